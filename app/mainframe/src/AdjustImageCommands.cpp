@@ -46,9 +46,7 @@ using namespace res::Vmb_Res;
 constexpr UINT kTextNoTool = 24407;
 constexpr UINT kTextPrintMatching = kIdsPrintMatchingWarning;
 constexpr UINT kTextProgress = 24471;
-constexpr UINT kTextSaveFilter = 24406;
 constexpr int kProgressText = 541;
-constexpr DWORD kSaveFlags = 0x826;
 
 // Kept for the whole run of the program: the batch mode chosen last and
 // whether a taken name is still asked about.
@@ -62,29 +60,6 @@ std::string WithPath(const std::string& text, const std::string& path) {
 
 bool IsProjectFile(const std::string& path) {
   return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
-}
-
-// The save dialog: a path for the result; empty when cancelled.
-std::string AskSavePath(CMainFrame& frame, const std::string& path, const std::string& formatExt) {
-  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
-  char expanded[512] = {};
-  std::snprintf(expanded, sizeof expanded, filter.c_str(), formatExt.c_str(), formatExt.c_str(), formatExt.c_str());
-  filter = expanded;
-  for (char& c : filter)
-    if (c == '|') c = '\0';
-  filter.push_back('\0');
-  char file[MAX_PATH] = {};
-  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
-  OPENFILENAME ofn{};
-  ofn.lStructSize = 76;
-  ofn.hwndOwner = frame.GetSafeHwnd();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrDefExt = formatExt.c_str();
-  ofn.Flags = kSaveFlags;
-  if (kGetSaveFileName(&ofn) != 1) return {};
-  return file;
 }
 
 // What a photo carries over to its adjusted picture: its EXIF segment (a
@@ -346,7 +321,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       if (answer == IDOK) {
         dest.nMode = 0;
       } else if (answer == IDNO) {
-        const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+        const std::string chosen =
+            piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
         if (chosen.empty()) continue;
         path = chosen;
         refresh = false;
@@ -386,7 +362,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     const int sourceFormat = k32FileGetFormatID(formatName, 0);
     if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
     if (dest.nMode == 2) {
-      const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+      const std::string chosen =
+          piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
       if (chosen.empty()) continue;
       path = chosen;
     } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {

@@ -88,6 +88,24 @@ void CRulePage::Refuse(int id, const std::string& text, const std::string& value
   GotoDlgCtrl(id);
 }
 
+BOOL CRulePage::TakeFields(std::initializer_list<NumberField> fields) {
+  for (const NumberField& f : fields) {
+    long long v = 0;
+    const std::string text = GetDlgItemText(f.id);
+    if (f.kind == FieldKind::kStep ? ReadStep(text, v) : ReadPageNumber(text, f.minValue, f.maxValue, v)) {
+      *f.member = v;
+      continue;
+    }
+    Refuse(f.id,
+           f.kind == FieldKind::kStart  ? RenamerText(rid::text::Start)
+           : f.kind == FieldKind::kStep ? FormatText(RenamerText(rid::text::Step), {"-100000", "100000"})
+                                        : Range(f.minValue, f.maxValue),
+           N(*f.member));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // --- Name and number -------------------------------------------------------
 
 COperName::COperName()
@@ -160,23 +178,9 @@ BOOL COperName::OnSetActive() {
 }
 
 BOOL COperName::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(rid::NamePage::Start), 0, INT32_MAX, v)) {
-    Refuse(rid::NamePage::Start, RenamerText(rid::text::Start), N(start));
-    return FALSE;
-  }
-  start = v;
-  if (!ReadPageNumber(GetDlgItemText(rid::NamePage::Digits), 1, 16, v)) {
-    Refuse(rid::NamePage::Digits, Range(1, 16), N(digits));
-    return FALSE;
-  }
-  digits = v;
-  if (!ReadStep(GetDlgItemText(rid::NamePage::Step), v)) {
-    Refuse(rid::NamePage::Step, FormatText(RenamerText(rid::text::Step), {"-100000", "100000"}), N(step));
-    return FALSE;
-  }
-  step = v;
-  return TRUE;
+  return TakeFields({{rid::NamePage::Start, FieldKind::kStart, 0, INT32_MAX, &start},
+                     {rid::NamePage::Digits, FieldKind::kRange, 1, 16, &digits},
+                     {rid::NamePage::Step, FieldKind::kStep, 0, 0, &step}});
 }
 
 // --- Renumber --------------------------------------------------------------
@@ -236,28 +240,10 @@ BOOL COperNum::OnSetActive() {
 }
 
 BOOL COperNum::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(rid::RenumberPage::Start), 0, INT32_MAX, v)) {
-    Refuse(rid::RenumberPage::Start, RenamerText(rid::text::Start), N(start));
-    return FALSE;
-  }
-  start = v;
-  if (!ReadPageNumber(GetDlgItemText(rid::RenumberPage::Group), 1, 16, v)) {
-    Refuse(rid::RenumberPage::Group, Range(1, 16), N(group));
-    return FALSE;
-  }
-  group = v;
-  if (!ReadPageNumber(GetDlgItemText(rid::RenumberPage::Digits), 1, 16, v)) {
-    Refuse(rid::RenumberPage::Digits, Range(1, 16), N(digits));
-    return FALSE;
-  }
-  digits = v;
-  if (!ReadStep(GetDlgItemText(rid::RenumberPage::Step), v)) {
-    Refuse(rid::RenumberPage::Step, FormatText(RenamerText(rid::text::Step), {"-100000", "100000"}), N(step));
-    return FALSE;
-  }
-  step = v;
-  return TRUE;
+  return TakeFields({{rid::RenumberPage::Start, FieldKind::kStart, 0, INT32_MAX, &start},
+                     {rid::RenumberPage::Group, FieldKind::kRange, 1, 16, &group},
+                     {rid::RenumberPage::Digits, FieldKind::kRange, 1, 16, &digits},
+                     {rid::RenumberPage::Step, FieldKind::kStep, 0, 0, &step}});
 }
 
 // --- Letter case -----------------------------------------------------------
@@ -468,13 +454,7 @@ void COperAddRepl::Preview() {
 
 BOOL COperAddRepl::OnKillActive() {
   if (placement != 2) return TRUE;
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(rid::AddReplacePage::Position), 1, 256, v)) {
-    Refuse(rid::AddReplacePage::Position, Range(1, 256), N(position));
-    return FALSE;
-  }
-  position = v;
-  return TRUE;
+  return TakeFields({{rid::AddReplacePage::Position, FieldKind::kRange, 1, 256, &position}});
 }
 
 // --- Cut characters --------------------------------------------------------
@@ -568,23 +548,9 @@ BOOL COperCrop::OnSetActive() {
 }
 
 BOOL COperCrop::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(rid::CutPage::Count), 1, 256, v)) {
-    Refuse(rid::CutPage::Count, Range(1, 256), N(count));
-    return FALSE;
-  }
-  count = v;
-  if (!ReadPageNumber(GetDlgItemText(rid::CutPage::KeepStart), 0, 256, v)) {
-    Refuse(rid::CutPage::KeepStart, Range(0, 256), N(fromStart));
-    return FALSE;
-  }
-  fromStart = v;
-  if (!ReadPageNumber(GetDlgItemText(rid::CutPage::KeepEnd), 0, 256, v)) {
-    Refuse(rid::CutPage::KeepEnd, Range(0, 256), N(fromEnd));
-    return FALSE;
-  }
-  fromEnd = v;
-  return TRUE;
+  return TakeFields({{rid::CutPage::Count, FieldKind::kRange, 1, 256, &count},
+                     {rid::CutPage::KeepStart, FieldKind::kRange, 0, 256, &fromStart},
+                     {rid::CutPage::KeepEnd, FieldKind::kRange, 0, 256, &fromEnd}});
 }
 
 // --- Re-pad number ---------------------------------------------------------
@@ -632,13 +598,7 @@ BOOL COperRepad::OnSetActive() {
 }
 
 BOOL COperRepad::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(rid::RepadPage::Digits), 1, 16, v)) {
-    Refuse(rid::RepadPage::Digits, Range(1, 16), N(width));
-    return FALSE;
-  }
-  width = v;
-  return TRUE;
+  return TakeFields({{rid::RepadPage::Digits, FieldKind::kRange, 1, 16, &width}});
 }
 
 // --- The sheet -------------------------------------------------------------
