@@ -12,6 +12,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
+#include "k32File/OwnedFileData.h"
 #include "kExifLib/Orientation.h"
 #include "platform/PathAlias.h"
 #include "platform/Files.h"
@@ -25,10 +26,7 @@ namespace {
 // freed on every way out.
 using Buffer = k32base::OwnedBuffer;
 using Palette = k32base::OwnedPalette;
-struct FileDataFree {
-  void operator()(void* d) const { k32FileFreeFileData(d); }
-};
-using FileData = std::unique_ptr<void, FileDataFree>;
+using FileData = k32file::OwnedFileData;
 struct MallocFree {
   void operator()(void* p) const { std::free(p); }
 };

@@ -11,6 +11,7 @@
 #include "Albumsend/Albumsend.h"
 #include "appcommon/AppText.h"
 #include "appcore/CompactPath.h"
+#include "appcore/ProgramIds.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -28,9 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The main window reads its folder again when it hears this.
-constexpr UINT kMsgRereadFolder = 1127;
 
 std::optional<int64_t> PreparedFileSize(const std::string& path) {
   struct stat st {};
@@ -149,7 +147,7 @@ void UploadFiles(wxWindow* parent, const std::vector<std::string>& files) {
   lib.kUploadFileEnd();
   if (top) top->Enable();
   if (auto* target = dynamic_cast<platform::ui::MessageTarget*>(top))
-    PostMessage(target->GetSafeHwnd(), kMsgRereadFolder, 0, 0);
+    PostMessage(target->GetSafeHwnd(), appcore::kMsgFolderChanged, 0, 0);
   UnbindUploadLibrary(lib);
   status->Destroy();
   if (!copies.empty()) {

@@ -6,6 +6,7 @@
 #include "capture/KLXOnDiscCaptureDVDDiscCompiler.h"
 #include "capture/KLXOnDiscFileBasedCaptureDVDDiscCompiler.h"
 #include "data/KLXSimpleDataWriter.h"
+#include "platform/Export.h"
 #include "read/KLXDVDVRDiscReader.h"
 #include "discplan/DiscplanServer.h"
 #include "discplan/RecordPool.h"
@@ -15,8 +16,6 @@
 #include "platform/Modules.h"
 #include "vcd/VcdCompiler.h"
 #include "vcd/VcdxWriter.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

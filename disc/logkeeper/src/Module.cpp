@@ -1,10 +1,7 @@
 // The Logkeeper in-process server: the log object's class factory and its
 // self-registration.
 #include "logkeeper/KLXLogCObj.h"
-#include "platform/ComRegistration.h"
-#include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/ComModule.h"
 
 namespace {
 
@@ -19,15 +16,4 @@ platform::ComClassInfo Registration() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return platform::GetClassObject(clsid, riid, ppv, CLSID_KLXLogCObj, g_factory);
-}
-
-VMB_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().CanUnloadNow(); }
-
-VMB_EXPORT HRESULT DllRegisterServer() {
-  return platform::RegisterComClass(
-      Registration(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(Registration()); }
+VMB_ONE_CLASS_SERVER(CLSID_KLXLogCObj, g_factory, ModuleLock(), Registration)

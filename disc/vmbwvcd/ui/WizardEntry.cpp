@@ -11,10 +11,9 @@
 #include "CWvcdSheet.h"
 #include "CWvcdTVSetting.h"
 #include "WizardModule.h"
+#include "platform/Export.h"
 #include "platform/ui/Messages.h"
 #include "wvcd/WizardRequest.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

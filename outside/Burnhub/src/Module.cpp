@@ -2,10 +2,7 @@
 // factory and its self-registration.
 #include "BurnDevice.h"
 #include "DeviceEnum.h"
-#include "platform/ComRegistration.h"
-#include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/ComModule.h"
 
 namespace {
 
@@ -20,15 +17,4 @@ platform::ComClassInfo Registration() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return platform::GetClassObject(clsid, riid, ppv, CLSID_BurnDeviceEnum, g_factory);
-}
-
-VMB_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().CanUnloadNow(); }
-
-VMB_EXPORT HRESULT DllRegisterServer() {
-  return platform::RegisterComClass(
-      Registration(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(Registration()); }
+VMB_ONE_CLASS_SERVER(CLSID_BurnDeviceEnum, g_factory, ModuleLock(), Registration)

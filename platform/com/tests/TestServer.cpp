@@ -4,9 +4,8 @@
 
 #include "platform/ComObject.h"
 #include "platform/ComRegistration.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "platform/StringTable.h"
 
-#include "platform/TextCodec.h"
-
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
+
+#include "platform/TextCodec.h"
 
 namespace platform::res {
 namespace {
@@ -63,8 +64,15 @@ bool ParseResourceNumber(std::string_view s, UINT max, UINT& out) {
   return true;
 }
 
+bool IsIdName(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
 bool StringTable::Parse(std::string_view text, std::string* error) {
   texts_.clear();
+  names_.clear();
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string message;
   const bool ok = ForEachLine(text, [&](int number, std::string_view line) {
@@ -76,8 +84,14 @@ bool StringTable::Parse(std::string_view text, std::string* error) {
     if (rest.empty() || rest.front() == '#') return true;
     size_t idEnd = 0;
     while (idEnd < rest.size() && !IsBlank(rest[idEnd])) ++idEnd;
+    std::string_view idText = rest.substr(0, idEnd), name;
+    if (const size_t colon = idText.find(':'); colon != std::string_view::npos) {
+      name = idText.substr(colon + 1);
+      idText = idText.substr(0, colon);
+      if (!IsIdName(name)) return fail("bad string name");
+    }
     UINT id = 0;
-    if (!ParseResourceNumber(rest.substr(0, idEnd), 0xFFFF, id)) return fail("bad string id");
+    if (!ParseResourceNumber(idText, 0xFFFF, id)) return fail("bad string id");
     std::string_view body = TrimBlanks(rest.substr(idEnd));
     if (body.size() >= 2 && body.front() == '"' && body.back() == '"') {
       body = body.substr(1, body.size() - 2);
@@ -86,10 +100,12 @@ bool StringTable::Parse(std::string_view text, std::string* error) {
     if (!Unescape(body, value)) return fail("bad escape sequence");
     if (!platform::IsValidUtf8(value)) return fail("text is not UTF-8");
     if (!texts_.emplace(id, std::move(value)).second) return fail("duplicate string id");
+    if (!name.empty() && !names_.emplace(std::string(name), id).second) return fail("duplicate string name");
     return true;
   });
   if (!ok) {
     texts_.clear();
+    names_.clear();
     if (error) *error = message;
   }
   return ok;

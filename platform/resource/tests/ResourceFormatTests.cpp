@@ -2,6 +2,7 @@
 
 #include "platform/AcceleratorText.h"
 #include "platform/ResourceBlob.h"
+#include "platform/ResourceIds.h"
 #include "platform/StringTable.h"
 
 using namespace platform::res;
@@ -62,7 +63,7 @@ TEST(StringTable, ParsesTextsQuotesEscapesAndEmptyTexts) {
 }
 
 TEST(StringTable, RefusesBadLinesNamingTheLine) {
-  const char* bad[] = {"1 a\n1 b", "x text", "70000 big", "-1 neg", "1 bad \\q escape",
+  const char* bad[] = {"1 a\n1 b", "1:A a\n2:A b", "1:2x text", "1: text", "x text", "70000 big", "-1 neg", "1 bad \\q escape",
                        "1 \xC3(", "1 \xED\xA0\x80 surrogate", "1 trailing\\"};
   for (const char* text : bad) {
     StringTable t;
@@ -70,6 +71,65 @@ TEST(StringTable, RefusesBadLinesNamingTheLine) {
     EXPECT_FALSE(t.Parse(text, &error)) << text;
     EXPECT_EQ(t.size(), 0u);
     EXPECT_NE(error.find("line"), std::string::npos);
+  }
+}
+
+TEST(ResourceIds, NamesFromStringsAndXrcMakeTheHeader) {
+  StringTable t;
+  ASSERT_TRUE(t.Parse("7:Hello Hello there\n8 unnamed", nullptr));
+  EXPECT_EQ(*t.Find(7), "Hello there");
+  ResourceIds ids;
+  for (const auto& [name, id] : t.Names()) ids.texts.push_back({name, id});
+  const char* xrc = R"(<resource>
+  <!-- <object class="wxPanel" name="9" symbol="InAComment"> -->
+  <object class="wxPanel" name="130" symbol="NamePage">
+    <object class="sizeritem"><object class="wxTextCtrl" name="1016" symbol="Start"/></object>
+    <object class="wxStaticText" name="1006" symbol="Preview"><label>x</label></object>
+    <object class="wxButton" name="1"><label>same number, unnamed</label></object>
+    <object class="wxButton" name="1"><label>twice is left alone</label></object>
+  </object>
+  <object class="wxMenu" name="17" symbol="ListMenu">
+    <object class="wxMenuItem" name="10201" symbol="Open"/>
+  </object>
+  <object class="wxDialog" name="131"><object class="wxButton" name="1016"/></object>
+</resource>)";
+  std::string error;
+  ASSERT_TRUE(ReadXrcIds(xrc, ids, &error)) << error;
+  const std::string header = WriteIdsHeader(ids, "Lib", &error);
+  for (const char* line : {"namespace res::Lib {", "inline constexpr unsigned Hello = 7;",
+                           "inline constexpr unsigned NamePage = 130;", "inline constexpr unsigned ListMenu = 17;",
+                           "namespace NamePage {\ninline constexpr int Start = 1016;\ninline constexpr int Preview = 1006;",
+                           "namespace ListMenu {\ninline constexpr unsigned Open = 10201;"})
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  EXPECT_EQ(header.find("InAComment"), std::string::npos);
+}
+
+TEST(ResourceIds, RefusesNumbersAndNamesGivenTwiceAndBadSymbols) {
+  const char* bad[] = {
+      // A named number given to a second control of the same dialog.
+      R"(<object class="wxDialog" name="5" symbol="D"><object name="6" symbol="A"/><object name="6"/></object>)",
+      // A symbol that is not a name, or has no number.
+      R"(<object class="wxDialog" name="5" symbol="2D"></object>)",
+      R"(<object class="wxDialog" name="5" symbol="D"><object name="x" symbol="A"/></object>)",
+      // A named control inside a dialog without a name.
+      R"(<object class="wxDialog" name="5"><object name="6" symbol="A"/></object>)",
+      R"(<object class="wxDialog" name="5"><!-- unterminated </object>)",
+  };
+  for (const char* xrc : bad) {
+    ResourceIds ids;
+    std::string error;
+    EXPECT_FALSE(ReadXrcIds(xrc, ids, &error)) << xrc;
+    EXPECT_FALSE(error.empty());
+  }
+  // Two controls of one dialog, or two dialogs, under one name.
+  for (const char* xrc :
+       {R"(<object class="wxDialog" name="5" symbol="D"><object name="6" symbol="A"/><object name="7" symbol="A"/></object>)",
+        R"(<object class="wxDialog" name="5" symbol="D"/><object class="wxDialog" name="6" symbol="D"/>)"}) {
+    ResourceIds ids;
+    std::string error;
+    ASSERT_TRUE(ReadXrcIds(xrc, ids, &error)) << error;
+    EXPECT_EQ(WriteIdsHeader(ids, "Lib", &error), "") << xrc;
+    EXPECT_NE(error.find("twice"), std::string::npos);
   }
 }
 

@@ -1,8 +1,9 @@
 // Build-time packer of a resource library folder:
-//   vmb_rescomp <blob out> <source out> <folder>
+//   vmb_rescomp <blob out> <source out> <ids header out> <folder> [id=file ...]
 // Checks the string table and accelerators, packs every resource into one
-// blob, and writes the C++ source of the library that carries the blob and
-// exports VmbGetResources.
+// blob, writes the C++ source of the library that carries the blob and
+// exports VmbGetResources, and the header of the ids its tables name (the
+// library's name is the header's file name without extension).
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "platform/AcceleratorText.h"
 #include "platform/ResourceBlob.h"
+#include "platform/ResourceIds.h"
 #include "platform/StringTable.h"
 #include "platform/TextCodec.h"
 
@@ -65,11 +67,12 @@ int Fail(const fs::path& p, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::cerr << "usage: vmb_rescomp <blob out> <source out> <resource folder> [id=file ...]\n";
+  if (argc < 5) {
+    std::cerr << "usage: vmb_rescomp <blob out> <source out> <ids header out> <resource folder> [id=file ...]\n";
     return 2;
   }
-  const fs::path blobPath = argv[1], sourcePath = argv[2], dir = argv[3];
+  const fs::path blobPath = argv[1], sourcePath = argv[2], idsPath = argv[3], dir = argv[4];
+  ResourceIds ids;
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
@@ -110,19 +113,21 @@ int main(int argc, char** argv) {
     if (item.type == kTypeStrings) {
       StringTable t;
       if (!t.Parse(item.data, &error)) return Fail(p, error);
+      for (const auto& [name, id] : t.Names()) ids.texts.push_back({name, id});
     } else if (item.type == kTypeAccel) {
       AcceleratorTables t;
       if (!t.Parse(item.data, &error)) return Fail(p, error);
     } else if (item.type == kTypeXrc) {
       if (item.data.find("<resource") == std::string::npos)
         return Fail(p, "not an XRC document (no <resource> element)");
+      if (!ReadXrcIds(item.data, ids, &error)) return Fail(p, error);
     }
     item.name = fs::relative(p, dir).generic_string();
     items.push_back(std::move(item));
   }
 
   // Data made by the build (a program carried by the library): id=file.
-  for (int a = 4; a < argc; ++a) {
+  for (int a = 5; a < argc; ++a) {
     const std::string arg = argv[a];
     const size_t eq = arg.find('=');
     UINT id = 0;
@@ -172,5 +177,12 @@ int main(int argc, char** argv) {
   src += "  if (size) *size = static_cast<size_t>(vmbres_end - vmbres_begin);\n";
   src += "  return vmbres_begin;\n}\n";
   if (!WriteAll(sourcePath, src)) return Fail(sourcePath, "cannot write");
+
+  std::string error;
+  const std::string header = WriteIdsHeader(ids, idsPath.stem().string(), &error);
+  if (header.empty()) return Fail(dir, error);
+  // Rewritten only when it changes, so that a new bitmap rebuilds no code.
+  std::string old;
+  if ((!ReadAll(idsPath, old) || old != header) && !WriteAll(idsPath, header)) return Fail(idsPath, "cannot write");
   return 0;
 }

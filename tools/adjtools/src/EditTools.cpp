@@ -12,9 +12,8 @@
 #include "ktx/ktx.h"
 #include "platform/ComObject.h"
 #include "platform/ComRegistration.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace adjtools {
 

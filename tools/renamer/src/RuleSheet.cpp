@@ -13,23 +13,17 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/DialogControls.h"
 #include "renamer/RenameSession.h"
+#include "res/Renamer_Res.h"
 
 namespace renamer {
 
 namespace {
 
-constexpr UINT kPageName = 130, kPageNum = 131, kPageCase = 132, kPageAddRepl = 137, kPageCrop = 135,
-               kPageRepad = 136;
-constexpr UINT kTextPreviewName = 26249, kTextPreviewNum = 26250, kTextCaseBefore = 26264,
-               kTextCasePreview = 26252, kTextUpper = 26253, kTextLower = 26254, kTextFirst = 26255,
-               kTextBefore = 26256, kTextAfter = 26257, kTextAt = 26258, kTextSample1 = 26259,
-               kTextSample2 = 26260, kTextReplace = 26261, kTextCropPreview = 26262, kTextCropSample1 = 26263,
-               kTextCropSample2 = 26264, kTextRange = 26266, kTextStart = 26267, kTextStep = 26268,
-               kTextRepadPreview = 26270, kTextDateLabel = 26274, kTextDayLabel = 26275, kTextExifLabels = 26290;
+namespace rid = res::Renamer_Res;
 
 std::string N(long long v) { return std::to_string(v); }
 
-std::string Range(long long a, long long b) { return FormatText(RenamerText(kTextRange), {N(a), N(b)}); }
+std::string Range(long long a, long long b) { return FormatText(RenamerText(rid::text::Range), {N(a), N(b)}); }
 
 // Code points of a UTF-8 text, for the samples.
 std::u32string U32(const std::string& s) {
@@ -94,9 +88,28 @@ void CRulePage::Refuse(int id, const std::string& text, const std::string& value
   GotoDlgCtrl(id);
 }
 
+BOOL CRulePage::TakeFields(std::initializer_list<NumberField> fields) {
+  for (const NumberField& f : fields) {
+    long long v = 0;
+    const std::string text = GetDlgItemText(f.id);
+    if (f.kind == FieldKind::kStep ? ReadStep(text, v) : ReadPageNumber(text, f.minValue, f.maxValue, v)) {
+      *f.member = v;
+      continue;
+    }
+    Refuse(f.id,
+           f.kind == FieldKind::kStart  ? RenamerText(rid::text::Start)
+           : f.kind == FieldKind::kStep ? FormatText(RenamerText(rid::text::Step), {"-100000", "100000"})
+                                        : Range(f.minValue, f.maxValue),
+           N(*f.member));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // --- Name and number -------------------------------------------------------
 
-COperName::COperName() : CRulePage(kPageName, RenamerText(kPageName).c_str(), RenamerResources()) {}
+COperName::COperName()
+    : CRulePage(rid::dialog::NamePage, RenamerText(rid::text::NamePage).c_str(), RenamerResources()) {}
 
 void COperName::Fill(const CRenameRule& r) {
   text = r.nnText;
@@ -114,47 +127,48 @@ BOOL COperName::OnInitDialog() {
   // The sheet has no Apply button: a rule is taken on OK only.
   if (GetSheet())
     if (wxWindow* apply = GetSheet()->FindWindow(ID_APPLY_NOW)) apply->Hide();
-  platform::LimitEditText(GetDlgItem(1016), 31);
-  platform::LimitEditText(GetDlgItem(1010), 3);
-  platform::LimitEditText(GetDlgItem(1017), 31);
-  platform::LimitEditText(GetDlgItem(1018), 256);
+  platform::LimitEditText(GetDlgItem(rid::NamePage::Start), 31);
+  platform::LimitEditText(GetDlgItem(rid::NamePage::Digits), 3);
+  platform::LimitEditText(GetDlgItem(rid::NamePage::Step), 31);
+  platform::LimitEditText(GetDlgItem(rid::NamePage::TextAfter), 256);
   Show();
-  OnControl(1015, EN_CHANGE, [this] {
-    std::string t = GetDlgItemText(1015);
+  OnControl(rid::NamePage::Text, EN_CHANGE, [this] {
+    std::string t = GetDlgItemText(rid::NamePage::Text);
     t.erase(0, t.find_first_not_of(" \t"));
     text = t;
     Preview();
   });
-  OnControl(1018, EN_CHANGE, [this] {
-    textAfter = GetDlgItemText(1018);
+  OnControl(rid::NamePage::TextAfter, EN_CHANGE, [this] {
+    textAfter = GetDlgItemText(rid::NamePage::TextAfter);
     Preview();
   });
-  OnControl(1016, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1016), 0, INT32_MAX, start)) Preview();
+  OnControl(rid::NamePage::Start, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::NamePage::Start), 0, INT32_MAX, start)) Preview();
   });
-  OnControl(1010, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1010), 1, 16, digits)) Preview();
+  OnControl(rid::NamePage::Digits, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::NamePage::Digits), 1, 16, digits)) Preview();
   });
-  OnControl(1017, EN_CHANGE, [this] {
-    if (ReadStep(GetDlgItemText(1017), step)) Preview();
+  OnControl(rid::NamePage::Step, EN_CHANGE, [this] {
+    if (ReadStep(GetDlgItemText(rid::NamePage::Step), step)) Preview();
   });
   return TRUE;
 }
 
 void COperName::Show() {
-  SetDlgItemText(1015, text.c_str());
-  SetDlgItemText(1016, N(start).c_str());
-  SetDlgItemText(1010, N(digits).c_str());
-  SetDlgItemText(1017, N(step).c_str());
-  SetDlgItemText(1018, textAfter.c_str());
+  SetDlgItemText(rid::NamePage::Text, text.c_str());
+  SetDlgItemText(rid::NamePage::Start, N(start).c_str());
+  SetDlgItemText(rid::NamePage::Digits, N(digits).c_str());
+  SetDlgItemText(rid::NamePage::Step, N(step).c_str());
+  SetDlgItemText(rid::NamePage::TextAfter, textAfter.c_str());
   Preview();
 }
 
 void COperName::Preview() {
   const int d = int(digits);
-  SetDlgItemText(1006, FormatText(RenamerText(kTextPreviewName), {text + PaddedNumber(start, d) + textAfter,
+  SetDlgItemText(rid::NamePage::Preview,
+                 FormatText(RenamerText(rid::text::PreviewName), {text + PaddedNumber(start, d) + textAfter,
                                                                   text + PaddedNumber(start + step, d) + textAfter})
-                           .c_str());
+                     .c_str());
 }
 
 BOOL COperName::OnSetActive() {
@@ -164,28 +178,15 @@ BOOL COperName::OnSetActive() {
 }
 
 BOOL COperName::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(1016), 0, INT32_MAX, v)) {
-    Refuse(1016, RenamerText(kTextStart), N(start));
-    return FALSE;
-  }
-  start = v;
-  if (!ReadPageNumber(GetDlgItemText(1010), 1, 16, v)) {
-    Refuse(1010, Range(1, 16), N(digits));
-    return FALSE;
-  }
-  digits = v;
-  if (!ReadStep(GetDlgItemText(1017), v)) {
-    Refuse(1017, FormatText(RenamerText(kTextStep), {"-100000", "100000"}), N(step));
-    return FALSE;
-  }
-  step = v;
-  return TRUE;
+  return TakeFields({{rid::NamePage::Start, FieldKind::kStart, 0, INT32_MAX, &start},
+                     {rid::NamePage::Digits, FieldKind::kRange, 1, 16, &digits},
+                     {rid::NamePage::Step, FieldKind::kStep, 0, 0, &step}});
 }
 
 // --- Renumber --------------------------------------------------------------
 
-COperNum::COperNum() : CRulePage(kPageNum, RenamerText(kPageNum).c_str(), RenamerResources()) {}
+COperNum::COperNum()
+    : CRulePage(rid::dialog::RenumberPage, RenamerText(rid::text::RenumberPage).c_str(), RenamerResources()) {}
 
 void COperNum::Fill(const CRenameRule& r) {
   start = r.rnStart;
@@ -197,29 +198,30 @@ void COperNum::Fill(const CRenameRule& r) {
 void COperNum::Build(CRenameRule& r) { r.SetRenumber(int32_t(start), int32_t(group), int32_t(digits), int32_t(step)); }
 
 BOOL COperNum::OnInitDialog() {
-  for (int id : {1019, 1016, 1017}) platform::LimitEditText(GetDlgItem(id), 31);
-  platform::LimitEditText(GetDlgItem(1010), 3);
+  for (int id : {rid::RenumberPage::Group, rid::RenumberPage::Start, rid::RenumberPage::Step})
+    platform::LimitEditText(GetDlgItem(id), 31);
+  platform::LimitEditText(GetDlgItem(rid::RenumberPage::Digits), 3);
   Show();
-  OnControl(1019, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1019), 1, 16, group)) Preview();
+  OnControl(rid::RenumberPage::Group, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::RenumberPage::Group), 1, 16, group)) Preview();
   });
-  OnControl(1016, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1016), 0, INT32_MAX, start)) Preview();
+  OnControl(rid::RenumberPage::Start, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::RenumberPage::Start), 0, INT32_MAX, start)) Preview();
   });
-  OnControl(1010, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1010), 1, 16, digits)) Preview();
+  OnControl(rid::RenumberPage::Digits, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::RenumberPage::Digits), 1, 16, digits)) Preview();
   });
-  OnControl(1017, EN_CHANGE, [this] {
-    if (ReadStep(GetDlgItemText(1017), step)) Preview();
+  OnControl(rid::RenumberPage::Step, EN_CHANGE, [this] {
+    if (ReadStep(GetDlgItemText(rid::RenumberPage::Step), step)) Preview();
   });
   return TRUE;
 }
 
 void COperNum::Show() {
-  SetDlgItemText(1019, N(group).c_str());
-  SetDlgItemText(1016, N(start).c_str());
-  SetDlgItemText(1010, N(digits).c_str());
-  SetDlgItemText(1017, N(step).c_str());
+  SetDlgItemText(rid::RenumberPage::Group, N(group).c_str());
+  SetDlgItemText(rid::RenumberPage::Start, N(start).c_str());
+  SetDlgItemText(rid::RenumberPage::Digits, N(digits).c_str());
+  SetDlgItemText(rid::RenumberPage::Step, N(step).c_str());
   Preview();
 }
 
@@ -228,7 +230,7 @@ void COperNum::Preview() {
   const std::string a = PaddedNumber(start, d), b = PaddedNumber(start + step, d);
   const std::vector<std::string> args = group == 1 ? std::vector<std::string>{a, "1", b, "2"}
                                                    : std::vector<std::string>{"1", a, "2", b};
-  SetDlgItemText(1006, FormatText(RenamerText(kTextPreviewNum), args).c_str());
+  SetDlgItemText(rid::RenumberPage::Preview, FormatText(RenamerText(rid::text::PreviewNum), args).c_str());
 }
 
 BOOL COperNum::OnSetActive() {
@@ -238,38 +240,22 @@ BOOL COperNum::OnSetActive() {
 }
 
 BOOL COperNum::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(1016), 0, INT32_MAX, v)) {
-    Refuse(1016, RenamerText(kTextStart), N(start));
-    return FALSE;
-  }
-  start = v;
-  if (!ReadPageNumber(GetDlgItemText(1019), 1, 16, v)) {
-    Refuse(1019, Range(1, 16), N(group));
-    return FALSE;
-  }
-  group = v;
-  if (!ReadPageNumber(GetDlgItemText(1010), 1, 16, v)) {
-    Refuse(1010, Range(1, 16), N(digits));
-    return FALSE;
-  }
-  digits = v;
-  if (!ReadStep(GetDlgItemText(1017), v)) {
-    Refuse(1017, FormatText(RenamerText(kTextStep), {"-100000", "100000"}), N(step));
-    return FALSE;
-  }
-  step = v;
-  return TRUE;
+  return TakeFields({{rid::RenumberPage::Start, FieldKind::kStart, 0, INT32_MAX, &start},
+                     {rid::RenumberPage::Group, FieldKind::kRange, 1, 16, &group},
+                     {rid::RenumberPage::Digits, FieldKind::kRange, 1, 16, &digits},
+                     {rid::RenumberPage::Step, FieldKind::kStep, 0, 0, &step}});
 }
 
 // --- Letter case -----------------------------------------------------------
 
 namespace {
-constexpr int kNameButtons[5] = {1016, 1014, 1020, 1021, 1022};
-constexpr int kExtButtons[3] = {1017, 1023, 1024};
+constexpr int kNameButtons[5] = {rid::CasePage::NameUnchanged, rid::CasePage::NameWords, rid::CasePage::NameUpper,
+                                 rid::CasePage::NameLower, rid::CasePage::NameFirst};
+constexpr int kExtButtons[3] = {rid::CasePage::ExtUnchanged, rid::CasePage::ExtUpper, rid::CasePage::ExtLower};
 }  // namespace
 
-COperCase::COperCase() : CRulePage(kPageCase, RenamerText(kPageCase).c_str(), RenamerResources()) {}
+COperCase::COperCase()
+    : CRulePage(rid::dialog::CasePage, RenamerText(rid::text::CasePage).c_str(), RenamerResources()) {}
 
 void COperCase::Fill(const CRenameRule& r) {
   nameCase = r.nameCase;
@@ -307,27 +293,30 @@ BOOL COperCase::OnSetActive() {
 
 void COperCase::Preview() {
   const bool folders = Switches().allItemsAreFolders != 0;
-  std::string before = RenamerText(kTextCaseBefore);
-  std::string after = nameCase == 2 ? RenamerText(kTextUpper)
-                      : nameCase == 3 ? RenamerText(kTextLower)
-                      : nameCase == 4 ? RenamerText(kTextFirst)
-                                      : RenamerText(kTextCaseBefore);
+  std::string before = RenamerText(rid::text::SampleMyPhoto);
+  std::string after = nameCase == 2   ? RenamerText(rid::text::Upper)
+                      : nameCase == 3 ? RenamerText(rid::text::Lower)
+                      : nameCase == 4 ? RenamerText(rid::text::First)
+                                      : RenamerText(rid::text::SampleMyPhoto);
   if (!folders) {
     before += ".jpg";
     after += extCase == 1 ? ".JPG" : ".jpg";
   }
-  SetDlgItemText(1006, FormatText(RenamerText(kTextCasePreview), {before, after}).c_str());
+  SetDlgItemText(rid::CasePage::Preview, FormatText(RenamerText(rid::text::CasePreview), {before, after}).c_str());
   EnableSheetOk(nameCase != 0 || extCase != 0);
 }
 
 // --- Add or replace --------------------------------------------------------
 
 namespace {
-constexpr int kSourceButtons[3] = {1008, 1009, 1010};
-constexpr int kPlaceButtons[4] = {1024, 1025, 1026, 1027};
+constexpr int kSourceButtons[3] = {rid::AddReplacePage::FromText, rid::AddReplacePage::FromDate,
+                                   rid::AddReplacePage::FromExif};
+constexpr int kPlaceButtons[4] = {rid::AddReplacePage::Before, rid::AddReplacePage::After,
+                                  rid::AddReplacePage::AtPosition, rid::AddReplacePage::Replace};
 }  // namespace
 
-COperAddRepl::COperAddRepl() : CRulePage(kPageAddRepl, RenamerText(kPageAddRepl).c_str(), RenamerResources()) {}
+COperAddRepl::COperAddRepl()
+    : CRulePage(rid::dialog::AddReplacePage, RenamerText(rid::text::AddReplacePage).c_str(), RenamerResources()) {}
 
 void COperAddRepl::Fill(const CRenameRule& r) {
   source = r.source;
@@ -342,8 +331,8 @@ void COperAddRepl::Fill(const CRenameRule& r) {
 void COperAddRepl::Build(CRenameRule& r) {
   // An empty list (no metadata offered) gives its first entry, so that the
   // rule can be saved and read back.
-  auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(1004));
-  auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(1005));
+  auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::Dates));
+  auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::ExifFields));
   const int d = dates ? dates->GetSelection() : -1;
   const int f = fields ? fields->GetSelection() : -1;
   r.SetAddReplace(source, text, d < 0 ? 0 : d, f < 0 ? 0 : f, placement, int32_t(position), replacement);
@@ -351,29 +340,34 @@ void COperAddRepl::Build(CRenameRule& r) {
 
 BOOL COperAddRepl::OnInitDialog() {
   m_metadata = Switches().metadataSourcesAllowed != 0 && Switches().allItemsAreFolders == 0;
-  auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(1004));
-  auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(1005));
+  auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::Dates));
+  auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::ExifFields));
   if (!m_metadata) {
     source = 0;
-    for (int id : {1009, 1010, 1004, 1005}) EnableDlgItem(id, FALSE);
+    for (int id : {rid::AddReplacePage::FromDate, rid::AddReplacePage::FromExif, rid::AddReplacePage::Dates,
+                   rid::AddReplacePage::ExifFields})
+      EnableDlgItem(id, FALSE);
   } else if (dates && fields) {
     m_opened = std::time(nullptr);
     for (int i = 0; i < kDateFormatCount; ++i) {
-      const UINT label = i <= 1 ? kTextDateLabel : i <= 4 ? kTextDayLabel : UINT(26271 + i);
+      const UINT label = i <= 1   ? rid::text::DateLabel
+                         : i <= 4 ? rid::text::DayLabel
+                                  : UINT(rid::text::TimeLabel + (i - 5));
       dates->Append(wxString::FromUTF8(RenamerText(label) + " " + FormatShotDate(m_opened, i)));
     }
-    for (int i = 0; i < kExifFieldCount; ++i) fields->Append(wxString::FromUTF8(RenamerText(kTextExifLabels + UINT(i))));
+    for (int i = 0; i < kExifFieldCount; ++i)
+      fields->Append(wxString::FromUTF8(RenamerText(rid::text::ExifLabels + UINT(i))));
     dates->SetSelection(std::clamp(dateFormat, 0, kDateFormatCount - 1));
     fields->SetSelection(std::clamp(exifField, 0, kExifFieldCount - 1));
   }
-  SetDlgItemText(1011, text.c_str());
-  SetDlgItemText(1028, replacement.c_str());
-  SetDlgItemText(1019, N(position).c_str());
+  SetDlgItemText(rid::AddReplacePage::Text, text.c_str());
+  SetDlgItemText(rid::AddReplacePage::Replacement, replacement.c_str());
+  SetDlgItemText(rid::AddReplacePage::Position, N(position).c_str());
   for (int i = 0; i < 3; ++i) CheckDlgButton(kSourceButtons[i], i == source ? BST_CHECKED : BST_UNCHECKED);
   for (int i = 0; i < 4; ++i) CheckDlgButton(kPlaceButtons[i], i == placement ? BST_CHECKED : BST_UNCHECKED);
   auto pickSource = [this](int i) {
     source = i;
-    CheckRadioButton(1008, 1010, kSourceButtons[i]);
+    CheckRadioButton(rid::AddReplacePage::FromText, rid::AddReplacePage::FromExif, kSourceButtons[i]);
   };
   auto pickPlace = [this](int i) {
     placement = i;
@@ -389,27 +383,27 @@ BOOL COperAddRepl::OnInitDialog() {
       pickPlace(i);
       Preview();
     });
-  OnControl(1011, EN_CHANGE, [this, pickSource] {
-    text = GetDlgItemText(1011);
+  OnControl(rid::AddReplacePage::Text, EN_CHANGE, [this, pickSource] {
+    text = GetDlgItemText(rid::AddReplacePage::Text);
     pickSource(0);
     Preview();
   });
-  OnControl(1004, CBN_SELCHANGE, [this, pickSource] {
+  OnControl(rid::AddReplacePage::Dates, CBN_SELCHANGE, [this, pickSource] {
     pickSource(1);
     Preview();
   });
-  OnControl(1005, CBN_SELCHANGE, [this, pickSource] {
+  OnControl(rid::AddReplacePage::ExifFields, CBN_SELCHANGE, [this, pickSource] {
     pickSource(2);
     Preview();
   });
-  OnControl(1028, EN_CHANGE, [this, pickPlace] {
-    replacement = GetDlgItemText(1028);
+  OnControl(rid::AddReplacePage::Replacement, EN_CHANGE, [this, pickPlace] {
+    replacement = GetDlgItemText(rid::AddReplacePage::Replacement);
     pickPlace(3);
     Preview();
   });
-  OnControl(1019, EN_CHANGE, [this, pickPlace] {
+  OnControl(rid::AddReplacePage::Position, EN_CHANGE, [this, pickPlace] {
     pickPlace(2);
-    if (ReadPageNumber(GetDlgItemText(1019), 1, 256, position)) Preview();
+    if (ReadPageNumber(GetDlgItemText(rid::AddReplacePage::Position), 1, 256, position)) Preview();
   });
   Preview();
   return TRUE;
@@ -420,52 +414,52 @@ void COperAddRepl::Preview() {
   if (source == 0) {
     x = text;
   } else if (source == 1) {
-    auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(1004));
+    auto* dates = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::Dates));
     x = FormatShotDate(m_opened, dates ? dates->GetSelection() : -1);
   } else {
-    auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(1005));
+    auto* fields = dynamic_cast<wxChoice*>(GetDlgItem(rid::AddReplacePage::ExifFields));
     const int f = fields ? fields->GetSelection() : -1;
     if (f >= 0) {
-      const std::string label = RenamerText(kTextExifLabels + UINT(f));
+      const std::string label = RenamerText(rid::text::ExifLabels + UINT(f));
       const size_t colon = label.rfind(':');
       x = colon == std::string::npos || colon + 2 > label.size() ? std::string() : label.substr(colon + 2);
     }
   }
   std::string shown;
   switch (placement) {
-    case 0: shown = FormatText(RenamerText(kTextBefore), {x, x}); break;
-    case 1: shown = FormatText(RenamerText(kTextAfter), {x, x}); break;
+    case 0:
+      shown = FormatText(RenamerText(rid::text::Before), {x, x});
+      break;
+    case 1:
+      shown = FormatText(RenamerText(rid::text::After), {x, x});
+      break;
     case 2: {
-      const std::u32string s1 = U32(RenamerText(kTextSample1)), s2 = U32(RenamerText(kTextSample2)),
+      const std::u32string s1 = U32(RenamerText(rid::text::Sample1)), s2 = U32(RenamerText(rid::text::Sample2)),
                            ux = U32(x);
       auto insert = [&](std::u32string s) {
         s.insert(std::min(size_t(position), s.size()), ux);
         return U8(s);
       };
-      shown = FormatText(RenamerText(kTextAt), {U8(s1), U8(s2), insert(s1), insert(s2)});
+      shown = FormatText(RenamerText(rid::text::At), {U8(s1), U8(s2), insert(s1), insert(s2)});
       break;
     }
-    case 3: shown = FormatText(RenamerText(kTextReplace), {x, x, replacement, replacement}); break;
+    case 3:
+      shown = FormatText(RenamerText(rid::text::Replace), {x, x, replacement, replacement});
+      break;
     default: break;
   }
-  SetDlgItemText(1006, shown.c_str());
+  SetDlgItemText(rid::AddReplacePage::Preview, shown.c_str());
   EnableSheetOk(!x.empty());
 }
 
 BOOL COperAddRepl::OnKillActive() {
   if (placement != 2) return TRUE;
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(1019), 1, 256, v)) {
-    Refuse(1019, Range(1, 256), N(position));
-    return FALSE;
-  }
-  position = v;
-  return TRUE;
+  return TakeFields({{rid::AddReplacePage::Position, FieldKind::kRange, 1, 256, &position}});
 }
 
 // --- Cut characters --------------------------------------------------------
 
-COperCrop::COperCrop() : CRulePage(kPageCrop, RenamerText(kPageCrop).c_str(), RenamerResources()) {}
+COperCrop::COperCrop() : CRulePage(rid::dialog::CutPage, RenamerText(rid::text::CutPage).c_str(), RenamerResources()) {}
 
 void COperCrop::Fill(const CRenameRule& r) {
   count = r.cropCount;
@@ -479,30 +473,32 @@ void COperCrop::Build(CRenameRule& r) {
 }
 
 BOOL COperCrop::OnInitDialog() {
-  for (int id : {1007, 1006, 1008}) platform::LimitEditText(GetDlgItem(id), 3);
+  for (int id : {rid::CutPage::Count, rid::CutPage::KeepStart, rid::CutPage::KeepEnd})
+    platform::LimitEditText(GetDlgItem(id), 3);
   Show();
   auto pick = [this](int d) {
     direction = d;
-    CheckRadioButton(1011, 1012, d == 0 ? 1011 : 1012);
+    CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd,
+                     d == 0 ? rid::CutPage::FromStart : rid::CutPage::FromEnd);
   };
-  OnControl(1011, BN_CLICKED, [this, pick] {
+  OnControl(rid::CutPage::FromStart, BN_CLICKED, [this, pick] {
     pick(0);
     Preview();
   });
-  OnControl(1012, BN_CLICKED, [this, pick] {
+  OnControl(rid::CutPage::FromEnd, BN_CLICKED, [this, pick] {
     pick(1);
     Preview();
   });
-  OnControl(1007, EN_CHANGE, [this] {
-    if (ReadPageNumber(GetDlgItemText(1007), 1, 256, count)) Preview();
+  OnControl(rid::CutPage::Count, EN_CHANGE, [this] {
+    if (ReadPageNumber(GetDlgItemText(rid::CutPage::Count), 1, 256, count)) Preview();
   });
-  OnControl(1006, EN_CHANGE, [this, pick] {
-    if (!ReadPageNumber(GetDlgItemText(1006), 0, 256, fromStart)) return;
+  OnControl(rid::CutPage::KeepStart, EN_CHANGE, [this, pick] {
+    if (!ReadPageNumber(GetDlgItemText(rid::CutPage::KeepStart), 0, 256, fromStart)) return;
     pick(0);
     Preview();
   });
-  OnControl(1008, EN_CHANGE, [this, pick] {
-    if (!ReadPageNumber(GetDlgItemText(1008), 0, 256, fromEnd)) return;
+  OnControl(rid::CutPage::KeepEnd, EN_CHANGE, [this, pick] {
+    if (!ReadPageNumber(GetDlgItemText(rid::CutPage::KeepEnd), 0, 256, fromEnd)) return;
     pick(1);
     Preview();
   });
@@ -511,11 +507,12 @@ BOOL COperCrop::OnInitDialog() {
 
 void COperCrop::Show() {
   const int d = direction;
-  SetDlgItemText(1007, N(count).c_str());
-  SetDlgItemText(1006, N(fromStart).c_str());
-  SetDlgItemText(1008, N(fromEnd).c_str());
+  SetDlgItemText(rid::CutPage::Count, N(count).c_str());
+  SetDlgItemText(rid::CutPage::KeepStart, N(fromStart).c_str());
+  SetDlgItemText(rid::CutPage::KeepEnd, N(fromEnd).c_str());
   direction = d;
-  CheckRadioButton(1011, 1012, direction == 1 ? 1012 : 1011);
+  CheckRadioButton(rid::CutPage::FromStart, rid::CutPage::FromEnd,
+                   direction == 1 ? rid::CutPage::FromEnd : rid::CutPage::FromStart);
   Preview();
 }
 
@@ -537,9 +534,10 @@ void COperCrop::Preview() {
     }
     return U8(out);
   };
-  SetDlgItemText(1009, FormatText(RenamerText(kTextCropPreview),
-                                  {cut(RenamerText(kTextCropSample1)), cut(RenamerText(kTextCropSample2))})
-                           .c_str());
+  SetDlgItemText(rid::CutPage::Preview,
+                 FormatText(RenamerText(rid::text::CropPreview),
+                            {cut(RenamerText(rid::text::CropSample1)), cut(RenamerText(rid::text::SampleMyPhoto))})
+                     .c_str());
   EnableSheetOk(count != 0);
 }
 
@@ -550,28 +548,15 @@ BOOL COperCrop::OnSetActive() {
 }
 
 BOOL COperCrop::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(1007), 1, 256, v)) {
-    Refuse(1007, Range(1, 256), N(count));
-    return FALSE;
-  }
-  count = v;
-  if (!ReadPageNumber(GetDlgItemText(1006), 0, 256, v)) {
-    Refuse(1006, Range(0, 256), N(fromStart));
-    return FALSE;
-  }
-  fromStart = v;
-  if (!ReadPageNumber(GetDlgItemText(1008), 0, 256, v)) {
-    Refuse(1008, Range(0, 256), N(fromEnd));
-    return FALSE;
-  }
-  fromEnd = v;
-  return TRUE;
+  return TakeFields({{rid::CutPage::Count, FieldKind::kRange, 1, 256, &count},
+                     {rid::CutPage::KeepStart, FieldKind::kRange, 0, 256, &fromStart},
+                     {rid::CutPage::KeepEnd, FieldKind::kRange, 0, 256, &fromEnd}});
 }
 
 // --- Re-pad number ---------------------------------------------------------
 
-COperRepad::COperRepad() : CRulePage(kPageRepad, RenamerText(kPageRepad).c_str(), RenamerResources()) {}
+COperRepad::COperRepad()
+    : CRulePage(rid::dialog::RepadPage, RenamerText(rid::text::RepadPage).c_str(), RenamerResources()) {}
 
 void COperRepad::Fill(const CRenameRule& r) {
   which = r.whichNumber != 0 ? 1 : 0;
@@ -581,19 +566,19 @@ void COperRepad::Fill(const CRenameRule& r) {
 void COperRepad::Build(CRenameRule& r) { r.SetRepad(which, int32_t(width)); }
 
 BOOL COperRepad::OnInitDialog() {
-  platform::LimitEditText(GetDlgItem(1010), 3);
-  SetDlgItemText(1010, N(width).c_str());
-  CheckRadioButton(1034, 1035, which ? 1035 : 1034);
-  OnControl(1034, BN_CLICKED, [this] {
+  platform::LimitEditText(GetDlgItem(rid::RepadPage::Digits), 3);
+  SetDlgItemText(rid::RepadPage::Digits, N(width).c_str());
+  CheckRadioButton(rid::RepadPage::First, rid::RepadPage::Last, which ? rid::RepadPage::Last : rid::RepadPage::First);
+  OnControl(rid::RepadPage::First, BN_CLICKED, [this] {
     which = 0;
     Preview();
   });
-  OnControl(1035, BN_CLICKED, [this] {
+  OnControl(rid::RepadPage::Last, BN_CLICKED, [this] {
     which = 1;
     Preview();
   });
-  OnControl(1010, EN_CHANGE, [this] {
-    ReadPageNumber(GetDlgItemText(1010), 1, 16, width);
+  OnControl(rid::RepadPage::Digits, EN_CHANGE, [this] {
+    ReadPageNumber(GetDlgItemText(rid::RepadPage::Digits), 1, 16, width);
     Preview();
   });
   Preview();
@@ -604,7 +589,7 @@ void COperRepad::Preview() {
   const std::string z(size_t(std::max(0LL, width - 1)), '0');
   const std::vector<std::string> args = which ? std::vector<std::string>{"1", z + "1", "1", z + "2"}
                                               : std::vector<std::string>{z + "1", "1", z + "1", "2"};
-  SetDlgItemText(1006, FormatText(RenamerText(kTextRepadPreview), args).c_str());
+  SetDlgItemText(rid::RepadPage::Preview, FormatText(RenamerText(rid::text::RepadPreview), args).c_str());
 }
 
 BOOL COperRepad::OnSetActive() {
@@ -613,13 +598,7 @@ BOOL COperRepad::OnSetActive() {
 }
 
 BOOL COperRepad::OnKillActive() {
-  long long v = 0;
-  if (!ReadPageNumber(GetDlgItemText(1010), 1, 16, v)) {
-    Refuse(1010, Range(1, 16), N(width));
-    return FALSE;
-  }
-  width = v;
-  return TRUE;
+  return TakeFields({{rid::RepadPage::Digits, FieldKind::kRange, 1, 16, &width}});
 }
 
 // --- The sheet -------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "VmbExif/VmbExif.h"
 #include "k32Base/OwnedHandles.h"
 #include "k32Cvt/k32Cvt.h"
-#include "k32File/k32File.h"
+#include "k32File/OwnedFileData.h"
 #include "metadata/ExifCarry.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Dib.h"
@@ -21,16 +21,12 @@ namespace {
 constexpr DWORD kTypeColour24 = 2;
 bool RefusedType(DWORD type) { return type == 1 || type == 4096 || type == 8192 || type == 16384; }
 
-struct FileDataFree {
-  void operator()(void* p) const { k32FileFreeFileData(p); }
-};
-
 }  // namespace
 
 PictureError CStampPicture::Load(const std::string& path) {
   m_dib.clear();
   char name[16] = {};
-  std::unique_ptr<void, FileDataFree> data(kfFileGetFileData(path.c_str(), name));
+  k32file::OwnedFileData data(kfFileGetFileData(path.c_str(), name));
   if (!data) return PictureError::kNoFileData;
   m_extension = platform::AsciiLower(name);
   if (m_extension == "kfo" || m_extension == "tpx" || m_extension == "kpx" || m_extension == "tpl")

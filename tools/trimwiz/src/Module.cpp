@@ -1,14 +1,13 @@
 // The exports of the crop tool's server module.
 #include "CropDisp.h"
 #include "platform/ComRegistration.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
 #include "platform/Printers.h"
 #include "trimwiz/CropGeometry.h"
 
 #include <cmath>
 #include <mutex>
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

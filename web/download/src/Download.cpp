@@ -16,11 +16,10 @@
 #include "download/DownloadApi.h"
 #include "download/DownloadRun.h"
 #include "k32Cfg/ProductInfo.h"
+#include "platform/Export.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace download {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mainframe/BrowseCommandRules.h"
+#include "res/Vmb_Res.h"
 
 namespace autoenhcmd {
 
@@ -17,8 +18,8 @@ constexpr UINT kFirstEntry = 10451;
 constexpr int kMostEntries = 10;
 
 // Texts of the files passed over.
-constexpr UINT kIdsEditorObjectSkipped = 24467;  // "%s": a photo editor object file
-constexpr UINT kIdsProjectSkipped = 24468;       // "%s": a project or template file
+constexpr UINT kIdsEditorObjectSkipped = res::Vmb_Res::text::EditorObjectNotEnhanced;  // "%s": a photo editor object file
+constexpr UINT kIdsProjectSkipped = res::Vmb_Res::text::ProjectNotEnhanced;       // "%s": a project or template file
 constexpr UINT kIdsRawSkipped = browsecmd::kIdsRawNotTurned;  // one camera RAW file chosen alone
 
 // One chosen item: its name and the path it is worked on under (a

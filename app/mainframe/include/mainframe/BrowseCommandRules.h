@@ -16,6 +16,7 @@
 #include "appcore/ProgramIds.h"
 #include "browser/CellGeometry.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CBrowseHistory;
 
@@ -84,7 +85,7 @@ constexpr UINT kIdsCannotCreateFolder = 25039;
 constexpr UINT kIdsFolderReadOnly = 25040;
 constexpr UINT kIdsReplaceVoiceNote = 24612;
 constexpr UINT kIdsTurning = 22025;
-constexpr UINT kIdsRawNotTurned = 28980;
+constexpr UINT kIdsRawNotTurned = res::Vmb_Res::text::RawRefused;
 
 // Errors recorded for the common library's report (module 16313).
 constexpr int kErrorModule = 16313;

@@ -35,31 +35,18 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryName.h"
+#include "res/Vmb_Res.h"
 #include "vmbBuf/vmbBuf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace res::Vmb_Res;
 
 constexpr UINT kTextNoTool = 24407;
-constexpr UINT kTextEditorObject = 24467;
-constexpr UINT kTextProject = 24468;
-constexpr UINT kTextRaw = 28980;
 constexpr UINT kTextPrintMatching = kIdsPrintMatchingWarning;
-constexpr UINT kTextNoFileData = 25062;
-constexpr UINT kTextNotRead = 25064;
-constexpr UINT kTextTypeRefused = 22009;
-constexpr UINT kTextNotConverted = 22010;
 constexpr UINT kTextProgress = 24471;
-constexpr UINT kTextReadOnly = 25105;
-constexpr UINT kTextCannotChange = 25106;
-constexpr UINT kTextNameTaken = 25102;
-constexpr UINT kTextNotWritten = 25155;
-constexpr UINT kTextSaveFilter = 24406;
-constexpr UINT kProgressTemplate = 287;
-constexpr int kProgressBar = 752;
 constexpr int kProgressText = 541;
-constexpr DWORD kSaveFlags = 0x826;
 
 // Kept for the whole run of the program: the batch mode chosen last and
 // whether a taken name is still asked about.
@@ -73,29 +60,6 @@ std::string WithPath(const std::string& text, const std::string& path) {
 
 bool IsProjectFile(const std::string& path) {
   return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
-}
-
-// The save dialog: a path for the result; empty when cancelled.
-std::string AskSavePath(CCommandHost& frame, const std::string& path, const std::string& formatExt) {
-  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
-  char expanded[512] = {};
-  std::snprintf(expanded, sizeof expanded, filter.c_str(), formatExt.c_str(), formatExt.c_str(), formatExt.c_str());
-  filter = expanded;
-  for (char& c : filter)
-    if (c == '|') c = '\0';
-  filter.push_back('\0');
-  char file[MAX_PATH] = {};
-  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
-  OPENFILENAME ofn{};
-  ofn.lStructSize = 76;
-  ofn.hwndOwner = frame.GetSafeHwnd();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrDefExt = formatExt.c_str();
-  ofn.Flags = kSaveFlags;
-  if (kGetSaveFileName(&ofn) != 1) return {};
-  return file;
 }
 
 // What a photo carries over to its adjusted picture: its EXIF segment (a
@@ -195,18 +159,22 @@ void CAdjustImageCommands::AdjustSelection() {
       if (path.empty()) continue;
       if (files::HasFileExtension(path, "kfo")) {
         piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
-                         WithPath(piccmd::AppText(kTextEditorObject, "%s is a photo editor object file."), path));
+                         WithPath(piccmd::AppText(text::EditorObjectNotEnhanced,
+                                                  "\"%s\" is an object file of the photo editor and is not enhanced."),
+                                  path));
         continue;
       }
       if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
         if (selection.GetCount() == 1)
           piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
-                           piccmd::AppText(kTextRaw, "Camera RAW files cannot be changed."));
+                           piccmd::AppText(text::RawRefused, "This command cannot be used on camera RAW files."));
         continue;
       }
       if (IsProjectFile(path)) {
         piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
-                         WithPath(piccmd::AppText(kTextProject, "%s is a project file."), path));
+                         WithPath(piccmd::AppText(text::ProjectNotEnhanced,
+                                                  "\"%s\" is a project or template file and is not enhanced."),
+                                  path));
         continue;
       }
       if (item && (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0]) path = item->szTarget;
@@ -243,7 +211,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(&frame));
   if (!tool) return;
   // The progress window appears with the first file adjusted silently.
-  CProgressDlg progress(kProgressTemplate, &frame);
+  CProgressDlg progress(dialog::ProgressDialog, &frame);
   bool progressShown = false;
   // The destination starts in the folder the browser shows, when it is one
   // on disk.
@@ -272,15 +240,15 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     std::string path = paths[i];
     const std::string sourcePath = paths[i];
     if (files::HasFileExtension(path, "kfo")) {
-      warn(kTextEditorObject, "%s is a photo editor object file.", path);
+      warn(text::EditorObjectNotEnhanced, "\"%s\" is an object file of the photo editor and is not enhanced.", path);
       continue;
     }
     if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
-      if (count == 1) warn(kTextRaw, "Camera RAW files cannot be changed.", {});
+      if (count == 1) warn(text::RawRefused, "This command cannot be used on camera RAW files.", {});
       continue;
     }
     if (IsProjectFile(path)) {
-      warn(kTextProject, "%s is a project file.", path);
+      warn(text::ProjectNotEnhanced, "\"%s\" is a project or template file and is not enhanced.", path);
       continue;
     }
     if (warnPrintMatching && IsPimImageFile(path)) {
@@ -290,7 +258,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     char formatName[16] = {};
     work.fileData = kfFileGetFileData(path.c_str(), formatName);
     if (!work.fileData) {
-      warn(kTextNoFileData, "The file %s cannot be opened.", path);
+      warn(text::NotRead, "\"%s\" could not be read.", path);
       continue;
     }
     const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
@@ -301,15 +269,15 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     DWORD type = 0;
     work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
     if (!work.source) {
-      warn(kTextNotRead, "The picture %s cannot be read.", path);
+      warn(text::NotDecoded, "\"%s\" could not be decoded.", path);
       continue;
     }
     if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
-      warn(kTextTypeRefused, "Pictures of this kind cannot be adjusted.", {});
+      warn(text::ColourDepthRefused, "Pictures of this colour depth cannot be turned.", {});
       continue;
     }
     if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
-      warn(kTextNotConverted, "The picture cannot be converted.", {});
+      warn(text::NotWritten, "\"%s\" could not be written.", path);
       continue;
     }
     // A JPEG photo is adjusted as it shows, turned as its orientation tag
@@ -317,14 +285,14 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (jpeg) {
       const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
       if (turn != kexif::kTurnNone && !gfnTurnImage(&work.source, turn)) {
-        warn(kTextNotConverted, "The picture cannot be converted.", {});
+        warn(text::NotWritten, "\"%s\" could not be written.", path);
         continue;
       }
       work.exif.upright = turn != kexif::kTurnNone;
     }
     LONG done;
     if (processed > 0 && mode == adjustcmd::kReplay) {
-      if (!progressShown && progress.Create(kProgressTemplate, &frame, kProgressBar, 0)) {
+      if (!progressShown && progress.Create(dialog::ProgressDialog, &frame, ProgressDialog::Bar, 0)) {
         progressShown = true;
         progress.SetRange(0, int64_t(count), nullptr);
       }
@@ -353,7 +321,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       if (answer == IDOK) {
         dest.nMode = 0;
       } else if (answer == IDNO) {
-        const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+        const std::string chosen =
+            piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
         if (chosen.empty()) continue;
         path = chosen;
         refresh = false;
@@ -379,19 +348,22 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     std::error_code ec;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
-                           WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES)
+      if (piccmd::ShowText(
+              frame, MB_YESNO | MB_ICONQUESTION,
+              WithPath(piccmd::AppText(text::ReadOnlyChange, "\"%s\" is read-only. Do you want to change it anyway?"),
+                       path)) != IDYES)
         continue;
       fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
       if (ec) {
-        warn(kTextCannotChange, "%s cannot be changed.", path);
+        warn(text::NotChanged, "\"%s\" could not be changed.", path);
         continue;
       }
     }
     const int sourceFormat = k32FileGetFormatID(formatName, 0);
     if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
     if (dest.nMode == 2) {
-      const std::string chosen = AskSavePath(frame, path, std::string(platform::PathExtension(path)));
+      const std::string chosen =
+          piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
       if (chosen.empty()) continue;
       path = chosen;
     } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
@@ -407,7 +379,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
           CQuestionBox question;
           question.Init(kQuestionYesNo, IDYES, 32514, &frame);
           question.m_nAsk = g_askNameConflicts;
-          const int answer = question.Ask(kTextNameTaken, {path, platform::PathName(proposed)});
+          const int answer = question.Ask(text::NameTakenSaveAs, {path, platform::PathName(proposed)});
           g_askNameConflicts = question.m_nAsk;
           if (answer != IDYES) continue;
         }
@@ -434,8 +406,11 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     buf32Free(work.result);
     work.result = nullptr;
     if (written <= 0) {
-      piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
-                       WithPath(piccmd::AppText(kTextNotWritten, "%s could not be written. Go on?"), path));
+      piccmd::ShowText(
+          frame, MB_YESNO | MB_ICONQUESTION,
+          WithPath(piccmd::AppText(text::TimesNotChanged,
+                                   "The times of \"%s\" could not be changed. Go on with the other files?"),
+                   path));
       continue;
     }
     // The source goes only when its result was written somewhere else.

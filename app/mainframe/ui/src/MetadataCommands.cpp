@@ -20,6 +20,7 @@
 #include "metadataui/RankDlg.h"
 #include <wx/utils.h>
 
+#include "res/Vmb_Res.h"
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
 #include "mainframeui/CameraInfoBar.h"
@@ -35,8 +36,8 @@
 namespace {
 
 constexpr int kReportOperation = 4;
-constexpr UINT kTextMakeWritable = 25105;  // "%s" is read-only: change it?
-constexpr UINT kTextNotChanged = 25106;
+constexpr UINT kTextMakeWritable = res::Vmb_Res::text::ReadOnlyChange;  // "%s" is read-only: change it?
+constexpr UINT kTextNotChanged = res::Vmb_Res::text::NotChanged;
 constexpr UINT kTextNotForExif = 28255;
 constexpr UINT kTextWatchFolder = 24742;  // "%s": add to the album's folders?
 constexpr DWORD kKindFolder = 8;

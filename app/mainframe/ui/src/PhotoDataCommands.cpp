@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBoxCodes.h"
 #include "previewui/PreviewPane.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -127,8 +128,9 @@ void CPhotoDataCommands::Collapse() {
     const metadata::CollapseReport report = metadata::CollapseFolders(
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
     if (report.result == metadata::CollapseResult::CopyFailed || report.result == metadata::CollapseResult::NoTrash) {
-      appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION,
-                                  appcommon::FormatText(appcore::LoadAppString(25106), {report.failed}).c_str());
+      appcore::ShowMessageBoxText(
+          frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION,
+          appcommon::FormatText(appcore::LoadAppString(res::Vmb_Res::text::NotChanged), {report.failed}).c_str());
     }
   }
   frame.PostMessage(WM_VMB_REFRESH, 0, 0);

@@ -1,5 +1,8 @@
 #include "mainframeui/PictureCommandSupport.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include <wx/window.h>
 
 #include "appcore/AppResources.h"
@@ -7,10 +10,16 @@
 #include "browser/FolderModel.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/Paths.h"
+#include "VmbComm/FileDialogs.h"
 
 namespace piccmd {
 
 namespace {
+
+constexpr UINT kTextSaveFilter = 24406;
+// The flags of the picture save prompts.
+constexpr DWORD kSaveFlags = 0x826;
+
 bool FocusWithin(const wxWindow* window) {
   if (!window) return false;
   for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
@@ -40,6 +49,28 @@ std::string ItemPath(CFolderModel& model, int32_t index) {
 }
 
 std::string AppText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
+
+std::string AskSavePath(HWND owner, const std::string& path, const std::string& ext) {
+  std::string filter = AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
+  char expanded[512] = {};
+  std::snprintf(expanded, sizeof expanded, filter.c_str(), ext.c_str(), ext.c_str(), ext.c_str());
+  filter = expanded;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  char file[MAX_PATH] = {};
+  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = 76;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = ext.c_str();
+  ofn.Flags = kSaveFlags;
+  if (kGetSaveFileName(&ofn) != 1) return {};
+  return file;
+}
 
 void RefreshShownItem(CCommandHost& frame, const std::string& name) {
   CFolderModel* model = ShownModel(frame);

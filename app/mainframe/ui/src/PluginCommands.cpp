@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Mailgate/Mailgate.h"
+#include "res/Vmb_Res.h"
 #include "VmbComm/FileDialogs.h"
 #include "appcore/MessageBoxes.h"
 #include "VmbExif/VmbExif.h"
@@ -37,19 +38,17 @@ namespace {
 constexpr UINT kTextNoLibrary = 4029;
 constexpr UINT kTextNoEntry = 21010;
 constexpr UINT kTextImageType = 21011;
-constexpr UINT kTextNotRead = 25064;
-constexpr UINT kTextNoFileData = 25062;
+constexpr UINT kTextNotRead = res::Vmb_Res::text::NotDecoded;
+constexpr UINT kTextNoFileData = res::Vmb_Res::text::NotRead;
 // The common library's "not enough memory".
 constexpr UINT kTextNoMemory = 1001;
 constexpr UINT kTextNotWritten = 24463;
-constexpr UINT kTextReadOnly = 25105;
-constexpr UINT kTextCannotChange = 25106;
-constexpr UINT kTextRaw = 28980;
-constexpr UINT kTextSaveFilter = 24406;
+constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
+constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
+constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;
 
 constexpr DWORD kFlagShortcut = 0x8;
 constexpr DWORD kFlagsRefused = 0x4 | 0x8 | 0x100;
-constexpr DWORD kPluginSaveFlags = 0x826;
 
 std::string WithPath(const std::string& text, const std::string& path) {
   const size_t at = text.find("%s");
@@ -110,26 +109,7 @@ std::string ChoosePluginTarget(CCommandHost& frame, const std::string& path) {
   const INT_PTR answer = ask.DoModal(path);
   if (answer == IDOK) return path;
   if (answer != IDNO) return {};
-  const std::string ext(platform::PathExtension(path));
-  std::string filter = piccmd::AppText(kTextSaveFilter, "%s files (*.%s)|*.%s|All Files (*.*)|*.*||");
-  char expanded[512] = {};
-  std::snprintf(expanded, sizeof expanded, filter.c_str(), ext.c_str(), ext.c_str(), ext.c_str());
-  filter = expanded;
-  for (char& c : filter)
-    if (c == '|') c = '\0';
-  filter.push_back('\0');
-  char file[MAX_PATH] = {};
-  if (path.size() < sizeof file) std::memcpy(file, path.c_str(), path.size() + 1);
-  OPENFILENAME ofn{};
-  ofn.lStructSize = 76;
-  ofn.hwndOwner = frame.GetSafeHwnd();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrDefExt = ext.c_str();
-  ofn.Flags = kPluginSaveFlags;
-  if (kGetSaveFileName(&ofn) != 1) return {};
-  return file;
+  return piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
 }
 
 }  // namespace

@@ -20,17 +20,18 @@
 #include "platform/uiframe/CmdTarget.h"
 #include "previewui/PreviewPane.h"
 #include "renamer/RenamerApi.h"
+#include "res/Vmb_Res.h"
 #include "stamper/StamperApi.h"
 #include "vfs/VfsManager.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace toollaunchcmd {
 
-constexpr UINT kTextEditorObject = 24467;
-constexpr UINT kTextProject = 24468;
-constexpr UINT kTextRaw = 28980;
-constexpr UINT kTextReadOnly = 25105;
-constexpr UINT kTextCannotChange = 25106;
+constexpr UINT kTextEditorObject = res::Vmb_Res::text::EditorObjectNotEnhanced;
+constexpr UINT kTextProject = res::Vmb_Res::text::ProjectNotEnhanced;
+constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;
+constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
+constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
 constexpr UINT kTextPrintMatching = 24601;
 constexpr char kStamperLibrary[] = "Stamper.dll";
 constexpr char kStamperEntry[] = "ksStampers";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace metadata {
 
@@ -49,8 +50,8 @@ constexpr UINT kMsgReplaceNote = 24612;        // Yes, No
 constexpr UINT kMsgNoteNotRemoved = 24613;
 constexpr UINT kMsgNotWav = 24614;
 constexpr UINT kMsgNoExif = 24618;
-constexpr UINT kMsgPictureReadOnly = 25105;    // Yes, No
-constexpr UINT kMsgPictureNotChanged = 25106;  // with the display path
+constexpr UINT kMsgPictureReadOnly = res::Vmb_Res::text::ReadOnlyChange;    // Yes, No
+constexpr UINT kMsgPictureNotChanged = res::Vmb_Res::text::NotChanged;  // with the display path
 
 // Shows text `id` (formatted with `arg` when it takes one) with the MB_*
 // style and answers the button.

@@ -13,6 +13,7 @@
 
 #include "metadata/BatchOptions.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CVfsManager;
 
@@ -36,8 +37,8 @@ constexpr UINT kMsgNoShortName = 25101;
 constexpr UINT kMsgReadFailed = 25087;
 constexpr UINT kMsgConvertFailedGoOn = 25104;
 constexpr UINT kMsgConvertFailed = 25146;
-constexpr UINT kMsgOutputReadOnly = 25105;
-constexpr UINT kMsgCannotWriteOutput = 25106;
+constexpr UINT kMsgOutputReadOnly = res::Vmb_Res::text::ReadOnlyChange;
+constexpr UINT kMsgCannotWriteOutput = res::Vmb_Res::text::NotChanged;
 constexpr UINT kMsgNameOutsideFolder = 28351;
 
 class CBatchHost {

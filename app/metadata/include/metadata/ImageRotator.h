@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace metadata {
 
@@ -34,15 +35,15 @@ constexpr UINT kMsgKfoRefused = 22006;
 constexpr UINT kMsgProjectRefused = 22007;
 constexpr UINT kMsgSeveralImages = 22008;
 constexpr UINT kMsgFileRefused = 22016;  // the reader refuses the file (flag below)
-constexpr UINT kMsgColourModeRefused = 22009;
-constexpr UINT kMsgCannotWrite = 22010;
-constexpr UINT kMsgCannotRead = 25062;
+constexpr UINT kMsgColourModeRefused = res::Vmb_Res::text::ColourDepthRefused;
+constexpr UINT kMsgCannotWrite = res::Vmb_Res::text::NotWritten;
+constexpr UINT kMsgCannotRead = res::Vmb_Res::text::NotRead;
 constexpr UINT kMsgAlphaLost = 28398;
-constexpr UINT kMsgReadOnlyQuestion = 25105;
-constexpr UINT kMsgCannotChange = 25106;
+constexpr UINT kMsgReadOnlyQuestion = res::Vmb_Res::text::ReadOnlyChange;
+constexpr UINT kMsgCannotChange = res::Vmb_Res::text::NotChanged;
 constexpr UINT kMsgRotateFailed = 28396;
 constexpr UINT kMsgFlipFailed = 28397;
-constexpr UINT kMsgRawRefused = 28980;
+constexpr UINT kMsgRawRefused = res::Vmb_Res::text::RawRefused;
 constexpr UINT kMsgNoMemory = 1001;
 
 // The file-data record's flag byte and the bit with which the reader

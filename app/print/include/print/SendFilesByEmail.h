@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace emailsend {
 
@@ -36,9 +37,9 @@ constexpr UINT kTextPackageNote2 = 26303;
 constexpr UINT kTextOptionsNote = 26304;
 constexpr UINT kTextStillTooLarge = 26305;  // path, kilobytes
 constexpr UINT kTextNotConvertible = 26306; // path, kilobytes
-constexpr UINT kTextUnreadable = 25062;
+constexpr UINT kTextUnreadable = res::Vmb_Res::text::NotRead;
 constexpr UINT kTextCannotConvert = 25063;
-constexpr UINT kTextCannotDecode = 25064;
+constexpr UINT kTextCannotDecode = res::Vmb_Res::text::NotDecoded;
 constexpr UINT kTextCannotWrite = 25065;
 constexpr UINT kTextMailFailed = 26307;      // reason, number of files
 constexpr UINT kTextMailSaved = 26308;       // number of files, folder

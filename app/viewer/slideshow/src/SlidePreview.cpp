@@ -11,6 +11,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
+#include "k32File/OwnedFileData.h"
 #include "kExifLib/Orientation.h"
 #include "platform/ui/Dib.h"
 #include "k32Base/OwnedHandles.h"
@@ -24,10 +25,7 @@ constexpr int kErrNoPreview = 1001;
 
 using Buffer = k32base::OwnedBuffer;
 using Palette = k32base::OwnedPalette;
-struct FileDataFree {
-  void operator()(void* d) const { k32FileFreeFileData(d); }
-};
-using FileData = std::unique_ptr<void, FileDataFree>;
+using FileData = k32file::OwnedFileData;
 struct MallocFree {
   void operator()(void* p) const { std::free(p); }
 };

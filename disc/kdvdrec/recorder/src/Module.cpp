@@ -6,9 +6,8 @@
 #include "kdvdrec/recorder/BurnDriveLookup.h"
 #include "kdvdrec/recorder/KdvdRecorder.h"
 #include "platform/ComRegistration.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

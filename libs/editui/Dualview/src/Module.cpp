@@ -1,9 +1,6 @@
 // The exports of the preview server module.
 #include "KpViewProxy.h"
-#include "platform/ComRegistration.h"
-#include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/ComModule.h"
 
 namespace {
 
@@ -18,15 +15,4 @@ platform::ComClassInfo ClassInfo() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  return platform::GetClassObject(clsid, riid, ppv, CLSID_KpViewProxy, g_factory);
-}
-
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
-
-VMB_EXPORT HRESULT DllRegisterServer() {
-  return platform::RegisterComClass(
-      ClassInfo(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(ClassInfo()); }
+VMB_ONE_CLASS_SERVER(CLSID_KpViewProxy, g_factory, g_serverLock, ClassInfo)

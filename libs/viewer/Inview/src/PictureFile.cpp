@@ -17,10 +17,6 @@
 
 namespace inview {
 
-void FileDataFree::operator()(void* p) const {
-  if (p) k32FileFreeFileData(p);
-}
-
 bool IsAniName(const std::string& path) {
   return path.size() >= 4 && platform::EqualsNoCase(std::string_view(path).substr(path.size() - 4), ".ani");
 }

@@ -9,6 +9,7 @@
 
 #include "Picture.h"
 #include "ReadingProgress.h"
+#include "k32File/OwnedFileData.h"
 #include "platform/WinTypes.h"
 
 namespace inview {
@@ -27,10 +28,7 @@ constexpr int KIND_ANIMATED = 0x1;
 constexpr int KIND_ANIMATED_GIF = 0x10001;
 constexpr int KIND_VECTOR = 2;
 
-struct FileDataFree {
-  void operator()(void* p) const;
-};
-using FileData = std::unique_ptr<void, FileDataFree>;
+using FileData = k32file::OwnedFileData;
 
 struct PictureFacts {
   int formatId = 0;

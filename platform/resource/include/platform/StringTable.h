@@ -7,10 +7,12 @@
 //   20002 "  text with blanks kept at both ends  "
 //   20003 First line\nSecond line\ttab, backslash \\ and quote \"
 //   20004
+//   20005:NoFolder A text the code names: the generated id header holds
+//                  NoFolder = 20005
 //
 // The id is decimal (or 0x hex) from 0 to 65535 and is followed by blanks and
 // the text; a line with only an id holds the empty text. Escapes: \n \r \t
-// \\ \" . Duplicate ids and text that is not UTF-8 are errors.
+// \\ \" . Duplicate ids or names and text that is not UTF-8 are errors.
 
 #include <map>
 #include <string>
@@ -30,9 +32,12 @@ class StringTable {
   const std::string* Find(UINT id) const;
   size_t size() const { return texts_.size(); }
   const std::map<UINT, std::string>& Texts() const { return texts_; }
+  // The names given to ids (`id:Name`), by name.
+  const std::map<std::string, UINT>& Names() const { return names_; }
 
  private:
   std::map<UINT, std::string> texts_;
+  std::map<std::string, UINT> names_;
 };
 
 // Copies `text` into buf as a terminated string of at most cchMax - 1 bytes,
@@ -42,6 +47,10 @@ size_t CopyTextToBuffer(std::string_view text, char* buf, int cchMax);
 
 // Parses a resource number (decimal or 0x hex) within 0..max; false otherwise.
 bool ParseResourceNumber(std::string_view s, UINT max, UINT& out);
+
+// Whether `s` can name an id in generated code: a letter, then letters,
+// digits and underscores.
+bool IsIdName(std::string_view s);
 
 // Splits a text into lines (accepting \n and \r\n) and calls fn(lineNumber,
 // line) for each; stops and returns false when fn does.

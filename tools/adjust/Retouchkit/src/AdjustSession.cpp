@@ -6,74 +6,64 @@
 
 namespace retouch {
 
-AdjustSession::~AdjustSession() {
-  FreePreview();
-  SetMaskPreview(nullptr);
-  if (m_overlay) buf32Free(m_overlay);
-  if (m_working) buf32Free(m_working);
-  if (m_mask) buf32Free(m_mask);
+namespace {
+
+// Takes `buffer` in place of the one `owner` holds; the old one is freed
+// only with freeOld (otherwise its caller still owns it).
+void Replace(k32base::OwnedBuffer& owner, HBUF32 buffer, bool freeOld) {
+  if (owner.get() == buffer) return;
+  if (!freeOld) (void)owner.release();
+  owner.reset(buffer);
 }
 
-void AdjustSession::SetWorkingImage(HBUF32 buffer, bool freeOld) {
-  if (m_working && m_working != buffer && freeOld) buf32Free(m_working);
-  m_working = buffer;
-}
+}  // namespace
 
-void AdjustSession::SetMask(HBUF32 buffer, bool freeOld) {
-  if (m_mask && m_mask != buffer && freeOld) buf32Free(m_mask);
-  m_mask = buffer;
-}
+void AdjustSession::SetWorkingImage(HBUF32 buffer, bool freeOld) { Replace(m_working, buffer, freeOld); }
 
-void AdjustSession::SetPreview(HBUF32 buffer, bool freeOld) {
-  if (m_preview && m_preview != buffer && freeOld) buf32Free(m_preview);
-  m_preview = buffer;
-}
+void AdjustSession::SetMask(HBUF32 buffer, bool freeOld) { Replace(m_mask, buffer, freeOld); }
+
+void AdjustSession::SetPreview(HBUF32 buffer, bool freeOld) { Replace(m_preview, buffer, freeOld); }
 
 void AdjustSession::FreePreview() { SetPreview(nullptr); }
 
-void AdjustSession::SetMaskPreview(HBUF32 buffer, bool freeOld) {
-  if (m_maskPreview && m_maskPreview != buffer && freeOld) buf32Free(m_maskPreview);
-  m_maskPreview = buffer;
-}
+void AdjustSession::SetMaskPreview(HBUF32 buffer, bool freeOld) { Replace(m_maskPreview, buffer, freeOld); }
 
 void AdjustSession::BuildMaskPreview() {
-  SetMaskPreview(nullptr);
-  if (m_overlay) buf32Free(m_overlay);
-  m_overlay = nullptr;
+  m_maskPreview.reset();
+  m_overlay.reset();
   int pw = 0, ph = 0, mw = 0, mh = 0;
-  if (!m_mask || !m_preview || !buf32GetWHU(m_preview, &pw, &ph, nullptr) || !buf32GetWHU(m_mask, &mw, &mh, nullptr))
+  if (!m_mask || !m_preview || !buf32GetWHU(m_preview.get(), &pw, &ph, nullptr) ||
+      !buf32GetWHU(m_mask.get(), &mw, &mh, nullptr))
     return;
   // The mask takes the preview's own size, so the two always merge.
   HBUF32 fitted = nullptr;
   const int size[2] = {pw, ph};
-  if (!(mw == pw && mh == ph ? buf32DupBuf(m_mask, &fitted)
-                             : k32BufferResampleEx(size, m_mask, &fitted, nullptr, nullptr, K32_RESAMPLE_AREA)) ||
-      !fitted)
-    return;
+  const bool made = mw == pw && mh == ph
+                        ? buf32DupBuf(m_mask.get(), &fitted)
+                        : k32BufferResampleEx(size, m_mask.get(), &fitted, nullptr, nullptr, K32_RESAMPLE_AREA);
+  k32base::OwnedBuffer fittedOwner(fitted);
+  if (!made || !fitted) return;
   HBUF32 overlay = nullptr;
-  if (!MakeOverlay(pw, ph, &overlay)) {
-    buf32Free(fitted);
-    return;
-  }
-  m_maskPreview = fitted;
-  m_overlay = overlay;
+  if (!MakeOverlay(pw, ph, &overlay)) return;
+  m_maskPreview = std::move(fittedOwner);
+  m_overlay.reset(overlay);
 }
 
 bool AdjustSession::MakePreview(int maxWidth, int maxHeight) {
   FreePreview();
   int w = 0, h = 0;
-  if (!m_working || maxWidth < 1 || maxHeight < 1 || !buf32GetWHU(m_working, &w, &h, nullptr)) return false;
+  if (!m_working || maxWidth < 1 || maxHeight < 1 || !buf32GetWHU(m_working.get(), &w, &h, nullptr)) return false;
   const PreviewFit fit = FitPreview(w, h, maxWidth, maxHeight);
   HBUF32 out = nullptr;
   bool ok;
   if (fit.width == w && fit.height == h) {
-    ok = buf32DupBuf(m_working, &out) != 0;
+    ok = buf32DupBuf(m_working.get(), &out) != 0;
   } else {
     const int size[2] = {fit.width, fit.height};
-    ok = k32BufferResampleEx(size, m_working, &out, nullptr, nullptr, K32_RESAMPLE_AREA) != 0;
+    ok = k32BufferResampleEx(size, m_working.get(), &out, nullptr, nullptr, K32_RESAMPLE_AREA) != 0;
   }
   if (!ok || !out) return false;
-  m_preview = out;
+  m_preview.reset(out);
   m_scaleX = fit.scaleX;
   m_scaleY = fit.scaleY;
   BuildMaskPreview();
@@ -83,10 +73,10 @@ bool AdjustSession::MakePreview(int maxWidth, int maxHeight) {
 HBUF32 AdjustSession::GetPreview(int width, int height) {
   if (width > 0 && height > 0) {
     int pw = 0, ph = 0;
-    if (!m_preview || (buf32GetWHU(m_preview, &pw, &ph, nullptr) && pw != width && ph != height))
+    if (!m_preview || (buf32GetWHU(m_preview.get(), &pw, &ph, nullptr) && pw != width && ph != height))
       MakePreview(width, height);
   }
-  return m_preview;
+  return m_preview.get();
 }
 
 void AdjustSession::AppendRecord(int tab, const uint8_t* state, size_t size) {
@@ -114,14 +104,14 @@ bool AdjustSession::SaveHistory(const std::filesystem::path& path) const {
 bool AdjustSession::MergeMaskOnOk() {
   if (!m_mask || !m_working) return true;
   int w = 0, h = 0, bpp = 0, mw = 0, mh = 0, mb = 0;
-  if (!buf32GetWHU(m_working, &w, &h, &bpp) || bpp != 3 || !buf32GetWHU(m_mask, &mw, &mh, &mb) || mw != w ||
+  if (!buf32GetWHU(m_working.get(), &w, &h, &bpp) || bpp != 3 || !buf32GetWHU(m_mask.get(), &mw, &mh, &mb) || mw != w ||
       mh != h || mb != 1)
     return false;
   const LONG key = transparentColor;
   const uint8_t kr = uint8_t(key & 0xFF), kg = uint8_t((key >> 8) & 0xFF), kb = uint8_t((key >> 16) & 0xFF);
   for (int y = 0; y < h; ++y) {
-    BYTE* row = buf32PointAddr(m_working, 0, y);
-    const BYTE* m = buf32PointAddr(m_mask, 0, y);
+    BYTE* row = buf32PointAddr(m_working.get(), 0, y);
+    const BYTE* m = buf32PointAddr(m_mask.get(), 0, y);
     if (!row || !m) return false;
     for (int x = 0; x < w; ++x) {
       BYTE* p = row + 3 * x;

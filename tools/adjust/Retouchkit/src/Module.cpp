@@ -1,9 +1,8 @@
 // The exports of the Adjust Image tool's server module.
 #include "BasicEditing.h"
 #include "platform/ComRegistration.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
-
-#define VMB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -5,6 +5,7 @@
 // when it is left or OK is pressed.
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,20 @@ class CRulePage : public CPropertyPage {
   void EnableSheetOk(bool enable);
   // Warns with `text`, shows `value` in the edit again and focuses it.
   void Refuse(int id, const std::string& text, const std::string& value);
+
+  // A number edit of a page: its control, what it takes (a range; a start
+  // number of 0 or more; a step of -100000..100000 other than 0) and the
+  // member that holds it.
+  enum class FieldKind { kRange, kStart, kStep };
+  struct NumberField {
+    int id;
+    FieldKind kind;
+    long long minValue, maxValue;
+    long long* member;
+  };
+  // Reads the fields into their members in order; the first that does not
+  // read is refused (the ones before it are kept) and answers FALSE.
+  BOOL TakeFields(std::initializer_list<NumberField> fields);
 };
 
 class COperName : public CRulePage {

@@ -48,5 +48,8 @@ void RefreshShownItem(CCommandHost& frame, const std::string& name);
 std::string AppText(UINT id, const char* fallback);
 // A message box of the frame.
 int ShowText(CCommandHost& frame, UINT style, const std::string& text);
+// The save dialog for a picture written as `ext`, starting at `path`: the
+// path chosen, empty when cancelled.
+std::string AskSavePath(HWND owner, const std::string& path, const std::string& ext);
 
 }  // namespace piccmd

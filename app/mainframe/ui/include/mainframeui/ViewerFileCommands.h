@@ -14,6 +14,7 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "mainframe/ViewerCommandRules.h"
+#include "res/Vmb_Res.h"
 
 namespace viewer_cmd {
 constexpr UINT kOpenMore = 10802;
@@ -47,7 +48,7 @@ constexpr UINT kRankNone = 11034;
 // The main window's own Adjust Image command, which runs the tool.
 constexpr UINT kFrameAdjustImage = 10416;
 // "Camera RAW files cannot be ..." and "Turning %s".
-constexpr UINT kIdsRawRefused = 28980;
+constexpr UINT kIdsRawRefused = res::Vmb_Res::text::RawRefused;
 constexpr UINT kIdsTurning = 22025;
 // No picture among the files chosen to open.
 constexpr UINT kIdsNoPicture = 20409;
@@ -55,7 +56,7 @@ constexpr UINT kIdsNoPicture = 20409;
 constexpr UINT kIdsClipboardFailed = 1001;
 // Save As: the source cannot be decoded, the copy cannot be written, no
 // name was given.
-constexpr UINT kIdsNotDecoded = 25064;
+constexpr UINT kIdsNotDecoded = res::Vmb_Res::text::NotDecoded;
 constexpr UINT kIdsNotWritten = 25065;
 constexpr UINT kIdsNoName = 28203;
 // File information: the file cannot be identified.

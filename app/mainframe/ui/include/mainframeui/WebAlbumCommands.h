@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "mainframeui/FrameCommands.h"
+#include "res/Vmb_Res.h"
 
 namespace webalbumcmd {
 constexpr UINT kCmdThumbnailAlbum = 10611;
 constexpr UINT kCmdSlideShowAlbum = 10612;
 constexpr UINT kTextNoPictures = 26001;
 constexpr UINT kTextTemplateLeftOut = 26199;  // %s: the file's name
-constexpr UINT kTextRawLeftOut = 28980;
+constexpr UINT kTextRawLeftOut = res::Vmb_Res::text::RawRefused;
 constexpr char kAlbumLibrary[] = "Albumgen";
 constexpr char kAlbumExport[] = "kwExportHtml";
 

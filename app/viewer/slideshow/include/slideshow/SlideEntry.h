@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace slideshow {
 
@@ -40,7 +41,7 @@ constexpr UINT kTextResizingPreviews = 24451;     // after a new thumbnail size
 constexpr UINT kMsgSaveChanges = 24462;           // Yes, No, Cancel
 constexpr UINT kMsgCannotSavePackage = 24463;     // with the path
 constexpr UINT kMsgCannotMakeLocal = 24617;       // a virtual package, or a file of the VFS's temporary folder
-constexpr UINT kMsgCannotReadPackage = 25062;     // with the path
+constexpr UINT kMsgCannotReadPackage = res::Vmb_Res::text::NotRead;     // with the path
 // The locate dialog's Skip button.
 constexpr int kLocateSkip = 581;
 

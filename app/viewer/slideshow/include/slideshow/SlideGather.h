@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "res/Vmb_Res.h"
 #include "VmbSlide/VmbSlide.h"
 #include "platform/WinTypes.h"
 
@@ -15,7 +16,7 @@ namespace slideshow {
 // The message the main window's commands pass for skipped items.
 constexpr UINT kMsgSomeItemsSkipped = 29008;
 // "%s" could not be read.
-constexpr UINT kMsgPackageUnreadable = 25062;
+constexpr UINT kMsgPackageUnreadable = res::Vmb_Res::text::NotRead;
 // The kind mask every caller in the main window passes: pictures, videos, sounds.
 constexpr UINT kGatherAllMedia = 7;
 

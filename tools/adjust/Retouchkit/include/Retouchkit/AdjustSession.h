@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "Retouchkit/AdjustCore.h"
+#include "k32Base/OwnedHandles.h"
 
 namespace retouch {
 
 class AdjustSession {
  public:
   AdjustSession() = default;
-  ~AdjustSession();
   AdjustSession(const AdjustSession&) = delete;
   AdjustSession& operator=(const AdjustSession&) = delete;
 
-  HBUF32 WorkingImage() const { return m_working; }
-  HBUF32 Mask() const { return m_mask; }
+  HBUF32 WorkingImage() const { return m_working.get(); }
+  HBUF32 Mask() const { return m_mask.get(); }
   // Replace the buffers; the old one is freed only with freeOld.
   void SetWorkingImage(HBUF32 buffer, bool freeOld = true);
   void SetMask(HBUF32 buffer, bool freeOld = true);
@@ -33,8 +33,8 @@ class AdjustSession {
   // The mask fitted to the preview and a textured background of the
   // preview's size that shows the unselected part; both none without a
   // mask, and rebuilt with every new preview.
-  HBUF32 MaskPreview() const { return m_maskPreview; }
-  HBUF32 Overlay() const { return m_overlay; }
+  HBUF32 MaskPreview() const { return m_maskPreview.get(); }
+  HBUF32 Overlay() const { return m_overlay.get(); }
   void SetMaskPreview(HBUF32 buffer, bool freeOld = true);
   float PreviewScaleX() const { return m_scaleX; }
   float PreviewScaleY() const { return m_scaleY; }
@@ -60,11 +60,11 @@ class AdjustSession {
   bool MergeMaskOnOk();
 
  private:
-  HBUF32 m_working = nullptr;
-  HBUF32 m_mask = nullptr;
-  HBUF32 m_preview = nullptr;
-  HBUF32 m_maskPreview = nullptr;
-  HBUF32 m_overlay = nullptr;
+  k32base::OwnedBuffer m_working;
+  k32base::OwnedBuffer m_mask;
+  k32base::OwnedBuffer m_preview;
+  k32base::OwnedBuffer m_maskPreview;
+  k32base::OwnedBuffer m_overlay;
   void BuildMaskPreview();
   float m_scaleX = 1.0f, m_scaleY = 1.0f;
   std::vector<HistoryRecord> m_history;

@@ -1,0 +1,22 @@
+#pragma once
+// The four exports of an in-process server of one class, written once: the
+// class object, whether the module may go, and its registration. A module
+// names its class, the factory that makes it, the lock its objects hold and
+// the function that gives its registration record:
+//
+//   VMB_ONE_CLASS_SERVER(CLSID_Thing, g_factory, g_lock, Registration)
+
+#include "platform/ComRegistration.h"
+#include "platform/Export.h"
+#include "platform/Modules.h"
+
+#define VMB_ONE_CLASS_SERVER(clsid, factory, lock, registration)                                             \
+  VMB_EXPORT HRESULT DllGetClassObject(REFCLSID wanted, REFIID riid, void** ppv) {                           \
+    return platform::GetClassObject(wanted, riid, ppv, clsid, factory);                                      \
+  }                                                                                                          \
+  VMB_EXPORT HRESULT DllCanUnloadNow() { return (lock).CanUnloadNow(); }                                     \
+  VMB_EXPORT HRESULT DllRegisterServer() {                                                                   \
+    return platform::RegisterComClass(registration(),                                                        \
+                                      platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer))); \
+  }                                                                                                          \
+  VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(registration()); }

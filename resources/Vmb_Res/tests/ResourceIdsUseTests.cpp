@@ -1,0 +1,248 @@
+// Numbers the resource tables name are written once, in the table: product
+// code takes them from the generated header (res/<Library>.h). Reads every
+// resource library's strings.txt and XRC documents and every product
+// source, and names each place that writes a named text or control number
+// as a literal, and each fallback text beside a named text that says
+// something other than the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ResourceIds.h"
+#include "platform/StringTable.h"
+
+namespace fs = std::filesystem;
+using namespace platform::res;
+
+namespace {
+
+struct Library {
+  std::string name;
+  std::map<UINT, std::string> texts;       // every text, by number
+  std::map<std::string, UINT> textNames;   // named texts
+  std::set<UINT> namedTexts;
+  std::set<int> namedControls;             // numbers a named dialog names
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+void SkipSpace(const std::string& s, size_t& i) {
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+}
+
+// Reads a run of adjacent C string literals at i; false when there is none.
+bool ReadLiteral(const std::string& s, size_t& i, std::string& out) {
+  out.clear();
+  bool any = false;
+  for (SkipSpace(s, i); i < s.size() && s[i] == '"'; SkipSpace(s, i)) {
+    any = true;
+    for (++i; i < s.size() && s[i] != '"'; ++i) {
+      if (s[i] != '\\' || i + 1 == s.size()) {
+        out.push_back(s[i]);
+        continue;
+      }
+      const char e = s[++i];
+      out.push_back(e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e);
+    }
+    if (i < s.size()) ++i;
+  }
+  return any;
+}
+
+// A decimal literal at i (after blanks), or -1.
+long ReadNumber(const std::string& s, size_t i) {
+  SkipSpace(s, i);
+  size_t end = i;
+  while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+  if (end == i || (end < s.size() && (IsIdentChar(s[end]) || s[end] == '.'))) return -1;
+  return std::stol(s.substr(i, end - i));
+}
+
+int LineOf(const std::string& s, size_t at) { return 1 + static_cast<int>(std::count(s.begin(), s.begin() + long(at), '\n')); }
+
+// Each resource library: its name from the vmb_resource_library call and
+// the folder it packs.
+std::vector<Library> ReadLibraries(const fs::path& root) {
+  std::vector<Library> libs;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string leaf = it->path().filename().string();
+    if (it->is_directory() && (leaf == "build" || leaf.front() == '.')) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (leaf != "CMakeLists.txt") continue;
+    const std::string cmake = ReadFile(it->path());
+    for (size_t at = 0; (at = cmake.find("vmb_resource_library(", at)) != std::string::npos; ++at) {
+      if (at > 0 && cmake[at - 1] != '\n' && cmake[at - 1] != ' ') continue;  // the function's definition
+      size_t i = at + 21;
+      std::string name;
+      while (i < cmake.size() && IsIdentChar(cmake[i])) name.push_back(cmake[i++]);
+      fs::path dir = it->path().parent_path();
+      const std::string rest = cmake.substr(i, cmake.find(')', i) - i);
+      const std::string dirArg = " DIR ${CMAKE_CURRENT_SOURCE_DIR}/";
+      if (const size_t d = rest.find(dirArg); d != std::string::npos) {
+        std::string sub = rest.substr(d + dirArg.size());
+        sub = sub.substr(0, sub.find_first_of(" \n)"));
+        dir /= sub;
+      }
+      if (name.empty() || !fs::exists(dir / "strings.txt")) continue;
+      Library lib;
+      lib.name = name;
+      StringTable table;
+      std::string error;
+      EXPECT_TRUE(table.Parse(ReadFile(dir / "strings.txt"), &error)) << dir << ": " << error;
+      lib.texts = table.Texts();
+      lib.textNames = table.Names();
+      for (const auto& [n, id] : lib.textNames) lib.namedTexts.insert(id);
+      ResourceIds ids;
+      for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".xrc")
+          EXPECT_TRUE(ReadXrcIds(ReadFile(e.path()), ids, &error)) << e.path() << ": " << error;
+      for (const NamedScope& scope : ids.scopes)
+        if (!scope.menu)
+          for (const NamedId& control : scope.members) lib.namedControls.insert(int(control.id));
+      libs.push_back(std::move(lib));
+    }
+  }
+  return libs;
+}
+
+std::vector<fs::path> ProductSources(const fs::path& root) {
+  std::vector<fs::path> out;
+  for (const char* top : {"app", "libs", "tools", "disc", "web", "devices", "video", "outside", "platform"}) {
+    for (auto it = fs::recursive_directory_iterator(root / top); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string leaf = it->path().filename().string();
+      if (it->is_directory() && (leaf == "tests" || leaf == "fuzz")) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      const std::string ext = it->path().extension().string();
+      if (it->is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".cc")) out.push_back(it->path());
+    }
+  }
+  return out;
+}
+
+// Functions whose first argument is a control of the dialog at hand.
+const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetDlgItemText(", "OnControl(",
+                                     "CheckDlgButton(", "CheckRadioButton(", "EnableDlgItem(", "GotoDlgCtrl(",
+                                     "IsDlgButtonChecked(", "GetDlgItemInt(", "SetDlgItemInt(", "Refuse("};
+// Functions whose first argument is a text of a resource library.
+const char* const kTextCalls[] = {"AppText(", "LoadAppStringOr(", "RenamerText(", "LoadAppString("};
+// Names of constants that hold a text's number.
+const char* const kTextConstants[] = {"kText", "kIds", "kMsg", "kStr"};
+
+class ResourceIdsUse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = VMB_SOURCE_DIR;
+    libs_ = new std::vector<Library>(ReadLibraries(root_));
+  }
+  static void TearDownTestSuite() { delete libs_; }
+  static const Library* Named(const std::string& name) {
+    for (const Library& l : *libs_)
+      if (l.name == name) return &l;
+    return nullptr;
+  }
+  // The library of a named text number, if any.
+  static const Library* NamingText(long id) {
+    for (const Library& l : *libs_)
+      if (id >= 0 && l.namedTexts.count(UINT(id))) return &l;
+    return nullptr;
+  }
+  static fs::path root_;
+  static std::vector<Library>* libs_;
+};
+fs::path ResourceIdsUse::root_;
+std::vector<Library>* ResourceIdsUse::libs_ = nullptr;
+
+TEST_F(ResourceIdsUse, TheTablesAreFoundAndSomeNameTheirNumbers) {
+  ASSERT_NE(Named("Vmb_Res"), nullptr);
+  ASSERT_NE(Named("Renamer_Res"), nullptr);
+  EXPECT_FALSE(Named("Vmb_Res")->textNames.empty());
+  EXPECT_FALSE(Named("Renamer_Res")->namedControls.empty());
+}
+
+TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheTable) {
+  std::vector<std::string> faults;
+  const std::vector<fs::path> sources = ProductSources(root_);
+  ASSERT_GT(sources.size(), 100u);
+  for (const fs::path& path : sources) {
+    const std::string s = ReadFile(path);
+    const std::string where = fs::relative(path, root_).string() + ":";
+    // Text numbers, wherever they are written.
+    for (const char* call : kTextCalls) {
+      for (size_t at = 0; (at = s.find(call, at)) != std::string::npos; ++at) {
+        if (at > 0 && IsIdentChar(s[at - 1])) continue;
+        if (const Library* lib = NamingText(ReadNumber(s, at + std::strlen(call))))
+          faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " written");
+      }
+    }
+    for (const char* prefix : kTextConstants) {
+      for (size_t at = 0; (at = s.find(prefix, at)) != std::string::npos; ++at) {
+        if (at > 0 && IsIdentChar(s[at - 1])) continue;
+        size_t i = at;
+        while (i < s.size() && IsIdentChar(s[i])) ++i;
+        SkipSpace(s, i);
+        if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
+        if (const Library* lib = NamingText(ReadNumber(s, i + 1)))
+          faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " defined");
+      }
+    }
+    // Controls and fallback texts of the libraries whose header the file
+    // reads.
+    for (size_t at = 0; (at = s.find("#include \"res/", at)) != std::string::npos; ++at) {
+      const size_t begin = at + 14, end = s.find(".h\"", begin);
+      if (end == std::string::npos) break;
+      const Library* lib = Named(s.substr(begin, end - begin));
+      if (!lib) {
+        faults.push_back(where + " includes the header of an unknown library");
+        continue;
+      }
+      for (const char* call : kControlCalls) {
+        for (size_t c = 0; (c = s.find(call, c)) != std::string::npos; ++c) {
+          if (c > 0 && IsIdentChar(s[c - 1])) continue;
+          const long id = ReadNumber(s, c + std::strlen(call));
+          if (id > 0 && lib->namedControls.count(int(id)))
+            faults.push_back(where + std::to_string(LineOf(s, c)) + ": control " + std::to_string(id) +
+                             " of " + lib->name + " written as a number");
+        }
+      }
+      for (size_t t = 0; (t = s.find("text::", t)) != std::string::npos; ++t) {
+        if (t > 0 && IsIdentChar(s[t - 1])) continue;
+        size_t i = t + 6;
+        std::string name;
+        while (i < s.size() && IsIdentChar(s[i])) name.push_back(s[i++]);
+        auto named = lib->textNames.find(name);
+        SkipSpace(s, i);
+        if (named == lib->textNames.end() || i >= s.size() || s[i] != ',') continue;
+        ++i;
+        std::string fallback;
+        if (!ReadLiteral(s, i, fallback)) continue;
+        const std::string& table = lib->texts.at(named->second);
+        if (fallback != table)
+          faults.push_back(where + std::to_string(LineOf(s, t)) + ": fallback \"" + fallback + "\" of text " +
+                           std::to_string(named->second) + " is \"" + table + "\" in the table");
+      }
+    }
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+}  // namespace
