@@ -26,7 +26,9 @@
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "files/FileUndoHistory.h"
+#include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/BrowseCommandRules.h"
+#include "mainframe/EditorCommands.h"
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/ViewerCommands.h"
@@ -383,20 +385,34 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
 }
 
 // A right click on a picture's thumbnail offers the picture editing of the
-// Edit menu; Rotate Right chosen there turns the file.
+// Edit menu, the external editors and the auto-enhance entries; Rotate Right
+// chosen there turns the file.
 TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
   WritePictures({"a.jpg"});
   CMainFrame* f = MakeBrowsing();
   ASSERT_NE(f, nullptr);
+  for (const auto& group : f->CommandGroups()) {
+    if (auto* editors = dynamic_cast<CEditorCommands*>(group.get())) {
+      editors->m_editorSource = [] {
+        CEditorCommands::EditorTable t{};
+        t[1] = {1, "Paint", "/usr/bin/true"};
+        return t;
+      };
+    }
+  }
   wxWindow* thumbs = wxWindow::FindWindowByName("CThumbView", List(f));
   ASSERT_NE(thumbs, nullptr);
   std::vector<UINT> items;
+  size_t enhancements = 0;
   f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
     e.Skip();
     wxMenu* menu = e.GetMenu();
     if (!menu || !items.empty()) return;
-    for (wxMenuItem* item : menu->GetMenuItems())
+    for (wxMenuItem* item : menu->GetMenuItems()) {
       if (!item->IsSeparator()) items.push_back(platform::ui::ProgramId(item->GetId()));
+      if (item->GetSubMenu() && platform::ui::ProgramId(item->GetId()) == autoenhcmd::kAutoEnhanceMenu)
+        enhancements = item->GetSubMenu()->GetMenuItemCount();
+    }
     wxTheApp->CallAfter([] {
       vmbuitest::SaveWholeScreen("thumbnail_context_menu");
       wxUIActionSimulator().Char('r');  // Rotate &Right
@@ -419,8 +435,10 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
     return image.IsOk() ? image.GetWidth() : 0;
   };
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned", 10s));
-  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u})
+  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u, 10437u, autoenhcmd::kAutoEnhanceMenu})
     EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
+  EXPECT_EQ(enhancements, f->GetMenuBar()->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu))->GetSubMenu()->GetMenuItemCount());
+  EXPECT_GT(enhancements, 0u);
 }
 
 // Alt with the first menu's letter opens that menu; the list does not take
