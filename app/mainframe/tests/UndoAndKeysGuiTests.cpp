@@ -291,6 +291,34 @@ TEST_F(UndoAndKeysTest, PlusAndEqualsOnTheMainKeyboardZoomTheViewer) {
   LeaveViewer(f);
 }
 
+// The viewer's zoom pane shows its whole text at every zoom, in the bar's
+// font, with room for the field's margins.
+TEST_F(UndoAndKeysTest, TheViewersZoomPaneShowsItsWholeText) {
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  OpenViewerOn(f, "a.jpg");
+  CMainStatusBar* bar = f->GetStatusBar();
+  auto zoom = [&] {
+    vmbuitest::PumpPending();
+    return bar->GetFieldsCount() > 3 ? bar->GetStatusText(3) : wxString();
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !zoom().empty(); }, "the zoom in the status bar"));
+  std::vector<std::string> cut;
+  for (int step = 0; step < 8; ++step) {
+    const wxString before = zoom();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(3, field));
+    if (bar->GetTextExtent(before).x + 8 > field.width)
+      cut.push_back(before.utf8_string() + " in " + std::to_string(field.width));
+    Key('=', wxMOD_NONE);
+    if (!vmbuitest::PumpUntil([&] { return zoom() != before; }, "zoomed")) break;
+  }
+  vmbuitest::SaveWholeScreen("viewer_zoom_pane");
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+  LeaveViewer(f);
+}
+
 // The keys a keyboard really sends, through the display server: on a US
 // layout "+" is Shift with the "=" key, on a German one a key of its own;
 // "-" and the keypad's keys are the same on both. Each steps the zoom the
