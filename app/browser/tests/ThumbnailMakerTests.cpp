@@ -301,11 +301,11 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
   EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
 }
 
-// A camera's QuickTime clip, in either of the codecs cameras write, shows
+// A camera's QuickTime clip, in each of the codecs cameras write, shows
 // its first frame like any other video.
 TEST(ThumbnailMakerTest, QuickTimeClipsGiveTheirFirstFrame) {
   const fs::path dir = vmbtest::MakeScratchDir("mov");
-  for (const char* encoder : {"mpeg4", "libx264"}) {
+  for (const char* encoder : {"mpeg4", "libx264", "mjpeg"}) {
     SCOPED_TRACE(encoder);
     const fs::path clip = dir / (std::string(encoder) + ".MOV");
     k32videotest::MakeVideo(clip, 160, 120, 6, 10, encoder);
