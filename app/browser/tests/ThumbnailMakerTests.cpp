@@ -302,6 +302,28 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
   EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
 }
 
+// A camera's QuickTime clip, in each of the codecs cameras write, shows
+// its first frame like any other video.
+TEST(ThumbnailMakerTest, QuickTimeClipsGiveTheirFirstFrame) {
+  const fs::path dir = vmbtest::MakeScratchDir("mov");
+  for (const char* encoder : {"mpeg4", "libx264", "mjpeg"}) {
+    SCOPED_TRACE(encoder);
+    const fs::path clip = dir / (std::string(encoder) + ".MOV");
+    k32videotest::MakeVideo(clip, 160, 120, 6, 10, encoder);
+    BROWSERITEM item = Picture(clip.filename().c_str());
+    item.nKind = BI_KIND_VIDEO;
+    CThumbnailLoader::Made made = Seeded(item);
+    ASSERT_TRUE(CThumbnailMaker().Create(item, clip.string(), 80, 80, nullptr, &made));
+    ASSERT_FALSE(made.dib.empty());
+    EXPECT_EQ(Info(made.dib).width, 80);
+    const auto colour = Pixel(made.dib, 40, 30);
+    const auto expected = k32videotest::FrameColour(0);
+    EXPECT_NEAR(colour[0], expected.r, 16);
+    EXPECT_NEAR(colour[1], expected.g, 16);
+    EXPECT_NEAR(colour[2], expected.b, 16);
+  }
+}
+
 // Pictures a few pixels high or wide, as some cameras and tools write them,
 // get a thumbnail in every format: no side rounds to nothing on the way.
 TEST(ThumbnailMakerTest, TinyPicturesGetAThumbnail) {

@@ -16,6 +16,7 @@
 
 #include "K32VIDEO/K32Video.h"
 #include "K32VIDEO/SaveDialogPage.h"
+#include "VmbComm/FileDialogs.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ extern "C" int kVideoGetSaveFileNameWithPage(HWND /*owner*/, KVIDEOSAVEDLG* dial
   kVideoGetFormatInfo(indexes[size_t(chosen)], &first);
   if (!name.empty()) name += "." + wxString(first.szExt).Lower();
   wxFileDialog files(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, "Save Video File",
-                     dialog->pszInitialDir ? wxString::FromUTF8(dialog->pszInitialDir) : wxString(), name, filters,
+                     dialog->pszInitialDir ? wxString::FromUTF8(dialog->pszInitialDir) : wxString(), name,
+                     wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(filters.utf8_string())),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   files.SetFilterIndex(chosen);
   KVIDEOSAVEPAGE answer = page ? *page : KVIDEOSAVEPAGE{};

@@ -25,6 +25,9 @@ TEST_F(k32CfgGui, LogoShowsUntilItIsSentClose) {
 
   SendMessage(logo, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(logo));
+  // Off the screen before any idle time: a busy program's first window is
+  // not covered by it.
+  EXPECT_FALSE(window->IsShown());
   // The window is deleted at the next idle time.
   EXPECT_TRUE(!wxTopLevelWindows.Find(window) || wxPendingDelete.Member(window));
 }

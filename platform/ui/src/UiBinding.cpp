@@ -126,9 +126,12 @@ void StartMessageLayer() {
   // The queue is drained from a main-context source rather than a wx pending
   // event: wx runs pending events until none is left, so a handler that
   // posts again would never let the window repaint. One drain per dispatch,
-  // below input and above painting, as posted messages are on Windows.
+  // below input and below the toolkit's layout and drawing (redraw runs at
+  // G_PRIORITY_HIGH_IDLE + 20): a steady stream of posts (thumbnails filling
+  // in) must not keep a newly shown window black.
+  constexpr int kDrainPriority = G_PRIORITY_HIGH_IDLE + 30;
   core.Start(pthread_self(), [] {
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer) -> gboolean {
+    g_idle_add_full(kDrainPriority, [](gpointer) -> gboolean {
       MessageCore::Get().DrainSome();
       return G_SOURCE_REMOVE;
     }, nullptr, nullptr);

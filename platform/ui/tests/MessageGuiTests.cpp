@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
@@ -110,6 +111,31 @@ TEST_F(MessageGui, SendFromWorkerWhileTheUiThreadPumpsAStreamOfPosts) {
   worker.join();
   frame->onFolderChanged = nullptr;
   EXPECT_GT(frame->folderChanged, 0);
+}
+
+// A window shown while a stream of posted messages keeps the UI thread busy
+// (thumbnails filling in) still paints: posted messages do not hold the
+// toolkit's drawing back.
+TEST_F(MessageGui, AWindowPaintsWhileAStreamOfPostsRuns) {
+  auto* frame = new TestFrame();
+  auto* panel = new wxPanel(frame);
+  int paints = 0;
+  panel->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+    wxPaintDC dc(panel);
+    ++paints;
+  });
+  frame->Show();
+  ASSERT_TRUE(PumpUntil([&] { return paints > 0; }, "the first paint"));
+  HWND h = frame->GetSafeHwnd();
+  frame->onFolderChanged = [h] { PostMessage(h, kFolderChanged, 0, 0); };  // never ends
+  PostMessage(h, kFolderChanged, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return frame->folderChanged > 10; }, "the stream running"));
+  const int before = paints;
+  const int handledBefore = frame->folderChanged;
+  panel->Refresh();
+  EXPECT_TRUE(PumpUntil([&] { return paints > before; }, "a paint during the stream"));
+  EXPECT_GT(frame->folderChanged, handledBefore) << "the stream kept running";
+  frame->onFolderChanged = nullptr;
 }
 
 TEST_F(MessageGui, FiveFolderChangesCollapseIntoOneRefresh) {

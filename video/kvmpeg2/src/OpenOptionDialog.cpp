@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DriverState.h"
+#include "VmbComm/FileDialogs.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/MpegOptions.h"
@@ -130,7 +131,8 @@ class OpenOptionDialog : public wxDialog {
     if (filter.empty()) filter = "*.mpg|*.mpg";
     const std::filesystem::path source(name_);
     wxFileDialog dialog(this, "Save As", wxString::FromUTF8(source.parent_path().string()),
-                        wxString::FromUTF8(source.stem().string() + "-fixed.mpg"), wxString::FromUTF8(filter),
+                        wxString::FromUTF8(source.stem().string() + "-fixed.mpg"),
+                        wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(filter)),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string target = dialog.GetPath().utf8_string();

@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "../src/ProfileCatalog.h"
+#include "VmbComm/FileDialogs.h"
 #include "ProfileUi.h"
 #include "platform/HelpFile.h"
 #include "platform/ResourceUi.h"
@@ -172,7 +173,8 @@ class SelectionDialog : public wxDialog {
     const std::string title = ResourceText(m_resources, IDS_KVP_IMPORT_TITLE);
     std::string filter = ResourceText(m_resources, IDS_KVP_IMPORT_FILTER);
     while (!filter.empty() && filter.back() == '|') filter.pop_back();
-    wxFileDialog open(this, wxString::FromUTF8(title), wxEmptyString, wxEmptyString, wxString::FromUTF8(filter),
+    wxFileDialog open(this, wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
+                      wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(filter)),
                       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
     if (open.ShowModal() != wxID_OK) return;
     wxArrayString paths;

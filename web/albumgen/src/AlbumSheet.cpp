@@ -27,6 +27,7 @@
 #include "ColorWnd.h"
 #include "FontPickDlg.h"
 #include "TextureWnd.h"
+#include "VmbComm/FileDialogs.h"
 #include "albumgen/AlbumBuilder.h"
 #include "albumgen/AlbumPackage.h"
 #include "albumgen/AlbumTextIds.h"
@@ -455,7 +456,7 @@ void CAlbumSheet::BuildPages() {
   const bool show = model_.SlideShow();
   const std::string filter = T(show ? 26119 : 26118);
   Bind(wxEVT_BUTTON, [this, filter](wxCommandEvent&) {
-    wxFileDialog dlg(this, "", "", "", wxString::FromUTF8(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dlg(this, "", "", "", wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(filter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return;
     LoadSettings(dlg.GetPath().utf8_string());
     ToControls();
@@ -463,7 +464,8 @@ void CAlbumSheet::BuildPages() {
   }, kIdLoad);
   Bind(wxEVT_BUTTON, [this, filter, show](wxCommandEvent&) {
     if (!FromControls()) return;
-    wxFileDialog dlg(this, "", "", show ? "album.ssh" : "album.soh", wxString::FromUTF8(filter),
+    wxFileDialog dlg(this, "", "", show ? "album.ssh" : "album.soh",
+                     wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(filter)),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_OK) SaveSettings(dlg.GetPath().utf8_string());
   }, kIdSave);
@@ -651,7 +653,7 @@ void CAlbumSheet::OnBrowseFolder() {
 }
 
 void CAlbumSheet::OnBrowseMusic() {
-  wxFileDialog dlg(this, "", "", "", "Sounds (*.wav;*.mid;*.au)|*.wav;*.WAV;*.mid;*.MID;*.au;*.AU",
+  wxFileDialog dlg(this, "", "", "", wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns("Sounds (*.wav;*.mid;*.au)|*.wav;*.mid;*.au")),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   model_.SetText("P2Music", dlg.GetPath().utf8_string());

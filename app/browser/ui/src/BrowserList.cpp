@@ -1558,6 +1558,8 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
     menu.Append(10402, "Rotate &Right");
     menu.Append(10401, "Rotate &Left");
     menu.Append(10416, "Ad&just Image...");
+    // The main window puts its auto-enhance entries here, or drops the item.
+    menu.Append(10442, "Auto &Enhance");
     menu.Append(10419, "Te&xt Stamp...");
     menu.Append(10415, "&Batch Resize and Convert...");
   }

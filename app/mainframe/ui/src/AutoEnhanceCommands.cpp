@@ -125,6 +125,25 @@ void CAutoEnhanceCommands::BuildMenu() {
   }
 }
 
+void CAutoEnhanceCommands::ReplaceItemWithMenuCopy(wxMenu& menu, UINT id) const {
+  wxMenuItem* placeholder = menu.FindChildItem(platform::ui::ToolkitId(id));
+  if (!placeholder) return;
+  size_t position = 0;
+  for (const wxMenuItem* item : menu.GetMenuItems()) {
+    if (item == placeholder) break;
+    ++position;
+  }
+  const wxString label = placeholder->GetItemLabel();
+  menu.Destroy(placeholder);
+  wxMenuBar* bar = Frame().GetMenuBar();
+  const wxMenuItem* source = bar ? bar->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu)) : nullptr;
+  const wxMenu* entries = source ? source->GetSubMenu() : nullptr;
+  if (!entries || entries->GetMenuItemCount() == 0) return;
+  auto copy = std::make_unique<wxMenu>();
+  for (const wxMenuItem* entry : entries->GetMenuItems()) copy->Append(entry->GetId(), entry->GetItemLabel());
+  menu.Insert(position, platform::ui::ToolkitId(id), label, copy.release());
+}
+
 std::string CAutoEnhanceCommands::StatusText(UINT command) const {
   const size_t index = command - autoenhcmd::kFirstEntry;
   if (!m_enhancer || command < autoenhcmd::kFirstEntry || index >= m_entryIds.size()) return {};

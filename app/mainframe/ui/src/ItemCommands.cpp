@@ -13,15 +13,19 @@
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
+#include "mainframeui/AutoEnhanceCommands.h"
+#include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CameraInfoBar.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/CommandHost.h"
+#include "mainframeui/EditorCommands.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolkitIds.h"
 
 namespace {
 
@@ -118,7 +122,7 @@ CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
 void CItemCommands::OnFrameCreated() {
   Frame().Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
   if (CFileView* view = Frame().GetFileView()) {
-    view->GetList()->SetContextMenuHook([this](wxMenu& menu) { Frame().AdjustItemMenu(&menu); });
+    view->GetList()->SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
   }
 }
 
@@ -136,6 +140,32 @@ void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
   wxMenuBar* bar = Frame().GetMenuBar();
   if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
   if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());
+}
+
+void CItemCommands::CompleteContextMenu(wxMenu& menu) {
+  Frame().AdjustItemMenu(&menu);
+  bool picture = false;
+  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
+    model->LockItems();
+    for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
+      const BROWSERITEM* item = model->GetItemAt(index);
+      if (item && item->nKind == browsecmd::kKindImage) picture = true;
+    }
+    model->UnlockItems();
+  }
+  // The editors follow the picture commands (after Batch Resize and Convert).
+  int editorsAt = -1;
+  int at = 0;
+  for (const wxMenuItem* item : menu.GetMenuItems()) {
+    ++at;
+    if (platform::ui::ProgramId(item->GetId()) == browsecmd::kBatchConvert) editorsAt = at;
+  }
+  for (const auto& group : Frame().CommandGroups()) {
+    if (auto* enhance = dynamic_cast<CAutoEnhanceCommands*>(group.get()))
+      enhance->ReplaceItemWithMenuCopy(menu, autoenhcmd::kAutoEnhanceMenu);
+    if (auto* editors = dynamic_cast<CEditorCommands*>(group.get()); editors && picture && editorsAt >= 0)
+      editors->InsertCurrentEditors(&menu, editorsAt);
+  }
 }
 
 void CItemCommands::UpdateCommand(CCmdUI* ui) {

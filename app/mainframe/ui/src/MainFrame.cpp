@@ -1860,7 +1860,10 @@ void CMainFrame::OnViewerStatus(const viewer::ViewerStatus& s) {
     zoom = appcore::LoadAppStringOr(kTextViewerZoom, kViewerZoomFallback) + " " + status::FormatTemplate("%.0f", percent) + "%";
   }
   if (m_pStatusBar->GetFieldsCount() > 1) m_pStatusBar->SetPaneText(1, picture.c_str(), FALSE);
-  if (m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, zoom.c_str(), FALSE);
+  if (m_pStatusBar->GetFieldsCount() > 3) {
+    m_pStatusBar->FitPaneToText(3, zoom);
+    m_pStatusBar->SetPaneText(3, zoom.c_str(), FALSE);
+  }
   m_pStatusBar->SetRank(ViewerFileRank(s.path));
 }
 

@@ -49,6 +49,17 @@ BOOL CMainStatusBar::Create(CFrameWnd* frame) {
   return TRUE;
 }
 
+void CMainStatusBar::FitPaneToText(int index, const std::string& text) {
+  if (index < 0 || index >= GetFieldsCount() || text.empty()) return;
+  UINT id = 0, style = 0;
+  int width = 0;
+  GetPaneInfo(index, id, style, width);
+  if (style & SBPS_STRETCH) return;
+  // The field's own margins and border take about a character each side.
+  const int needed = GetTextExtent(wxString::FromUTF8(text)).x + 2 * GetCharWidth();
+  if (needed > width) SetPaneInfo(index, id, style, needed);
+}
+
 void CMainStatusBar::SetDisplayMode(int mode) {
   if (mode == m_displayMode) return;
   struct PaneSpec {

@@ -199,6 +199,49 @@ TEST_F(ItemCommandsTest, DeleteAndRenameTheChosenItems) {
   CloseFrame(f);
 }
 
+// Delete is offered only while something is chosen: not after a click on
+// the empty space of the thumbnails or of the rows, not once the last chosen
+// file was deleted, not in an empty folder.
+TEST_F(ItemCommandsTest, DeleteIsGreyWithNothingChosen) {
+  vmbuitest::MessageBoxRecorder boxes;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+  CBrowserList* list = f->GetFileView()->GetList();
+  wxUIActionSimulator mouse;
+  for (bool icons : {true, false}) {
+    SCOPED_TRACE(icons ? "thumbnails" : "rows");
+    list->SetIconView(icons);
+    vmbuitest::PumpPending();
+    Select(f, {"alpha.png"});
+    vmbuitest::PumpPending();
+    ASSERT_TRUE(Enabled(f, browsecmd::kDelete));
+    wxWindow* surface = icons ? list->GetThumbWindow() : wxWindow::FindWindowByName("wxListMainWindow", list);
+    if (!surface) surface = list;
+    const wxSize size = surface->GetClientSize();
+    mouse.MouseMove(surface->ClientToScreen(wxPoint(size.x - 4, size.y - 4)));
+    vmbuitest::PumpPending();
+    mouse.MouseClick();
+    vmbuitest::PumpPending();
+    EXPECT_TRUE(f->SelectedNames().empty());
+    EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+  }
+  list->SetIconView(true);
+  Select(f, {"alpha.png"});
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(Enabled(f, browsecmd::kDelete));
+  f->RouteCommand(browsecmd::kDelete);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "alpha.png") < 0; }, "gone from the list"));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+
+  const fs::path empty = vmbtest::MakeScratchDir("empty");
+  ASSERT_TRUE(f->BrowseFolder(empty.string()));
+  vmbuitest::PumpPending();
+  EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+  CloseFrame(f);
+}
+
 // Renaming a picture: the editor selects the name without its extension,
 // so that typing a new name keeps the file a picture; a name that drops or
 // changes the extension is asked about first; afterwards the renamed file

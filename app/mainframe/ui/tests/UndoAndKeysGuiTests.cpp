@@ -26,10 +26,12 @@
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "files/FileUndoHistory.h"
+#include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/ViewerCommands.h"
+#include "mainframeui/EditorCommands.h"
 #include "platform/ui/ToolkitIds.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -289,6 +291,34 @@ TEST_F(UndoAndKeysTest, PlusAndEqualsOnTheMainKeyboardZoomTheViewer) {
   LeaveViewer(f);
 }
 
+// The viewer's zoom pane shows its whole text at every zoom, in the bar's
+// font, with room for the field's margins.
+TEST_F(UndoAndKeysTest, TheViewersZoomPaneShowsItsWholeText) {
+  WritePictures({"a.jpg"});
+  CMainFrame* f = MakeBrowsing();
+  ASSERT_NE(f, nullptr);
+  OpenViewerOn(f, "a.jpg");
+  CMainStatusBar* bar = f->GetStatusBar();
+  auto zoom = [&] {
+    vmbuitest::PumpPending();
+    return bar->GetFieldsCount() > 3 ? bar->GetStatusText(3) : wxString();
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !zoom().empty(); }, "the zoom in the status bar"));
+  std::vector<std::string> cut;
+  for (int step = 0; step < 8; ++step) {
+    const wxString before = zoom();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(3, field));
+    if (bar->GetTextExtent(before).x + 8 > field.width)
+      cut.push_back(before.utf8_string() + " in " + std::to_string(field.width));
+    Key('=', wxMOD_NONE);
+    if (!vmbuitest::PumpUntil([&] { return zoom() != before; }, "zoomed")) break;
+  }
+  vmbuitest::SaveWholeScreen("viewer_zoom_pane");
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+  LeaveViewer(f);
+}
+
 // The keys a keyboard really sends, through the display server: on a US
 // layout "+" is Shift with the "=" key, on a German one a key of its own;
 // "-" and the keypad's keys are the same on both. Each steps the zoom the
@@ -383,20 +413,34 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
 }
 
 // A right click on a picture's thumbnail offers the picture editing of the
-// Edit menu; Rotate Right chosen there turns the file.
+// Edit menu, the external editors and the auto-enhance entries; Rotate Right
+// chosen there turns the file.
 TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
   WritePictures({"a.jpg"});
   CMainFrame* f = MakeBrowsing();
   ASSERT_NE(f, nullptr);
+  for (const auto& group : f->CommandGroups()) {
+    if (auto* editors = dynamic_cast<CEditorCommands*>(group.get())) {
+      editors->m_editorSource = [] {
+        CEditorCommands::EditorTable t{};
+        t[1] = {1, "Paint", "/usr/bin/true"};
+        return t;
+      };
+    }
+  }
   wxWindow* thumbs = wxWindow::FindWindowByName("CThumbView", List(f));
   ASSERT_NE(thumbs, nullptr);
   std::vector<UINT> items;
+  size_t enhancements = 0;
   f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
     e.Skip();
     wxMenu* menu = e.GetMenu();
     if (!menu || !items.empty()) return;
-    for (wxMenuItem* item : menu->GetMenuItems())
+    for (wxMenuItem* item : menu->GetMenuItems()) {
       if (!item->IsSeparator()) items.push_back(platform::ui::ProgramId(item->GetId()));
+      if (item->GetSubMenu() && platform::ui::ProgramId(item->GetId()) == autoenhcmd::kAutoEnhanceMenu)
+        enhancements = item->GetSubMenu()->GetMenuItemCount();
+    }
     wxTheApp->CallAfter([] {
       vmbuitest::SaveWholeScreen("thumbnail_context_menu");
       wxUIActionSimulator().Char('r');  // Rotate &Right
@@ -419,8 +463,10 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
     return image.IsOk() ? image.GetWidth() : 0;
   };
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned", 10s));
-  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u})
+  for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u, 10437u, autoenhcmd::kAutoEnhanceMenu})
     EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
+  EXPECT_EQ(enhancements, f->GetMenuBar()->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu))->GetSubMenu()->GetMenuItemCount());
+  EXPECT_GT(enhancements, 0u);
 }
 
 // Alt with the first menu's letter opens that menu; the list does not take

@@ -44,6 +44,9 @@ class CLogoWnd : public wxFrame, public platform::ui::MessageTarget {
 
  private:
   LRESULT OnCloseMessage(WPARAM, LPARAM) {
+    // Off the screen at once: the program may be busy until its next idle
+    // time, and the logo must not stay drawn over the windows it opened.
+    Hide();
     DestroyHandle();  // the handle ends now; the window goes at the next idle time
     Destroy();
     return 0;

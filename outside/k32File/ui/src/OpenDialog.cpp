@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 
 #include "DialogModule.h"
+#include "VmbComm/FileDialogs.h"
 
 extern "C" BOOL k32FileUiChooseFiles(const char* folder, const char* wildcard, BOOL multiple,
                                      k32file::ChosenPathProc add, void* data) {
@@ -11,7 +12,7 @@ extern "C" BOOL k32FileUiChooseFiles(const char* folder, const char* wildcard, B
   if (multiple) style |= wxFD_MULTIPLE;
   wxFileDialog dialog(nullptr, wxString::FromUTF8("Open"),
                       folder ? wxString::FromUTF8(folder) : wxString(), wxString(),
-                      wxString::FromUTF8(wildcard ? wildcard : ""), style);
+                      wxString::FromUTF8(vmbcomm::CaseFreeFilePatterns(wildcard ? wildcard : "")), style);
   if (dialog.ShowModal() != wxID_OK) return FALSE;
   wxArrayString paths;
   if (multiple)

@@ -71,6 +71,18 @@ bool RunAdjustImageDialog(wxWindow* parent, AdjustSession& session) {
   return dialog.RunModal() == wxID_OK;
 }
 
+namespace {
+
+// A page and each of its controls take the dialog's font in their own
+// right: the toolkit would otherwise draw their texts in the tabs' bold,
+// wider than the layout measured them, and cut them off.
+void UsePageFont(wxWindow* window, const wxFont& font) {
+  window->SetFont(font);
+  for (wxWindow* child : window->GetChildren()) UsePageFont(child, font);
+}
+
+}  // namespace
+
 CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(ToolText(211)), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
@@ -110,7 +122,7 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
       case kTabArtistic: panel = new CArtisticPanel(this); break;
       default: panel = new CBasePanel(this, tab); break;
     }
-    panel->SetFont(GetFont());
+    UsePageFont(panel, GetFont());
     m_panels[size_t(tab)] = panel;
     if (!panel->Init()) m_toolsMissing = true;
     m_tabs->AddPage(panel, wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))), false, tab);

@@ -4,9 +4,11 @@
 // resized with the mouse on the preview. Screenshots are kept beside the
 // test program.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 
 #include <cstring>
 #include <string>
@@ -129,6 +131,42 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   EXPECT_EQ(messages[1], "Please enter a number from -180 to 180.");
   EXPECT_EQ(ResultWidth(), 240);
   EXPECT_EQ(ResultHeight(), 320);
+}
+
+// Every label of every tab has the room its text takes as the toolkit draws
+// it (the tabs are bold; the pages' texts must not be drawn bold in room
+// measured for the plain font).
+TEST_F(AdjustDialog, EveryLabelHasRoomForItsText) {
+  // The width the toolkit wants for a label, asked of the toolkit itself.
+  using PreferredWidth = void (*)(void* widget, int* least, int* natural);
+  const auto preferred = reinterpret_cast<PreferredWidth>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
+  ASSERT_NE(preferred, nullptr);
+  std::vector<std::string> cut;
+  int labels = 0;
+  DialogScript script;
+  for (int tab = 0; tab < 9; ++tab) {
+    script.Set(1000, "#" + std::to_string(tab)).Do([&, tab](wxDialog* d) {
+      auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+      ASSERT_NE(book, nullptr);
+      std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        if (auto* label = dynamic_cast<wxStaticText*>(w); label && label->IsShownOnScreen() && !label->GetLabel().empty()) {
+          ++labels;
+          int least = 0, natural = 0;
+          preferred(label->GetHandle(), &least, &natural);
+          if (natural > label->GetSize().x)
+            cut.push_back("tab " + std::to_string(tab) + ": \"" + label->GetLabel().utf8_string() + "\" needs " +
+                          std::to_string(natural) + " has " + std::to_string(label->GetSize().x));
+        }
+        for (wxWindow* child : w->GetChildren()) walk(child);
+      };
+      walk(book->GetCurrentPage());
+      if (tab == 4) EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_dialog_hue_saturation").empty());
+    });
+  }
+  script.Press(wxID_CANCEL);
+  Run(script);
+  EXPECT_GT(labels, 3);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
 TEST_F(AdjustDialog, TheCropFrameIsDrawnAndResizedWithTheMouse) {

@@ -27,6 +27,11 @@ class CAutoEnhanceCommands : public CFrameCommands {
   // The status line of an entry's command (its note); empty for others.
   std::string StatusText(UINT command) const;
 
+  // Puts a copy of the menu bar's auto-enhance submenu in place of `menu`'s
+  // item `id`, under that item's text (a context menu's placeholder); the
+  // item goes in any case, so a menu without entries shows none.
+  void ReplaceItemWithMenuCopy(wxMenu& menu, UINT id) const;
+
   // The enhancement ids of the submenu's commands, in command order.
   const std::vector<int>& EntryIds() const { return m_entryIds; }
 

@@ -45,6 +45,10 @@ class CItemCommands : public CFrameCommands {
   bool OneChosenOf(DWORD kindMask);
   void UpdateCommand(CCmdUI* ui);
   void OnMenuOpen(wxMenuEvent& event);
+  // The list's menu of chosen items gets what the main window adds to it:
+  // the items fitted to the chosen kind, the external editors for pictures
+  // and the auto-enhance entries.
+  void CompleteContextMenu(wxMenu& menu);
 
   CCmdUICache m_cache;
   std::map<UINT, int> m_entries;  // the cache's entry of each command

@@ -39,6 +39,9 @@ class CMainStatusBar : public CStatusBar {
   void SetPrefetchDone(BOOL done);
   int GetPrefetchState() const { return m_prefetch; }
   CThemedButton* GetButton() const { return m_button; }
+  // Widens pane `index` when `text` would not fit it in the bar's font
+  // (a pane never narrows below its mode's width).
+  void FitPaneToText(int index, const std::string& text);
   // The pane at a point of the bar (-1: none).
   int PaneAt(const wxPoint& pt) const;
 
