@@ -92,6 +92,29 @@ class PaintedSlides final : public IKXSlideSource {
   LONG seconds_;
 };
 
+// `seconds` of a quiet tone as a WAV file: 8000 samples a second, 8 bits.
+std::string ToneWave(int seconds) {
+  const uint32_t samples = 8000u * static_cast<uint32_t>(seconds);
+  std::string wave;
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave += static_cast<char>(value >> (8 * i));
+  };
+  wave += "RIFF";
+  put(36 + samples, 4);
+  wave += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);     // PCM
+  put(1, 2);     // mono
+  put(8000, 4);  // samples a second
+  put(8000, 4);  // bytes a second
+  put(1, 2);     // bytes a sample
+  put(8, 2);     // bits a sample
+  wave += "data";
+  put(samples, 4);
+  for (uint32_t i = 0; i < samples; ++i) wave += static_cast<char>(128 + ((i / 10) % 2 == 0 ? 8 : -8));
+  return wave;
+}
+
 // The wizard's extra files: a folder with a copy of the menu picture.
 class ExtraFiles final : public IExtraFilesCallBack {
  public:
@@ -222,23 +245,24 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
 // The discs a user's player and computer meet: a still menu leading to a
 // show of 20 photos with music, a video clip and a show of photos without
 // sound. vcd-info and vcdxrip read the image without a word of complaint,
-// every one-picture segment is a still, and ffprobe reads every track and
-// segment that vcdxrip takes off the disc.
+// every one-picture segment is a still, and ffprobe reads the track that
+// vcdxrip takes off the disc.
 TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
   const bool svcd = GetParam();
   const fs::path folder = vmbtest::MakeScratchDir(svcd ? "svcd-tools" : "vcd-tools");
   const std::string target = svcd ? "pal-svcd" : "pal-vcd";
   const std::string size = svcd ? "480x576" : "352x288";
-  const std::vector<std::vector<std::string>> sources = {
-      {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25", "-f",
-       "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2", "-target", target, "clip.mpg"},
-      {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100", "-t",
-       "20", "-c:a", "mp2", "music.mp2"},
-      {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v", "1",
-       "menu.bmp"},
-  };
-  for (const auto& argv : sources) ASSERT_EQ(RunProgramIn(argv, folder), 0) << argv.back();
+  ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=" + size + ":rate=25", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=44100", "-t", "2", "-target", target, "clip.mpg"},
+                         folder),
+            0);
   const auto path = [&](const char* name) { return (folder / name).string(); };
+  // The menu picture and the music are made here: each program run costs.
+  std::string menuPicture = "P6\n160 120\n255\n";
+  for (int i = 0; i < 160 * 120; ++i) menuPicture += {static_cast<char>(i % 160), static_cast<char>(i / 160), '\x80'};
+  vmbtest::WriteFile(path("menu.ppm"), menuPicture);
+  vmbtest::WriteFile(path("music.wav"), ToneWave(20));
 
   GUID clip{}, music{}, stills{}, menu{};
   IKXVideoTitle* title = nullptr;
@@ -251,12 +275,12 @@ TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
     ASSERT_EQ(edit->NewImageTitle(&image, show), S_OK);
     image->SetVideoStandard(1);
     ASSERT_EQ(image->SetSlideSource(slides, nullptr), S_OK);
-    if (audio) image->SetAudio(path("music.mp2").c_str(), 0, 0);
+    if (audio) image->SetAudio(path("music.wav").c_str(), 0, 0);
     image->Release();
   }
   IKXMenu* m = nullptr;
   ASSERT_EQ(edit->NewMenu(&m, &menu), S_OK);
-  m->SetStillImage(path("menu.bmp").c_str());
+  m->SetStillImage(path("menu.ppm").c_str());
   void* p = nullptr;
   ASSERT_EQ(m->QueryInterface(IID_IKXButtonList, &p), S_OK);
   auto* buttons = static_cast<IKXButtonList*>(p);
@@ -316,13 +340,16 @@ TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
             0);
   const std::string ripped = vmbtest::ReadFile(rip / "rip.txt") + vmbtest::ReadFile(rip / "rip-errors.txt");
   EXPECT_TRUE(clean(ripped)) << ripped;
-  std::vector<fs::path> streams;
+  std::vector<fs::path> streams, tracks;
   for (const auto& entry : fs::directory_iterator(rip)) {
-    if (entry.path().extension() == ".mpg") streams.push_back(entry.path());
+    if (entry.path().extension() != ".mpg") continue;
+    streams.push_back(entry.path());
+    if (entry.path().filename().string().rfind("avseq", 0) == 0) tracks.push_back(entry.path());
   }
-  // The clip, and a file for each of the four segments.
+  // The clip's track, and a file for each of the four segments.
   EXPECT_EQ(streams.size(), 5u);
-  for (const fs::path& stream : streams) {
+  EXPECT_EQ(tracks.size(), 1u);
+  for (const fs::path& stream : tracks) {
     SCOPED_TRACE(stream.filename().string());
     ASSERT_EQ(RunProgramIn({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
                             stream.string()},

@@ -1067,5 +1067,25 @@ TEST_F(WvcdRunEngine, ImageFileDriveKeepsTheDiscInTheNamedFile) {
     EXPECT_NE(info.find("VCD 2.0 detected"), std::string::npos) << info;
     EXPECT_NE(info.find("volume id: `FIXTURE"), std::string::npos) << info;
     EXPECT_EQ(info.find("WARN"), std::string::npos) << info;
+    // vcdxrip takes the kept disc apart without a warning, and ffprobe reads
+    // every track it took off.
+    const fs::path rip = dir / "rip";
+    fs::create_directories(rip);
+    const std::string command = "cd '" + rip.string() + "' && vcdxrip -c '" +
+                                (image.parent_path() / "show.cue").string() + "' >rip.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string ripped = vmbtest::ReadFile(rip / "rip.txt");
+    EXPECT_EQ(ripped.find("WARN"), std::string::npos) << ripped;
+    EXPECT_EQ(ripped.find("ERROR"), std::string::npos) << ripped;
+    int tracks = 0;
+    for (const auto& entry : fs::directory_iterator(rip)) {
+      if (entry.path().filename().string().rfind("avseq", 0) != 0) continue;
+      ++tracks;
+      const std::string probe = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
+                                entry.path().string() + "' >'" + (rip / "probe.txt").string() + "' 2>&1";
+      EXPECT_EQ(std::system(probe.c_str()), 0) << entry.path();
+      EXPECT_EQ(vmbtest::ReadFile(rip / "probe.txt"), "video\naudio\n") << entry.path();
+    }
+    EXPECT_EQ(tracks, 2);
   }
 }
