@@ -11,6 +11,8 @@
 #include <cerrno>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "data/KLXSimpleDataWriter.h"
@@ -263,6 +265,44 @@ TEST_F(DataImage, DvdImageHoldsTheTreeForXorriso) {
        "/Media/AutoSlideShow.kes", out.string()});
   EXPECT_EQ(vmbtest::ReadFile(out), std::string(2048, 'k'));
   EXPECT_NE(Run({"udfinfo", image.string()}).find("SLIDESHOW"), std::string::npos);
+}
+
+// Whatever a computer opens the disc with lists every file under its own
+// name with its own size: xorriso's walk of the tree, on the CD and the DVD.
+TEST_F(DataImage, EveryFileIsListedWithItsNameAndSize) {
+  vmbtest::WriteFile(fs::path(hook.tree) / "Day one" / "clip.mpg", std::string(3 * 2048 + 1, 'v'));
+  std::map<std::string, uintmax_t> expected = {{"/autorun.inf", fs::file_size(hook.rootFile)}};
+  for (const auto& entry : fs::recursive_directory_iterator(hook.tree)) {
+    if (entry.is_regular_file()) {
+      expected["/Media/" + fs::relative(entry.path(), hook.tree).string()] = entry.file_size();
+    }
+  }
+  for (const auto& [flags, name] : {std::pair{0x10001u, "disc.ixa"}, std::pair{0x10002u, "disc.iso"}}) {
+    SCOPED_TRACE(name);
+    const fs::path image = dir / name;
+    KLXSimpleDataWriter writer;
+    ASSERT_EQ(writer.Write(flags, "SLIDESHOW", image.c_str(), &hook, nullptr), S_OK);
+    const std::string listing = Run({"xorriso", "-abort_on", "FAILURE", "-joliet", "on", "-indev", image.string(),
+                                     "-find", "/", "-type", "f", "-exec", "lsdl"});
+    std::map<std::string, uintmax_t> found;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+      // "-rw-r--r--    1 0        0            5000 Jan  1 00:00 '/Media/...'"
+      const size_t quote = line.find(" '");
+      if (line.empty() || line[0] != '-' || quote == std::string::npos || line.back() != '\'') continue;
+      std::istringstream fields(line.substr(0, quote));
+      std::string mode, links, user, group;
+      uintmax_t size = 0;
+      fields >> mode >> links >> user >> group >> size;
+      found[line.substr(quote + 2, line.size() - quote - 3)] = size;
+    }
+    // (A DVD may carry the video folders of its format beside them.)
+    for (const auto& [path, size] : expected) {
+      const auto it = found.find(path);
+      ASSERT_NE(it, found.end()) << path << "\n" << listing;
+      EXPECT_EQ(it->second, size) << path;
+    }
+  }
 }
 
 TEST_F(DataImage, CancelledOrFailedImageLeavesNoFile) {

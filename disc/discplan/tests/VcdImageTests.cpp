@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DiscplanTestSupport.h"
@@ -24,8 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program in `folder`, its output into `output` (or nowhere).
-int RunProgramIn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output = {}) {
+// Runs a program in `folder`, its output into `output` and its errors into
+// `errors` (or nowhere).
+int RunProgramIn(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& output = {},
+                 const fs::path& errors = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -35,7 +38,8 @@ int RunProgramIn(const std::vector<std::string>& argv, const fs::path& folder, c
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::string out = output.empty() ? std::string("/dev/null") : output.string();
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string err = errors.empty() ? std::string("/dev/null") : errors.string();
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -52,7 +56,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Slides of one colour each, three seconds long.
+// Slides of one colour each, `seconds` long.
 class PaintedSlides final : public IKXSlideSource {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -63,9 +67,10 @@ class PaintedSlides final : public IKXSlideSource {
   }
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override { return static_cast<ULONG>(--refs); }
-  LONG SlideCount() override { return 2; }
+  PaintedSlides(LONG count = 2, LONG seconds = 3) : count_(count), seconds_(seconds) {}
+  LONG SlideCount() override { return count_; }
   HRESULT GetSlideInfo(LONG, LONG*, LONG*, LONG* duration) override {
-    *duration = 3;
+    *duration = seconds_;
     return S_OK;
   }
   HRESULT GetSlideImage(LONG index, LONG width, LONG height, BYTE* pixels) override {
@@ -73,15 +78,42 @@ class PaintedSlides final : public IKXSlideSource {
     for (LONG y = 0; y < height; ++y) {
       for (LONG x = 0; x < width; ++x) {
         BYTE* p = pixels + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-        p[0] = index == 0 ? 200 : 20;
-        p[1] = static_cast<BYTE>(x);
-        p[2] = index == 0 ? 20 : 200;
+        p[0] = index % 2 == 0 ? 200 : 20;
+        p[1] = static_cast<BYTE>(x + 10 * index);
+        p[2] = index % 2 == 0 ? 20 : 200;
       }
     }
     return S_OK;
   }
   long refs = 1;
+
+ private:
+  LONG count_;
+  LONG seconds_;
 };
+
+// `seconds` of a quiet tone as a WAV file: 8000 samples a second, 8 bits.
+std::string ToneWave(int seconds) {
+  const uint32_t samples = 8000u * static_cast<uint32_t>(seconds);
+  std::string wave;
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave += static_cast<char>(value >> (8 * i));
+  };
+  wave += "RIFF";
+  put(36 + samples, 4);
+  wave += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);     // PCM
+  put(1, 2);     // mono
+  put(8000, 4);  // samples a second
+  put(8000, 4);  // bytes a second
+  put(1, 2);     // bytes a sample
+  put(8, 2);     // bits a sample
+  wave += "data";
+  put(samples, 4);
+  for (uint32_t i = 0; i < samples; ++i) wave += static_cast<char>(128 + ((i / 10) % 2 == 0 ? 8 : -8));
+  return wave;
+}
 
 // The wizard's extra files: a folder with a copy of the menu picture.
 class ExtraFiles final : public IExtraFilesCallBack {
@@ -207,6 +239,124 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
     // The menu's sound plays, then the menu starts again.
     EXPECT_NE(control.find("wait: 0 secs"), std::string::npos) << control;
     EXPECT_NE(info.find("audio: 1 stream"), std::string::npos) << info;
+  }
+}
+
+// The discs a user's player and computer meet: a still menu leading to a
+// show of 20 photos with music, a video clip and a show of photos without
+// sound. vcd-info and vcdxrip read the image without a word of complaint,
+// every one-picture segment is a still, and ffprobe reads the track that
+// vcdxrip takes off the disc.
+TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
+  const bool svcd = GetParam();
+  const fs::path folder = vmbtest::MakeScratchDir(svcd ? "svcd-tools" : "vcd-tools");
+  const std::string target = svcd ? "pal-svcd" : "pal-vcd";
+  const std::string size = svcd ? "480x576" : "352x288";
+  ASSERT_EQ(RunProgramIn({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=" + size + ":rate=25", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=44100", "-t", "2", "-target", target, "clip.mpg"},
+                         folder),
+            0);
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  // The menu picture and the music are made here: each program run costs.
+  std::string menuPicture = "P6\n160 120\n255\n";
+  for (int i = 0; i < 160 * 120; ++i) menuPicture += {static_cast<char>(i % 160), static_cast<char>(i / 160), '\x80'};
+  vmbtest::WriteFile(path("menu.ppm"), menuPicture);
+  vmbtest::WriteFile(path("music.wav"), ToneWave(20));
+
+  GUID clip{}, music{}, stills{}, menu{};
+  IKXVideoTitle* title = nullptr;
+  ASSERT_EQ(edit->NewVideoTitle(&title, &clip), S_OK);
+  title->SetFile(path("clip.mpg").c_str(), 0, 0, 0, 0);
+  title->Release();
+  PaintedSlides photos(20, 1), quiet(2, 2);
+  for (auto [show, slides, audio] : {std::tuple{&music, &photos, true}, std::tuple{&stills, &quiet, false}}) {
+    IKXImageTitle* image = nullptr;
+    ASSERT_EQ(edit->NewImageTitle(&image, show), S_OK);
+    image->SetVideoStandard(1);
+    ASSERT_EQ(image->SetSlideSource(slides, nullptr), S_OK);
+    if (audio) image->SetAudio(path("music.wav").c_str(), 0, 0);
+    image->Release();
+  }
+  IKXMenu* m = nullptr;
+  ASSERT_EQ(edit->NewMenu(&m, &menu), S_OK);
+  m->SetStillImage(path("menu.ppm").c_str());
+  void* p = nullptr;
+  ASSERT_EQ(m->QueryInterface(IID_IKXButtonList, &p), S_OK);
+  auto* buttons = static_cast<IKXButtonList*>(p);
+  const GUID plays[] = {music, clip, stills};
+  for (LONG number = 1; number <= 3; ++number) {
+    GUID button{};
+    ASSERT_EQ(buttons->AddButton(0, 0, 10, 10, 0, 0, 10, 10, 0, &button), S_OK);
+    ASSERT_EQ(buttons->SetVcdButtonNumberOf(&button, number), S_OK);
+    IKXPlayList* list = nullptr;
+    ASSERT_EQ(edit->NewPlayList(&list, &menu, &button, nullptr), S_OK);
+    list->AddItem(&plays[number - 1], 0);
+    list->AddItem(&menu, 0);
+    list->Release();
+  }
+  m->Release();
+
+  const VcdWriterFactory before = SetVcdWriterFactory(CreateVcdxWriter);
+  IKLXVCDCompile* compiler = svcd ? static_cast<IKLXVCDCompile*>(new KLXSVCDDiscCompiler)
+                                  : static_cast<IKLXVCDCompile*>(new KLXVCDDiscCompiler);
+  compiler->AddRef();
+  const HRESULT hr =
+      compiler->Compile(content, nullptr, 0, "Tools", (folder / "disc.bin").c_str(), nullptr, 0, 0, nullptr);
+  compiler->Release();
+  SetVcdWriterFactory(before);
+  ASSERT_EQ(hr, S_OK);
+
+  // Every warning of the tools counts, on either stream.
+  const auto clean = [](const std::string& text) {
+    return text.find("WARN") == std::string::npos && text.find("ERROR") == std::string::npos;
+  };
+  ASSERT_EQ(RunProgramIn({"vcd-info", "--no-banner", "-c", "disc.cue"}, folder, folder / "info.txt",
+                         folder / "info-errors.txt"),
+            0);
+  const std::string info = vmbtest::ReadFile(folder / "info.txt");
+  const std::string infoErrors = vmbtest::ReadFile(folder / "info-errors.txt");
+  EXPECT_TRUE(clean(info)) << info;
+  EXPECT_EQ(infoErrors, "");
+  // The menu and the two quiet photos are stills; the show with music is
+  // one moving segment (over as many segment numbers as its length takes).
+  size_t stillSegments = 0, movingSegments = 0;
+  for (size_t at = info.find("\n SEGMENT["); at != std::string::npos; at = info.find("\n SEGMENT[", at + 1)) {
+    const size_t line = info.find('\n', at + 1) + 1;
+    const std::string kind = info.substr(line, info.find('\n', line) - line);
+    ASSERT_NE(kind.find("video: "), std::string::npos) << kind;
+    if (kind.find("still") != std::string::npos) ++stillSegments;
+    if (kind.find("motion") != std::string::npos && kind.find("continuation no") != std::string::npos) {
+      ++movingSegments;
+    }
+  }
+  EXPECT_EQ(stillSegments, 3u) << info;
+  EXPECT_EQ(movingSegments, 1u) << info;
+
+  const fs::path rip = folder / "rip";
+  fs::create_directories(rip);
+  ASSERT_EQ(RunProgramIn({"vcdxrip", "-c", (folder / "disc.cue").string()}, rip, rip / "rip.txt",
+                         rip / "rip-errors.txt"),
+            0);
+  const std::string ripped = vmbtest::ReadFile(rip / "rip.txt") + vmbtest::ReadFile(rip / "rip-errors.txt");
+  EXPECT_TRUE(clean(ripped)) << ripped;
+  std::vector<fs::path> streams, tracks;
+  for (const auto& entry : fs::directory_iterator(rip)) {
+    if (entry.path().extension() != ".mpg") continue;
+    streams.push_back(entry.path());
+    if (entry.path().filename().string().rfind("avseq", 0) == 0) tracks.push_back(entry.path());
+  }
+  // The clip's track, and a file for each of the four segments.
+  EXPECT_EQ(streams.size(), 5u);
+  EXPECT_EQ(tracks.size(), 1u);
+  for (const fs::path& stream : tracks) {
+    SCOPED_TRACE(stream.filename().string());
+    ASSERT_EQ(RunProgramIn({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                            stream.string()},
+                           rip, rip / "probe.txt", rip / "probe-errors.txt"),
+              0);
+    EXPECT_NE(vmbtest::ReadFile(rip / "probe.txt").find("video"), std::string::npos);
+    EXPECT_EQ(vmbtest::ReadFile(rip / "probe-errors.txt"), "");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "burnhub/CdxaImage.h"
 #include "kdrt/KdrtFile.h"
 
 namespace kdrtdisc {
@@ -16,11 +17,10 @@ using kdrt::KDRT_E_NOTREADY;
 namespace {
 
 constexpr DWORD kUserSector = 2048;
-constexpr DWORD kRawSector = 2352;
-constexpr DWORD kMaxTracks = 99;   // a CD holds at most 99 tracks
-constexpr DWORD kPregap = 150;     // sector 0 is at 00:02:00
+constexpr DWORD kRawSector = kCdxaBlockSize;
+constexpr DWORD kMaxTracks = kCdxaMaxTracks;
+constexpr DWORD kPregap = kCdxaPregap;  // sector 0 is at 00:02:00
 constexpr DWORD kGapSectors = 152; // unreadable sectors this close before a track are its gap
-constexpr char kHeaderTag[] = "KCDXAIMGtrk";
 
 DWORD Le16(const BYTE* p) { return p[0] | (p[1] << 8); }
 DWORD Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
@@ -240,26 +240,15 @@ class DiscReader final : public kdrt::ISectorProducer {
       taken.push_back(start);
     }
     if (taken.size() < 2) return BURN_E_BADTOC;
+    // The image writer's header: tracks that do not rise from 0 have no
+    // place in it, nor in a copy.
+    std::vector<BYTE> header(kRawSector);
+    if (!BuildCdxaTrackHeader(taken, header.data())) return BURN_E_BADTOC;
     tracks_ = taken;
+    header_ = std::move(header);
     sectorCount_ = taken.back();
     mode_ = 1;
-    BuildHeader();
     return S_OK;
-  }
-
-  void BuildHeader() {
-    header_.assign(kRawSector, 0);
-    std::memcpy(header_.data(), kHeaderTag, 11);
-    const DWORD t = static_cast<DWORD>(tracks_.size() - 1);
-    header_[11] = static_cast<BYTE>(t);
-    header_[14] = 2;  // track 1 at 00:02:00
-    for (DWORD i = 1; i <= t; ++i) {
-      const DWORD a = tracks_[i] + kPregap;
-      BYTE* e = &header_[16 + 4 * (i - 1)];
-      e[1] = static_cast<BYTE>(a / 4500);
-      e[2] = static_cast<BYTE>((a / 75) % 60);
-      e[3] = static_cast<BYTE>(a % 75);
-    }
   }
 
   std::mutex mutex_;

@@ -195,6 +195,10 @@ TEST_F(DiscCopy, DiscsThatCannotBeCopied) {
       {"CD-XA without tracks", [](FakeDrive& d) { d.toc.clear(); }, BURN_E_BADTOC},
       {"first track not at 0", [](FakeDrive& d) { d.toc[0].second = 10; }, BURN_E_BADTOC},
       {"tracks out of order", [](FakeDrive& d) { d.toc[1].first = 3; }, BURN_E_BADTOC},
+      {"two tracks at one start", [](FakeDrive& d) { d.toc = {{1, 0}, {2, 1500}, {3, 1500}, {0xAA, 3000}}; },
+       BURN_E_BADTOC},
+      {"a track ending before it starts", [](FakeDrive& d) { d.toc = {{1, 0}, {2, 2000}, {0xAA, 1000}}; },
+       BURN_E_BADTOC},
       {"lead-out only usable", [](FakeDrive& d) { d.toc = {{1, 0}}; }, BURN_E_BADTOC},
       {"more tracks than a CD holds", [](FakeDrive& d) { d.toc.resize(101, {0xAA, 0}); }, BURN_E_BADTOC},
   };

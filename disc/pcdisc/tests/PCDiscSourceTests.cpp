@@ -204,7 +204,7 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
 }
 
 // The data disc writer makes the disc from the source: every file under its
-// disc path, with its bytes, as xorriso reads the image back.
+// disc path, with its size and bytes, as xorriso reads the image back.
 TEST_F(PCDiscBuild, TheDataWriterPutsEveryFileOnTheDisc) {
   CPCDiscSource source(kProgramFolder);
   ASSERT_TRUE(source.Build(package_)) << source.Error();
@@ -214,16 +214,24 @@ TEST_F(PCDiscBuild, TheDataWriterPutsEveryFileOnTheDisc) {
   ASSERT_EQ(writer.Write(discplan::kDataWriteCd | discplan::kDataWriteJoliet, "SLIDESHOW", image.c_str(), &hook,
                          nullptr),
             S_OK);
-  std::set<std::string> expected;
-  for (const auto& file : source.Files(true)) expected.insert("'/" + file.discPath + "'");
-  const std::string command = "xorriso -abort_on FAILURE -indev '" + image.string() + "' -find / -type f 2>/dev/null";
-  std::set<std::string> listed;
+  std::map<std::string, uintmax_t> expected;
+  for (const auto& file : source.Files(true)) expected["/" + file.discPath] = fs::file_size(file.source);
+  const std::string command =
+      "xorriso -abort_on FAILURE -indev '" + image.string() + "' -find / -type f -exec lsdl 2>/dev/null";
+  // "-r-xr-xr-x    1 0        0            5000 Jan  1 00:00 '/Media/...'"
+  std::map<std::string, uintmax_t> listed;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char line[4096];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
       std::string text(line);
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      listed.insert(text);
+      const size_t quote = text.find(" '");
+      if (text.empty() || text[0] != '-' || quote == std::string::npos || text.back() != '\'') continue;
+      std::istringstream fields(text.substr(0, quote));
+      std::string mode, links, user, group;
+      uintmax_t size = 0;
+      fields >> mode >> links >> user >> group >> size;
+      listed[text.substr(quote + 2, text.size() - quote - 3)] = size;
     }
     EXPECT_EQ(::pclose(pipe), 0);
   }

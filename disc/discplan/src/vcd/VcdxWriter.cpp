@@ -139,8 +139,75 @@ HRESULT WriteSlide(IKXSlideSource* source, LONG index, const PictureFormat& form
   return out ? S_OK : E_FAIL;
 }
 
+// A one-picture segment is a still only when its video is carried as a
+// still stream (0xE1, normal resolution): players and the disc's own
+// segment table tell stills from motion by that id. The encoder writes the
+// motion id (0xE0), so the program stream is walked pack by pack and the
+// video packets' id, and the system header's entry for it, are changed in
+// place. Zero padding between packs is skipped up to the next pack.
+constexpr size_t kStillLimit = 16 * 1024 * 1024;  // a coded picture is far smaller
+
+bool MarkStill(const fs::path& file) {
+  std::vector<unsigned char> data;
+  {
+    std::FILE* in = platform::OpenRegularFileStream(file.c_str());
+    if (in == nullptr) return false;
+    data.resize(kStillLimit + 1);
+    data.resize(std::fread(data.data(), 1, data.size(), in));
+    std::fclose(in);
+  }
+  if (data.empty() || data.size() > kStillLimit) return false;
+  const size_t n = data.size();
+  auto startCode = [&](size_t at) { return at + 4 <= n && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1; };
+  size_t videoPackets = 0;
+  size_t at = 0;
+  while (at + 4 <= n) {
+    if (!startCode(at) || data[at + 3] < 0xB9) {
+      // Padding: on to the next pack header.
+      size_t next = at + 1;
+      while (next + 4 <= n && !(startCode(next) && data[next + 3] == 0xBA)) ++next;
+      if (next + 4 > n) break;
+      at = next;
+      continue;
+    }
+    const unsigned char code = data[at + 3];
+    if (code == 0xB9) {  // end of the program stream
+      at += 4;
+      continue;
+    }
+    if (code == 0xBA) {
+      if (at + 5 > n) return false;
+      if ((data[at + 4] >> 6) == 1) {  // MPEG-2 pack header and its stuffing
+        if (at + 14 > n) return false;
+        at += 14 + (data[at + 13] & 7);
+      } else {
+        at += 12;
+      }
+      continue;
+    }
+    if (at + 6 > n) return false;
+    const size_t end = at + 6 + ((static_cast<size_t>(data[at + 4]) << 8) | data[at + 5]);
+    if (end > n) return false;
+    if (code == 0xBB) {
+      // Stream entries of three bytes follow the header's fixed six.
+      for (size_t e = at + 12; e + 3 <= end; e += 3) {
+        if (data[e] == 0xE0) data[e] = 0xE1;
+      }
+    } else if (code == 0xE0) {
+      data[at + 3] = 0xE1;
+      ++videoPackets;
+    }
+    at = end;
+  }
+  if (videoPackets == 0) return false;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
+  return static_cast<bool>(out);
+}
+
 // Codes one picture file as a still segment of the disc's kind; with a
-// sound file, the picture stays for as long as the sound plays.
+// sound file, the picture stays for as long as the sound plays (a moving
+// segment).
 HRESULT CodeStill(const std::string& picture, const std::string& audio, const PictureFormat& format,
                   const fs::path& out, burnhub::IKdvdProgress* progress, LONG percent) {
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
@@ -156,7 +223,9 @@ HRESULT CodeStill(const std::string& picture, const std::string& audio, const Pi
   argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height)});
   if (audio.empty()) argv.insert(argv.end(), {"-frames:v", "1", "-an"});
   argv.insert(argv.end(), {"-target", format.target, "file:" + out.string()});
-  return Run(argv, progress, percent);
+  const HRESULT hr = Run(argv, progress, percent);
+  if (FAILED(hr) || !audio.empty()) return hr;
+  return MarkStill(out) ? S_OK : E_FAIL;
 }
 
 std::string SecondsText(double seconds) {

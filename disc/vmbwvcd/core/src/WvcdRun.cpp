@@ -11,6 +11,7 @@
 #include "burnhub/BurnSources.h"
 #include "burnhub/BurnhubTexts.h"
 #include "burnhub/CBurnCallback.h"
+#include "burnhub/CdxaImage.h"
 #include "discplan/DiscContent.h"
 #include "discplan/DiscplanIds.h"
 #include "platform/MessageBoxCodes.h"
@@ -250,12 +251,8 @@ bool CWvcdRun::Start() {
     return false;
   }
   if (imageFile && estimate.discSectors > capacity) {
-    const uint64_t freeBytes = static_cast<uint64_t>(capacity) * (cdImage ? 2352 : 2048);
-    const std::string folder = std::filesystem::path(image).parent_path().string();
-    m_page.MessageBox(m_page.Text(txt::kImageFolderTooSmall,
-                                  {folder, Number(DiscMegabytes(estimate.discSectors)),
-                                   Number(static_cast<int64_t>(freeBytes / 1048576))}),
-                      MB_OK | MB_ICONEXCLAMATION);
+    ImageFolderTooSmall(std::filesystem::path(image).parent_path().string(), estimate.discSectors, capacity,
+                        cdImage);
     return false;
   }
   if (!m_burner.IsBlankDisc()) {
@@ -269,6 +266,8 @@ bool CWvcdRun::Start() {
     m_page.MessageBox(m_page.Text(txt::kDiscTooSmall), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
+  m_capacity = capacity;
+  m_imageFolder = imageFile ? std::filesystem::path(image).parent_path().string() : std::string();
 
   const bool renderStale = s.stillsOnly ? m_work.Slides().IsStale() : m_work.Mpeg().IsStale();
   if (m_work.Image().IsStale() || (s.videoDisc && renderStale)) {
@@ -584,10 +583,43 @@ void CWvcdRun::CompileNotify(WPARAM type, LPARAM value) {
 
 // ----------------------------------------------------------------- burn
 
+void CWvcdRun::ImageFolderTooSmall(const std::string& folder, uint64_t sectors, DWORD capacity, bool cdImage) {
+  const uint64_t freeBytes = static_cast<uint64_t>(capacity) * (cdImage ? 2352 : 2048);
+  m_page.MessageBox(m_page.Text(txt::kImageFolderTooSmall, {folder, Number(DiscMegabytes(sectors)),
+                                                            Number(static_cast<int64_t>(freeBytes / 1048576))}),
+                    MB_OK | MB_ICONEXCLAMATION);
+}
+
+uint64_t CWvcdRun::ImageSectors() const {
+  uint64_t size = 0;
+  if (m_currentSource != &m_imageSource || !FileExists(m_currentSource->Filename(), &size)) return 0;
+  const WvcdRunSettings& s = m_settings;
+  if (s.videoDisc && (s.discKind == kDiscVcd || s.discKind == kDiscSvcd)) {
+    // The CD-XA image: its track header block, then raw sectors.
+    return size > burnhub::kCdxaBlockSize ? (size - burnhub::kCdxaBlockSize) / burnhub::kCdxaBlockSize : 0;
+  }
+  return (size + 2047) / 2048;
+}
+
 bool CWvcdRun::StartBurn() {
   if (m_busy || m_currentSource == nullptr) {
     m_tasks.Clear();
     SetControlState(WvcdControlState::kIdle, false);
+    return false;
+  }
+  // Start held an estimate against the room; the image made is what has to
+  // fit, and it may be larger.
+  if (const uint64_t sectors = ImageSectors(); sectors > m_capacity) {
+    m_tasks.Clear();
+    const WvcdRunSettings& s = m_settings;
+    if (!m_imageFolder.empty()) {
+      ImageFolderTooSmall(m_imageFolder, sectors, m_capacity,
+                          s.videoDisc && (s.discKind == kDiscVcd || s.discKind == kDiscSvcd));
+    } else {
+      m_page.MessageBox(m_page.Text(txt::kDiscTooSmall), MB_OK | MB_ICONEXCLAMATION);
+    }
+    SetControlState(WvcdControlState::kIdle, false);
+    m_page.SetNext(m_page.Text(txt::kNext), m_deviceAvailable);
     return false;
   }
   StatusLine(txt::kBurn);
@@ -822,6 +854,12 @@ WvcdSizeEstimate CWvcdRun::EstimateSize(int renderFlag) {
       m_slides.GetVCDFiles(s.package, files);
       in.slideCount = files.size();
       in.renderStale = m_work.Slides().IsStale();
+      // On a Video CD the show under its music is one moving segment: as
+      // large as a video of the show at the disc's rates.
+      if (s.discKind != kDiscDvd) {
+        const double bytes = m_slides.RenderEstSize(RenderFormat(s.discKind, s.tvSystem), s.package, renderFlag);
+        in.renderBytes = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+      }
     } else {
       const double bytes = m_slides.RenderEstSize(RenderFormat(s.discKind, s.tvSystem), s.package, renderFlag);
       in.renderBytes = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;

@@ -1,5 +1,7 @@
 #include "vmbwvcd/WvcdSizes.h"
 
+#include <algorithm>
+
 #include "vmbwvcd/WvcdRunIds.h"
 
 namespace vmbwvcd {
@@ -28,9 +30,16 @@ WvcdSizeEstimate EstimateDiscSize(const WvcdSizeInputs& in) {
   if (in.videoDisc) {
     uint64_t renderSectors = 0;
     uint64_t renderBytes = 0;
-    if (in.stillsOnly) {
-      renderSectors = dvd ? in.slideCount * 115 + 150 : in.slideCount * 150 + 1425;
-      renderBytes = renderSectors * (dvd ? kDvdWorkSector : kCdWorkSector);
+    if (in.stillsOnly && dvd) {
+      renderSectors = in.slideCount * 115 + 150;
+      renderBytes = renderSectors * kDvdWorkSector;
+    } else if (in.stillsOnly) {
+      // A Video CD plays the show under its music as one moving segment,
+      // sized like a video of the show; a show without music gives each
+      // photo a segment of 150 sectors. The disc's fixed part (the lead-in
+      // clip, the control files and the track gaps) comes on top.
+      renderSectors = std::max(in.renderBytes / 2300, in.slideCount * 150) + 1425;
+      renderBytes = renderSectors * kCdWorkSector;
     } else {
       renderBytes = in.renderBytes;
       renderSectors = renderBytes / (dvd ? 2020 : 2300);
@@ -50,6 +59,9 @@ WvcdSizeEstimate EstimateDiscSize(const WvcdSizeInputs& in) {
   } else {
     out.discSectors += 375;
     out.workBytes += out.discSectors * kCdWorkSector;
+    // A Video CD's image is written once more, into the burn engine's form,
+    // beside the first, which goes only when the copy is whole.
+    if (in.videoDisc) out.workBytes += out.discSectors * kCdWorkSector;
   }
   if (in.videoDisc && !in.imageStale && !in.renderStale) out.workBytes = 0;
   return out;

@@ -341,6 +341,7 @@ struct Compilers {
   std::vector<CompileCall> calls;
   FakePage* page = nullptr;
   VcdFixture vcd;  // when made, what a Video CD compile leaves
+  size_t sectors = 16;  // of the image a fake compile writes
 } g_compilers;
 
 class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall, public IKLXDataWriteCall {
@@ -382,12 +383,12 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     if (m_clsid == discplan::CLSID_KLXVCDDiscCompiler || m_clsid == discplan::CLSID_KLXSVCDDiscCompiler) {
       // The Video CD writer's form: raw sectors and their cue sheet.
       const VcdFixture& real = g_compilers.vcd;
-      vmbtest::WriteFile(image, real.made ? vmbtest::ReadFile(real.bin) : std::string(16 * 2352, 'v'));
+      vmbtest::WriteFile(image, real.made ? vmbtest::ReadFile(real.bin) : std::string(g_compilers.sectors * 2352, 'v'));
       vmbtest::WriteFile(fs::path(image).replace_extension(".cue"),
                          real.made ? vmbtest::ReadFile(real.cue)
                                    : "FILE \"x.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     } else {
-      vmbtest::WriteFile(image, std::string(16 * 2048, 'i'));  // whole sectors, as a burn takes them
+      vmbtest::WriteFile(image, std::string(g_compilers.sectors * 2048, 'i'));  // whole sectors, as a burn takes them
     }
     return g_compilers.result;
   }
@@ -475,8 +476,13 @@ TEST(WvcdSizes, EstimatesRoundAndAddTheLeadIn) {
   };
   WvcdSizeInputs stillsDvd;
   stillsDvd.slideCount = 20;
+  // A Video CD of 20 photos under 200 seconds of music: one moving segment
+  // at the disc's rate, not 150 sectors a photo.
   WvcdSizeInputs stillsVcd = stillsDvd;
   stillsVcd.discKind = kDiscVcd;
+  stillsVcd.renderBytes = 2300 * 15000;
+  WvcdSizeInputs quietVcd = stillsVcd;
+  quietVcd.renderBytes = 0;
   WvcdSizeInputs done = stillsDvd;
   done.renderStale = false;
   done.imageStale = false;
@@ -487,6 +493,10 @@ TEST(WvcdSizes, EstimatesRoundAndAddTheLeadIn) {
   video.archiveStale = false;
   video.archiveBytes = 2048 * 100 + 1;
   video.archiveFiles = 20;
+  WvcdSizeInputs videoVcd = video;
+  videoVcd.discKind = kDiscSvcd;
+  videoVcd.archive = false;
+  videoVcd.renderBytes = 2300 * 1000;
   WvcdSizeInputs pc;
   pc.videoDisc = false;
   pc.discKind = kDiscSvcd;
@@ -495,10 +505,13 @@ TEST(WvcdSizes, EstimatesRoundAndAddTheLeadIn) {
   pc.pcFiles = 10;
   const Case cases[] = {
       {"stills DVD", stillsDvd, 2750, (2450 + 2750) * 4096ull},
-      {"stills VCD", stillsVcd, 4800, (4425 + 4800) * 2352ull},
+      // The image counts twice: the writer's and the burn engine's copy.
+      {"stills VCD", stillsVcd, 16800, (16425 + 2 * 16800) * 2352ull},
+      {"stills VCD without music", quietVcd, 4800, (4425 + 2 * 4800) * 2352ull},
       {"all made", done, 2750, 0},
       // 1000 + (100 + 20 + 2) + (20 + 24) + 300
       {"video with archive", video, 1466, 2020 * 1000 + 2019 + 1466 * 4096ull},
+      {"video SVCD", videoVcd, 1375, 2300 * 1000 + 2 * 1375 * 2352ull},
       // 50 + 10 + 1 + 3 + 20 = 84, then the lead-in
       {"PC disc on CD", pc, 459, 84 * 2352ull + 459 * 2352ull},
   };
@@ -822,6 +835,47 @@ TEST_F(WvcdRunTest, PCDiscWritesTheDataImageForTheMedium) {
   EXPECT_EQ(burner.burned.size(), 2u);
 }
 
+// An estimate can fall short of the image made: the image itself is held
+// against the disc's room (or the image file folder's) before it burns.
+TEST_F(WvcdRunTest, ImageLargerThanTheRoomIsNotBurned) {
+  const struct {
+    const char* name;
+    int kind;
+    bool imageDrive;
+    std::string box;
+  } cases[] = {
+      {"Video CD on a disc", kDiscVcd, false, "T4023"},
+      {"DVD on a disc", kDiscDvd, false, "T4023"},
+      {"Video CD into an image file", kDiscSvcd, true, "T4043(" + (root / "out").string() + ","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.Settings().discKind = c.kind;
+    run.Settings().volumeLabel = c.name;  // a new image each time
+    burner.dvd = c.kind == kDiscDvd;
+    burner.imageDrive = c.imageDrive;
+    page.imageFile = (root / "out" / "disc.bin").string();
+    burner.freeSectors = static_cast<DWORD>(run.EstimateSize(1).discSectors);
+    g_compilers.sectors = burner.freeSectors + 1;
+    page.boxes.clear();
+    const size_t burns = burner.burned.size();
+    StartAndPump();
+    ASSERT_EQ(page.boxes.size(), 1u);
+    EXPECT_EQ(page.boxes[0].rfind(c.box, 0), 0u) << page.boxes[0];
+    EXPECT_EQ(burner.burned.size(), burns);
+    EXPECT_EQ(page.states.back(), WvcdControlState::kIdle);
+    EXPECT_TRUE(page.nextEnabled);
+
+    // An image of exactly the room fits.
+    g_compilers.sectors = burner.freeSectors;
+    run.Settings().volumeLabel = std::string(c.name) + " again";
+    page.boxes.clear();
+    StartAndPump();
+    EXPECT_TRUE(page.boxes.empty()) << page.boxes.front();
+    EXPECT_EQ(burner.burned.size(), burns + 1);
+  }
+}
+
 TEST_F(WvcdRunTest, RefusedBurnGivesTheControlsBack) {
   burner.burnResult = burnhub::BURN_E_NOMEDIA;
   StartAndPump();
@@ -1013,5 +1067,25 @@ TEST_F(WvcdRunEngine, ImageFileDriveKeepsTheDiscInTheNamedFile) {
     EXPECT_NE(info.find("VCD 2.0 detected"), std::string::npos) << info;
     EXPECT_NE(info.find("volume id: `FIXTURE"), std::string::npos) << info;
     EXPECT_EQ(info.find("WARN"), std::string::npos) << info;
+    // vcdxrip takes the kept disc apart without a warning, and ffprobe reads
+    // every track it took off.
+    const fs::path rip = dir / "rip";
+    fs::create_directories(rip);
+    const std::string command = "cd '" + rip.string() + "' && vcdxrip -c '" +
+                                (image.parent_path() / "show.cue").string() + "' >rip.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string ripped = vmbtest::ReadFile(rip / "rip.txt");
+    EXPECT_EQ(ripped.find("WARN"), std::string::npos) << ripped;
+    EXPECT_EQ(ripped.find("ERROR"), std::string::npos) << ripped;
+    int tracks = 0;
+    for (const auto& entry : fs::directory_iterator(rip)) {
+      if (entry.path().filename().string().rfind("avseq", 0) != 0) continue;
+      ++tracks;
+      const std::string probe = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
+                                entry.path().string() + "' >'" + (rip / "probe.txt").string() + "' 2>&1";
+      EXPECT_EQ(std::system(probe.c_str()), 0) << entry.path();
+      EXPECT_EQ(vmbtest::ReadFile(rip / "probe.txt"), "video\naudio\n") << entry.path();
+    }
+    EXPECT_EQ(tracks, 2);
   }
 }

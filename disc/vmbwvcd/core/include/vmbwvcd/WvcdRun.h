@@ -183,6 +183,9 @@ class CWvcdRun final : private IWvcdTaskRunner {
   bool StartRenderAudio();
   bool StartCompile();
   bool StartBurn();
+  // The made image's size in sectors (0 when the burn is not of an image).
+  uint64_t ImageSectors() const;
+  void ImageFolderTooSmall(const std::string& folder, uint64_t sectors, DWORD capacity, bool cdImage);
   void RenderEnded(bool ok);
   void RenderProgress(int percent);
   void CompileNotify(WPARAM type, LPARAM value);
@@ -218,6 +221,10 @@ class CWvcdRun final : private IWvcdTaskRunner {
   void* m_renderHandle = nullptr;
   int m_cachedDiscMb = -1;
   int m_cachedWorkMb = -1;
+  // What Start found room for: the sectors free on the disc (or in the image
+  // file's folder) that the made image is held against before its burn.
+  DWORD m_capacity = 0;
+  std::string m_imageFolder;  // the image file's folder; empty for a disc
 
   // The compile worker: one at a time; what it uses is fixed before it
   // starts and read back only after its end report.

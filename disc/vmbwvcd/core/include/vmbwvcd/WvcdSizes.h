@@ -17,7 +17,7 @@ struct WvcdSizeInputs {
   int discKind = 0;           // 0 DVD, 1 VCD, 2 SVCD (a PC disc's stored kind too)
   bool stillsOnly = true;
   uint64_t slideCount = 0;    // stills: the pictures of the show
-  uint64_t renderBytes = 0;   // video: the slideshow library's estimate
+  uint64_t renderBytes = 0;   // the slideshow library's estimate of a video of the show (not for stills on DVD)
   bool renderStale = true;    // the slides (stills) or MPEG (video) product
   bool imageStale = true;
   bool archive = false;
