@@ -29,7 +29,7 @@
 #include "mainframe/FileCommands.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"

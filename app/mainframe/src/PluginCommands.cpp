@@ -20,7 +20,7 @@
 #include "mainframe/MainFrame.h"
 #include "mainframe/PictureCommandSupport.h"
 #include "mainframe/RedEyeSettings.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"

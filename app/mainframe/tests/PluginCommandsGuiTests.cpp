@@ -23,7 +23,7 @@
 #include "platform/Com.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/PluginCommands.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Modules.h"
 #include "settings/SettingsStore.h"
