@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzFile.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFile in(data, size, ".jpg");

@@ -12,7 +12,7 @@
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "metadata/BatchOutputName.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadata/FitAspectRect.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"

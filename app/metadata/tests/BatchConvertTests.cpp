@@ -17,7 +17,7 @@
 #include "kExifLib/kExifLib.h"
 #include "metadata/BatchOptions.h"
 #include "metadata/BatchOutputName.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadata/FitAspectRect.h"
 #include "metadata/ImageBatchEngine.h"
 #include "platform/MessageBoxCodes.h"

@@ -5,7 +5,7 @@
 #include "VMBAUTOENC/AutoEnhancerCore.h"
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "platform/AtomicFile.h"
 #include "platform/TemporaryName.h"
 #include "vmbBuf/vmbBuf.h"

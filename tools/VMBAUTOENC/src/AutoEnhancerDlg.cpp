@@ -22,7 +22,7 @@
 #include "k32Cfg/ProductInfo.h"
 #include "k32Comm/MessageBox.h"
 #include "k32File/k32File.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "vmbBuf/vmbBuf.h"

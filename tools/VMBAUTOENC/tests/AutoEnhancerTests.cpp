@@ -15,7 +15,7 @@
 #include "VmbExif/VmbExif.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32File/k32File.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"

@@ -24,7 +24,7 @@
 #include "stamper/StampBox.h"
 #include "fontface/FontFaceCombo.h"
 #include "stamper/StampCursors.h"
-#include "viewerui/ColorWnd.h"
+#include "colorwell/ColorWnd.h"
 
 namespace stamper {
 

@@ -7,7 +7,7 @@
 #include "k32Base/OwnedHandles.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/OwnedFileData.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Dib.h"
 #include "vmbBuf/vmbBuf.h"

@@ -20,7 +20,7 @@
 #include "testing/TestEnvironment.h"
 #include "platform/ui/Dib.h"
 #include "vmbuitest/DialogScript.h"
-#include "viewerui/ColorWnd.h"
+#include "colorwell/ColorWnd.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;

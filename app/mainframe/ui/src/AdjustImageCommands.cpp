@@ -29,7 +29,7 @@
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"

@@ -21,7 +21,7 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "mainframe/RedEyeSettings.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"

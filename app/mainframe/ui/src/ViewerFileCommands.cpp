@@ -18,7 +18,7 @@
 #include "k32Base/OwnedHandles.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadata/SaveFormats.h"
 #include "vmbBuf/vmbBuf.h"
 #include "mainframeui/DibClipboard.h"

@@ -23,7 +23,7 @@
 #include "platform/Com.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/PluginCommands.h"
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Modules.h"
 #include "settings/SettingsStore.h"

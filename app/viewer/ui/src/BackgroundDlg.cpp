@@ -10,7 +10,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
-#include "viewerui/ColorWnd.h"
+#include "colorwell/ColorWnd.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "viewerui/BackgroundDlg.h"
-#include "viewerui/ColorWnd.h"
+#include "colorwell/ColorWnd.h"
 #include "viewerui/EndOfListDlg.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"

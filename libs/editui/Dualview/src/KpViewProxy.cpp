@@ -13,7 +13,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "platform/Modules.h"
-#include "k32FeUI_s/ThumbPick.h"
+#include "kpibase/ThumbPick.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"

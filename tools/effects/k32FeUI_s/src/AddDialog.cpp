@@ -12,7 +12,7 @@
 #include "EffectCore.h"
 #include "EffectDialogs.h"
 #include "k32Comm/MessageBox.h"
-#include "k32FeUI_s/ThumbPick.h"
+#include "kpibase/ThumbPick.h"
 #include "platform/uiframe/Dialog.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "k32FeUI_s/PictureFit.h"
-#include "k32FeUI_s/ThumbPick.h"
+#include "kpibase/ThumbPick.h"
 #include "platform/uiframe/Dialog.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "k32Base/k32Base.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 #include "k32FeUI_s/PictureFit.h"
-#include "k32FeUI_s/ThumbPick.h"
+#include "kpibase/ThumbPick.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"

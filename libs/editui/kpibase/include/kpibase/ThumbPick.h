@@ -2,7 +2,8 @@
 // The thumbnail pick dialog and the Stylebox sample dialog of the effect
 // settings library, which the preview server and the Stylebox host load by
 // name ("k32FeUI_s"). Records pass only within one process and keep native
-// pointer sizes.
+// pointer sizes. Kept beside the plug-in protocol, so that the preview
+// server reads the records without reaching into the effect library.
 
 #include <cstdint>
 

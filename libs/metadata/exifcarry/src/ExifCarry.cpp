@@ -1,4 +1,4 @@
-#include "metadata/ExifCarry.h"
+#include "exifcarry/ExifCarry.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "viewerui/ColorWnd.h"
+#include "colorwell/ColorWnd.h"
 
 #include <cstring>
 #include <filesystem>
