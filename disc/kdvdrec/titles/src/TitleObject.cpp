@@ -182,7 +182,7 @@ int TitleObject::AddColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 HRESULT TitleObject::SetVideoAttributes(const MediaInfo& info, std::uint8_t callerBits, std::uint8_t wideMode,
                                         bool menu) {
-  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOTDVDVIDEO;
+  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOVIDEO;
   std::uint8_t a0 = info.videoCoding == 2 ? 0x40 : 0x00;
   pal = info.frameRate == 25000;
   if (pal) a0 |= 0x10;
@@ -530,7 +530,7 @@ HRESULT TitleObject::FromDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecor
 
   MediaInfo info{};
   if (HRESULT hr = disc.GetProgramMediaInfo(index, 0, &info); FAILED(hr)) return hr;
-  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOTDVDVIDEO;
+  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOVIDEO;
   firstVideoPts = info.firstVideoPts;
   firstVideoDts = info.firstVideoDts;
 
