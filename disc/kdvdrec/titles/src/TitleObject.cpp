@@ -534,9 +534,11 @@ HRESULT TitleObject::FromDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecor
   firstVideoPts = info.firstVideoPts;
   firstVideoDts = info.firstVideoDts;
 
-  // The title set's attributes; the display bits only mean something for 16:9.
+  // The title set's attributes; the display bits only mean something for
+  // 16:9. Other video takes bits 3 like every new title of that video, so the
+  // kept title and a session's new ones fit one title set.
   video = {vts.video[0], vts.video[1]};
-  if ((video[0] & 0x0C) != 0x0C) video[0] = static_cast<std::uint8_t>((video[0] & ~3) | 2);
+  if ((video[0] & 0x0C) != 0x0C) video[0] = static_cast<std::uint8_t>(video[0] | 3);
   pal = (video[0] & 0x30) == 0x10;
   for (int a = 0; a < std::min(vts.audioCount, kTitleMaxAudio); ++a) {
     const std::uint8_t* attr = vts.audio.data() + 8 * a;

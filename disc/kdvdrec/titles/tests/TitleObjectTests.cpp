@@ -530,7 +530,9 @@ TEST(TitleObject, TitleOfTheOpenedDisc) {
   record.extra = &extra;
   ASSERT_EQ(t.FromDiscTitle(disc, record), S_OK);
   EXPECT_EQ(t.kind, TitleKind::DiscTitle);
-  EXPECT_EQ(t.video[0], 0x52);  // 4:3 takes display bits 2
+  // 4:3 takes display bits 3, as a photo or file title of 4:3 video does, so
+  // that a later session's new titles share the kept title's title set.
+  EXPECT_EQ(t.video[0], 0x53);
   EXPECT_EQ(t.video[1], 0x00);
   EXPECT_TRUE(t.pal);
   EXPECT_GE(t.firstVideoPts, 0);
