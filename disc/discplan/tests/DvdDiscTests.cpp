@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -473,9 +474,19 @@ TEST_F(DvdDisc, ShowImageReadsCleanlyWithOutsideTools) {
   ASSERT_EQ(hr, S_OK);
 
   int status = 0;
-  const std::string errors = Shell("lsdvd -x '" + image + "' 2>&1 >/dev/null", &status);
-  EXPECT_EQ(status, 0) << errors;
-  EXPECT_EQ(errors.find("libdvdread"), std::string::npos) << errors;
+  // libdvdread's warnings come with lsdvd's listing; only its notes on the
+  // machine (no decryption library, no device behind a path) are not about
+  // the disc.
+  const std::string full = Shell("lsdvd -x '" + image + "'", &status);
+  EXPECT_EQ(status, 0) << full;
+  std::istringstream lines(full);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("libdvdread:") != std::string::npos &&
+        line.find("Encrypted DVD support unavailable") == std::string::npos &&
+        line.find("Couldn't find device name") == std::string::npos) {
+      ADD_FAILURE() << line;
+    }
+  }
   const std::string listing = Shell("lsdvd '" + image + "' 2>/dev/null");
   const std::vector<double> lengths = TitleLengths(listing);
   ASSERT_GE(lengths.size(), 2u) << listing;
@@ -620,6 +631,16 @@ TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
   EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
   ExpectDvdReadOpens(image, 2);
+  // The session's photo title joins the kept title's title set.
+  dvd_reader_t* dvd = DVDOpen(image.c_str());
+  ASSERT_NE(dvd, nullptr);
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr);
+  ASSERT_GE(vmg->tt_srpt->nr_of_srpts, 2);
+  EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
+  EXPECT_EQ(vmg->tt_srpt->title[1].title_set_nr, 1);
+  ifoClose(vmg);
+  DVDClose(dvd);
 }
 
 // An image named by a FIFO or a link to a device is refused at once: no open
