@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kdvdrec/area/DiscReader.h"
@@ -246,6 +247,15 @@ TEST_F(DiscFolders, VideoCdKindsTitlesAndFiles) {
     ASSERT_EQ(reader->GetTitle(0, &title), S_OK);
     EXPECT_EQ(title->GetJ(), 1);
     title->Release();
+    // Each track is one chapter, numbered 1; nothing is made for others.
+    IKXChapter* chapter = nullptr;
+    ASSERT_EQ(reader->GetChapter(c.titles - 1, 1, &chapter), S_OK);
+    chapter->Release();
+    for (const auto& [t, m] : {std::pair<LONG, LONG>{-1, 1}, {c.titles, 1}, {0, 0}, {0, 2}}) {
+      chapter = nullptr;
+      EXPECT_EQ(reader->GetChapter(t, m, &chapter), E_INVALIDARG) << t << " " << m;
+      EXPECT_EQ(chapter, nullptr);
+    }
     IKXDiscInfo* info = nullptr;
     ASSERT_EQ(reader->GetDiscInfo(&info), S_OK);
     EXPECT_EQ(info->GetInfoC(), 0);
@@ -301,13 +311,14 @@ TEST_F(DiscFolders, DvdFolderThroughTheRecorder) {
   setenv("VIDEO_FORMAT", "PAL", 1);
   ASSERT_EQ(RunQuietIn({"dvdauthor", "-x", "disc.xml"}, work), 0);
 
-  // A folder that is no disc leaves the recorder it made behind: a later
-  // DVD open on that reader is refused.
+  // A folder that is no disc leaves nothing behind: the same reader then
+  // opens the disc.
   KLXDVDVRDiscReader* failed = NewReader();
   fs::create_directories(dir / "empty");
   EXPECT_TRUE(FAILED(failed->Open((dir / "empty").c_str(), 0, 0)));
-  EXPECT_EQ(failed->Open((work / "out").c_str(), 0, 0), KLX_E_RECORDER_KEPT);
   EXPECT_EQ(failed->DiscKind(), KLXDVDVRDiscReader::kNotOpen);
+  EXPECT_EQ(failed->Open((work / "out").c_str(), 0, 0), S_OK);
+  EXPECT_EQ(failed->DiscKind(), KLXDVDVRDiscReader::kDvd);
   EXPECT_EQ(failed->Release(), 0u);
 
   KLXDVDVRDiscReader* reader = NewReader();
@@ -329,6 +340,11 @@ TEST_F(DiscFolders, DvdFolderThroughTheRecorder) {
   chapter->GetInfo(&frame, &value, &flags);
   EXPECT_EQ(frame, 30);  // 1.2 s at 25 frames a second
   chapter->Release();
+  for (const auto& [t, m] : {std::pair<LONG, LONG>{-1, 1}, {0, 0}, {0, 3}, {2, 1}}) {
+    chapter = nullptr;
+    EXPECT_EQ(reader->GetChapter(t, m, &chapter), E_INVALIDARG) << t << " " << m;
+    EXPECT_EQ(chapter, nullptr);
+  }
   LONG count = 0;
   BYTE order[2] = {9, 9};
   ASSERT_EQ(reader->GetTitleOrder(&count, order), S_OK);

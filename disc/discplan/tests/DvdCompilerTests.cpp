@@ -468,6 +468,38 @@ TEST_F(DvdCompiler, StreamRequestsAreCheckedBeforeWriting) {
   }
 }
 
+// A long first list opens a second chain of its own after the second
+// list's button was first numbered: that button still reaches its list.
+TEST_F(DvdCompiler, PlayListButtonsReachTheirListsAfterEarlierListsGrew) {
+  Video("/media/a.mpg");
+  GUID menuGuid{}, buttons[2]{};
+  IKXMenu* menu = Menu(&menuGuid, 2, buttons);
+  menu->SetStillImage("/media/menu.bmp");
+  IKXPlayList* lists[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(edit->NewPlayList(&lists[i], &menuGuid, &buttons[i], nullptr), S_OK);
+    Hold(lists[i]);
+  }
+  for (int item = 0; item < 15; ++item) {
+    ASSERT_EQ(lists[0]->AddItemByNumber(3 | 0x1000000, kPlayItemAudioStream), S_OK);
+  }
+  ASSERT_EQ(lists[1]->AddItemByNumber(3 | 0x1000000, kPlayItemAudioStream), S_OK);
+  ASSERT_EQ(Compile(0), S_OK);
+
+  const LONG firstChains = AskRaw<IKXExtraPgcList>(lists[0], IID_IKXExtraPgcList)->PgcCount();
+  ASSERT_GT(firstChains, 1);
+  unsigned target[2] = {};
+  auto* list = AskRaw<IKXButtonList>(menu, IID_IKXButtonList);
+  for (LONG b = 0; b < 2; ++b) {
+    IKXButton* button = nullptr;
+    ASSERT_EQ(list->GetButton(b, &button), S_OK);
+    BYTE command[8] = {};
+    ASSERT_EQ(AskRaw<IKXButtonCommand>(button, IID_IKXButtonCommand)->GetCommand(command), S_OK);
+    target[b] = static_cast<unsigned>(command[4]) << 8 | command[5];
+  }
+  EXPECT_EQ(target[1], target[0] + static_cast<unsigned>(firstChains));
+}
+
 // ---- failures ---------------------------------------------------------------------
 
 TEST_F(DvdCompiler, FailuresEndTheRun) {

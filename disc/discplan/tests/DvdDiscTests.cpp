@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,32 @@ void ExpectDvdReadOpens(const std::string& path, int titles) {
   }
   ifoClose(vmg);
   DVDClose(dvd);
+}
+
+// The sectors of the title area that title `title` plays, from its chain's
+// first cell to its last.
+bool TitleSectors(const std::string& path, int title, std::uint32_t* first, std::uint32_t* last) {
+  dvd_reader_t* dvd = DVDOpen(path.c_str());
+  if (dvd == nullptr) return false;
+  bool found = false;
+  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+    if (vmg->tt_srpt != nullptr && title >= 1 && title <= vmg->tt_srpt->nr_of_srpts) {
+      const title_info_t& info = vmg->tt_srpt->title[title - 1];
+      if (ifo_handle_t* vts = ifoOpen(dvd, info.title_set_nr)) {
+        const int pgcn = vts->vts_ptt_srpt->title[info.vts_ttn - 1].ptt[0].pgcn;
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
+        if (pgc != nullptr && pgc->nr_of_cells > 0) {
+          *first = pgc->cell_playback[0].first_sector;
+          *last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
+          found = true;
+        }
+        ifoClose(vts);
+      }
+    }
+    ifoClose(vmg);
+  }
+  DVDClose(dvd);
+  return found;
 }
 
 // A slide list that the recorder can render: generated photos, two seconds each.
@@ -426,6 +453,82 @@ TEST_F(DvdDisc, ImageHookFilesAndVolumeLabel) {
   EXPECT_EQ(VolumeId(image), "DVD_VIDEO");
 }
 
+// What a player's computer sees in the image of a show: 20 photos and a
+// clip with its sound. libdvdread reads the navigation without a word on
+// stderr, every VOB carries its streams for as long as the titles last, and
+// the image lists its DVD files through UDF and ISO 9660 alike.
+TEST_F(DvdDisc, ShowImageReadsCleanlyWithOutsideTools) {
+  Video(true);
+  Still(20);
+  const std::string work = (dir / "show").string();
+  auto* engine = new DvdRecorderEngine(work + "/engine");
+  engine->AddRef();
+  auto* compiler = new KLXDVDDiscCompiler;
+  compiler->AddRef();
+  compiler->Inner().Core().UseEngine(engine, engine);
+  engine->Release();
+  const std::string folder = work + "/folder", image = work + ".iso";
+  const HRESULT hr =
+      compiler->Compile(content, nullptr, 0, "SHOW", folder.c_str(), image.c_str(), nullptr, 0, 0, nullptr);
+  compiler->Release();
+  ASSERT_EQ(hr, S_OK);
+
+  int status = 0;
+  // libdvdread's warnings come with lsdvd's listing; only its notes on the
+  // machine (no decryption library, no device behind a path) are not about
+  // the disc.
+  const std::string full = Shell("lsdvd -x '" + image + "'", &status);
+  EXPECT_EQ(status, 0) << full;
+  std::istringstream lines(full);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("libdvdread:") != std::string::npos &&
+        line.find("Encrypted DVD support unavailable") == std::string::npos &&
+        line.find("Couldn't find device name") == std::string::npos) {
+      ADD_FAILURE() << line;
+    }
+  }
+  const std::string listing = Shell("lsdvd '" + image + "' 2>/dev/null");
+  const std::vector<double> lengths = TitleLengths(listing);
+  ASSERT_GE(lengths.size(), 2u) << listing;
+  EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
+  EXPECT_NEAR(lengths[1], 40.0, 1.0) << listing;
+  // Each show is listed once; only the disc's free space may follow, as a
+  // title of its own that plays for a second.
+  for (size_t i = 2; i < lengths.size(); ++i) EXPECT_LE(lengths[i], 1.5) << i << "\n" << listing;
+  ExpectDvdReadOpens(image, 2);
+
+  // Each title's stretch of the VOB carries its streams for as long as the
+  // title lasts (for stills, up to the start of the last picture).
+  const std::string vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
+  const std::string vobBytes = FileBytes(vob);
+  const double expectedSeconds[2] = {3.0, 19 * 2.0};
+  for (int t = 1; t <= 2; ++t) {
+    SCOPED_TRACE(t);
+    std::uint32_t first = 0, last = 0;
+    ASSERT_TRUE(TitleSectors(folder, t, &first, &last));
+    ASSERT_LT(std::uint64_t{last} * 2048, vobBytes.size());
+    const std::string part = (dir / ("title" + std::to_string(t) + ".vob")).string();
+    WriteBytes(part, vobBytes.substr(std::size_t{first} * 2048, std::size_t{last - first + 1} * 2048));
+    const std::string streams =
+        Shell("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + part + "'");
+    EXPECT_NE(streams.find("mpeg2video,video"), std::string::npos) << streams;
+    if (t == 1) EXPECT_NE(streams.find("ac3,audio"), std::string::npos) << streams;
+    const std::string duration = Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + part + "'");
+    EXPECT_NEAR(std::atof(duration.c_str()), expectedSeconds[t - 1], 0.5) << duration;
+  }
+
+  const std::string udf = Shell("udfinfo '" + image + "'", &status);
+  EXPECT_EQ(status, 0) << udf;
+  EXPECT_NE(udf.find("label=SHOW"), std::string::npos) << udf;
+  const std::string iso = Shell("isoinfo -l -i '" + image + "'", &status);
+  EXPECT_EQ(status, 0) << iso;
+  const std::string found = Shell("xorriso -indev '" + image + "' -find / -type f 2>/dev/null");
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"}) {
+    EXPECT_NE(iso.find(name), std::string::npos) << name << "\n" << iso;
+    EXPECT_NE(found.find(std::string("'/VIDEO_TS/") + name + "'"), std::string::npos) << name << "\n" << found;
+  }
+}
+
 HRESULT RunExport(const char* module, const char* name) {
   HMODULE m = LoadLibrary(module);
   if (!m) return E_FAIL;
@@ -528,6 +631,16 @@ TEST_F(DvdDisc, OnDiscCompileKeepsTheEarlierTitles) {
   EXPECT_NEAR(lengths[0], 3.2, 0.7) << listing;
   EXPECT_NEAR(lengths[1], 4.0, 0.7) << listing;
   ExpectDvdReadOpens(image, 2);
+  // The session's photo title joins the kept title's title set.
+  dvd_reader_t* dvd = DVDOpen(image.c_str());
+  ASSERT_NE(dvd, nullptr);
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr);
+  ASSERT_GE(vmg->tt_srpt->nr_of_srpts, 2);
+  EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
+  EXPECT_EQ(vmg->tt_srpt->title[1].title_set_nr, 1);
+  ifoClose(vmg);
+  DVDClose(dvd);
 }
 
 // An image named by a FIFO or a link to a device is refused at once: no open

@@ -279,6 +279,7 @@ HRESULT KLXDvdCompilerCore::BuildSteps() {
     ReportPercent(55);
     if (menus > 0) {
       if (HRESULT hr = PlayListSteps(); FAILED(hr)) return hr;
+      if (HRESULT hr = PlayListButtons(); FAILED(hr)) return hr;
     }
     ReportText(1006);
     ReportPercent(60);

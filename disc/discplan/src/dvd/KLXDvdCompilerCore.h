@@ -128,6 +128,12 @@ class KLXDvdCompilerCore {
   HRESULT FirstPlayEnd();
   HRESULT MenuPlayListStarts(LONG menuIndex);
   HRESULT PlayListStart(LONG menuIndex, IKXButtonCommand* button, IKXPlayList* list);
+  // The number of play list p's (1-based) first dummy chain as the tables
+  // stand now.
+  DWORD PlayListFirstPgc(LONG p);
+  // Points every play-list button at its list's first chain once no table
+  // grows any more.
+  HRESULT PlayListButtons();
   HRESULT PlayListSteps();
   HRESULT MenuCommands(LONG menuIndex);
   HRESULT PlayListDummyNumbering();

@@ -263,8 +263,7 @@ HRESULT KLXDvdCompilerCore::MenuPlayListStarts(LONG menuIndex) {
   return S_OK;
 }
 
-HRESULT KLXDvdCompilerCore::PlayListStart(LONG menuIndex, IKXButtonCommand* button, IKXPlayList* list) {
-  const LONG p = content_->IndexOfPlayList(list) + 1;
+DWORD KLXDvdCompilerCore::PlayListFirstPgc(LONG p) {
   DWORD n = MenuCount() + MenuCheckingCount() + 4;
   for (LONG q = 0; q + 1 < p; ++q) {
     IKXPlayList* before = nullptr;
@@ -272,6 +271,36 @@ HRESULT KLXDvdCompilerCore::PlayListStart(LONG menuIndex, IKXButtonCommand* butt
       if (IKXExtraPgcList* extra = ExtraOf(before)) n += static_cast<DWORD>(extra->PgcCount());
     }
   }
+  return n;
+}
+
+HRESULT KLXDvdCompilerCore::PlayListButtons() {
+  // A list's steps may open a further chain after a later list's button was
+  // given its number; the numbers are only final now.
+  for (LONG m = 0; m < content_->MenuCount(); ++m) {
+    IKXMenu* menu = nullptr;
+    if (HRESULT hr = content_->GetMenu(m, &menu); FAILED(hr) || menu == nullptr) return FAILED(hr) ? hr : E_FAIL;
+    const GUID* menuGuid = ObjectGuidOf(menu);
+    auto* buttons = AskRaw<IKXButtonList>(menu, IID_IKXButtonList);
+    if (buttons == nullptr || menuGuid == nullptr) continue;
+    for (LONG b = 0; b < buttons->ButtonCount(); ++b) {
+      IKXButton* button = nullptr;
+      if (HRESULT hr = buttons->GetButton(b, &button); FAILED(hr)) return hr;
+      IKXPlayList* list = nullptr;
+      if (FAILED(content_->FindPlayListFor(menuGuid, ObjectGuidOf(button), &list)) || list == nullptr) continue;
+      auto* command = AskRaw<IKXButtonCommand>(button, IID_IKXButtonCommand);
+      if (command == nullptr) return E_FAIL;
+      const DWORD n = PlayListFirstPgc(content_->IndexOfPlayList(list) + 1);
+      if (HRESULT hr = command->SetCommand(SetGprm0LinkPgcn(n).bytes); FAILED(hr)) return hr;
+      command->SetButtonNumber(static_cast<LONG>(n));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT KLXDvdCompilerCore::PlayListStart(LONG menuIndex, IKXButtonCommand* button, IKXPlayList* list) {
+  const LONG p = content_->IndexOfPlayList(list) + 1;
+  const DWORD n = PlayListFirstPgc(p);
   const Command jump = SetGprm0LinkPgcn(n);
   if (HRESULT hr = button->SetCommand(jump.bytes); FAILED(hr)) return hr;
   button->SetButtonNumber(static_cast<LONG>(n));

@@ -136,7 +136,12 @@ HRESULT KLXDVDVRDiscReader::OpenDvd(const std::string& folder) {
     access_ = nullptr;
     return FAILED(hr) ? hr : E_FAIL;
   }
-  if (FAILED(hr = access_->OpenDisc(folder.c_str()))) return hr;
+  if (FAILED(hr = access_->OpenDisc(folder.c_str()))) {
+    // A folder that is no disc leaves nothing behind: the next open starts afresh.
+    access_->Release();
+    access_ = nullptr;
+    return hr;
+  }
   folder_ = folder;
   access_->QueryInterface(kdvdrec::IKdvdDiscQuery::Iid(), reinterpret_cast<void**>(&query_));
   access_->QueryInterface(kdvdrec::IKdvdDiscQuery::BaseIid(), reinterpret_cast<void**>(&queryBase_));
@@ -335,6 +340,13 @@ HRESULT KLXDVDVRDiscReader::GetChapter(LONG titleIndex, LONG chapterIndex, IKXCh
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (kind_ == kDvd && !HasRecorder()) return KLX_E_NOT_OPEN;
+  // Titles count from 0, chapters from 1; a Video CD's track is one chapter.
+  if (titleIndex < 0 || chapterIndex < 1) return E_INVALIDARG;
+  if (IsVideoCd()) {
+    LONG titles = 0;
+    if (HRESULT hr = VideoCdTitleCount(&titles); FAILED(hr)) return hr;
+    if (titleIndex >= titles || chapterIndex != 1) return E_INVALIDARG;
+  }
   LONG frame = 0, w = 0;
   std::vector<char> name;
   kdvdrec::DiscChapterRecord record{};

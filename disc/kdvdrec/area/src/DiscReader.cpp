@@ -311,15 +311,19 @@ HRESULT CDiscReader::ReadVobuFrames(std::uint32_t sector, std::uint32_t* frames)
 void CDiscReader::BuildPrograms() {
   m_programs.clear();
   m_buildResult = S_OK;
+  // Discs of earlier versions list every title twice, the recordings in the
+  // second half; a disc lists each title once otherwise.
   std::size_t from = 0;
-  if (m_manager) from = m_titles.size() / 2;
+  if (m_manager && !m_manager->records.empty() && m_titles.size() == 2 * m_manager->records.size())
+    from = m_titles.size() / 2;
   for (std::size_t n = from; n < m_titles.size(); ++n) {
     const int titleNumber = static_cast<int>(n + 1);
     const int programNumber = static_cast<int>(n - from + 1);
     int record = -1;
     if (m_manager) {
-      // Title n of the second half is recording n of the manager; a title
-      // without a recording of its own is not listed.
+      // Title n (of the second half on a disc listing its titles twice) is
+      // recording n of the manager; a title without a recording of its own
+      // is not listed.
       record = static_cast<int>(n - from);
       if (record >= static_cast<int>(m_manager->records.size()) ||
           m_manager->records[static_cast<std::size_t>(record)].type != 1)

@@ -174,6 +174,7 @@ HRESULT KdvdSequenceWriter::Open() {
   m_free.clear();
   m_inFlight = nullptr;
   m_endVobu = -1;
+  m_paddedEnd = 0;
   m_current = m_first;
   for (auto& buffer : m_pool) {
     try {
@@ -284,7 +285,7 @@ HRESULT KdvdSequenceWriter::Commit(int packs, int frames, int flags) {
   std::uint8_t* nav = m_head->data();
   if (m_vobuList.empty()) {
     m_vobStart = platform::LoadBE32(nav + kPciData + 12);
-    m_vobEnd = m_vobStart - (m_pal ? 0x1F000000u : 0x44500000u);
+    m_vobEnd = VobEndTime(m_vobStart, m_pal);
   }
 
   // Program and cell decision.
@@ -380,6 +381,7 @@ HRESULT KdvdSequenceWriter::WriteEndVobu() {
   end.packs = 1;
   m_pieces.push_back(end);
   m_endVobu = static_cast<std::int64_t>(c);
+  m_paddedEnd = b;
   m_queue.push_back(QueueEntry{buffer, c, static_cast<std::uint32_t>(packs), kNoVobu});
   m_head = nullptr;
   ++m_current;

@@ -173,7 +173,7 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
   RecLog().PrintTimed("WriteNewTitle: title %d (photo)", mapIndex + 1);
   const std::uint8_t cellId = FreeCellId();
   if (!cellId) return KDVD_E_NOCELLID;
-  const std::uint32_t endTime = startTime - (title->pal ? 0x1F000000u : 0x44500000u);
+  const std::uint32_t endTime = VobEndTime(startTime, title->pal);
   const std::uint32_t n = lastPack - firstPack + 1;
   // The stretch takes the packs and the end VOBU; zero packs follow up to
   // the next 16-sector boundary of the disc, as far as the stretch goes.
@@ -248,7 +248,8 @@ HRESULT KdvdTitleWriter::WriteStillTitle(int mapIndex, const std::string& vob, s
     if (HRESULT hr = m_sectors->WriteSectors(packs.data(), 1); FAILED(hr)) return hr;
   if (HRESULT hr = m_sectors->Flush(); FAILED(hr)) return hr;
 
-  if (HRESULT hr = m_freeSpace.MarkUsed(p, p + n); FAILED(hr)) return hr;
+  // The zero packs belong to the title too: the next title starts after them.
+  if (HRESULT hr = m_freeSpace.MarkUsed(p, p + n + zeros); FAILED(hr)) return hr;
   title->startSector = p;
   title->lastSector = p + n;
   title->firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
@@ -504,7 +505,8 @@ HRESULT KdvdTitleWriter::RegisterRecording(TitleAreaTitle& title, const KdvdSequ
   const auto& vobus = writer.VobusRecorded();
   title.startSector = writer.FirstSector();
   title.lastSector = writer.Position() - 1;
-  if (HRESULT hr = m_freeSpace.MarkUsed(title.startSector, title.lastSector); FAILED(hr)) return hr;
+  // The end VOBU's zero packs are the recording's too.
+  if (HRESULT hr = m_freeSpace.MarkUsed(title.startSector, writer.PaddedEnd() - 1); FAILED(hr)) return hr;
   title.firstCellEntry = static_cast<std::uint32_t>(m_cellList.size());
   title.cellCount = 0;
   title.frames = 0;

@@ -128,8 +128,8 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<std::
 
 // A folder made by the engine's own navigation writers around a VOB of
 // generated VOBUs (4 packs, 12 frames each): title 1 has cells 1 (VOBUs 0-2)
-// and 2 (VOBUs 3-4) as two chapters, title 2 cell 3 (VOBUs 5-7). Every title
-// is listed twice in TT_SRPT; with `manager` a VIDEO_RM file names both.
+// and 2 (VOBUs 3-4) as two chapters, title 2 cell 3 (VOBUs 5-7), each listed
+// once in TT_SRPT; with `manager` a VIDEO_RM file names both.
 inline std::filesystem::path MakeDisc(const std::string& name, bool manager) {
   const auto dir = ScratchDir(name);
   const auto ts = dir / "disc" / "VIDEO_TS";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 #include "AreaFixtures.h"
@@ -76,15 +77,15 @@ TEST(DiscReader, ProgrammesOfAFolder) {
   ASSERT_EQ(reader.OpenW(wide.c_str()), S_OK);
   EXPECT_EQ(reader.Folder(), disc.string() + "/");
   EXPECT_EQ(reader.Status(), kDiscVideoTs);
-  // Four TT_SRPT entries, each a programme.
-  ASSERT_EQ(reader.ProgramCount(), 4);
+  // Two TT_SRPT entries, each a programme.
+  ASSERT_EQ(reader.ProgramCount(), 2);
   DiscProgramInfo info{};
   ASSERT_EQ(reader.GetProgramInfo(0, &info), S_OK);
   EXPECT_EQ(info.number, 1);
   EXPECT_EQ(info.chapterCount, 2);
   EXPECT_EQ(info.frames, 60);
   EXPECT_EQ(info.still, 0);
-  EXPECT_EQ(reader.GetProgramInfo(4, &info), E_INVALIDARG);
+  EXPECT_EQ(reader.GetProgramInfo(2, &info), E_INVALIDARG);
   const DiscProgram& first = reader.Programs()[0];
   ASSERT_EQ(first.extents.size(), 1u);  // the two cells are contiguous
   EXPECT_EQ(first.extents[0].count, 20u);
@@ -192,6 +193,42 @@ TEST(DiscReader, ManagerNamesTheSecondHalf) {
   ASSERT_EQ(reader.GetProgramEntry(1, 1, &chapter), S_OK);
   EXPECT_EQ(chapter.markFrame, 5 + 12 - 1);
   EXPECT_EQ(reader.GetRecordInfo(3, &record), E_INVALIDARG);
+}
+
+// Discs of earlier versions list every title twice, the recordings in the
+// second half: they still read as the same two programmes.
+TEST(DiscReader, EarlierDiscsListingEveryTitleTwice) {
+  const auto disc = MakeDisc("twice", true);
+  LogCapture log(disc.parent_path());
+  const auto ifo = disc / "VIDEO_TS" / "VIDEO_TS.IFO";
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(ifo, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(bytes.size(), 0xC8u);
+  const std::size_t table = std::size_t{platform::LoadBE32(bytes.data() + 0xC4)} * 2048;
+  ASSERT_LT(table + 8 + 4 * 12, bytes.size());
+  ASSERT_EQ(platform::LoadBE16(bytes.data() + table), 2u);
+  // The second half repeats the entries.
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(table + 8), 2 * 12,
+              bytes.begin() + static_cast<std::ptrdiff_t>(table + 8 + 2 * 12));
+  platform::StoreBE16(bytes.data() + table, 4);
+  platform::StoreBE32(bytes.data() + table + 4, 8 + 4 * 12 - 1);
+  // A first half that names no recordings of its own: title set 1, title 2
+  // for both entries, so that reading it would show.
+  for (int i = 0; i < 2; ++i) bytes[table + 8 + 12 * i + 7] = 2;
+  std::ofstream(ifo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+
+  FileDrive drive((disc.parent_path() / "drive.img").string(), 16);
+  FakeLookup lookup(0x008 | 0x010, &drive);
+  CDiscReader reader(&lookup);
+  ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+  ASSERT_EQ(reader.ProgramCount(), 2);
+  EXPECT_EQ(reader.Programs()[0].number, 1);
+  EXPECT_EQ(reader.Programs()[0].chapters.size(), 2u);
+  EXPECT_EQ(reader.Programs()[1].frames, 36u);
 }
 
 TEST(DiscReader, ManagerValuesInTheRecords) {

@@ -244,8 +244,9 @@ TEST(RecordedTitle, VideoTitleThroughTheMultiplexer) {
   EXPECT_EQ(writer->CellList()[1].command, 5);
   ASSERT_EQ(title.chapterVobus.size(), 2u);
   EXPECT_EQ(title.chapterVobus[1].sector, writer->Cells()[writer->CellList()[1].cellId].first);
-  // The stretch after the title is free again, from the sector after the end VOBU.
-  EXPECT_EQ(writer->FreeSpace().Extents().back().first, title.lastSector + 1);
+  // The stretch after the title is free again, from the end of the end
+  // VOBU's zero packs.
+  EXPECT_EQ(writer->FreeSpace().Extents().back().first, (title.lastSector + 16) & ~15u);
   writer->Release();
   ASSERT_EQ(sectors.Close(0), S_OK);
 }

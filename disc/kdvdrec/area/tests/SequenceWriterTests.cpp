@@ -118,6 +118,22 @@ TEST(SequenceWriter, RecordsVobusWithLinksAndAnEndVobu) {
   EXPECT_EQ(found[2].packs, 0);
 }
 
+// The VOB end time lies the field's span after the start and never before
+// it, however late the recording starts.
+TEST(SequenceWriter, VobEndTimeNeverWrapsBeforeTheStart) {
+  struct Case {
+    std::uint32_t start;
+    bool pal;
+    std::uint32_t end;
+  };
+  for (const Case c : {Case{90000, true, 90000u + 0xE1000000u}, Case{90000, false, 90000u + 0xBBB00000u},
+                       Case{0x1F000000u, true, 0xFFFFFFFFu}, Case{0x1F000001u, true, 0xFFFFFFFFu},
+                       Case{0x44500000u - 2, false, 0xFFFFFFFFu - 1}, Case{0xF0000000u, false, 0xFFFFFFFFu}}) {
+    EXPECT_EQ(VobEndTime(c.start, c.pal), c.end) << std::hex << c.start;
+    EXPECT_GE(VobEndTime(c.start, c.pal), c.start);
+  }
+}
+
 TEST(SequenceWriter, EndVobuNeedsNoZeroPacksOnABoundary) {
   Recording r("boundary");
   MediaInfo info = PalInfo();

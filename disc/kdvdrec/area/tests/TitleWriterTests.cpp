@@ -129,6 +129,9 @@ TEST(TitleWriter, StillTitleWithEndVobuAndZeroPacks) {
   // Zero packs up to sector 64, nothing after.
   for (std::uint32_t s = 54; s < 64; ++s) EXPECT_EQ(ReadAreaSector(a.image, s), std::vector<std::uint8_t>(2048, 0)) << s;
   EXPECT_EQ(ReadAreaSector(a.image, 64), std::vector<std::uint8_t>(2048, 0xEE));
+  // The next title starts after the zero packs, not inside them.
+  ASSERT_FALSE(a.writer->FreeSpace().Extents().empty());
+  EXPECT_EQ(a.writer->FreeSpace().Extents().front().first, 64u);
 
   // One cell, four VOBU markers (the last the end VOBU), chapters resolved.
   EXPECT_EQ(a.writer->CellList().size(), 1u);
@@ -176,13 +179,14 @@ TEST(TitleWriter, StillTitlesThroughThePhotoVob) {
   ASSERT_EQ(a.writer->FinishPhotoVob(), S_OK);
   EXPECT_EQ(a.writer->WriteStillTitle(0, 0, 35), S_OK);
   EXPECT_EQ(a.writer->WriteStillTitle(1, 14, 35), S_OK);
-  // Title 1: 14 packs and its end VOBU at 0..14 (a zero pack at 15 is not
-  // kept); title 2 from 15.
+  // Title 1: 14 packs and its end VOBU at 0..14, a zero pack at 15; title
+  // 2 from 16, after the zero pack.
   EXPECT_EQ(a.host.titles[0].lastSector, 14u);
-  EXPECT_EQ(a.host.titles[1].startSector, 15u);
-  EXPECT_EQ(a.host.titles[1].lastSector, 15u + 21);
-  const auto nav = ReadAreaSector(a.image, 15 + 7);
-  EXPECT_EQ(Be32(nav, kPciData), 22u);
+  EXPECT_EQ(ReadAreaSector(a.image, 15), std::vector<std::uint8_t>(2048, 0));
+  EXPECT_EQ(a.host.titles[1].startSector, 16u);
+  EXPECT_EQ(a.host.titles[1].lastSector, 16u + 21);
+  const auto nav = ReadAreaSector(a.image, 16 + 7);
+  EXPECT_EQ(Be32(nav, kPciData), 23u);
   EXPECT_EQ(nav[kDsiData + 27], 2);
   // The photo VOB goes with the writer.
   EXPECT_TRUE(std::filesystem::exists(photo));
@@ -237,11 +241,12 @@ TEST(TitleWriter, DirectRecordingBecomesATitle) {
   EXPECT_EQ(t.chapterVobus[1].sector, 30u);
   EXPECT_EQ(t.chapterVobus[1].offset, 1u);
   EXPECT_EQ(a.writer->Vobus().Records().size(), 11u);
-  // The space after the recording is free for the next one.
+  // The space after the recording and the end VOBU's zero packs (up to
+  // sector 64) is free for the next one.
   std::int32_t index = 0;
   std::uint32_t largest = 0;
   a.writer->GetLargestFreeArea(&index, &largest);
-  EXPECT_EQ(largest, 100000u - 61);
+  EXPECT_EQ(largest, 100000u - 64);
   ASSERT_EQ(a.writer->Complete(), S_OK);
   EXPECT_EQ(t.discNumber, 0);
   EXPECT_EQ(a.host.freeTitles.size(), 1u);

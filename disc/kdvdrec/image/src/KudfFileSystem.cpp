@@ -103,7 +103,6 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
   CImageEntry* rmEntry = root.FindByIsoName("VIDEO_RM");
   CImageEntry* tsEntry = root.FindByIsoName("VIDEO_TS");
   if (!rmEntry || !tsEntry || !rmEntry->folder || !tsEntry->folder) return KDVD_E_NOTOPEN;
-  if (in.progress) in.progress->Stage(kStageFileSystems);
   const bool joliet = (in.flags & kBuildJoliet) != 0;
   const KFileTime& time = in.root->time;
   const std::uint32_t first = buffer.DataAreaStart();

@@ -194,7 +194,8 @@ void CKMpeg2Enc::ConvertInput() {
   }
   // 720 x 480 and 720 x 576 are already multiples of 16 x 32: no edge extension.
   // The filters clamp their taps to the row or column; only the samples
-  // near the edges need the clamping.
+  // near the edges need the clamping. Each filter's taps add up to 512, so
+  // flat chroma stays what it was.
   const int w = kWidth, w2 = kWidth / 2;
   std::uint8_t* const half = m_half.data();
   auto horizontal = [&](const std::vector<std::uint8_t>& src) {
@@ -203,11 +204,11 @@ void CKMpeg2Enc::ConvertInput() {
       std::uint8_t* out = half + static_cast<std::size_t>(y) * w2;
       auto tap = [&](int x) { return static_cast<int>(p[std::clamp(x, 0, w - 1)]); };
       auto filter = [](int m5, int m3, int m1, int c, int p1, int p3, int p5) {
-        return Clip255((22 * (m5 + p5) - 52 * (m3 + p3) + 159 * (m1 + p1) + 256 * c + 256) >> 9);
+        return Clip255((21 * (m5 + p5) - 52 * (m3 + p3) + 159 * (m1 + p1) + 256 * c + 256) >> 9);
       };
       for (int x = 0; x < w; x += 2) {
         if (x >= 5 && x + 5 < w) {
-          const int v = (22 * (p[x - 5] + p[x + 5]) - 52 * (p[x - 3] + p[x + 3]) + 159 * (p[x - 1] + p[x + 1]) +
+          const int v = (21 * (p[x - 5] + p[x + 5]) - 52 * (p[x - 3] + p[x + 3]) + 159 * (p[x - 1] + p[x + 1]) +
                          256 * p[x] + 256) >> 9;
           out[x / 2] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         } else {

@@ -172,10 +172,10 @@ TEST(KMpeg2Enc, ColourConversionOfBlackWhiteAndGrey) {
     std::uint8_t b, g, r;
     std::uint8_t y, cb, cr;
   };
-  // The chroma filter's taps add up to 514/512, so flat chroma of 128 comes
-  // out as 129.
-  for (const Case c : {Case{0, 0, 0, 16, 129, 129}, Case{255, 255, 255, 235, 129, 129}, Case{131, 131, 131, 128, 129, 129},
-                       Case{0, 0, 255, 81, 91, 241}}) {
+  // Flat chroma stays flat through the subsampling filters: grey is 128 and
+  // full red's Cr stays at the top of the range.
+  for (const Case c : {Case{0, 0, 0, 16, 128, 128}, Case{255, 255, 255, 235, 128, 128}, Case{131, 131, 131, 128, 128, 128},
+                       Case{0, 0, 255, 81, 91, 240}}) {
     CKMpeg2Enc enc;
     FillFlat(enc, true, c.b, c.g, c.r);
     ASSERT_EQ(enc.Setup(1, 0, 0), S_OK);
@@ -220,18 +220,16 @@ TEST(KMpeg2Enc, BlockSteps) {
 }
 
 // Y 128 everywhere: every luminance block is DC size 0 and end of block.
-// The chrominance planes are 129 (see above): the first Cb and Cr block of
-// each slice code the difference 4 from the predictor's reset, the others
-// size 0. So each slice is its start code, the quantiser code and 45
-// macroblocks of known bits.
+// The chrominance planes are 128, the predictor's reset: every Cb and Cr
+// block is DC size 0 too. So each slice is its start code, the quantiser
+// code and 45 macroblocks of known bits.
 TEST(KMpeg2Enc, MidGreyFrameCodesToItsExactBits) {
   CKMpeg2Enc enc;
   FillFlat(enc, false, 131, 131, 131);
   ASSERT_EQ(enc.Setup(5, 0, 0), S_OK);
   ASSERT_EQ(enc.Encode(), S_OK);
   std::string expected = "00101" "0";  // quantiser_scale_code 5, extra_bit_slice
-  expected += "1" "1" "10010" "10010" "10010" "10010" "110" "100" "10" "110" "100" "10";
-  for (int mb = 1; mb < 45; ++mb) expected += "1" "1" "10010" "10010" "10010" "10010" "0010" "0010";
+  for (int mb = 0; mb < 45; ++mb) expected += "1" "1" "10010" "10010" "10010" "10010" "0010" "0010";
   while (expected.size() % 8) expected += '0';
   std::size_t at = FindCode(enc, 0x01);
   for (int row = 0; row < 30; ++row) {

@@ -25,7 +25,7 @@ HRESULT SplitMenuCells(const std::vector<MenuVobu>& vobus, int firstVobuIndex, s
     }
   }
   const bool ok = opened == cells || (opened == cells - 1 && delay < totalFrames);
-  if (!ok) return KDVD_E_CELLSPLIT;
+  if (!ok) return KDVD_E_RANGE;
   std::vector<std::size_t> starts = {0};
   if (cells == 2) {
     std::size_t second = 0;
@@ -33,7 +33,7 @@ HRESULT SplitMenuCells(const std::vector<MenuVobu>& vobus, int firstVobuIndex, s
       if (vobus[i].startFrame <= delay) second = i;
     // The first cell keeps at least its first VOBU.
     starts.push_back(std::max<std::size_t>(second, 1));
-    if (starts[1] >= vobus.size()) return KDVD_E_CELLSPLIT;
+    if (starts[1] >= vobus.size()) return KDVD_E_RANGE;
   }
   page->clear();
   writerCells->clear();

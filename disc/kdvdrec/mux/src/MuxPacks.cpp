@@ -105,7 +105,7 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
       } else {
         if (out->pictures.size() >= 127) {
           MediaLogTimed("CSuperMux vobu %d: frame frames per GOP exceeds 255", vobu);
-          return KDVD_E_GOPTOOLONG;
+          return KDVD_E_NOVIDEO;
         }
         out->pictures.push_back({type, VideoPackIndex(i, first)});
         ++inGop;

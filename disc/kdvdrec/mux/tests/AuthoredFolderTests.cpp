@@ -88,7 +88,7 @@ TEST(AuthoredFolder, TitleFromTheMultiplexerOpensInLibdvdread) {
   ASSERT_NE(dvd, nullptr);
   ifo_handle_t* vmg = ifoOpen(dvd, 0);
   ASSERT_NE(vmg, nullptr);
-  EXPECT_EQ(std::uint16_t{vmg->tt_srpt->nr_of_srpts}, 2);
+  EXPECT_EQ(std::uint16_t{vmg->tt_srpt->nr_of_srpts}, 1);  // the one title, listed once
   ifo_handle_t* vts = ifoOpen(dvd, 1);
   ASSERT_NE(vts, nullptr);
   const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;

@@ -62,7 +62,7 @@ TEST(MenuBinder, CellSplit) {
   const auto vobus = TwelveFrameVobus(10);  // 120 frames, sectors 0, 10, ..., 90; file of 100 sectors
   struct Case { int cells; int delay; HRESULT hr; std::size_t secondFirst; };
   for (const Case c : {Case{1, 0, S_OK, 0}, Case{2, 50, S_OK, 4}, Case{2, 12, S_OK, 1}, Case{2, 5, S_OK, 1},
-                       Case{2, 120, KDVD_E_CELLSPLIT, 0}, Case{2, 200, KDVD_E_CELLSPLIT, 0}}) {
+                       Case{2, 120, KDVD_E_RANGE, 0}, Case{2, 200, KDVD_E_RANGE, 0}}) {
     std::vector<NavMenuCell> page;
     std::vector<KdvdVobWriter::Cell> cells;
     EXPECT_EQ(SplitMenuCells(vobus, 3, 100, c.cells, c.delay, 120, true, 255, &page, &cells), c.hr) << c.delay;

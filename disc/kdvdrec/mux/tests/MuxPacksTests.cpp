@@ -163,6 +163,6 @@ TEST(MuxPacks, EndOfStreamTypesAndLongGops) {
   ASSERT_EQ(PacketizeGop(Gop(many, 1), 1, false, 0, 3600, &gop), S_OK);
   EXPECT_NE(log.find("number of frames in a GOP exceeds 18 (nFrameCount = 19)"), std::string::npos);
   many.resize(128, {0, 3});
-  EXPECT_EQ(PacketizeGop(Gop(many, 1), 1, false, 0, 3600, &gop), KDVD_E_GOPTOOLONG);
+  EXPECT_EQ(PacketizeGop(Gop(many, 1), 1, false, 0, 3600, &gop), KDVD_E_NOVIDEO);
   SetMediaLogSink(previous);
 }

@@ -216,13 +216,13 @@ HRESULT WritePttSrpt(CChunkStream& s, const NavTitleSet& set) {
   const std::size_t n = set.titles.size();
   const std::uint64_t start = s.Size();
   Bytes b;
-  Append16(b, static_cast<std::uint32_t>(2 * n));
+  Append16(b, static_cast<std::uint32_t>(n));
   Append16(b, 0);
   Append32(b, 0);
-  std::uint32_t offset = 8 + 4 * static_cast<std::uint32_t>(2 * n);
+  std::uint32_t offset = 8 + 4 * static_cast<std::uint32_t>(n);
   Bytes units;
-  for (std::size_t i = 0; i < 2 * n; ++i) {
-    const NavTitle& t = set.titles[i % n];
+  for (std::size_t i = 0; i < n; ++i) {
+    const NavTitle& t = set.titles[i];
     const int programs = t.kind == 0 ? 1 : LastProgram(t);
     Append32(b, offset + static_cast<std::uint32_t>(units.size()));
     for (int j = 1; j <= programs; ++j) {
@@ -239,16 +239,16 @@ HRESULT WritePttSrpt(CChunkStream& s, const NavTitleSet& set) {
 HRESULT WritePgcit(CChunkStream& s, const NavTitleSet& set, const NavTitleArea& area) {
   const std::size_t n = set.titles.size();
   std::vector<std::pair<std::uint32_t, Bytes>> chains;
-  for (std::size_t i = 0; i < 2 * n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     Bytes b;
-    if (HRESULT hr = BuildTitlePgcBytes(set.titles[i % n], area, b); FAILED(hr)) return hr;
+    if (HRESULT hr = BuildTitlePgcBytes(set.titles[i], area, b); FAILED(hr)) return hr;
     chains.emplace_back(static_cast<std::uint32_t>(0x80 | (i + 1)) << 24, std::move(b));
   }
   return WriteChainTable(s, chains);
 }
 
 HRESULT WriteTmapti(CChunkStream& s, std::size_t titleCount) {
-  const std::uint32_t m = static_cast<std::uint32_t>(2 * titleCount);
+  const std::uint32_t m = static_cast<std::uint32_t>(titleCount);
   Bytes b;
   Append16(b, m);
   Append16(b, 0);
@@ -259,18 +259,26 @@ HRESULT WriteTmapti(CChunkStream& s, std::size_t titleCount) {
 }
 
 HRESULT WriteCadt(CChunkStream& s, const NavTitleArea& area) {
+  // Only the cells recorded in the title area are listed (a recorded cell
+  // always ends past sector 0); players and readers take every entry as a
+  // cell. A table needs one entry, so an area without cells lists cell 1.
   Bytes b;
   Append16(b, 1);
   Append16(b, 0);
-  Append32(b, 8 + 12 * kNavMaxCells - 1);
-  for (int id = 1; id <= kNavMaxCells; ++id) {
-    const NavCell& c = area.cells[static_cast<std::size_t>(id)];
+  Append32(b, 0);
+  auto entry = [&b](int id, const NavCell& c) {
     Append16(b, 1);
     b.push_back(static_cast<std::uint8_t>(id));
     b.push_back(0);
     Append32(b, c.firstVobuStart);
     Append32(b, c.lastVobuEnd);
+  };
+  for (int id = 1; id <= kNavMaxCells; ++id) {
+    const NavCell& c = area.cells[static_cast<std::size_t>(id)];
+    if (c.firstVobuStart != 0 || c.lastVobuEnd != 0) entry(id, c);
   }
+  if (b.size() == 8) entry(1, area.cells[1]);
+  Put32(b, 4, static_cast<std::uint32_t>(b.size() - 1));
   return WriteBytes(s, b);
 }
 
@@ -401,24 +409,22 @@ HRESULT BuildVmgi(CChunkStream& out, const NavManager& manager, const std::vecto
   std::copy(fpBytes.begin(), fpBytes.end(), mat.begin() + 0x400);
   if (HRESULT hr = WriteBytes(out, mat); FAILED(hr)) return hr;
 
-  // TT_SRPT: every record twice; the start sectors are patched below.
+  // TT_SRPT: each record once, so that every title plays as one title with
+  // its chapters; the start sectors are patched below.
   const std::size_t r = manager.records.size();
   Bytes tt;
-  Append16(tt, static_cast<std::uint32_t>(2 * r));
+  Append16(tt, static_cast<std::uint32_t>(r));
   Append16(tt, 0);
-  Append32(tt, static_cast<std::uint32_t>(8 + 24 * r - 1));
-  for (std::size_t half = 0; half < 2; ++half) {
-    for (const NavRecord& rec : manager.records) {
-      if (rec.titleSet < 1 || static_cast<std::size_t>(rec.titleSet) > manager.sets.size()) return E_INVALIDARG;
-      const auto setTitles = manager.sets[static_cast<std::size_t>(rec.titleSet - 1)].titles.size();
-      tt.push_back(rec.freeSpace ? 0x3F : 0x3D);
-      tt.push_back(1);
-      Append16(tt, rec.freeSpace ? 1u : static_cast<std::uint32_t>(rec.chapters));
-      Append16(tt, 0);
-      tt.push_back(static_cast<std::uint8_t>(rec.titleSet));
-      tt.push_back(static_cast<std::uint8_t>(rec.vtsTitle + (half ? static_cast<int>(setTitles) : 0)));
-      Append32(tt, 0);
-    }
+  Append32(tt, static_cast<std::uint32_t>(8 + 12 * r - 1));
+  for (const NavRecord& rec : manager.records) {
+    if (rec.titleSet < 1 || static_cast<std::size_t>(rec.titleSet) > manager.sets.size()) return E_INVALIDARG;
+    tt.push_back(rec.freeSpace ? 0x3F : 0x3D);
+    tt.push_back(1);
+    Append16(tt, rec.freeSpace ? 1u : static_cast<std::uint32_t>(rec.chapters));
+    Append16(tt, 0);
+    tt.push_back(static_cast<std::uint8_t>(rec.titleSet));
+    tt.push_back(static_cast<std::uint8_t>(rec.vtsTitle));
+    Append32(tt, 0);
   }
   CChunkStream table;
   std::uint32_t ttSector = 0, menuSector = 0, atrtSector = 0, cadtSector = 0, admapSector = 0;
@@ -477,8 +483,8 @@ HRESULT BuildVmgi(CChunkStream& out, const NavManager& manager, const std::vecto
     setStart.push_back(next);
     next += RoundUp16((image.size() + kNavChunkSize - 1) / kNavChunkSize);
   }
-  for (std::size_t i = 0; i < 2 * r; ++i) {
-    const NavRecord& rec = manager.records[i % r];
+  for (std::size_t i = 0; i < r; ++i) {
+    const NavRecord& rec = manager.records[i];
     if (HRESULT p = out.PatchU32(std::uint64_t{ttSector} * kNavChunkSize + 8 + 12 * i + 8,
                                  setStart[static_cast<std::size_t>(rec.titleSet - 1)]);
         FAILED(p))

@@ -176,26 +176,29 @@ TEST(NavFiles, FixedTables) {
   CChunkStream cadt;
   ASSERT_EQ(WriteCadt(cadt, area), S_OK);
   auto b = cadt.Bytes();
-  ASSERT_EQ(b.size(), 8u + 12 * 255);
-  EXPECT_EQ(Slice(b, 0, 8), Hex("0001 0000 00000BFB"));
-  EXPECT_EQ(Slice(b, 8, 24), Hex("0001 01 00 00000000 00000013 0001 02 00 00000014 00000027"));
-  EXPECT_EQ(Slice(b, 8 + 12 * 254, 12), Hex("0001 FF 00 00000000 00000000"));
+  // The area's two cells and no empty ones.
+  EXPECT_EQ(b, Hex("0001 0000 0000001F 0001 01 00 00000000 00000013 0001 02 00 00000014 00000027"));
+  NavTitleArea none;
+  CChunkStream empty;
+  ASSERT_EQ(WriteCadt(empty, none), S_OK);
+  EXPECT_EQ(empty.Bytes(), Hex("0001 0000 00000013 0001 01 00 00000000 00000000"));
 
   CChunkStream tmap;
   ASSERT_EQ(WriteTmapti(tmap, 1), S_OK);
-  EXPECT_EQ(tmap.Bytes(), Hex("0002 0000 00000017 00000010 00000014 00000000 00000000"));
+  EXPECT_EQ(tmap.Bytes(), Hex("0001 0000 0000000F 0000000C 00000000"));
 
   NavTitleSet set;
   set.titles = {SmallTitle()};
   CChunkStream ptt;
   ASSERT_EQ(WritePttSrpt(ptt, set), S_OK);
-  EXPECT_EQ(ptt.Bytes(), Hex("0002 0000 0000001F 00000010 00000018 0001 00 01 0001 00 02 0002 00 01 0002 00 02"));
+  // Each title once, with one entry per chapter.
+  EXPECT_EQ(ptt.Bytes(), Hex("0001 0000 00000013 0000000C 0001 00 01 0001 00 02"));
 
   CChunkStream pgcit;
   ASSERT_EQ(WritePgcit(pgcit, set, area), S_OK);
   b = pgcit.Bytes();
-  EXPECT_EQ(b.size(), 8u + 16 + 2 * 0x12E);
-  EXPECT_EQ(Slice(b, 0, 24), Hex("0002 0000 00000273 81000000 00000018 82000000 00000146"));
+  EXPECT_EQ(b.size(), 8u + 8 + 0x12E);
+  EXPECT_EQ(Slice(b, 0, 16), Hex("0001 0000 0000013D 81000000 00000010"));
 }
 
 TEST(NavFiles, VideoTsFolderOpensWithLibdvdread) {
@@ -237,15 +240,16 @@ TEST(NavFiles, VideoTsFolderOpensWithLibdvdread) {
   ASSERT_NE(vmg, nullptr);
   EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, 1);
   ASSERT_NE(vmg->tt_srpt, nullptr);
-  EXPECT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
+  // One title with its two chapters, listed once.
+  EXPECT_EQ(vmg->tt_srpt->nr_of_srpts, 1);
   EXPECT_EQ(vmg->tt_srpt->title[0].nr_of_ptts, 2);
-  EXPECT_EQ(vmg->tt_srpt->title[1].vts_ttn, 2);
+  EXPECT_EQ(vmg->tt_srpt->title[0].vts_ttn, 1);
   ASSERT_NE(vmg->first_play_pgc, nullptr);
   EXPECT_EQ(vmg->first_play_pgc->command_tbl->nr_of_pre, 1);
   ifo_handle_t* vts = ifoOpen(dvd, 1);
   ASSERT_NE(vts, nullptr);
   ASSERT_NE(vts->vts_pgcit, nullptr);
-  EXPECT_EQ(vts->vts_pgcit->nr_of_pgci_srp, 2);
+  EXPECT_EQ(vts->vts_pgcit->nr_of_pgci_srp, 1);
   const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
   EXPECT_EQ(pgc->nr_of_programs, 2);
   EXPECT_EQ(pgc->nr_of_cells, 2);

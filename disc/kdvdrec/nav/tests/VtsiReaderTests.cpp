@@ -33,7 +33,7 @@ std::vector<std::uint8_t> SmallVtsi() {
   t.kind = 2;
   t.pal = true;
   t.cells = {{1, 1, 0, 0}, {2, 2, 0, 0}};
-  set.titles = {t};
+  set.titles = {t, t};  // two titles, each listed once
   set.attributes.titleVideo = {0x59, 0x00};
   set.attributes.audioCount = 1;
   set.attributes.audio[0] = {0x00, 0x00, 'e', 'n', 0, 0, 0, 0};
@@ -70,7 +70,7 @@ TEST(VtsiReader, ReadsBackWhatWasWritten) {
   EXPECT_EQ(info.pgcs[0].cells[1].frames, 100u);
   EXPECT_EQ(info.pgcs[0].cells[1].lastVobuEnd, 39u);
   EXPECT_EQ(info.pgcs[0].cells[1].cellId, 2);
-  EXPECT_EQ(info.cellPieces.size(), 255u);
+  EXPECT_EQ(info.cellPieces.size(), 2u);  // the area's two cells
   EXPECT_EQ(info.vobus, (std::vector<std::uint32_t>{0, 10, 20, 30}));
 }
 

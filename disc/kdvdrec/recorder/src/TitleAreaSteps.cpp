@@ -109,7 +109,7 @@ HRESULT EncodeStillTitles(KdvdAuthoringContext& context, const std::string& path
     const std::size_t firstVobu = vob.Vobus().size();
     KdvdVobWriter::Sink sink(vob);
     if (HRESULT hr = mux.MuxStills(&slides, &sink); FAILED(hr)) return hr;
-    if (vob.Vobus().size() == firstVobu) return KDVD_E_NOVIDEOFOUND;
+    if (vob.Vobus().size() == firstVobu) return KDVD_E_NOVIDEO;
     auto& segment = vob.AddSegment(mux.firstVobuPts, mux.endPts, static_cast<std::uint32_t>(mux.frameCount), pal, 1);
     segment.cells[0].lastVobu = static_cast<int>(vob.Vobus().size()) - 1;
     title.firstPack = firstPack;

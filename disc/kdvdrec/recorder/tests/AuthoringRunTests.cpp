@@ -218,10 +218,11 @@ TEST(AuthoringRun, PhotosAndVideoOntoADriveImage) {
   EXPECT_TRUE(Has(progress.statuses, 5916));
   EXPECT_TRUE(Has(progress.statuses, 5913));
   EXPECT_EQ(recorder->UpdateTitles(0, work.c_str(), numbers, &progress), KDVD_E_SEQUENCE);
+  progress.statuses.clear();
   ASSERT_EQ(recorder->UpdateMenus(0x200000, "TESTDISC", &progress), S_OK);
-  EXPECT_TRUE(Has(progress.statuses, 5915));
+  // The menus, then the image writing, then closing the disc: each once.
+  EXPECT_EQ(progress.statuses, (std::vector<LONG>{5903, 5914, 5915}));
   EXPECT_EQ(progress.last, 100);
-  EXPECT_TRUE(Has(progress.statuses, 5903));
   recorder->Release();
   EXPECT_FALSE(std::filesystem::exists(dir / "work" / "~photovob.tmp"));
   EXPECT_EQ(progress.refs, 1);

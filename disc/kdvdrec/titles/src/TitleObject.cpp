@@ -182,7 +182,7 @@ int TitleObject::AddColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 HRESULT TitleObject::SetVideoAttributes(const MediaInfo& info, std::uint8_t callerBits, std::uint8_t wideMode,
                                         bool menu) {
-  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOTDVDVIDEO;
+  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOVIDEO;
   std::uint8_t a0 = info.videoCoding == 2 ? 0x40 : 0x00;
   pal = info.frameRate == 25000;
   if (pal) a0 |= 0x10;
@@ -530,13 +530,15 @@ HRESULT TitleObject::FromDiscTitle(CDiscReader& disc, const KdvdOnDiscTitleRecor
 
   MediaInfo info{};
   if (HRESULT hr = disc.GetProgramMediaInfo(index, 0, &info); FAILED(hr)) return hr;
-  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOTDVDVIDEO;
+  if (!(info.videoFlags & kComplyDvd)) return KDVD_E_NOVIDEO;
   firstVideoPts = info.firstVideoPts;
   firstVideoDts = info.firstVideoDts;
 
-  // The title set's attributes; the display bits only mean something for 16:9.
+  // The title set's attributes; the display bits only mean something for
+  // 16:9. Other video takes bits 3 like every new title of that video, so the
+  // kept title and a session's new ones fit one title set.
   video = {vts.video[0], vts.video[1]};
-  if ((video[0] & 0x0C) != 0x0C) video[0] = static_cast<std::uint8_t>((video[0] & ~3) | 2);
+  if ((video[0] & 0x0C) != 0x0C) video[0] = static_cast<std::uint8_t>(video[0] | 3);
   pal = (video[0] & 0x30) == 0x10;
   for (int a = 0; a < std::min(vts.audioCount, kTitleMaxAudio); ++a) {
     const std::uint8_t* attr = vts.audio.data() + 8 * a;

@@ -197,7 +197,7 @@ TEST(TitleObject, VideoAttributeBytesFromTheStream) {
       {"352x576", "25", "4:3", 0, 0xFF, S_OK, 0x53, 0xC7 | 0x10},
       {"720x480", "30000/1001", "16:9", 1, 0, S_OK, 0x4D, 0x00},
       {"720x480", "30000/1001", "16:9", 0, 0, S_OK, 0x4E, 0x00},
-      {"640x480", "25", "4:3", 0, 0, KDVD_E_NOTDVDVIDEO, 0, 0},
+      {"640x480", "25", "4:3", 0, 0, KDVD_E_NOVIDEO, 0, 0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -530,7 +530,9 @@ TEST(TitleObject, TitleOfTheOpenedDisc) {
   record.extra = &extra;
   ASSERT_EQ(t.FromDiscTitle(disc, record), S_OK);
   EXPECT_EQ(t.kind, TitleKind::DiscTitle);
-  EXPECT_EQ(t.video[0], 0x52);  // 4:3 takes display bits 2
+  // 4:3 takes display bits 3, as a photo or file title of 4:3 video does, so
+  // that a later session's new titles share the kept title's title set.
+  EXPECT_EQ(t.video[0], 0x53);
   EXPECT_EQ(t.video[1], 0x00);
   EXPECT_TRUE(t.pal);
   EXPECT_GE(t.firstVideoPts, 0);
@@ -563,6 +565,6 @@ TEST(TitleObject, TitleOfTheOpenedDisc) {
   const fs::path wrong = MakeDiscFolder(other, "640x480", &second);
   CDiscReader foreign;
   ASSERT_EQ(foreign.Open(wrong.c_str()), S_OK);
-  EXPECT_EQ(t.FromDiscTitle(foreign, record), KDVD_E_NOTDVDVIDEO);
+  EXPECT_EQ(t.FromDiscTitle(foreign, record), KDVD_E_NOVIDEO);
   EXPECT_FALSE(t.ready);
 }

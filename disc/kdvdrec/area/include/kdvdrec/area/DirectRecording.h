@@ -16,6 +16,15 @@ constexpr HRESULT KDVD_E_TOOMANYTITLES = MakeHresult(0x800413AFu);  // a disc ho
 constexpr HRESULT KDVD_E_NOCELLID = MakeHresult(0x800413B0u);       // all 254 cell ids in use
 constexpr HRESULT KDVD_E_DISCFULL = MakeHresult(0x800413B4u);       // no free stretch large enough
 
+// The VOB end time a recording's NAV packs carry: the field's fixed span
+// after the start time (0xE1000000 ticks at 25 frames per second,
+// 0xBBB00000 otherwise), held at the largest time instead of wrapping past it.
+constexpr std::uint32_t VobEndTime(std::uint32_t start, bool pal) {
+  const std::uint64_t span = (std::uint64_t{1} << 32) - (pal ? 0x1F000000u : 0x44500000u);
+  const std::uint64_t end = start + span;
+  return end > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(end);
+}
+
 struct IKdsDvdSeqWriter;
 
 struct IKdvdDirectRecording : IUnknown {

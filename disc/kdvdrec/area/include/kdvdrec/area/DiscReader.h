@@ -14,14 +14,13 @@
 
 #include "burnhub/BurnInterfaces.h"
 #include "kdvdrec/image/DriveSectorBuffer.h"
+#include "kdvdrec/media/KdvdResult.h"
 #include "kdvdrec/media/MediaInfo.h"
 #include "kdvdrec/nav/ManagerFile.h"
 #include "kdvdrec/nav/VtsiReader.h"
 #include "platform/Com.h"
 
 namespace kdvdrec {
-
-constexpr HRESULT KDVD_E_RANGE = MakeHresult(0x800413A3u);  // cell or mark range outside the material
 
 // Status word bits.
 constexpr std::uint32_t kDiscVideoTs = 1;           // value in bits 0-1

@@ -119,6 +119,9 @@ public:
   const MediaInfo& Info() const { return m_info; }
   // Sector of the end VOBU written after the material, -1 when none.
   std::int64_t EndVobu() const { return m_endVobu; }
+  // The first sector after the end VOBU's zero packs (the recording's share
+  // of the title area); Position() until an end VOBU is written.
+  std::uint32_t PaddedEnd() const { return m_paddedEnd > m_current ? m_paddedEnd : m_current; }
 
 private:
   ~KdvdSequenceWriter();
@@ -174,6 +177,7 @@ private:
   std::vector<std::uint8_t> m_lastNav;  // NAV pack of the last VOBU
   double m_lastVobuScr = 0;              // SCR of the last VOBU's last pack, 90 kHz
   std::int64_t m_endVobu = -1;
+  std::uint32_t m_paddedEnd = 0;
 
   // The writer thread.
   std::thread m_thread;

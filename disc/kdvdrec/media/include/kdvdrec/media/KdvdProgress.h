@@ -1,15 +1,18 @@
 #pragma once
 // The progress sink that the engine's callers hand to long operations: a
-// stage number first (5903 menus, 5914 image writer, 5915 file systems),
-// then percentages; a non-zero cancel flag ends the operation with E_ABORT.
+// stage number first (5903 menus, 5914 image writing, 5915 closing the
+// disc), then percentages; a non-zero cancel flag ends the operation with
+// E_ABORT.
 
 #include "platform/Com.h"
 
 namespace kdvdrec {
 
 constexpr int kStageBuildMenus = 5903;
+// Announced by the image writer when it starts, file systems included.
 constexpr int kStageImageWriter = 5914;
-constexpr int kStageFileSystems = 5915;
+// Announced once the image is written, before the disc is closed.
+constexpr int kStageCloseDisc = 5915;
 
 struct IKdvdProgress {
   virtual ~IKdvdProgress() = default;

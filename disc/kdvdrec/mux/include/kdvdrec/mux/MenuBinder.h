@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kdvdrec/media/KdvdResult.h"
 #include "kdvdrec/mux/KdvdVobWriter.h"
 #include "kdvdrec/mux/SuperMux.h"
 #include "kdvdrec/nav/NavFiles.h"
@@ -16,7 +17,6 @@
 
 namespace kdvdrec {
 
-constexpr HRESULT KDVD_E_CELLSPLIT = MakeHresult(0x800413A3u);
 constexpr int kMenuStartDelay = 17532;
 
 struct BindMenuAudio {
@@ -53,7 +53,7 @@ struct MenuVobu {
 };
 
 // Splits a menu into `cells` cells (1 or 2) over its VOBUs; fills the page
-// cells (without VOB id) and the writer's cell table. KDVD_E_CELLSPLIT when
+// cells (without VOB id) and the writer's cell table. KDVD_E_RANGE when
 // the highlights would start at or beyond the menu's end.
 HRESULT SplitMenuCells(const std::vector<MenuVobu>& vobus, int firstVobuIndex, std::uint32_t endSector, int cells,
                        int highlightDelay, std::uint32_t totalFrames, bool pal, std::uint8_t stillTime,

@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "kdvdrec/media/KdvdResult.h"
 #include "kdvdrec/media/PackLayout.h"
 #include "platform/Com.h"
 
 namespace kdvdrec {
 
-constexpr HRESULT KDVD_E_GOPTOOLONG = MakeHresult(0x800413A7u);
 // One pack at 10.08 Mbit/s in 90 kHz ticks.
 constexpr double kScrStep = 2048.0 * 8.0 * 90000.0 / 10080000.0;
 constexpr std::uint32_t kVideoLead = 17532;
@@ -57,7 +57,7 @@ struct PacketizedGop {
 // PTS = vobuPts + first temporal reference x F and DTS = vobuPts - F (and the
 // P-STD extension in VOBU 0). A sequence end code is appended at the end of
 // the stream. Timing anomalies are logged and packing goes on; more than 127
-// pictures fail with KDVD_E_GOPTOOLONG.
+// pictures fail with KDVD_E_NOVIDEO.
 HRESULT PacketizeGop(std::span<const std::uint8_t> es, int vobu, bool endOfStream, std::uint32_t vobuPts,
                      int frameDuration, PacketizedGop* out);
 

@@ -3,14 +3,11 @@
 
 #include "kdvdrec/area/DirectRecording.h"   // KDVD_E_TOOMANYTITLES, KDVD_E_DISCFULL
 #include "kdvdrec/media/KdvdResult.h"
-#include "kdvdrec/mux/MuxPacks.h"            // KDVD_E_GOPTOOLONG
 #include "kdvdrec/nav/ManagerFile.h"         // KDVD_E_CHAPTERS
 #include "platform/Com.h"
 
 namespace kdvdrec {
 
-// The source carries no usable video (the multiplexer's code for a GOP it cannot take).
-constexpr HRESULT KDVD_E_NOVIDEOFOUND = KDVD_E_GOPTOOLONG;
 constexpr HRESULT KDVD_E_VTSMENUVIDEO = MakeHresult(0x800413B1u);  // a title-set menu given with video
 
 }  // namespace kdvdrec

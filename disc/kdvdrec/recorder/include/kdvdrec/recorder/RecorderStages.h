@@ -7,7 +7,6 @@
 namespace kdvdrec {
 
 constexpr int kStageWriteTitles = 5913;
-constexpr int kStageCloseDisc = 5915;
 constexpr int kStagePhotoEncoding = 5916;
 
 }  // namespace kdvdrec
