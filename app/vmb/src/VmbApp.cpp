@@ -76,8 +76,10 @@ std::atomic<bool> g_terminate{false};
 volatile std::sig_atomic_t g_endSignal = 0;
 volatile std::sig_atomic_t g_endWatched = 0;
 sem_t g_endAsked;
-// How long after SIGTERM or SIGINT the program may take to end politely.
-constexpr auto kEndLimit = std::chrono::seconds(4);
+// How long after SIGTERM or SIGINT the program may take to end politely:
+// long enough for a loaded machine to close the window and write the layout,
+// short enough for a session that is ending.
+constexpr auto kEndLimit = std::chrono::seconds(10);
 
 void OnTerminateSignal(int signal) {
   g_endSignal = signal;

@@ -252,11 +252,12 @@ TEST_F(VmbProgram, EndsPromptlyOnSigtermWhileAReaderIsStuckInAFile) {
   EXPECT_TRUE(readerStuck) << "no reader opened the file";
 
   ::kill(vmb.pid, SIGTERM);
-  const int code = Wait(vmb, 5s);
+  // Far above the program's own limit, which is what the test is about.
+  const int code = Wait(vmb, 60s);
   fcntl(lease, F_SETLEASE, F_UNLCK);
   ::close(lease);
   sigaction(SIGIO, &before, nullptr);
-  ASSERT_NE(code, -1) << "still running 5 s after SIGTERM\n" << vmbtest::ReadFile(vmb.errFile);
+  ASSERT_NE(code, -1) << "still running a minute after SIGTERM\n" << vmbtest::ReadFile(vmb.errFile);
   // Normally the polite end, which leaves the stuck reader behind; past its
   // own limit the program ends as SIGTERM would without a handler.
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code << "\n" << vmbtest::ReadFile(vmb.errFile);
