@@ -147,11 +147,30 @@ extern "C" BOOL gfnGetCMYKProfiles(std::vector<std::string>* names) {
   return TRUE;
 }
 
+namespace vmbbuf {
+namespace {
+// The screen's last choices, matched again when the proofing profile changes.
+std::mutex gDisplayChoiceMutex;
+DWORD gDisplayFlags = 1;
+std::string gDisplayProfile;
+}  // namespace
+}  // namespace vmbbuf
+
 extern "C" void gfnSetCmykDefault(BOOL enable, const char* profile, int intent) {
-  std::lock_guard lock(gMutex);
-  gSettings.enabled = enable != 0;
-  gSettings.profile = profile ? profile : "";
-  gSettings.intent = intent >= 0 && intent <= 3 ? intent : INTENT_PERCEPTUAL;
+  {
+    std::lock_guard lock(gMutex);
+    gSettings.enabled = enable != 0;
+    gSettings.profile = profile ? profile : "";
+    gSettings.intent = intent >= 0 && intent <= 3 ? intent : INTENT_PERCEPTUAL;
+  }
+  DWORD flags;
+  std::string monitor;
+  {
+    std::lock_guard lock(gDisplayChoiceMutex);
+    flags = gDisplayFlags;
+    monitor = gDisplayProfile;
+  }
+  if ((flags & 3) == 2) gfnSetDisplayColorMatch(flags, monitor.c_str());
 }
 
 namespace {
@@ -171,6 +190,11 @@ void MatchRow(void* transform, BYTE* rgb, int count) {
 }  // namespace
 
 extern "C" BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile) {
+  {
+    std::lock_guard choice(gDisplayChoiceMutex);
+    gDisplayFlags = flags;
+    gDisplayProfile = monitorProfile ? monitorProfile : "";
+  }
   std::lock_guard lock(gDisplayMutex);
   disp32SetColorProc(nullptr, nullptr);
   if ((flags & 1) != 0 || monitorProfile == nullptr || monitorProfile[0] == 0) return TRUE;
@@ -184,11 +208,14 @@ extern "C" BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile)
   int intent = INTENT_PERCEPTUAL;
   const fs::path press = (flags & 2) != 0 ? ActiveCmykProfile(intent) : fs::path();
   ProfilePtr proof(press.empty() ? nullptr : cmsOpenProfileFromFile(press.c_str(), "r"));
+  // A press profile that cannot proof (no way back from its inks) leaves
+  // the plain match.
   cmsHTRANSFORM t =
       proof ? cmsCreateProofingTransform(srgb.get(), TYPE_RGB_8, monitor.get(), TYPE_RGB_8, proof.get(),
                                          static_cast<cmsUInt32Number>(intent), INTENT_RELATIVE_COLORIMETRIC,
                                          cmsFLAGS_SOFTPROOFING)
-            : cmsCreateTransform(srgb.get(), TYPE_RGB_8, monitor.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+            : nullptr;
+  if (!t) t = cmsCreateTransform(srgb.get(), TYPE_RGB_8, monitor.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
   if (!t) return platform::FailWith(ERROR_INVALID_DATA);
   DisplayTransforms().emplace_back(t, cmsDeleteTransform);
   disp32SetColorProc(MatchRow, t);
