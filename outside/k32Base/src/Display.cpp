@@ -238,9 +238,27 @@ extern "C" HPALETTE disp32GammaColorPalette(HPALETTE palette) {
   return pal32Create(colours.data(), static_cast<int>(colours.size()));
 }
 
+std::atomic<unsigned> g_colorGeneration{0};
+
 extern "C" void disp32SetColorProc(DISP32COLORPROC proc, void* context) {
   std::lock_guard lock(g_colorMutex);
   g_colorProc = {proc, context};
+  ++g_colorGeneration;
 }
+
+extern "C" void disp32MatchColors(BYTE* rgb, size_t pixels) {
+  ColorProc color;
+  {
+    std::lock_guard lock(g_colorMutex);
+    color = g_colorProc;
+  }
+  if (!color.proc || !rgb) return;
+  // In rows' worth, as the display runs hand them over.
+  constexpr size_t kStep = 1 << 16;
+  for (size_t at = 0; at < pixels; at += kStep)
+    color.proc(color.context, rgb + 3 * at, static_cast<int>(std::min(kStep, pixels - at)));
+}
+
+extern "C" unsigned disp32ColorGeneration() { return g_colorGeneration.load(); }
 
 extern "C" DISP32DRAWPROC disp32SetDrawProc(DISP32DRAWPROC proc) { return g_drawProc.exchange(proc); }

@@ -80,4 +80,6 @@ void CColorManagementCommand::RunColorManagement() {
   store.WriteInt(kSection, kEnableProofing, (setup.dwFlags & kFlagProofing) ? 1 : 0);
   store.WriteString(kSection, kMonitorProfile, setup.monitorProfile.c_str());
   ApplyStoredColorMatch();
+  // Pictures on screen are shown again in the new colours.
+  for (wxWindow* w : wxTopLevelWindows) w->Refresh();
 }

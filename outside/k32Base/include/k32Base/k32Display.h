@@ -43,6 +43,12 @@ HPALETTE disp32GammaColorPalette(HPALETTE palette);
 // Sets the colour procedure of the following runs (null: colours shown as
 // they are). The context must outlive every run started with it.
 void disp32SetColorProc(DISP32COLORPROC proc, void* context);
+// Turns pixels of red, green, blue bytes into the screen's colours by the
+// current colour procedure (for windows that draw pictures of their own).
+void disp32MatchColors(BYTE* rgb, size_t pixels);
+// Grows by one with each change of the colour procedure: what was matched
+// under another number is to be matched again.
+unsigned disp32ColorGeneration();
 
 // Sets the drawing procedure (null: none); answers the previous one.
 DISP32DRAWPROC disp32SetDrawProc(DISP32DRAWPROC proc);
