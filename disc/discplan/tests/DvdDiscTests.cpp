@@ -350,7 +350,7 @@ class AddingHook final : public IExtraFilesCallBack {
     if (HRESULT hr = extras->AddFileA(folderFile_.c_str(), "SHOW.DAT", nullptr, nullptr, nullptr); FAILED(hr)) {
       return hr;
     }
-    return root->AddFileA(rootFile_.c_str(), "README.TXT", nullptr, nullptr, nullptr);
+    return root->AddFileA(rootFile_.c_str(), "README.TXT", u"Read me first.txt", nullptr, nullptr);
   }
 
  private:
@@ -419,13 +419,14 @@ TEST_F(DvdDisc, ImageHookFilesAndVolumeLabel) {
   EXPECT_EQ(VolumeId(image), "HOLIDAY_2026");
 
   const std::string found = Shell("xorriso -indev '" + image + "' -find / -type f 2>/dev/null");
-  for (const char* path : {"/EXTRAS/SHOW.DAT", "/README.TXT", "/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
+  // The reader takes the Joliet names, where the hook's files keep their long ones.
+  for (const char* path : {"/EXTRAS/SHOW.DAT", "/Read me first.txt", "/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_1.VOB"}) {
     EXPECT_NE(found.find(std::string("'") + path + "'"), std::string::npos) << path << "\n" << found;
   }
   const std::string out = (dir / "out").string();
   std::filesystem::create_directories(out);
   Shell("xorriso -osirrox on -indev '" + image + "' -extract /EXTRAS/SHOW.DAT '" + out +
-        "/show' -extract /README.TXT '" + out + "/readme' -extract /VIDEO_TS/VTS_01_0.IFO '" + out + "/vts.ifo'");
+        "/show' -extract '/Read me first.txt' '" + out + "/readme' -extract /VIDEO_TS/VTS_01_0.IFO '" + out + "/vts.ifo'");
   EXPECT_TRUE(FileBytes(out + "/show") == show);
   EXPECT_EQ(FileBytes(out + "/readme"), readme);
   // The title set's IFO differs from the folder's only where it says how

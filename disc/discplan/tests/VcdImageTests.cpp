@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "testing/TestEnvironment.h"
 #include "vcd/VcdCompiler.h"
 #include "vcd/VcdxWriter.h"
+#include "vcd/VcdJoliet.h"
 
 extern char** environ;
 
@@ -122,12 +124,15 @@ class ExtraFiles final : public IExtraFilesCallBack {
   HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG, LONG) override {
     kdvdrec::IKdvdFileFolder* folder = nullptr;
     if (const HRESULT hr = root->AddFolder("PICTURES", nullptr, nullptr, nullptr, &folder); FAILED(hr)) return hr;
-    return folder->AddFileA(file_.c_str(), "MENU.BMP", nullptr, nullptr, nullptr);
+    return folder->AddFileA(file_.c_str(), "MENU.BMP", u"Menu picture.bmp", nullptr, nullptr);
   }
 
  private:
   std::string file_;
 };
+
+// The wizard's flag for Joliet names on the archive.
+constexpr DWORD kJoliet = 0x8000000;
 
 class VcdImage : public DiscProject, public ::testing::WithParamInterface<bool> {};
 
@@ -201,7 +206,7 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   const fs::path image_file = folder / "disc.bin";
   ExtraFiles extra(path("menu.bmp"));
   const HRESULT hr =
-      compiler->Compile(content, nullptr, 0, "Holiday <&> 2026", image_file.c_str(), &extra, 0, 0, nullptr);
+      compiler->Compile(content, nullptr, kJoliet, "Holiday <&> 2026", image_file.c_str(), &extra, 0, 0, nullptr);
   compiler->Release();
   SetVcdWriterFactory(before);
   ASSERT_EQ(hr, S_OK);
@@ -235,6 +240,38 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
   EXPECT_EQ(Occurrences(control, "return: LID[1] @0x0000"), lists) << control;
   EXPECT_NE(control.find("play-item[0]: SEGMENT[2]"), std::string::npos) << control;
   EXPECT_EQ(control.find("play-item[0]: SEGMENT[1]") != std::string::npos, !svcd) << control;
+  // Computers read the extra files under their long names: the Joliet side,
+  // read from the image's data sectors as a plain file system.
+  {
+    std::ifstream raw(image_file, std::ios::binary);
+    std::ofstream cooked(folder / "disc.iso", std::ios::binary);
+    std::vector<char> sector(2352);
+    while (raw.read(sector.data(), 2352)) cooked.write(sector.data() + 24, 2048);
+  }
+  const fs::path iso = folder / "disc.iso";
+  // The error codes of a sector written here are those the image program
+  // writes: its information file's sector, sealed again, is unchanged.
+  {
+    std::ifstream raw(image_file, std::ios::binary);
+    std::vector<unsigned char> sector(2352);
+    raw.seekg(150 * 2352);
+    ASSERT_TRUE(raw.read(reinterpret_cast<char*>(sector.data()), 2352));
+    std::vector<unsigned char> sealed = sector;
+    std::fill(sealed.begin() + 2072, sealed.end(), 0);
+    SealMode2Form1Sector(sealed.data());
+    EXPECT_TRUE(sealed == sector);
+  }
+  ASSERT_EQ(RunProgramIn({"isoinfo", "-J", "-f", "-i", iso.string()}, folder, folder / "joliet.txt"), 0);
+  const std::string joliet = vmbtest::ReadFile(folder / "joliet.txt");
+  EXPECT_NE(joliet.find("/PICTURES/Menu picture.bmp;1\n"), std::string::npos) << joliet;
+  EXPECT_NE(joliet.find(svcd ? "/SVCD/INFO.SVD;1\n" : "/VCD/INFO.VCD;1\n"), std::string::npos) << joliet;
+  ASSERT_EQ(RunProgramIn({"isoinfo", "-J", "-x", "/PICTURES/Menu picture.bmp;1", "-i", iso.string()}, folder,
+                         folder / "menu-back.bmp"),
+            0);
+  EXPECT_TRUE(vmbtest::ReadFile(folder / "menu-back.bmp") == vmbtest::ReadFile(folder / "menu.bmp"));
+  ASSERT_EQ(RunProgramIn({"isoinfo", "-d", "-i", iso.string()}, folder, folder / "volume.txt"), 0);
+  EXPECT_NE(vmbtest::ReadFile(folder / "volume.txt").find("Joliet with UCS level 3 found"), std::string::npos);
+
   if (svcd) {
     // The menu's sound plays, then the menu starts again.
     EXPECT_NE(control.find("wait: 0 secs"), std::string::npos) << control;

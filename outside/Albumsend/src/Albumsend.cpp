@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -109,12 +110,16 @@ void LoginWorker() {
 void UploadWorker(std::string album) {
   Session& s = S();
   Transport* transport;
-  std::vector<std::pair<size_t, std::string>> toSend;
+  struct ToSend {
+    size_t index;
+    std::string path, description;
+  };
+  std::vector<ToSend> toSend;
   {
     std::lock_guard g(s.lock);
     transport = s.transport.get();
     for (size_t i = 0; i < s.queue.size(); ++i)
-      if (s.queue[i].status != 1) toSend.emplace_back(i, s.queue[i].path);
+      if (s.queue[i].status != 1) toSend.push_back({i, s.queue[i].path, s.queue[i].description});
   }
   std::string address;
   if (!transport || !transport->OpenAlbum(album, address)) {
@@ -126,9 +131,9 @@ void UploadWorker(std::string album) {
   bool anyFailed = false;
   for (size_t k = 0; k < n && !s.stop; ++k) {
     Post(UPLOAD_STATE_PROGRESS, static_cast<LPARAM>(k * 100 / n));
-    PostText(UPLOAD_STATE_FILE, toSend[k].second);
+    PostText(UPLOAD_STATE_FILE, toSend[k].path);
     int lastPercent = static_cast<int>(k * 100 / n);
-    const bool ok = transport->Send(toSend[k].second, address, [&](int64_t sent, int64_t total) {
+    bool ok = transport->Send(toSend[k].path, address, [&](int64_t sent, int64_t total) {
       const int64_t part = total > 0 ? sent * 100 / total : 0;
       const int percent = static_cast<int>((static_cast<int64_t>(k) * 100 + part) / static_cast<int64_t>(n));
       if (percent != lastPercent) {
@@ -138,10 +143,12 @@ void UploadWorker(std::string album) {
       return !s.stop.load();
     });
     if (s.stop) return;
+    // A picture whose description the server did not keep goes again.
+    if (ok && !toSend[k].description.empty()) ok = transport->Describe(toSend[k].path, address, toSend[k].description);
     anyFailed |= !ok;
     {
       std::lock_guard g(s.lock);
-      if (toSend[k].first < s.queue.size()) s.queue[toSend[k].first].status = ok ? 1 : 0;
+      if (toSend[k].index < s.queue.size()) s.queue[toSend[k].index].status = ok ? 1 : 0;
     }
     Post(UPLOAD_STATE_PROGRESS, static_cast<LPARAM>((k + 1) * 100 / n));
   }
@@ -176,6 +183,46 @@ bool IsAcceptedAddress(const std::string& address) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ftps") &&
          address.size() > colon + 3;
+}
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+          if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+      }
+      continue;
+    }
+    // One UTF-8 sequence, whole and shortest, or the byte is dropped.
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || i + length > text.size()) {
+      ++i;
+      continue;
+    }
+    uint32_t code = c & (0x7F >> length);
+    bool whole = true;
+    for (size_t k = 1; k < length; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      whole &= (t & 0xC0) == 0x80;
+      code = code << 6 | (t & 0x3F);
+    }
+    const bool shortest = (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000) || length == 2;
+    const bool carried = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+    if (whole && shortest && carried) out.append(text, i, length);
+    i += whole ? length : 1;
+  }
+  return out;
 }
 
 }  // namespace albumsend

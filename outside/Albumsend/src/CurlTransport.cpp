@@ -1,12 +1,16 @@
 // The WebDAV and FTP transport. An album is a collection (WebDAV) or a
 // folder (FTP) directly below the server's address; the albums are listed
 // with PROPFIND (depth 1) or LIST, made with MKCOL or on the first upload,
-// and each file is sent with PUT or STOR under its own name.
+// and each file is sent with PUT or STOR under its own name. A description
+// goes into the file's Dublin Core property (PROPPATCH), or on FTP into a
+// side file "<name>.txt" in the album.
 
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,6 +79,11 @@ std::string Escape(const std::string& text) {
   std::string out(raw);
   curl_free(raw);
   return out;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A name that stays one path segment on the server.
@@ -153,9 +162,7 @@ class CurlTransport final : public Transport {
       std::fclose(f);
       return false;
     }
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string url = address + Escape(name);
+    const std::string url = address + Escape(BaseName(path));
     const auto size = static_cast<curl_off_t>(st.st_size);
     struct Progress {
       const std::function<bool(int64_t, int64_t)>* fn;
@@ -177,6 +184,51 @@ class CurlTransport final : public Transport {
     std::fclose(f);
     if (rc != CURLE_OK) return false;
     return ftp_ || (code >= 200 && code < 300);
+  }
+
+  bool Describe(const std::string& path, const std::string& address, const std::string& description) override {
+    const std::string url = address + Escape(BaseName(path));
+    long code = 0;
+    if (ftp_) {
+      struct Reader {
+        const std::string* text;
+        size_t at = 0;
+      } reader{&description};
+      const CURLcode rc = Perform(url + ".txt", [&](CURL* c) {
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(description.size()));
+        curl_easy_setopt(c, CURLOPT_READDATA, &reader);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* data) -> size_t {
+          auto* r = static_cast<Reader*>(data);
+          const size_t n = std::min(size * count, r->text->size() - r->at);
+          std::memcpy(buffer, r->text->data() + r->at, n);
+          r->at += n;
+          return n;
+        });
+        curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+      }, &code);
+      return rc == CURLE_OK;
+    }
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propertyupdate xmlns:D=\"DAV:\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><D:set><D:prop><dc:description>" +
+        XmlText(description) + "</dc:description></D:prop></D:set></D:propertyupdate>";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/xml; charset=utf-8");
+    std::string answer;
+    const CURLcode rc = Perform(url, [&](CURL* c) {
+      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PROPPATCH");
+      curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+      curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    }, &code);
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK || code < 200 || code >= 300) return false;
+    // A multi-status answer says per property whether it was kept.
+    for (const auto& status : Elements(answer, "status"))
+      if (status.find(" 200") == std::string::npos) return false;
+    return true;
   }
 
  private:

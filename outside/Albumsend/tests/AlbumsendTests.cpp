@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -234,6 +235,17 @@ TEST_F(AlbumsendTest, StoppingAbortsARunningTransfer) {
 
 // ---- real servers ----
 
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
 int FreePort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -296,7 +308,8 @@ std::map<std::string, uintmax_t> Sizes(const fs::path& dir) {
   std::map<std::string, uintmax_t> out;
   if (!fs::exists(dir)) return out;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) out[e.path().filename().string()] = e.file_size();
+    // Pictures only: descriptions' side files are checked on their own.
+    if (e.is_regular_file() && e.path().extension() != ".txt") out[e.path().filename().string()] = e.file_size();
   return out;
 }
 
@@ -319,11 +332,14 @@ void RunUpload(StatusWindow& w, const std::string& server, const char* password)
   ASSERT_TRUE(w.WaitForEnd());
 }
 
+// A description with markup, quotes and text beyond ASCII.
+constexpr char kDescription[] = "Ann & Bob <at the \"lake\">, caf\xc3\xa9 'Z\xc3\xbcrich'";
+
 // The server checks: every file arrives whole, a wrong password is refused,
 // and after a failed file only that file goes again.
 void CheckServer(const std::string& server, const fs::path& albumDir) {
   Pictures pictures;
-  for (const auto& p : pictures.paths) kAddFileToUpload(p.c_str(), FALSE, "");
+  for (const auto& p : pictures.paths) kAddFileToUpload(p.c_str(), FALSE, p == pictures.paths[0] ? kDescription : "");
   {
     StatusWindow w;
     RunUpload(w, server, "wrong");
@@ -374,13 +390,22 @@ TEST_F(AlbumsendTest, UploadsToAWebDavServer) {
                          "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_webdav\")\n"
                          "webdav.activate = \"enable\"\n"
                          "webdav.is-readonly = \"disable\"\n"
+                         "webdav.sqlite-db-name = \"" + (root / "props.db").string() + "\"\n" +
                          "auth.backend = \"plain\"\n"
                          "auth.backend.plain.userfile = \"" + (root / "users").string() + "\"\n" +
                          "auth.require = ( \"/\" => ( \"method\" => \"basic\", \"realm\" => \"albums\", "
                          "\"require\" => \"valid-user\" ) )\n");
   Server server({"/usr/sbin/lighttpd", "-D", "-f", (root / "lighttpd.conf").string()}, port);
   ASSERT_TRUE(server.up());
-  CheckServer("http://127.0.0.1:" + std::to_string(port) + "/ann", docs / "ann" / "Trip");
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/ann";
+  CheckServer(address, docs / "ann" / "Trip");
+  // The first picture's description is kept as its property, read back as
+  // the text it was.
+  const std::string answer = Shell(
+      "curl -s -u ann:secret -X PROPFIND -H 'Depth: 0' -H 'Content-Type: application/xml' --data '<?xml version=\"1.0\"?><D:propfind xmlns:D=\"DAV:\">"
+      "<D:prop><dc:description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/></D:prop></D:propfind>' " +
+      address + "/Trip/one.jpg | xmllint --xpath \"string(//*[local-name()='description'])\" -");
+  EXPECT_EQ(answer.substr(0, answer.find_last_not_of('\n') + 1), kDescription);
 }
 
 TEST_F(AlbumsendTest, UploadsToAnFtpServer) {
@@ -402,6 +427,23 @@ TEST_F(AlbumsendTest, UploadsToAnFtpServer) {
                 port);
   ASSERT_TRUE(server.up());
   CheckServer("ftp://127.0.0.1:" + std::to_string(port) + "/", root / "ann" / "Trip");
+  // The first picture's description lies beside it; the others have none.
+  std::ifstream side(root / "ann" / "Trip" / "one.jpg.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(side), {}), kDescription);
+  EXPECT_FALSE(fs::exists(root / "ann" / "Trip" / "three.png.txt"));
+}
+
+TEST(AlbumsendXml, DescriptionsBecomeXmlCharacterData) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"a & b < c > d \"e\" 'f'", "a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;"},
+      {"line\nnext\ttab\x01\x1f", "line\nnext\ttab"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7"},
+      // Broken, overlong and surrogate sequences, and the two non-characters.
+      {"a\xc3" "b\xe9" "c\xc0\xaf" "d\xed\xa0\x80" "e\xef\xbf\xbe" "f", "abcdef"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(albumsend::XmlText(c.in), c.out) << c.in;
 }
 
 }  // namespace

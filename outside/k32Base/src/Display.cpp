@@ -53,6 +53,14 @@ class Gamma {
 
 std::atomic<DISP32DRAWPROC> g_drawProc{nullptr};
 
+// The colour procedure and its context, taken together by each run.
+struct ColorProc {
+  DISP32COLORPROC proc = nullptr;
+  void* context = nullptr;
+};
+std::mutex g_colorMutex;
+ColorProc g_colorProc;
+
 std::vector<COLORREF> Colours(HPALETTE palette) {
   std::vector<COLORREF> colours(256);
   const int n = palette ? pal32GetEntries(palette, 0, 256, colours.data()) : 0;
@@ -69,6 +77,7 @@ struct Run {
   int height;
   std::vector<COLORREF> colours;
   std::array<std::array<BYTE, 256>, 3> gamma;
+  ColorProc color;
   std::vector<BYTE> rgb;
   int next = 0;             // row where blocks at (0, 0) continue
   int top = -1, bottom = -1;  // rows shown
@@ -110,9 +119,16 @@ struct Run {
         }
       }
       BYTE* d = dst + 3 * static_cast<size_t>(x0 + i);
-      d[0] = gamma[0][r];
-      d[1] = gamma[1][g];
-      d[2] = gamma[2][b];
+      d[0] = r;
+      d[1] = g;
+      d[2] = b;
+    }
+    BYTE* d = dst + 3 * static_cast<size_t>(x0);
+    if (color.proc) color.proc(color.context, d, count);
+    for (int i = 0; i < 3 * count; i += 3) {
+      d[i] = gamma[0][d[i]];
+      d[i + 1] = gamma[1][d[i + 1]];
+      d[i + 2] = gamma[2][d[i + 2]];
     }
   }
 };
@@ -144,6 +160,10 @@ extern "C" BOOL disp32ShowInit(HANDLE* display, HDC dc, int bitsPerPixel, int le
     run->height = static_cast<int>(height);
     run->colours = Colours(palette);
     run->gamma = Gamma::Instance().Tables();
+    {
+      std::lock_guard lock(g_colorMutex);
+      run->color = g_colorProc;
+    }
     run->rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     *display = Runs().Add(std::move(run));
     if (!*display) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
@@ -217,5 +237,28 @@ extern "C" HPALETTE disp32GammaColorPalette(HPALETTE palette) {
     c = RGB(gamma[0][GetRValue(c)], gamma[1][GetGValue(c)], gamma[2][GetBValue(c)]);
   return pal32Create(colours.data(), static_cast<int>(colours.size()));
 }
+
+std::atomic<unsigned> g_colorGeneration{0};
+
+extern "C" void disp32SetColorProc(DISP32COLORPROC proc, void* context) {
+  std::lock_guard lock(g_colorMutex);
+  g_colorProc = {proc, context};
+  ++g_colorGeneration;
+}
+
+extern "C" void disp32MatchColors(BYTE* rgb, size_t pixels) {
+  ColorProc color;
+  {
+    std::lock_guard lock(g_colorMutex);
+    color = g_colorProc;
+  }
+  if (!color.proc || !rgb) return;
+  // In rows' worth, as the display runs hand them over.
+  constexpr size_t kStep = 1 << 16;
+  for (size_t at = 0; at < pixels; at += kStep)
+    color.proc(color.context, rgb + 3 * at, static_cast<int>(std::min(kStep, pixels - at)));
+}
+
+extern "C" unsigned disp32ColorGeneration() { return g_colorGeneration.load(); }
 
 extern "C" DISP32DRAWPROC disp32SetDrawProc(DISP32DRAWPROC proc) { return g_drawProc.exchange(proc); }

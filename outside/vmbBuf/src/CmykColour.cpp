@@ -1,4 +1,5 @@
-// CMYK profiles and the Little CMS transform to sRGB.
+// CMYK profiles and the Little CMS transform to sRGB; the screen's colour
+// matching (sRGB to the monitor profile, proofed through the CMYK profile).
 
 #include "CmykColour.h"
 
@@ -11,6 +12,8 @@
 #include <system_error>
 
 #include "k32Base/k32Base.h"
+#include "k32Base/k32Display.h"
+#include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "vmbBuf/vmbBuf.h"
@@ -144,9 +147,77 @@ extern "C" BOOL gfnGetCMYKProfiles(std::vector<std::string>* names) {
   return TRUE;
 }
 
+namespace vmbbuf {
+namespace {
+// The screen's last choices, matched again when the proofing profile changes.
+std::mutex gDisplayChoiceMutex;
+DWORD gDisplayFlags = 1;
+std::string gDisplayProfile;
+}  // namespace
+}  // namespace vmbbuf
+
 extern "C" void gfnSetCmykDefault(BOOL enable, const char* profile, int intent) {
-  std::lock_guard lock(gMutex);
-  gSettings.enabled = enable != 0;
-  gSettings.profile = profile ? profile : "";
-  gSettings.intent = intent >= 0 && intent <= 3 ? intent : INTENT_PERCEPTUAL;
+  {
+    std::lock_guard lock(gMutex);
+    gSettings.enabled = enable != 0;
+    gSettings.profile = profile ? profile : "";
+    gSettings.intent = intent >= 0 && intent <= 3 ? intent : INTENT_PERCEPTUAL;
+  }
+  DWORD flags;
+  std::string monitor;
+  {
+    std::lock_guard lock(gDisplayChoiceMutex);
+    flags = gDisplayFlags;
+    monitor = gDisplayProfile;
+  }
+  if ((flags & 3) == 2) gfnSetDisplayColorMatch(flags, monitor.c_str());
+}
+
+namespace {
+
+// Transforms handed to the display runs stay until the process ends: a run
+// started before a change may still use the one it took.
+std::mutex gDisplayMutex;
+std::vector<std::unique_ptr<void, void (*)(cmsHTRANSFORM)>>& DisplayTransforms() {
+  static std::vector<std::unique_ptr<void, void (*)(cmsHTRANSFORM)>> kept;
+  return kept;
+}
+
+void MatchRow(void* transform, BYTE* rgb, int count) {
+  cmsDoTransform(transform, rgb, rgb, static_cast<cmsUInt32Number>(count));
+}
+
+}  // namespace
+
+extern "C" BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile) {
+  {
+    std::lock_guard choice(gDisplayChoiceMutex);
+    gDisplayFlags = flags;
+    gDisplayProfile = monitorProfile ? monitorProfile : "";
+  }
+  std::lock_guard lock(gDisplayMutex);
+  disp32SetColorProc(nullptr, nullptr);
+  if ((flags & 1) != 0 || monitorProfile == nullptr || monitorProfile[0] == 0) return TRUE;
+  // Profiles are small; a bound keeps a wrong choice from filling memory.
+  std::string bytes;
+  std::error_code ec;
+  if (!platform::ReadWholeFile(monitorProfile, bytes, ec, 64u << 20)) return platform::FailWith(ERROR_FILE_NOT_FOUND);
+  ProfilePtr monitor(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+  if (!monitor || cmsGetColorSpace(monitor.get()) != cmsSigRgbData) return platform::FailWith(ERROR_INVALID_DATA);
+  ProfilePtr srgb(cmsCreate_sRGBProfile());
+  int intent = INTENT_PERCEPTUAL;
+  const fs::path press = (flags & 2) != 0 ? ActiveCmykProfile(intent) : fs::path();
+  ProfilePtr proof(press.empty() ? nullptr : cmsOpenProfileFromFile(press.c_str(), "r"));
+  // A press profile that cannot proof (no way back from its inks) leaves
+  // the plain match.
+  cmsHTRANSFORM t =
+      proof ? cmsCreateProofingTransform(srgb.get(), TYPE_RGB_8, monitor.get(), TYPE_RGB_8, proof.get(),
+                                         static_cast<cmsUInt32Number>(intent), INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_SOFTPROOFING)
+            : nullptr;
+  if (!t) t = cmsCreateTransform(srgb.get(), TYPE_RGB_8, monitor.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+  if (!t) return platform::FailWith(ERROR_INVALID_DATA);
+  DisplayTransforms().emplace_back(t, cmsDeleteTransform);
+  disp32SetColorProc(MatchRow, t);
+  return TRUE;
 }

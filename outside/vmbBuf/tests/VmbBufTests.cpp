@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "TestBuffers.h"
+#include "k32Base/k32Display.h"
 #include "k32Base/k32Palette.h"
+#include "k32common/PackedDib.h"
 #include "k32File/k32File.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -466,4 +468,77 @@ TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
   ASSERT_NE(managed.get(), nullptr);
   EXPECT_GE(BufferBytes(managed.get())[(24 * 64 + 8) * 3], 240) << "the test profile ignores black ink";
   gfnSetCmykDefault(TRUE, "", 0);
+}
+
+// Screen colour matching
+
+namespace {
+
+std::vector<BYTE> g_shown;
+
+BOOL KeepShown(HDC, const RECT*, const BYTE* dib, size_t length) {
+  const std::span<const BYTE> bytes(dib, length);
+  k32common::DibInfo l;
+  if (!k32common::ReadLayout(bytes, l) || l.bitCount != 24) return FALSE;
+  g_shown.assign(size_t(l.width) * 3, 0);
+  k32common::ReadRow(bytes, l, 0, g_shown.data());
+  return TRUE;
+}
+
+// One row of sRGB pixels through a display run, as the screen gets it.
+std::vector<BYTE> Shown(const std::vector<BYTE>& rgb) {
+  g_shown.clear();
+  HANDLE run = nullptr;
+  const int width = static_cast<int>(rgb.size() / 3);
+  EXPECT_TRUE(disp32ShowInit(&run, nullptr, 24, 0, 0, width, 1, nullptr, 0, nullptr));
+  EXPECT_TRUE(disp32ShowData(run, rgb.data(), 0, 0, 1, static_cast<int>(rgb.size())));
+  EXPECT_TRUE(disp32ShowEnd(run));
+  return g_shown;
+}
+
+}  // namespace
+
+// A monitor whose profile says it shows values linearly: sRGB mid-tones go
+// to the darker values that look the same on it; black and white stay.
+TEST(VmbBufDisplay, TheMonitorProfileChangesTheShownColours) {
+  const DISP32DRAWPROC before = disp32SetDrawProc(KeepShown);
+  const fs::path dir = vmbtest::MakeScratchDir("monitor");
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsHPROFILE monitor = cmsCreateRGBProfile(&d65, &primaries, curves);
+  ASSERT_TRUE(cmsSaveProfileToFile(monitor, (dir / "linear.icc").c_str()));
+  cmsCloseProfile(monitor);
+  cmsFreeToneCurve(linear);
+  vmbtest::WriteFile(dir / "broken.icc", "not a profile");
+  MakeCmykProfile(dir / "press.icc");
+
+  const std::vector<BYTE> row = {0, 0, 0, 128, 128, 128, 255, 255, 255, 200, 50, 50};
+  ASSERT_TRUE(gfnSetDisplayColorMatch(0, (dir / "linear.icc").c_str()));
+  const std::vector<BYTE> matched = Shown(row);
+  ASSERT_EQ(matched.size(), row.size());
+  EXPECT_LE(matched[0], 1);
+  EXPECT_NEAR(matched[3], 55, 3);  // sRGB 128 is 21.6 % of the light
+  EXPECT_NEAR(matched[4], 55, 3);
+  EXPECT_GE(matched[6], 254);
+  EXPECT_LT(matched[10], 20);
+
+  // Off, without a profile, or with one that cannot be a monitor's: as they are.
+  struct Case {
+    DWORD flags;
+    fs::path profile;
+    BOOL ok;
+  } cases[] = {{1, dir / "linear.icc", TRUE},
+               {0, {}, TRUE},
+               {0, dir / "missing.icc", FALSE},
+               {0, dir / "broken.icc", FALSE},
+               {0, dir / "press.icc", FALSE},
+               {0, dir, FALSE}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(gfnSetDisplayColorMatch(0, (dir / "linear.icc").c_str()));
+    EXPECT_EQ(gfnSetDisplayColorMatch(c.flags, c.profile.c_str()), c.ok) << c.profile;
+    EXPECT_EQ(Shown(row), row) << c.profile;
+  }
+  disp32SetDrawProc(before);
 }

@@ -89,6 +89,53 @@ TEST(AlbumPackage, StubCabinetAndTrailer) {
   EXPECT_NE(fs::status(back / "a1.jpg").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// Past the folder threshold a new folder starts before the next file: five
+// files of incompressible 400,000 bytes make a folder of three and one of two.
+// Every reader unpacks the same bytes from both.
+TEST(AlbumPackage, LargeAlbumsSpreadOverFolders) {
+  TempFolder album, out;
+  uint32_t seed = 12345;
+  std::vector<std::string> files;
+  for (int f = 0; f < 5; ++f) {
+    std::vector<uint8_t> bytes(400000 + static_cast<size_t>(f) * 1001);
+    for (uint8_t& b : bytes) {
+      seed = seed * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    const std::string name = "p" + std::to_string(f) + ".jpg";
+    WriteBytes(album / name, bytes);
+    files.push_back((album / name).string());
+  }
+  std::vector<uint8_t> cab;
+  std::string error;
+  ASSERT_TRUE(cabpack::PackCabinet(files, cab, error)) << error;
+  ASSERT_GT(cab.size(), 36u + 16u);
+  EXPECT_EQ(cab[26] | cab[27] << 8, 2);  // folders
+  EXPECT_EQ(cab[28] | cab[29] << 8, 5);  // files
+  // The second folder's data starts past the threshold.
+  const uint32_t second = cab[44] | cab[45] << 8 | cab[46] << 16 | static_cast<uint32_t>(cab[47]) << 24;
+  EXPECT_GT(second, cabpack::kFolderThreshold);
+  const fs::path cabPath = out / "album.cab";
+  WriteBytes(cabPath, cab);
+
+  TempFolder back, viaCabextract, viaGcab;
+  std::vector<std::string> names;
+  ASSERT_TRUE(cabpack::ExtractCabinet(cab, back.Path(), &names, error)) << error;
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(Quiet("cabextract -q -d '" + viaCabextract.Path() + "' '" + cabPath.string() + "'"), 0);
+  EXPECT_EQ(Quiet("cd '" + viaGcab.Path() + "' && gcab -x '" + cabPath.string() + "'"), 0);
+  for (int f = 0; f < 5; ++f) {
+    const std::string name = "p" + std::to_string(f) + ".jpg";
+    const std::vector<uint8_t> original = ReadBytes(album / name);
+    EXPECT_EQ(ReadBytes(back / name), original) << name;
+    EXPECT_EQ(ReadBytes(viaCabextract / name), original) << name;
+    EXPECT_EQ(ReadBytes(viaGcab / name), original) << name;
+  }
+  // A small album stays in one folder.
+  ASSERT_TRUE(cabpack::PackCabinet({files[0]}, cab, error)) << error;
+  EXPECT_EQ(cab[26] | cab[27] << 8, 1);
+}
+
 TEST(AlbumPackage, RebuildReplacesAndAFailedBuildKeepsTheEarlierPackage) {
   TempFolder album, out;
   MakeAlbum(album);

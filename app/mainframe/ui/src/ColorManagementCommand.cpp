@@ -2,11 +2,14 @@
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/filepicker.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "mainframeui/CommandHost.h"
 #include "platform/ui/Messages.h"
 #include "settings/SettingsStore.h"
+#include "vmbBuf/vmbBuf.h"
 
 namespace colormatch {
 
@@ -28,10 +31,17 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
                              wxString::FromUTF8("&Turn colour management off"));
   auto* proof = new wxCheckBox(
       &dlg, kIdProofing, wxString::FromUTF8("&Proof colours as the printer prints them"));
+  auto* monitor = new wxFilePickerCtrl(&dlg, kIdMonitorProfile, wxString::FromUTF8(setup->monitorProfile),
+                                      wxString::FromUTF8("Monitor profile"),
+                                      wxString::FromUTF8("ICC profiles (*.icc;*.icm)|*.icc;*.ICC;*.icm;*.ICM|All files|*"),
+                                      wxDefaultPosition, wxSize(360, -1),
+                                      wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
   off->SetValue((setup->dwFlags & kFlagDisableIcm) != 0);
   proof->SetValue((setup->dwFlags & kFlagProofing) != 0);
   sizer->Add(off, 0, wxALL, 8);
   sizer->Add(proof, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  sizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8("&Monitor profile:")), 0, wxLEFT | wxRIGHT, 8);
+  sizer->Add(monitor, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   sizer->Add(dlg.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   dlg.SetSizerAndFit(sizer);
   if (dlg.ShowModal() != wxID_OK) return FALSE;
@@ -39,7 +49,16 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
   if (off->GetValue()) flags |= kFlagDisableIcm;
   if (proof->GetValue()) flags |= kFlagProofing;
   setup->dwFlags = flags;
+  setup->monitorProfile = monitor->GetPath().utf8_string();
   return TRUE;
+}
+
+BOOL ApplyStoredColorMatch() {
+  CSettingsStore store;
+  const std::string profile = store.GetString(kSection, kMonitorProfile, "");
+  return gfnSetDisplayColorMatch(
+      FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0)),
+      profile.c_str());
 }
 
 }  // namespace colormatch
@@ -47,6 +66,7 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
 CColorManagementCommand::CColorManagementCommand(CCommandHost& frame) : CFrameCommands(frame) {
   OnCommand(colormatch::kCmdColorManagement, [this] { RunColorManagement(); });
   OnUpdateCommandUI(colormatch::kCmdColorManagement, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  colormatch::ApplyStoredColorMatch();
 }
 
 void CColorManagementCommand::RunColorManagement() {
@@ -54,7 +74,12 @@ void CColorManagementCommand::RunColorManagement() {
   CSettingsStore store;
   COLORMATCHSETUP setup;
   setup.dwFlags = FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0));
+  setup.monitorProfile = store.GetString(kSection, kMonitorProfile, "");
   if (!gfnColorMatchUI(Frame().GetSafeHwnd(), &setup)) return;
   store.WriteInt(kSection, kDisableIcm, (setup.dwFlags & kFlagDisableIcm) ? 1 : 0);
   store.WriteInt(kSection, kEnableProofing, (setup.dwFlags & kFlagProofing) ? 1 : 0);
+  store.WriteString(kSection, kMonitorProfile, setup.monitorProfile.c_str());
+  ApplyStoredColorMatch();
+  // Pictures on screen are shown again in the new colours.
+  for (wxWindow* w : wxTopLevelWindows) w->Refresh();
 }

@@ -19,8 +19,12 @@
 #include "mainframeui/NewFolderCommand.h"
 #include "settings/SettingsStore.h"
 #include "vmbuitest/DialogScript.h"
+#include <lcms2.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/filepicker.h>
+#include "k32Base/k32Display.h"
+#include "k32common/PackedDib.h"
 #include "mainframeui/OpenFolderCommand.h"
 #include "mainframe/FrameKeys.h"
 #include "mainframeui/PrintCommands.h"
@@ -362,6 +366,77 @@ TEST_F(ColorManagementTest, ChoicesStartFromTheSettingsAndOkStoresThem) {
   EXPECT_TRUE(ok.Errors().empty()) << ok.Errors().front();
   EXPECT_EQ(CSettingsStore().GetInt(kSection, kDisableIcm, -1), 1);
   EXPECT_EQ(CSettingsStore().GetInt(kSection, kEnableProofing, -1), 1);
+}
+
+// What the screen is handed for one row of sRGB pixels.
+std::vector<BYTE> g_shown;
+BOOL KeepShown(HDC, const RECT*, const BYTE* dib, size_t length) {
+  const std::span<const BYTE> bytes(dib, length);
+  k32common::DibInfo l;
+  if (!k32common::ReadLayout(bytes, l) || l.bitCount != 24) return FALSE;
+  g_shown.assign(size_t(l.width) * 3, 0);
+  k32common::ReadRow(bytes, l, 0, g_shown.data());
+  return TRUE;
+}
+std::vector<BYTE> Shown(const std::vector<BYTE>& rgb) {
+  const DISP32DRAWPROC before = disp32SetDrawProc(KeepShown);
+  g_shown.clear();
+  HANDLE run = nullptr;
+  const int width = static_cast<int>(rgb.size() / 3);
+  EXPECT_TRUE(disp32ShowInit(&run, nullptr, 24, 0, 0, width, 1, nullptr, 0, nullptr));
+  EXPECT_TRUE(disp32ShowData(run, rgb.data(), 0, 0, 1, static_cast<int>(rgb.size())));
+  EXPECT_TRUE(disp32ShowEnd(run));
+  disp32SetDrawProc(before);
+  return g_shown;
+}
+
+// The monitor profile chosen in the dialog, and the one stored when the
+// program starts, change what the screen shows; turning colour management
+// off shows the pictures' colours again.
+TEST_F(ColorManagementTest, TheMonitorProfileMatchesTheScreen) {
+  using namespace colormatch;
+  const fs::path dir = vmbtest::MakeScratchDir("monitor");
+  // A monitor that shows values linearly: sRGB mid-grey becomes darker.
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsHPROFILE monitor = cmsCreateRGBProfile(&d65, &primaries, curves);
+  ASSERT_TRUE(cmsSaveProfileToFile(monitor, (dir / "linear.icc").c_str()));
+  cmsCloseProfile(monitor);
+  cmsFreeToneCurve(linear);
+  const std::string profile = (dir / "linear.icc").string();
+  const std::vector<BYTE> grey = {128, 128, 128};
+
+  CSettingsStore().WriteString(kSection, nullptr, nullptr);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Shown(grey), grey);
+  vmbuitest::DialogScript ok;
+  ok.Do([&](wxDialog* d) { vmbuitest::FindControl<wxFilePickerCtrl>(d, kIdMonitorProfile)->SetPath(profile); })
+      .Press(wxID_OK);
+  ok.Run([&] {
+    f->RouteCommand(kCmdColorManagement);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(ok.Errors().empty()) << ok.Errors().front();
+  EXPECT_EQ(CSettingsStore().GetString(kSection, kMonitorProfile, ""), profile);
+  EXPECT_NEAR(Shown(grey)[0], 55, 3);
+  CloseFrame(f);
+
+  // A later start matches by the stored profile at once.
+  disp32SetColorProc(nullptr, nullptr);
+  f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(Shown(grey)[0], 55, 3);
+  vmbuitest::DialogScript off;
+  off.Check(kIdDisableIcm, BST_CHECKED).Press(wxID_OK);
+  off.Run([&] {
+    f->RouteCommand(kCmdColorManagement);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(off.Errors().empty()) << off.Errors().front();
+  EXPECT_EQ(Shown(grey), grey);
 }
 
 }  // namespace color_management_gui

@@ -3,6 +3,7 @@
 // description bar, the context menus, and full screen's parked cursor and
 // kept-awake screen.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -23,6 +24,7 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "viewerui/ViewerView.h"
+#include "vmbBuf/vmbBuf.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -460,4 +462,34 @@ TEST_F(ViewerViewGui, ZoomPresetsAndTheCurrentZoomKeptAsTheDefault) {
   EXPECT_EQ(state().nZoomFactor, 4);
   view_->SendMessage(WM_COMMAND, viewer::kCmdDefaultZoom, 0);
   EXPECT_EQ(prefs_.ZoomRatio, -4);
+}
+
+// With a monitor profile the viewer shows the picture in the monitor's
+// colours: on a monitor that shows values linearly, sRGB mid-grey is shown
+// darker; without one, as it is.
+TEST_F(ViewerViewGui, TheMonitorProfileChangesTheShownPicture) {
+  const fs::path dir = vmbtest::MakeScratchDir("monitor");
+  vmbtest::Picture grey{400, 300, 3, std::vector<uint8_t>(400 * 300 * 3, 128)};
+  const std::string path = vmbtest::WritePicture(dir / "grey.png", grey, vmbtest::PictureFormat::Png).string();
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsHPROFILE monitor = cmsCreateRGBProfile(&d65, &primaries, curves);
+  ASSERT_TRUE(cmsSaveProfileToFile(monitor, (dir / "linear.icc").c_str()));
+  cmsCloseProfile(monitor);
+  cmsFreeToneCurve(linear);
+
+  const wxPoint middle(frame_->GetClientSize().x / 2, frame_->GetClientSize().y / 2);
+  ASSERT_TRUE(view_->Open({path}, 0));
+  ASSERT_TRUE(Settled());
+  EXPECT_NEAR(ShotPixel(frame_, "viewer-without-monitor-profile", middle).Red(), 128, 2);
+  ASSERT_TRUE(gfnSetDisplayColorMatch(0, (dir / "linear.icc").c_str()));
+  view_->Refresh();
+  view_->Update();
+  EXPECT_NEAR(ShotPixel(frame_, "viewer-with-monitor-profile", middle).Green(), 55, 3);
+  ASSERT_TRUE(gfnSetDisplayColorMatch(1, (dir / "linear.icc").c_str()));
+  view_->Refresh();
+  view_->Update();
+  EXPECT_NEAR(ShotPixel(frame_, "viewer-colour-management-off", middle).Blue(), 128, 2);
 }

@@ -138,6 +138,9 @@ HRESULT RewriteDvdImage(const DvdImageRewrite& job) {
   }
   in.titleSectors = dvd.titleSectors;
   in.progress = link.Engine();
+  // The files the caller adds are for computers as much as for players:
+  // they keep their long names on the Joliet side.
+  in.flags = kdvdrec::kBuildJoliet;
 
   // The copy keeps the title data in place; the file systems around it
   // are written anew.

@@ -1,9 +1,11 @@
 #include "VcdxWriter.h"
+#include "VcdJoliet.h"
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -659,7 +661,7 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
   return S_OK;
 }
 
-HRESULT VcdxWriter::WriteDisc(DWORD, const char* imagePath, const char* volumeLabel,
+HRESULT VcdxWriter::WriteDisc(DWORD flags, const char* imagePath, const char* volumeLabel,
                               burnhub::IKdvdProgress* progress) {
   if (imagePath == nullptr || imagePath[0] == 0) return E_INVALIDARG;
   // Nothing to play at all.
@@ -696,6 +698,15 @@ HRESULT VcdxWriter::WriteDisc(DWORD, const char* imagePath, const char* volumeLa
              progress, 40);
     // The program also reports some refusals by an image it did not write.
     if (SUCCEEDED(hr) && !fs::exists(image)) hr = E_FAIL;
+  }
+  // The image program writes ISO 9660 names only; the Joliet side is ours.
+  if (SUCCEEDED(hr) && (flags & kVcdFlagJoliet) != 0) {
+    std::string label = volumeLabel != nullptr ? volumeLabel : "";
+    for (char& c : label) {
+      if (std::strchr("*/:;?\\", c) != nullptr || static_cast<unsigned char>(c) < 0x20) c = '_';
+    }
+    hr = AddJolietToVcdImage(image.string(), root_ ? root_->folder.get() : nullptr, label);
+    if (FAILED(hr)) fs::remove(image, error);
   }
   if (SUCCEEDED(hr)) hr = Report(progress, 100);
   if (filler && !clips_.empty()) clips_.pop_back();

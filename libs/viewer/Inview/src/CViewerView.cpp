@@ -11,6 +11,7 @@
 #include "InviewLibrary.h"
 #include "PictureRender.h"
 #include "WinInput.h"
+#include "k32Base/k32Display.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Messages.h"
 
@@ -382,7 +383,8 @@ void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea, const Pictu
 void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
   const RECT fr = layout_.FitRect();
   const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
-  if (fittedSize_ != size || fittedPicture_ != doc_->m_picture.get() || (fittedRgb_.empty() && !fitted_.IsOk())) {
+  if (fittedSize_ != size || fittedPicture_ != doc_->m_picture.get() || fittedColors_ != disp32ColorGeneration() ||
+      (fittedRgb_.empty() && !fitted_.IsOk())) {
     BYTE* bits = nullptr;
     if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
     const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
@@ -405,6 +407,7 @@ void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
     fitted_ = wxBitmap();
     fittedSize_ = size;
     fittedPicture_ = doc_->m_picture.get();
+    fittedColors_ = disp32ColorGeneration();
   }
   if (!fitted_.IsOk()) {
     // A paint of some rows (the rest of a picture drawn while it was read)

@@ -109,6 +109,7 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;
+  unsigned fittedColors_ = 0;  // the screen colour matching it was made under
   // Fitted rows made while the picture was read: readingFitRows_ rows of
   // readingFitSize_, from the top.
   std::vector<uint8_t> readingFit_;

@@ -1,5 +1,7 @@
 #include "PictureRender.h"
 
+#include "k32Base/k32Display.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -314,6 +316,8 @@ std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int
 }
 
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma) {
+  // The monitor's colours first, then the gamma the user set.
+  disp32MatchColors(rgb.data(), rgb.size() / 3);
   if (gamma == 180 || gamma < 10 || gamma > 1000) return;
   std::array<uint8_t, 256> table{};
   const double exponent = 180.0 / gamma;

@@ -41,6 +41,7 @@ std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int
 std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height);
 
 // Applies the screen gamma (hundredths; 180 leaves the colours as they are).
+// Also matches the colours to the monitor (k32Base's colour procedure).
 void ApplyScreenGamma(std::vector<uint8_t>& rgb, int gamma);
 
 }  // namespace inview

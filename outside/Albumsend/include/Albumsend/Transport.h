@@ -25,11 +25,19 @@ class Transport {
   // file's size; answering false aborts the transfer.
   virtual bool Send(const std::string& path, const std::string& address,
                     const std::function<bool(int64_t, int64_t)>& progress) = 0;
+  // Keeps a sent file's description on the server beside it. A transport
+  // that has nowhere to keep one takes it as kept.
+  virtual bool Describe(const std::string& /*path*/, const std::string& /*address*/,
+                        const std::string& /*description*/) {
+    return true;
+  }
 };
 
 using TransportFactory = std::function<std::unique_ptr<Transport>()>;
 
-// The WebDAV and FTP transport over libcurl.
+// The WebDAV and FTP transport over libcurl. A description goes into the
+// file's Dublin Core "description" property (PROPPATCH) on WebDAV, and into
+// a UTF-8 side file named after the picture with ".txt" added on FTP.
 std::unique_ptr<Transport> MakeCurlTransport();
 
 // Replaces the transport of later sessions (null: back to MakeCurlTransport).
@@ -37,5 +45,9 @@ void SetTransportFactory(TransportFactory factory);
 
 // True for the address schemes the library speaks: http, https, ftp, ftps.
 bool IsAcceptedAddress(const std::string& address);
+
+// The text as XML character data: markup characters as entities, characters
+// XML cannot carry and broken UTF-8 dropped.
+std::string XmlText(const std::string& text);
 
 }  // namespace albumsend

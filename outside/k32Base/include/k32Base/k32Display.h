@@ -10,6 +10,10 @@
 
 #include "platform/WinTypes.h"
 
+// Turns `count` pixels of red, green, blue bytes into the screen's colours in
+// place (colour management); called before the screen gamma.
+using DISP32COLORPROC = void (*)(void* context, BYTE* rgb, int count);
+
 // Draws a packed DIB into the area of a device context.
 using DISP32DRAWPROC = BOOL (*)(HDC dc, const RECT* area, const BYTE* packedDib, size_t length);
 
@@ -35,6 +39,16 @@ BOOL disp32ShowEnd(HANDLE display);
 BOOL disp32NewScreenGamma(int red, int green, int blue);
 // A new palette: the given palette's colours through the screen gamma.
 HPALETTE disp32GammaColorPalette(HPALETTE palette);
+
+// Sets the colour procedure of the following runs (null: colours shown as
+// they are). The context must outlive every run started with it.
+void disp32SetColorProc(DISP32COLORPROC proc, void* context);
+// Turns pixels of red, green, blue bytes into the screen's colours by the
+// current colour procedure (for windows that draw pictures of their own).
+void disp32MatchColors(BYTE* rgb, size_t pixels);
+// Grows by one with each change of the colour procedure: what was matched
+// under another number is to be matched again.
+unsigned disp32ColorGeneration();
 
 // Sets the drawing procedure (null: none); answers the previous one.
 DISP32DRAWPROC disp32SetDrawProc(DISP32DRAWPROC proc);

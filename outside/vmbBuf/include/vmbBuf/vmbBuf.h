@@ -107,4 +107,13 @@ BOOL gfnGetCMYKProfiles(std::vector<std::string>* names);
 // 1 relative colorimetric, 2 saturation, 3 absolute colorimetric).
 void gfnSetCmykDefault(BOOL enable, const char* profile, int intent);
 
+// Colour matching of what the screen shows (the display runs of k32Base):
+// pictures, taken as sRGB, turned into the colours of the monitor's ICC
+// profile (a file path). Flags as the colour matching setup word: bit 0
+// turns matching off, bit 1 proofs through the CMYK profile chosen with
+// gfnSetCmykDefault, as the printer will print. Off, or without a monitor
+// profile, the screen shows colours as they are. FALSE (colours unchanged)
+// when the profile cannot be read.
+BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile);
+
 }  // extern "C"

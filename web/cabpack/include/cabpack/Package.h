@@ -28,8 +28,13 @@ std::vector<uint8_t> MakeTrailer(uint32_t length);
 // missing, bad, or names a length that does not fit (0 < L <= size - 16).
 std::span<const uint8_t> FindCabinet(std::span<const uint8_t> package);
 
-// A cabinet (one MSZIP folder, set id kCabinetSetId) of the given files under their bare names, with their
-// modification times (local) and attributes. False with a reason on failure.
+// A cabinet (set id kCabinetSetId) of the given files under their bare names,
+// with their modification times (local) and attributes. The files go into
+// MSZIP folders; a new folder starts before the next file once a folder's
+// compressed data reaches kFolderThreshold. False with a reason on failure,
+// also when the cabinet would pass kMaxCabinetBytes.
+inline constexpr size_t kFolderThreshold = 900000;
+inline constexpr size_t kMaxCabinetBytes = 999999999;
 bool PackCabinet(const std::vector<std::string>& files, std::vector<uint8_t>& cabinet,
                  std::string& error);
 
