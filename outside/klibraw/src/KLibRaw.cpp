@@ -156,8 +156,8 @@ int ConvertRawToRGB() {
     return -201;
   d.width = image->width;
   d.height = image->height;
-  d.pixels.resize(static_cast<size_t>(d.width) * d.height * 3);
-  std::memcpy(d.pixels.data(), image->data, d.pixels.size() * 2);
+  const WORD* data = reinterpret_cast<const WORD*>(image->data);
+  d.pixels.assign(data, data + static_cast<size_t>(d.width) * d.height * 3);
   d.record = record;
   return 1;
 }

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "k32RAWDeNoise/RawPlanes.h"
+
 namespace {
 
 struct Settings {
@@ -58,13 +60,23 @@ bool Allocate(std::vector<WORD>& v, size_t pixels) {
   }
 }
 
-void Expand(const WORD* in, WORD* out, size_t pixels) {
+void ExpandPart(const WORD* in, WORD* out, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i) {
     out[i * 4] = in[i * 3];
     out[i * 4 + 1] = in[i * 3 + 1];
     out[i * 4 + 2] = in[i * 3 + 2];
     out[i * 4 + 3] = 0;
   }
+}
+
+// Three values a pixel to four, the fourth 0; a big picture on all cores.
+void Expand(const WORD* in, WORD* out, size_t pixels) {
+  const int rows = static_cast<int>(std::min<size_t>(pixels, 4096));
+  const size_t per = (pixels + rows - 1) / std::max(rows, 1);
+  rawdn::InBands(rows, pixels, [&](int first, int last) {
+    const size_t from = std::min(pixels, first * per), to = std::min(pixels, last * per);
+    ExpandPart(in + from * 3, out + from * 4, to - from);
+  });
 }
 
 void BindEngine(CRawAdjustEngine& engine, int width, int height, WORD* pixels) {
@@ -206,7 +218,10 @@ int GetAdjustedRawImageData(WORD* out) {
   if (!Allocate(result, n)) return kRawAdjustFailed;
   const int rc = l.main.DevelopRawImage(result.data(), l.callback);
   if (rc > 0)
-    for (size_t i = 0; i < n; ++i) std::memcpy(out + i * 3, &result[i * 4], 6);
+    rawdn::InBands(l.height, n, [&](int first, int last) {
+      const size_t end = static_cast<size_t>(last) * l.width;
+      for (size_t i = static_cast<size_t>(first) * l.width; i < end; ++i) std::memcpy(out + i * 3, &result[i * 4], 6);
+    });
   Release(l.full);
   l.main.Bind(0, 0, nullptr);
   return rc;

@@ -2,10 +2,11 @@
 // The image steps of the noise reduction, on signed 16-bit planes and
 // three-channel pictures: border copies, the adaptive Wiener filter, 3 x 3
 // kernels, RGB and YCbCr. Plain loops over rows that the compiler
-// vectorises.
+// vectorises; a picture of some size is cut into bands of rows, one a core.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace rawdn {
@@ -31,6 +32,12 @@ struct Picture16s {
 };
 
 int16_t Saturate16s(double v);
+
+// Calls work(first, last) for bands of rows covering [0, rows), on up to
+// eight threads (the caller's one of them) when the picture holds
+// `pixels` pixels enough to be worth it, else once for all rows. Each row
+// is in one band; the work of a band touches only its own rows' output.
+void InBands(int rows, size_t pixels, const std::function<void(int first, int last)>& work);
 
 // `dst` (already sized src + 2 border each way) gets `src` in its middle and
 // each edge pixel repeated `border` times outwards.
