@@ -20,6 +20,7 @@
 #include "bench/BenchCommon.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"
+#include "platform/HeapReuse.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,8 @@ bool WritePpm16(const fs::path& path, const std::vector<WORD>& rgb, int w, int h
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does at its start.
+  platform::KeepFreedMemoryForReuse();
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path dir = vmbbench::MakeScratchFolder("raw_develop");
   if (dir.empty()) return 1;

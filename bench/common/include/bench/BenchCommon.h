@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,24 @@ inline bool RunProgramOutput(const std::vector<std::string>& argv, std::string& 
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Drops these files' pages from the operating system's file cache, so that
+// the next read comes from the disc: their data is written out first (a
+// page not yet on the disc cannot be dropped). Only regular files are
+// opened; the others are left alone. The number of files done.
+inline int EvictFromPageCache(const std::vector<std::string>& files) {
+  int done = 0;
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) == 0 &&
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0)
+      ++done;
+    ::close(fd);
+  }
+  return done;
 }
 
 // Processor cores this process may run on (its affinity mask).

@@ -176,17 +176,43 @@ int CRAWDeNoise::DeNoise(WORD* pixels, int width, int height, int, int stride, R
 int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride) const {
   if (!pixels || width <= 0 || height <= 0) return 0;
   try {
-    Picture16s pic;
-    LoadPicture(pixels, width, height, stride, pic);
-    rawdn::RGBToYCC(pic);
+    // Only the luminance is sharpened: it gets a plane of its own, and each
+    // pixel's chroma is worked out again from the pixel when it is written
+    // back (the same values a whole YCbCr copy of the picture would hold).
     Plane16s plane, work;
     plane.Alloc(width, height);
     work.Alloc(width + 2, height + 2);
-    GetChannel(pic, 0, plane);
+    auto load = [&](const WORD* s, int x, int16_t ycc[3]) {
+      const int16_t rgb[3] = {static_cast<int16_t>(s[x * 4] - 32768), static_cast<int16_t>(s[x * 4 + 1] - 32768),
+                              static_cast<int16_t>(s[x * 4 + 2] - 32768)};
+      rawdn::PixelToYCC(rgb, ycc);
+    };
+    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        const WORD* s = PixelRow(pixels, stride, y);
+        int16_t* d = plane.Row(y);
+        for (int x = 0; x < width; ++x) {
+          int16_t ycc[3];
+          load(s, x, ycc);
+          d[x] = ycc[0];
+        }
+      }
+    });
     Sharpen_16s(plane, work, 1);
-    PutChannel(pic, 0, plane);
-    rawdn::YCCToRGB(pic);
-    StorePicture(pic, pixels, stride, LevelStretch().data());
+    const WORD* stretch = LevelStretch().data();
+    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        WORD* d = PixelRow(pixels, stride, y);
+        const int16_t* l = plane.Row(y);
+        for (int x = 0; x < width; ++x) {
+          int16_t ycc[3], rgb[3];
+          load(d, x, ycc);
+          ycc[0] = l[x];
+          rawdn::PixelToRGB(ycc, rgb);
+          for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[static_cast<WORD>(rgb[c] + 32768)];
+        }
+      }
+    });
     return 1;
   } catch (const std::bad_alloc&) {
     RecordNoMemory(__LINE__);

@@ -189,10 +189,8 @@ void RGBToYCC(Picture16s& picture) {
     int16_t* p = picture.Row(first);
     const size_t n = static_cast<size_t>(last - first) * picture.width;
     for (size_t i = 0; i < n; ++i, p += 3) {
-      const float r = p[0], g = p[1], b = p[2];
-      p[0] = Saturate16s(0.299f * r + 0.587f * g + 0.114f * b);
-      p[1] = Saturate16s(-0.168736f * r - 0.331264f * g + 0.5f * b);
-      p[2] = Saturate16s(0.5f * r - 0.418688f * g - 0.081312f * b);
+      const int16_t rgb[3] = {p[0], p[1], p[2]};
+      PixelToYCC(rgb, p);
     }
   });
 }
@@ -202,10 +200,8 @@ void YCCToRGB(Picture16s& picture) {
     int16_t* p = picture.Row(first);
     const size_t n = static_cast<size_t>(last - first) * picture.width;
     for (size_t i = 0; i < n; ++i, p += 3) {
-      const float y = p[0], cb = p[1], cr = p[2];
-      p[0] = Saturate16s(y + 1.402f * cr);
-      p[1] = Saturate16s(y - 0.344136f * cb - 0.714136f * cr);
-      p[2] = Saturate16s(y + 1.772f * cb);
+      const int16_t ycc[3] = {p[0], p[1], p[2]};
+      PixelToRGB(ycc, p);
     }
   });
 }

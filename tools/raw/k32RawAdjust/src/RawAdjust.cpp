@@ -35,6 +35,7 @@ struct Library {
   int32_t histogram[kRawHistogramBins] = {};
   // Four values a pixel.
   std::vector<WORD> preview, full, histSource, histWork;
+  std::vector<WORD> block;  // the preview refresh's work copy
   CRawAdjustEngine main, hist;
 };
 
@@ -213,9 +214,10 @@ int GetAdjustedRawImageData(WORD* out) {
   // development) there is nothing to develop.
   if (!out || l.full.empty()) return kRawAdjustFailed;
   ApplyOrderA(l.main, l.s);
-  std::vector<WORD> result;
+  // The full copy is consumed by the development: it is developed in
+  // place, without a second picture of its size.
+  std::vector<WORD>& result = l.full;
   const size_t n = static_cast<size_t>(l.width) * l.height;
-  if (!Allocate(result, n)) return kRawAdjustFailed;
   const int rc = l.main.DevelopRawImage(result.data(), l.callback);
   if (rc > 0)
     rawdn::InBands(l.height, n, [&](int first, int last) {
@@ -268,8 +270,11 @@ const int32_t* GetHistogram() {
 void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int height, int stride) {
   Library& l = L();
   if (!pixels || width <= 0 || height <= 0 || top < 0 || left < 0) return;
-  std::vector<WORD> block;
-  if (!Allocate(block, static_cast<size_t>(width) * height)) return;
+  // The block's copy is kept from one refresh to the next: a fresh one
+  // each time cost more than its development.
+  std::vector<WORD>& block = l.block;
+  const size_t count = static_cast<size_t>(width) * height;
+  if (block.size() != count * 4 && !Allocate(block, count)) return;
   if (l.changed) {
     // The engine has estimated its white balance from the preview copy by
     // now and never reads it again: the copy goes at the second change.
@@ -292,21 +297,26 @@ void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int 
     ApplyNoise(l.main, s);
     l.changed = false;
   }
-  for (int y = 0; y < height; ++y) {
-    const WORD* src = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-    Expand(src, &block[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width));
-  }
+  rawdn::InBands(height, count, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const WORD* src = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
+      ExpandPart(src, &block[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width));
+    }
+  });
   l.main.DevelopRawPreview(block.data(), width, height);
-  for (int y = 0; y < height; ++y) {
-    WORD* dst = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-    for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, &block[(static_cast<size_t>(y) * width + x) * 4], 6);
-  }
+  rawdn::InBands(height, count, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      WORD* dst = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
+      for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, &block[(static_cast<size_t>(y) * width + x) * 4], 6);
+    }
+  });
 }
 
 void SetAdjustCallBack(RAWADJUSTPROC callback) { L().callback = callback; }
 
 void FreeRawData() {
   Library& l = L();
+  Release(l.block);
   Release(l.preview);
   Release(l.full);
   Release(l.histSource);

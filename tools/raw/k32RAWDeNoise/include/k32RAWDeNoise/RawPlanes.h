@@ -58,7 +58,20 @@ void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divi
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
 
 // Full-range YCbCr (the JPEG conversion) on signed values: Y keeps the RGB
-// values' offset, the chroma planes are centred on 0.
+// values' offset, the chroma planes are centred on 0. One pixel each way,
+// and whole pictures.
+inline void PixelToYCC(const int16_t rgb[3], int16_t ycc[3]) {
+  const float r = rgb[0], g = rgb[1], b = rgb[2];
+  ycc[0] = Saturate16s(0.299f * r + 0.587f * g + 0.114f * b);
+  ycc[1] = Saturate16s(-0.168736f * r - 0.331264f * g + 0.5f * b);
+  ycc[2] = Saturate16s(0.5f * r - 0.418688f * g - 0.081312f * b);
+}
+inline void PixelToRGB(const int16_t ycc[3], int16_t rgb[3]) {
+  const float y = ycc[0], cb = ycc[1], cr = ycc[2];
+  rgb[0] = Saturate16s(y + 1.402f * cr);
+  rgb[1] = Saturate16s(y - 0.344136f * cb - 0.714136f * cr);
+  rgb[2] = Saturate16s(y + 1.772f * cb);
+}
 void RGBToYCC(Picture16s& picture);
 void YCCToRGB(Picture16s& picture);
 
