@@ -1,6 +1,7 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
+#include "platform/LargeBlock.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
@@ -22,7 +23,9 @@ struct Decoder {
   DEMOSAICPROC callback = nullptr;
   bool cancelled = false;
   int width = 0, height = 0;
-  std::vector<WORD> pixels;  // three values a pixel
+  // Three values a pixel, in huge pages (a fresh 4 KB page costs more on a
+  // virtual machine than filling it).
+  std::vector<WORD, platform::LargeBlockAllocator<WORD>> pixels;
   DCRAWDATA record{};
 };
 

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "k32RAWDeNoise/RawPlanes.h"
+#include "platform/LargeBlock.h"
 
 namespace {
+
+// Pictures of four values a pixel, in huge pages where large (a fresh 4 KB
+// page costs more on a virtual machine than filling it).
+using Pixels = std::vector<WORD, platform::LargeBlockAllocator<WORD>>;
 
 struct Settings {
   int mode = kWbAsShot;
@@ -34,8 +39,8 @@ struct Library {
   int histWidth = 0, histHeight = 0;
   int32_t histogram[kRawHistogramBins] = {};
   // Four values a pixel.
-  std::vector<WORD> preview, full, histSource, histWork;
-  std::vector<WORD> block;  // the preview refresh's work copy
+  Pixels preview, full, histSource, histWork;
+  Pixels block;  // the preview refresh's work copy
   CRawAdjustEngine main, hist;
 };
 
@@ -44,14 +49,14 @@ Library& L() {
   return lib;
 }
 
-void Release(std::vector<WORD>& v) {
+void Release(Pixels& v) {
   v.clear();
   v.shrink_to_fit();
 }
 
 // A zero-filled block of `pixels` pixels, four values each; false without
 // memory.
-bool Allocate(std::vector<WORD>& v, size_t pixels) {
+bool Allocate(Pixels& v, size_t pixels) {
   try {
     v.assign(pixels * 4, 0);
     return true;
@@ -216,7 +221,7 @@ int GetAdjustedRawImageData(WORD* out) {
   ApplyOrderA(l.main, l.s);
   // The full copy is consumed by the development: it is developed in
   // place, without a second picture of its size.
-  std::vector<WORD>& result = l.full;
+  Pixels& result = l.full;
   const size_t n = static_cast<size_t>(l.width) * l.height;
   const int rc = l.main.DevelopRawImage(result.data(), l.callback);
   if (rc > 0)
@@ -257,7 +262,7 @@ const int32_t* GetHistogram() {
   l.hist.SelectWhiteBalance(s.mode, s.temperature, nullptr, nullptr);
   ApplyTone(l.hist, s);
   ApplyNoise(l.hist, s);
-  std::vector<WORD> out;
+  Pixels out;
   const size_t n = static_cast<size_t>(l.histWidth) * l.histHeight;
   if (!Allocate(out, n)) return nullptr;
   if (l.hist.DevelopRawImage(out.data(), l.callback) <= 0) return nullptr;
@@ -272,7 +277,7 @@ void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int 
   if (!pixels || width <= 0 || height <= 0 || top < 0 || left < 0) return;
   // The block's copy is kept from one refresh to the next: a fresh one
   // each time cost more than its development.
-  std::vector<WORD>& block = l.block;
+  Pixels& block = l.block;
   const size_t count = static_cast<size_t>(width) * height;
   if (block.size() != count * 4 && !Allocate(block, count)) return;
   if (l.changed) {

@@ -9,13 +9,19 @@
 #include <functional>
 #include <vector>
 
+#include "platform/LargeBlock.h"
+
 namespace rawdn {
+
+// Pictures' values, in huge pages where large (a fresh 4 KB page costs more
+// on a virtual machine than filling it).
+using PlaneValues = std::vector<int16_t, platform::LargeBlockAllocator<int16_t>>;
 
 // One channel, rows without gaps.
 struct Plane16s {
   int width = 0;
   int height = 0;
-  std::vector<int16_t> px;
+  PlaneValues px;
   void Alloc(int w, int h);  // zero-filled; throws std::bad_alloc
   int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width; }
   const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width; }
@@ -25,7 +31,7 @@ struct Plane16s {
 struct Picture16s {
   int width = 0;
   int height = 0;
-  std::vector<int16_t> px;
+  PlaneValues px;
   void Alloc(int w, int h);
   int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width * 3; }
   const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 3; }
