@@ -126,6 +126,10 @@ class Page final : public IWvcdPage {
   }
   void ShowEngineNotify(WPARAM, LPARAM) override {}
   void FillProject() override {
+    if (!stills) {
+      wvcd::FillVideoProject(center, m_work.Mpeg().Path());
+      return;
+    }
     void* document = run->RenderHandle();
     wvcd::StillsProject show;
     show.slideDurations = m_slides.SlideDurations(document);
@@ -162,6 +166,7 @@ class Page final : public IWvcdPage {
 
   CWvcdRun* run = nullptr;
   discplan::IKXContentCenterEdit* center = nullptr;
+  bool stills = true;  // a disc of stills, else the rendered motion title
   bool failed = false;
 
  private:
@@ -249,6 +254,33 @@ class Burner final : public IWvcdBurner {
   burnhub::CBurnDevUIParam m_params;
 };
 
+bool g_listImage = false;  // our next run lists its image's largest files
+
+// The largest files inside an ISO image (xorriso's listing), largest first.
+void PrintLargestInImage(const std::string& iso, size_t count) {
+  std::string out;
+  if (iso.empty() || !vmbbench::RunProgramOutput({"xorriso", "-indev", iso, "-find", "/", "-type", "f", "-exec",
+                                                  "lsdl"},
+                                                 out))
+    return;
+  std::vector<std::pair<unsigned long long, std::string>> files;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    // "-rw-r--r-- 1 0 0 SIZE DATE 'PATH'": the fifth field is the size.
+    char mode[16];
+    unsigned links = 0, user = 0, group = 0;
+    unsigned long long size = 0;
+    if (std::sscanf(line.c_str(), "%15s %u %u %u %llu", mode, &links, &user, &group, &size) == 5)
+      files.emplace_back(size, line.substr(std::min(line.find('\''), line.size())));
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < files.size() && i < count; ++i)
+    std::printf("    %8.1f MB  %s\n", double(files[i].first) / 1e6, files[i].second.c_str());
+}
+
 // The largest files a run left in its work folder, largest first, to show
 // what the image is made of.
 void PrintLargestFiles(const fs::path& root, size_t count) {
@@ -270,6 +302,7 @@ uintmax_t RunOurs(const std::string& package, const fs::path& root, bool stills)
   wvcd::CWizardSlideLibrary slides;
   CWvcdWorkArea work;
   Page page(slides, work);
+  page.stills = stills;
   Callback callback(page);
   Burner burner(page);
   burnhub::CDiscImageSource imageSource;
@@ -298,6 +331,7 @@ uintmax_t RunOurs(const std::string& package, const fs::path& root, bool stills)
     run.WaitForWorker();
     std::error_code ec;
     if (rested && !page.failed && !burner.image.empty()) size = fs::file_size(burner.image, ec);
+    if (size && g_listImage) PrintLargestInImage(burner.image, 6);
     if (!size) std::fprintf(stderr, "the run failed (compile result %08X)\n", unsigned(run.LastCompileResult()));
     run.EndRenderHandle();
   }
@@ -388,8 +422,10 @@ int main(int argc, char** argv) {
       rounds, [&] { oursSize = RunOurs(package, folder / "ours", false); }, false, pipeline, true);
   std::printf("\nthe same disc: a 25 fps MPEG-2 title of the show\n");
   vmbbench::PrintTimings(std::string("ours (the wizard's run, motion)") + (oursSize ? "" : " FAILED"), motion.a);
-  std::printf("  %-44s image %.1f MB\n", "", double(oursSize) / 1e6);
-  PrintLargestFiles(folder / "ours", 4);
+  std::printf("  %-44s image %.1f MB, of which (an untimed run):\n", "", double(oursSize) / 1e6);
+  g_listImage = true;
+  RunOurs(package, folder / "ours", false);
+  g_listImage = false;
   vmbbench::PrintTimings(std::string("ffmpeg + dvdauthor + xorriso") + (peerOk ? "" : " FAILED"), motion.b);
   std::printf("  %-44s image %.1f MB\n", "", double(peerSize) / 1e6);
   PrintLargestFiles(folder / "peer-dvd", 4);
@@ -402,8 +438,9 @@ int main(int argc, char** argv) {
                                                  false));
   std::printf("\nours alone: the disc of stills (one still a slide, the sound apart; the pipeline makes none)\n");
   vmbbench::PrintTimings(std::string("ours (the wizard's run, stills)") + (stillsSize ? "" : " FAILED"), stills);
-  std::printf("  %-44s image %.1f MB\n", "", double(stillsSize) / 1e6);
-  PrintLargestFiles(folder / "stills", 6);
+  std::printf("  %-44s image %.1f MB, of which (an untimed run):\n", "", double(stillsSize) / 1e6);
+  g_listImage = true;
+  RunOurs(package, folder / "stills", true);
   std::error_code ec;
   fs::remove_all(folder, ec);
   return oursSize && stillsSize && peerOk ? 0 : 1;
