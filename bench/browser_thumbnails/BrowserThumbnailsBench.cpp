@@ -7,21 +7,30 @@
 //          segment and those that must be decoded are reported apart; and
 //          all 500 in one folder (linked), as a person keeps them;
 //   small: 10,000 pictures of 320 x 240.
-// Each folder is opened with an empty thumbnail cache (cold) and again,
-// by a fresh model, with the cache it left (warm). For each run: the time
+// Each folder is opened with an empty thumbnail cache and again, by a fresh
+// model, with the cache it left (warm cache). The two kinds of cold are
+// told apart: "cold cache" is an empty thumbnail cache with the pictures
+// in the operating system's file cache (they were just written); "cold
+// disk" adds the pictures' pages dropped from the file cache before the
+// run (fdatasync, then posix_fadvise DONTNEED, on those files only), so
+// that every byte comes from the disc. For each run: the time
 // from opening the folder to the first screen of thumbnails (the cells of
 // a 1600 x 1200 list) and to the end of the loader's pass, the process's
 // CPU time and its peak resident memory during the run. Beside it,
 // vipsthumbnail on one thread over the same large pictures, in turn with our
-// cold runs round by round (each of our rounds with an empty cache), so
-// that others' load on a shared machine weighs on both alike; the ratios
-// are medians of the rounds.
+// cold-disk runs round by round (each of our rounds with an empty cache,
+// each side's run with the pictures dropped from the file cache), so that
+// others' load on a shared machine weighs on both alike; figures are
+// min / median / max of the rounds, every ratio says what it divides, and
+// each side's cores used (processor time over real time) are printed. The
+// folder with EXIF thumbnails is not like for like (ours reads a 160 x 120
+// JPEG from each file, vipsthumbnail decodes 12 megapixels) and is reported
+// apart from the plain folder's comparison.
 //
 // The cell is the default thumbnail size (80 x 80, an image area of
 // 72 x 72 with cells 88 pixels apart). Warm passes read back only the
 // thumbnails near the view, as the loader does; the rest wait in the
-// cache until the view comes near them. The operating system's file cache
-// is warm in every run (the pictures were just written).
+// cache until the view comes near them.
 //
 // The pictures are made at run time in a scratch folder and removed at the
 // end. BROWSER_THUMBNAILS_LIMIT=N caps each folder at N pictures for a
@@ -386,6 +395,7 @@ Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files
   Rounds out;
   for (int r = 0; r < rounds; ++r) {
     for (int j = 0; j < 2; ++j) {
+      vmbbench::EvictFromPageCache(files);
       if ((j + r) % 2 == 0) {
         const fs::path cache = work / ("cache-" + folder.filename().string() + "-" + std::to_string(r));
         out.ours.push_back(Run(folder, cache));
@@ -408,10 +418,11 @@ Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files
   return out;
 }
 
-// Prints our cold figures (medians of the rounds) beside vipsthumbnail's;
-// true when every run showed its first screen.
-bool PrintComparison(const char* what, int count, const Rounds& r) {
-  std::vector<double> wall, cpu, first, wallRatio, cpuRatio;
+// Prints our cold-disk figures beside vipsthumbnail's (min / median / max
+// of the rounds); true when every run showed its first screen. `likeForLike`
+// false says the two sides did not do the same work.
+bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForLike) {
+  std::vector<double> wall, cpu, first, cores, wallRatio, cpuRatio;
   bool ok = true;
   for (size_t i = 0; i < r.ours.size(); ++i) {
     const RunFigures& f = r.ours[i];
@@ -419,31 +430,43 @@ bool PrintComparison(const char* what, int count, const Rounds& r) {
     wall.push_back(f.all);
     cpu.push_back(f.cpu);
     first.push_back(f.firstScreen);
+    if (f.all > 0) cores.push_back(f.cpu / f.all);
     if (i < r.vipsWall.size() && f.all > 0 && f.cpu > 0) {
       wallRatio.push_back(r.vipsWall[i] / f.all);
       cpuRatio.push_back(r.vipsCpu[i] / f.cpu);
     }
   }
-  std::printf("\n%s (%d pictures), cold cache, %zu rounds in turn with vipsthumbnail (medians)\n", what, count,
-              r.ours.size());
+  std::printf("\n%s (%d pictures), cold cache and cold disk, %zu rounds in turn with vipsthumbnail "
+              "(min / median / max)\n",
+              what, count, r.ours.size());
+  if (!likeForLike)
+    std::printf("  NOT like for like: ours reads each file's 160 x 120 EXIF thumbnail, vipsthumbnail decodes "
+                "the 12 MP picture\n");
   if (!ok) {
     std::printf("  ours did not show its first screen in every round\n");
     return false;
   }
   std::vector<double> above;
   for (const RunFigures& f : r.ours) above.push_back(f.peakMiB - f.baseMiB);
-  std::printf("  ours:                    first screen %.3f s, pass %.3f s (cpu %.3f s), %.1f pictures/s, "
+  std::printf("  ours:           first screen %s s, pass %s s, cpu %s s, cores used %s, %.1f pictures/s, "
               "peak +%.1f MiB (highest +%.1f)\n",
-              vmbbench::Median(first), vmbbench::Median(wall), vmbbench::Median(cpu), count / vmbbench::Median(wall),
-              vmbbench::Median(above), *std::max_element(above.begin(), above.end()));
+              vmbbench::Spread(first, 1, 3).c_str(), vmbbench::Spread(wall, 1, 3).c_str(),
+              vmbbench::Spread(cpu, 1, 3).c_str(), vmbbench::Spread(cores, 1, 1).c_str(),
+              count / vmbbench::Median(wall), vmbbench::Median(above), *std::max_element(above.begin(), above.end()));
   if (!r.vipsRan) {
     std::printf("  vipsthumbnail could not be run\n");
     return true;
   }
-  std::printf("  vipsthumbnail, 1 thread: %.3f s (cpu %.3f s), %.1f pictures/s\n", vmbbench::Median(r.vipsWall),
-              vmbbench::Median(r.vipsCpu), count / vmbbench::Median(r.vipsWall));
-  std::printf("  per core (cpu):   ours / vipsthumbnail %6.2f   (target >= 1)\n", vmbbench::Median(cpuRatio));
-  std::printf("  wall time:        ours / vipsthumbnail %6.2f   (target >= 5)\n", vmbbench::Median(wallRatio));
+  std::vector<double> vipsCores;
+  for (size_t i = 0; i < r.vipsWall.size(); ++i)
+    if (r.vipsWall[i] > 0) vipsCores.push_back(r.vipsCpu[i] / r.vipsWall[i]);
+  std::printf("  vipsthumbnail:  pass %s s, cpu %s s, cores used %s (--vips-concurrency=1), %.1f pictures/s\n",
+              vmbbench::Spread(r.vipsWall, 1, 3).c_str(), vmbbench::Spread(r.vipsCpu, 1, 3).c_str(),
+              vmbbench::Spread(vipsCores, 1, 1).c_str(), count / vmbbench::Median(r.vipsWall));
+  std::printf("  cpu time vipsthumbnail / cpu time ours:   %s   (above 1: ours does more a core; target >= 1)\n",
+              vmbbench::Spread(cpuRatio).c_str());
+  std::printf("  real time vipsthumbnail / real time ours: %s   (above 1: ours is faster; target >= 5)\n",
+              vmbbench::Spread(wallRatio).c_str());
   return true;
 }
 
@@ -477,10 +500,11 @@ int main() {
 
   const int rounds = 3;
   const Rounds exifCold = CompareCold(exifLarge, exifFiles, root, rounds);
-  bool ok = PrintComparison("large pictures with an EXIF thumbnail", static_cast<int>(exifFiles.size()), exifCold);
+  bool ok = PrintComparison("large pictures with an EXIF thumbnail", static_cast<int>(exifFiles.size()), exifCold,
+                            false);
   const Rounds plainCold = CompareCold(plainLarge, plainFiles, root, rounds);
   ok = PrintComparison("large pictures without one (a third progressive)", static_cast<int>(plainFiles.size()),
-                       plainCold) && ok;
+                       plainCold, true) && ok;
 
   // The large pictures as a person keeps them, all in one folder (linked to
   // the files above, not copied): our cold rounds alone, then warm.
@@ -493,17 +517,29 @@ int main() {
       if (ec) fs::copy_file(file, wholeLarge / fs::path(file).filename(), ec);
     }
   }
-  std::vector<RunFigures> wholeCold;
-  std::vector<double> wholeFirst, wholePass;
+  // Cold disk and cold cache each round; then the thumbnail cache alone
+  // cold, with the pictures in the file cache.
+  std::vector<std::string> allFiles = exifFiles;
+  allFiles.insert(allFiles.end(), plainFiles.begin(), plainFiles.end());
+  std::vector<double> wholeFirst, wholePass, wholeFirstWarmDisk, wholePassWarmDisk;
   for (int r = 0; r < rounds; ++r) {
-    wholeCold.push_back(Run(wholeLarge, root / ("cache-large-" + std::to_string(r))));
-    ok = wholeCold.back().ok && ok;
-    wholeFirst.push_back(wholeCold.back().firstScreen);
-    wholePass.push_back(wholeCold.back().all);
+    vmbbench::EvictFromPageCache(allFiles);
+    const RunFigures f = Run(wholeLarge, root / ("cache-large-disk-" + std::to_string(r)));
+    ok = f.ok && ok;
+    wholeFirst.push_back(f.firstScreen);
+    wholePass.push_back(f.all);
   }
-  std::printf("\nall %d large pictures in one folder, cold cache, %d rounds (medians)\n", largeCount, rounds);
-  std::printf("  ours:                    first screen %.3f s, pass %.3f s\n", vmbbench::Median(wholeFirst),
-              vmbbench::Median(wholePass));
+  for (int r = 0; r < rounds; ++r) {
+    const RunFigures f = Run(wholeLarge, root / ("cache-large-" + std::to_string(r)));
+    ok = f.ok && ok;
+    wholeFirstWarmDisk.push_back(f.firstScreen);
+    wholePassWarmDisk.push_back(f.all);
+  }
+  std::printf("\nall %d large pictures in one folder, %d rounds (min / median / max)\n", largeCount, rounds);
+  std::printf("  cold cache, cold disk:  first screen %s s (target <= 1.5 s on 8 cores), pass %s s\n",
+              vmbbench::Spread(wholeFirst, 1, 3).c_str(), vmbbench::Spread(wholePass, 1, 3).c_str());
+  std::printf("  cold cache, warm disk:  first screen %s s, pass %s s\n",
+              vmbbench::Spread(wholeFirstWarmDisk, 1, 3).c_str(), vmbbench::Spread(wholePassWarmDisk, 1, 3).c_str());
 
   // Warm: a fresh model over the cache the last cold round left.
   auto warmOf = [&](const fs::path& folder) {
@@ -518,24 +554,24 @@ int main() {
   Print("all large", wholeWarm);
   std::printf("\nsmall folder (%d pictures)\n", smallCount);
   const RunFigures smallCold = Run(small, root / "cache-small");
-  Print("cold cache", smallCold);
+  Print("cold cache", smallCold);  // the pictures in the file cache
   const RunFigures smallWarm = Run(small, root / "cache-small");
   Print("warm cache", smallWarm);
 
-  std::printf("\nwarm against cold (above 1: warm is faster)\n");
+  std::printf("\nfirst screen with a cold cache over the same with a warm cache (above 1: warm is faster)\n");
   auto speedup = [](const char* what, double cold, double warm) {
-    if (cold > 0 && warm > 0) std::printf("  %-40s warm / cold %8.1f x   (target >= 20)\n", what, cold / warm);
+    if (cold > 0 && warm > 0) std::printf("  %-40s time cold / time warm %8.1f   (target >= 20)\n", what, cold / warm);
   };
   auto coldFirst = [](const Rounds& r) {
     std::vector<double> v;
     for (const auto& f : r.ours) v.push_back(f.firstScreen);
     return vmbbench::Median(v);
   };
-  speedup("large with EXIF thumbnails, first screen:", coldFirst(exifCold), exifWarm.firstScreen);
-  speedup("large without, first screen:", coldFirst(plainCold), plainWarm.firstScreen);
-  speedup("large, all in one folder, first screen:", vmbbench::Median(wholeFirst), wholeWarm.firstScreen);
-  speedup("small folder, first screen:", smallCold.firstScreen, smallWarm.firstScreen);
-  speedup("small folder, whole pass:", smallCold.all, smallWarm.all);
+  speedup("large with EXIF thumbnails (cold disk):", coldFirst(exifCold), exifWarm.firstScreen);
+  speedup("large without (cold disk):", coldFirst(plainCold), plainWarm.firstScreen);
+  speedup("large, one folder (warm disk):", vmbbench::Median(wholeFirstWarmDisk), wholeWarm.firstScreen);
+  speedup("small folder (warm disk):", smallCold.firstScreen, smallWarm.firstScreen);
+  speedup("small folder, whole pass (warm disk):", smallCold.all, smallWarm.all);
   if (smallWarm.ok)
     std::printf("  small folder, first screen warm:  %.3f s   (target < 0.5 s)\n", smallWarm.firstScreen);
 

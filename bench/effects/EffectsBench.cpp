@@ -4,16 +4,22 @@
 // alternate between the two so that a busy machine slows both alike; the
 // medians count.
 //
-// Ours runs in this process from the picture in memory to a result buffer.
-// convert runs as a program from a raw PPM file to another, so a plain copy
-// through it is timed as well and taken off its time: the ratio printed is
-// ours over (convert's operation minus its copy).
+// Both sides are timed in processor time, not real time: ours runs in this
+// process from the picture in memory to a result buffer (its own processor
+// time); convert runs as a program from a raw PPM file to another (the
+// processor time of the child). A plain copy through convert is run in the
+// same round and its processor time taken off the operation's, which leaves
+// the operation's own work; processor time does not count the waits that
+// made real-time differences of separate processes mostly noise. The
+// figures are medians over the rounds. Depth: ours works on 8-bit samples;
+// the installed ImageMagick is a Q16 build (16-bit samples inside whatever
+// the file's depth), the nearest it offers, and writes 8-bit files here.
 //
 // convert's -emboss is timed beside Emboss although it draws another relief
 // (it keeps flat areas bright and clips edges); the other matches give the
 // same picture within the reference test's bounds.
 //
-// Usage: effects_bench [megapixels (1)] [rounds (3)]. The target is a ratio
+// Usage: effects_bench [megapixels (1)] [rounds (7)]. The target is a ratio
 // of at most 1.5 at 12 megapixels for every effect that has a match.
 
 #include <opencv2/core.hpp>
@@ -65,7 +71,7 @@ const char* kNames[K32FE_EFFECT_COUNT] = {
 
 int main(int argc, char** argv) {
   const double megapixels = argc > 1 ? std::max(0.01, std::atof(argv[1])) : 1.0;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   cv::setNumThreads(1);
   const int w = int(std::lround(std::sqrt(megapixels * 1e6 * 1.5))), h = int(std::lround(w / 1.5));
   const std::filesystem::path folder = vmbbench::MakeScratchFolder("effects-bench");
@@ -113,15 +119,20 @@ int main(int argc, char** argv) {
   auto magick = [&](const std::vector<std::string>& op) {
     std::vector<std::string> args = {"convert", "-limit", "thread", "1", in};
     args.insert(args.end(), op.begin(), op.end());
+    args.push_back("-depth");
+    args.push_back("8");
     args.push_back(out);
     return [args] { vmbbench::RunProgram(args); };
   };
-  std::vector<double> copyTimes;
-  for (int r = 0; r < rounds; ++r) copyTimes.push_back(vmbbench::TimeOf(magick({})));
-  const double copy = vmbbench::Median(copyTimes);
+  const auto copy = magick({});
+  std::vector<double> copyCpu;
+  for (int r = 0; r < rounds; ++r) copyCpu.push_back(vmbbench::TimeWithProcessor(copy, true).cpu);
 
-  std::printf("%dx%d (%.1f MP), %d rounds, convert's plain copy %.3f s\n", w, h, w * double(h) / 1e6, rounds, copy);
-  std::printf("%-16s %10s %12s %12s   %s\n", "effect", "ours s", "convert s", "its op s", "ours/op");
+  std::printf("%dx%d (%.1f MP), %d rounds, one core each side; processor seconds (medians); convert's plain copy "
+              "%.3f s\n",
+              w, h, w * double(h) / 1e6, rounds, vmbbench::Median(copyCpu));
+  std::printf("%-16s %10s %12s %12s   %s\n", "effect", "ours cpu s", "convert cpu s", "its op cpu s",
+              "cpu ours / cpu op");
   for (const Match& m : matches) {
     std::vector<int32_t> options = m.options;
     void* block = m.index == K32FE_WARPING ? static_cast<void*>(&mesh) : (options.empty() ? nullptr : options.data());
@@ -133,17 +144,35 @@ int main(int argc, char** argv) {
     };
     if (m.operation.empty()) {
       std::vector<double> t;
-      for (int r = 0; r < rounds; ++r) t.push_back(vmbbench::TimeOf(ours));
+      for (int r = 0; r < rounds; ++r) t.push_back(vmbbench::TimeWithProcessor(ours, false).cpu);
       std::printf("%-16s %10.3f %12s %12s   %s\n", kNames[m.index], vmbbench::Median(t), "-", "-", ok ? "" : "failed");
     } else {
-      const vmbbench::Alternated t = vmbbench::Alternate(rounds, ours, magick(m.operation));
-      const double op = std::max(t.MedianB() - copy, 1e-3);
-      std::printf("%-16s %10.3f %12.3f %12.3f   %.2f%s\n", kNames[m.index], t.MedianA(), t.MedianB(), op,
-                  t.MedianA() / op, ok ? "" : " failed");
+      // Each round: ours, convert's operation and its plain copy, the order
+      // turning by one a round.
+      const auto op = magick(m.operation);
+      std::vector<double> oursCpu, opCpu, netCpu;
+      for (int r = 0; r < rounds; ++r) {
+        double o = 0, withOp = 0, plain = 0;
+        for (int j = 0; j < 3; ++j) switch ((j + r) % 3) {
+            case 0: o = vmbbench::TimeWithProcessor(ours, false).cpu; break;
+            case 1: withOp = vmbbench::TimeWithProcessor(op, true).cpu; break;
+            default: plain = vmbbench::TimeWithProcessor(copy, true).cpu; break;
+          }
+        oursCpu.push_back(o);
+        opCpu.push_back(withOp);
+        netCpu.push_back(withOp - plain);
+      }
+      const double net = vmbbench::Median(netCpu);
+      std::printf("%-16s %10.3f %12.3f %12.3f   ", kNames[m.index], vmbbench::Median(oursCpu), vmbbench::Median(opCpu),
+                  net);
+      if (net > 0.005)
+        std::printf("%.2f%s\n", vmbbench::Median(oursCpu) / net, ok ? "" : " failed");
+      else
+        std::printf("- (the operation's own time is within the copy's noise)%s\n", ok ? "" : " failed");
     }
     std::fflush(stdout);
   }
-  std::printf("\ntarget: ours/op <= 1.5 where convert has a matching operation\n");
+  std::printf("\ntarget: cpu ours / cpu op <= 1.5 where convert has a matching operation\n");
   buf32Free(source);
   std::filesystem::remove_all(folder);
   return 0;

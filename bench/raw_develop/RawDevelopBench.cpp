@@ -1,13 +1,17 @@
-// DevelopRawImage (through the library's full development) on a DNG of
-// 6000 x 4000 pixels written here, at noise settings 0, 50 and 100, in
-// megapixels a second, beside dcraw_emu developing the same file to linear
-// 16 bits (its time includes reading and demosaicing the file, which ours
-// has done before the clock starts; the decode alone is timed too). Then
-// the preview's refresh of a 1600 x 1000 block after a change of settings,
-// against its target of 100 ms.
+// Camera RAW development of a DNG of 6000 x 4000 pixels written here,
+// beside dcraw_emu developing the same file to linear 16 bits at the same
+// (bilinear) quality. Both sides do the same work: open and decode the
+// file, develop it and write a 16-bit PPM of 144 MB. Rounds alternate which
+// side goes first; the figures are min / median / max over the rounds with
+// the cores each side kept busy. Our own steps (decode; development at noise
+// settings 0, 50 and 100) are timed apart, and then the preview's refresh of
+// a 1600 x 1000 block after a change of settings, against 100 ms.
+//
+// Usage: raw_develop_bench [rounds (5)]
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,10 +20,48 @@
 #include "bench/BenchCommon.h"
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"
+#include "platform/HeapReuse.h"
 
 namespace fs = std::filesystem;
 
-int main() {
+namespace {
+
+// The decoder's linear 16-bit picture of `dng`; false when it failed.
+bool Decode(const fs::path& dng, std::vector<WORD>& pixels, int& w, int& h) {
+  InitDCRaw(dng.c_str());
+  QuickInterpolate();
+  if (ConvertRawToRGB() != 1 || !GetImageDimension(&w, &h)) return false;
+  pixels.assign(static_cast<size_t>(w) * h * 3, 0);
+  WORD bits = 0;
+  const bool ok = GetImageData16(pixels.data(), pixels.size() * 2, &bits) != 0;
+  FreeDCRaw();
+  return ok;
+}
+
+// A binary 16-bit PPM (big-endian samples), as dcraw_emu writes.
+bool WritePpm16(const fs::path& path, const std::vector<WORD>& rgb, int w, int h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n65535\n", w, h);
+  std::vector<unsigned char> row(static_cast<size_t>(w) * 6);
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    const WORD* s = rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) {
+      row[i * 2] = static_cast<unsigned char>(s[i] >> 8);
+      row[i * 2 + 1] = static_cast<unsigned char>(s[i]);
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program does at its start.
+  platform::KeepFreedMemoryForReuse();
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path dir = vmbbench::MakeScratchFolder("raw_develop");
   if (dir.empty()) return 1;
   const fs::path dng = dir / "big.dng";
@@ -28,44 +70,53 @@ int main() {
   spec.height = 4000;
   if (!rawtest::WriteDng(dng, spec)) return 1;
   const double mp = spec.width * static_cast<double>(spec.height) / 1e6;
+  std::printf("%.0f MP DNG, %d rounds, %d cores allowed to each side\n", mp, rounds, vmbbench::CoresAllowed());
 
+  // The whole development, ours and dcraw_emu's, each writing its file.
+  const fs::path oursOut = dir / "ours.ppm", peerOut = dir / "peer.ppm";
+  bool oursOk = true, peerOk = true;
+  auto ours = [&] {
+    std::vector<WORD> decoded;
+    int w = 0, h = 0;
+    oursOk = Decode(dng, decoded, w, h) && oursOk;
+    SetLumSmooth(0);
+    SetColorNoiseReduction(0);
+    SetSharpenValue(0);
+    SetRawImageData(decoded.data(), w, h, 16);
+    std::vector<WORD> out(decoded.size());
+    oursOk = GetAdjustedRawImageData(out.data()) > 0 && WritePpm16(oursOut, out, w, h) && oursOk;
+    FreeRawData();
+  };
+  auto peer = [&] {
+    peerOk = vmbbench::RunProgram({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", peerOut.string(),
+                                   dng.string()}) && peerOk;
+  };
+  const vmbbench::AlternatedTimings whole = vmbbench::AlternateTimed(rounds, ours, false, peer, true);
+  std::printf("\ndecode, develop and write a 16-bit PPM:\n");
+  vmbbench::PrintTimings(std::string("ours") + (oursOk ? "" : " (FAILED)"), whole.a);
+  vmbbench::PrintTimings(std::string("dcraw_emu -q 0 -4") + (peerOk ? "" : " (FAILED)"), whole.b);
+  vmbbench::PrintRatio("ours", whole.a, "dcraw_emu", whole.b);
+
+  // Our steps apart.
   std::vector<WORD> decoded;
   int w = 0, h = 0;
-  const double decode = vmbbench::TimeOf([&] {
-    InitDCRaw(dng.c_str());
-    QuickInterpolate();
-    ConvertRawToRGB();
-    GetImageDimension(&w, &h);
-    decoded.assign(static_cast<size_t>(w) * h * 3, 0);
-    WORD bits = 0;
-    GetImageData16(decoded.data(), decoded.size() * 2, &bits);
-  });
-  std::printf("decode (klibraw, bilinear): %.2f s, %.1f MP/s\n", decode, mp / decode);
-
+  std::vector<vmbbench::Timing> decodes;
+  for (int r = 0; r < rounds; ++r)
+    decodes.push_back(vmbbench::TimeWithProcessor([&] { Decode(dng, decoded, w, h); }, false));
+  std::printf("\nour steps:\n");
+  vmbbench::PrintTimings("decode (klibraw, bilinear)", decodes);
   std::vector<WORD> out(decoded.size());
-  double plain = 0;
   for (int noise : {0, 50, 100}) {
     SetLumSmooth(noise);
     SetColorNoiseReduction(noise);
     SetSharpenValue(noise);
-    std::vector<double> times;
-    for (int round = 0; round < 2; ++round) {
+    std::vector<vmbbench::Timing> times;
+    for (int round = 0; round < rounds; ++round) {
       SetRawImageData(decoded.data(), w, h, 16);
-      times.push_back(vmbbench::TimeOf([&] { GetAdjustedRawImageData(out.data()); }));
+      times.push_back(vmbbench::TimeWithProcessor([&] { GetAdjustedRawImageData(out.data()); }, false));
     }
-    const double s = *std::min_element(times.begin(), times.end());
-    std::printf("DevelopRawImage, noise %3d: %.2f s, %.1f MP/s\n", noise, s, mp / s);
-    if (noise == 0) plain = s;
+    vmbbench::PrintTimings("develop, noise " + std::to_string(noise), times);
   }
-  FreeDCRaw();
-
-  const fs::path ppm = dir / "ref.ppm";
-  const double peer = vmbbench::TimeOf([&] {
-    vmbbench::RunProgram({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", ppm.string(), dng.string()});
-  });
-  std::printf("dcraw_emu -q 0 -4 (decode and develop): %.2f s, %.1f MP/s\n", peer, mp / peer);
-  std::printf("ours, decode and develop at noise 0: %.2f s, %.1f MP/s (%.2f of dcraw_emu's rate)\n", decode + plain,
-              mp / (decode + plain), peer / (decode + plain));
 
   // The preview: a 1600 x 1000 block developed after each change.
   const int pw = 1600, ph = 1000;
@@ -77,13 +128,18 @@ int main() {
   SetColorNoiseReduction(0);
   SetSharpenValue(0);
   SetRawPreviewData(preview.data(), pw, ph, 16);
-  std::vector<double> refresh;
-  for (int round = 0; round < 6; ++round) {
+  std::vector<vmbbench::Timing> refresh;
+  for (int round = 0; round < std::max(6, rounds); ++round) {
     std::vector<WORD> block = preview;
     SetExposureValue(round % 2 ? 0.5f : 0.0f);
-    refresh.push_back(vmbbench::TimeOf([&] { render_preview_x_16(block.data(), block.data(), 0, 0, pw, ph, pw * 3); }));
+    refresh.push_back(vmbbench::TimeWithProcessor(
+        [&] { render_preview_x_16(block.data(), block.data(), 0, 0, pw, ph, pw * 3); }, false));
   }
-  std::printf("preview refresh of 1600 x 1000: %.1f ms (target 100 ms)\n", vmbbench::Median(refresh) * 1000);
+  std::vector<double> ms;
+  for (const auto& t : refresh) ms.push_back(t.wall);
+  std::printf("\npreview refresh of 1600 x 1000: %s ms (min/median/max; target 100 ms)\n",
+              vmbbench::Spread(ms, 1000, 1).c_str());
+  vmbbench::PrintTimings("preview refresh", refresh);
   FreeRawData();
   fs::remove_all(dir);
   return 0;

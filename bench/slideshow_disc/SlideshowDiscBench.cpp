@@ -8,9 +8,14 @@
 //   DVD frame, and the music as DVD MPEG-2 (-target pal-dvd), dvdauthor
 //   making the title and "xorriso -as mkisofs" the image (its mkisofs takes
 //   no -dvd-video: an ISO 9660 image of the folder).
-// The medians and the median ratio of the times are printed.
+// Like for like, ours makes the same disc as the pipeline: a motion title
+// (the show rendered to MPEG-2 video). Ours is also run making its disc of
+// stills (each slide one still picture, the sound apart), which the
+// pipeline does not make; that one is reported alone, with what its image
+// holds. Each run prints its image's size beside its time; times and cores
+// used are min / median / max of the rounds.
 //
-//   slideshow_disc_bench [slides=100] [rounds=3]
+//   slideshow_disc_bench [slides=100] [rounds=5]
 //
 // Target: our time at most 1.2 times the pipeline's.
 
@@ -121,6 +126,10 @@ class Page final : public IWvcdPage {
   }
   void ShowEngineNotify(WPARAM, LPARAM) override {}
   void FillProject() override {
+    if (!stills) {
+      wvcd::FillVideoProject(center, m_work.Mpeg().Path());
+      return;
+    }
     void* document = run->RenderHandle();
     wvcd::StillsProject show;
     show.slideDurations = m_slides.SlideDurations(document);
@@ -139,6 +148,8 @@ class Page final : public IWvcdPage {
   void PCDiscSize(uint64_t& bytes, uint64_t& files) override { bytes = files = 0; }
   bool ConfirmPCDisc() override { return false; }
   bool BuildPCDisc() override { return false; }
+  // The image's file is the compiler's own (Burner is no image file drive).
+  std::string AskImageFile(bool, const std::string&) override { return {}; }
 
   // Hands the run its reports until it rests; false when it got stuck.
   bool Pump() {
@@ -155,6 +166,7 @@ class Page final : public IWvcdPage {
 
   CWvcdRun* run = nullptr;
   discplan::IKXContentCenterEdit* center = nullptr;
+  bool stills = true;  // a disc of stills, else the rendered motion title
   bool failed = false;
 
  private:
@@ -232,6 +244,8 @@ class Burner final : public IWvcdBurner {
     return S_OK;
   }
   HRESULT Erase(burnhub::ICallBack*) override { return E_FAIL; }
+  bool IsImageFileDrive() override { return false; }
+  HRESULT SetImageFile(const std::string&, bool) override { return S_OK; }
 
   std::string image;
 
@@ -240,13 +254,55 @@ class Burner final : public IWvcdBurner {
   burnhub::CBurnDevUIParam m_params;
 };
 
-// One Start of the wizard on a fresh work folder; the image's size, or 0.
-uintmax_t RunOurs(const std::string& package, const fs::path& root) {
+bool g_listImage = false;  // our next run lists its image's largest files
+
+// The largest files inside an ISO image (xorriso's listing), largest first.
+void PrintLargestInImage(const std::string& iso, size_t count) {
+  std::string out;
+  if (iso.empty() || !vmbbench::RunProgramOutput({"xorriso", "-indev", iso, "-find", "/", "-type", "f", "-exec",
+                                                  "lsdl"},
+                                                 out))
+    return;
+  std::vector<std::pair<unsigned long long, std::string>> files;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    // "-rw-r--r-- 1 0 0 SIZE DATE 'PATH'": the fifth field is the size.
+    char mode[16];
+    unsigned links = 0, user = 0, group = 0;
+    unsigned long long size = 0;
+    if (std::sscanf(line.c_str(), "%15s %u %u %u %llu", mode, &links, &user, &group, &size) == 5)
+      files.emplace_back(size, line.substr(std::min(line.find('\''), line.size())));
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < files.size() && i < count; ++i)
+    std::printf("    %8.1f MB  %s\n", double(files[i].first) / 1e6, files[i].second.c_str());
+}
+
+// The largest files a run left in its work folder, largest first, to show
+// what the image is made of.
+void PrintLargestFiles(const fs::path& root, size_t count) {
+  std::vector<std::pair<uintmax_t, fs::path>> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) files.emplace_back(it->file_size(ec), it->path());
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < files.size() && i < count; ++i)
+    std::printf("    %8.1f MB  %s\n", double(files[i].first) / 1e6, fs::relative(files[i].second, root, ec).c_str());
+}
+
+// One Start of the wizard on a fresh work folder, making a disc of stills
+// or a motion title; the image's size, or 0.
+uintmax_t RunOurs(const std::string& package, const fs::path& root, bool stills) {
   fs::remove_all(root);
   fs::create_directories(root);
   wvcd::CWizardSlideLibrary slides;
   CWvcdWorkArea work;
   Page page(slides, work);
+  page.stills = stills;
   Callback callback(page);
   Burner burner(page);
   burnhub::CDiscImageSource imageSource;
@@ -267,7 +323,7 @@ uintmax_t RunOurs(const std::string& package, const fs::path& root) {
     s.volumeLabel = "SLIDESHOW";
     s.archive = false;
     s.package = package;
-    s.stillsOnly = true;
+    s.stillsOnly = stills;
     run.SelectImageSource();
     run.ListDevices(false);
     run.StartStop();
@@ -275,6 +331,7 @@ uintmax_t RunOurs(const std::string& package, const fs::path& root) {
     run.WaitForWorker();
     std::error_code ec;
     if (rested && !page.failed && !burner.image.empty()) size = fs::file_size(burner.image, ec);
+    if (size && g_listImage) PrintLargestInImage(burner.image, 6);
     if (!size) std::fprintf(stderr, "the run failed (compile result %08X)\n", unsigned(run.LastCompileResult()));
     run.EndRenderHandle();
   }
@@ -286,7 +343,7 @@ uintmax_t RunOurs(const std::string& package, const fs::path& root) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path folder = vmbbench::MakeScratchFolder("slideshow-disc-bench");
   if (folder.empty()) return 1;
   CoInitialize(nullptr);
@@ -339,34 +396,52 @@ int main(int argc, char** argv) {
                                     << "\"><vmgm/><titleset><titles><pgc><vob file=\""
                                     << (folder / "peer.mpg").string() << "\"/></pgc></titles></titleset></dvdauthor>\n";
 
-  uintmax_t oursSize = 0, peerSize = 0;
+  uintmax_t oursSize = 0, stillsSize = 0, peerSize = 0;
   bool peerOk = true;
-  const vmbbench::Alternated t = vmbbench::Alternate(
-      rounds, [&] { oursSize = RunOurs(package, folder / "ours"); },
-      [&] {
-        fs::remove_all(folder / "peer-dvd");
-        const std::string iso = (folder / "peer.iso").string();
-        peerOk = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                                       (folder / "frames.txt").string(), "-i", music.string(), "-target", "pal-dvd",
-                                       "-aspect", "4:3", "-t", std::to_string(count * kSeconds), "-acodec", "mp2",
-                                       "-ab", "224k", (folder / "peer.mpg").string()}) &&
-                 vmbbench::RunProgram({"sh", "-c",
-                                       "VIDEO_FORMAT=PAL dvdauthor -x '" + (folder / "dvd.xml").string() +
-                                           "' >/dev/null 2>&1"}) &&
-                 vmbbench::RunProgram({"sh", "-c",
-                                       "xorriso -as mkisofs -V SLIDESHOW -o '" + iso + "' '" +
-                                           (folder / "peer-dvd").string() + "' >/dev/null 2>&1"});
-        std::error_code ec;
-        peerSize = peerOk ? fs::file_size(iso, ec) : 0;
-      });
-  std::printf("\n%d slides of %dx%d, %d s each, with music, to a PAL DVD image\n", count, kWidth, kHeight, kSeconds);
-  std::printf("  ours (the wizard's run)                   %s%8.2f s (median of %d), image %.1f MB\n",
-              oursSize ? "" : "FAILED ", t.MedianA(), rounds, double(oursSize) / 1e6);
-  std::printf("  ffmpeg + dvdauthor + xorriso              %s%8.2f s, image %.1f MB\n", peerOk ? "" : "FAILED ",
-              t.MedianB(), double(peerSize) / 1e6);
-  std::printf("  ours / pipeline (time)                    %8.2f   (target <= 1.2)\n",
-              t.MedianB() > 0 ? 1.0 / t.MedianRatio() : 0.0);
+  auto pipeline = [&] {
+    fs::remove_all(folder / "peer-dvd");
+    const std::string iso = (folder / "peer.iso").string();
+    peerOk = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                                   (folder / "frames.txt").string(), "-i", music.string(), "-target", "pal-dvd",
+                                   "-aspect", "4:3", "-t", std::to_string(count * kSeconds), "-acodec", "mp2",
+                                   "-ab", "224k", (folder / "peer.mpg").string()}) &&
+             vmbbench::RunProgram({"sh", "-c",
+                                   "VIDEO_FORMAT=PAL dvdauthor -x '" + (folder / "dvd.xml").string() +
+                                       "' >/dev/null 2>&1"}) &&
+             vmbbench::RunProgram({"sh", "-c",
+                                   "xorriso -as mkisofs -V SLIDESHOW -o '" + iso + "' '" +
+                                       (folder / "peer-dvd").string() + "' >/dev/null 2>&1"}) &&
+             peerOk;
+    std::error_code ec;
+    peerSize = peerOk ? fs::file_size(iso, ec) : 0;
+  };
+  std::printf("\n%d slides of %dx%d, %d s each, with music, to a PAL DVD image; %d rounds, %d cores allowed "
+              "to each side\n",
+              count, kWidth, kHeight, kSeconds, rounds, vmbbench::CoresAllowed());
+  const vmbbench::AlternatedTimings motion = vmbbench::AlternateTimed(
+      rounds, [&] { oursSize = RunOurs(package, folder / "ours", false); }, false, pipeline, true);
+  std::printf("\nthe same disc: a 25 fps MPEG-2 title of the show\n");
+  vmbbench::PrintTimings(std::string("ours (the wizard's run, motion)") + (oursSize ? "" : " FAILED"), motion.a);
+  std::printf("  %-44s image %.1f MB, of which (an untimed run):\n", "", double(oursSize) / 1e6);
+  g_listImage = true;
+  RunOurs(package, folder / "ours", false);
+  g_listImage = false;
+  vmbbench::PrintTimings(std::string("ffmpeg + dvdauthor + xorriso") + (peerOk ? "" : " FAILED"), motion.b);
+  std::printf("  %-44s image %.1f MB\n", "", double(peerSize) / 1e6);
+  PrintLargestFiles(folder / "peer-dvd", 4);
+  vmbbench::PrintRatio("ours", motion.a, "pipeline", motion.b);
+  std::printf("  (target: at most 1.2)\n");
+
+  std::vector<vmbbench::Timing> stills;
+  for (int r = 0; r < rounds; ++r)
+    stills.push_back(vmbbench::TimeWithProcessor([&] { stillsSize = RunOurs(package, folder / "stills", true); },
+                                                 false));
+  std::printf("\nours alone: the disc of stills (one still a slide, the sound apart; the pipeline makes none)\n");
+  vmbbench::PrintTimings(std::string("ours (the wizard's run, stills)") + (stillsSize ? "" : " FAILED"), stills);
+  std::printf("  %-44s image %.1f MB, of which (an untimed run):\n", "", double(stillsSize) / 1e6);
+  g_listImage = true;
+  RunOurs(package, folder / "stills", true);
   std::error_code ec;
   fs::remove_all(folder, ec);
-  return oursSize && peerOk ? 0 : 1;
+  return oursSize && stillsSize && peerOk ? 0 : 1;
 }

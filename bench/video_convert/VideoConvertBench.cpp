@@ -5,16 +5,21 @@
 // front end's conversion job with the profile applied, ffmpeg gets the same
 // codecs (the sound codec the format's writer uses: MP3 in AVI, MP2 in
 // MPEG), sizes and bit rates on its command line, and both decode and encode
-// on the threads FFmpeg chooses by default. The ratios of the times (ours /
-// ffmpeg's) are printed at the end.
+// on the threads FFmpeg chooses by default. Rounds alternate which side
+// goes first; each side's time and the cores it kept busy are printed as
+// min / median / max over the rounds, with the ratio of the times.
+//
+// Usage: video_convert_bench [rounds (5)]
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "bench/BenchCommon.h"
 
 #include "K32VIDEO/K32Video.h"
 #include "kvwmeprofile/kvWMEProfile.h"
@@ -69,56 +74,45 @@ KVPROFILE Profile(const Target& t) {
   return p;
 }
 
-double g_seconds[2][2] = {};  // [target][0 ours, 1 ffmpeg]
-
-void Ours(benchmark::State& state, const Target& target, int slot) {
-  kVideoInit();
-  KVIDEOFILEINFO info;
-  if (vmbvideo::ReadFileInfo(Source(), info) != 1) std::abort();
-  for (auto _ : state) {
-    KVIDEOSAVEINFO save{};
-    vmbvideo::FillSaveFromSource(save, info);
-    std::snprintf(save.szFileName, sizeof save.szFileName, "%s", (Folder() / "ours").string().c_str());
-    if (!vmbvideo::ApplyProfile(save, Profile(target))) std::abort();
-    const auto start = std::chrono::steady_clock::now();
-    if (vmbvideo::ConvertSave(info, save, {}) != vmbvideo::kSaveDone) std::abort();
-    g_seconds[slot][0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  kVideoFreeFileInfo(&info);
-  kVideoExit();
+void Ours(const KVIDEOFILEINFO& info, const Target& target) {
+  KVIDEOSAVEINFO save{};
+  vmbvideo::FillSaveFromSource(save, info);
+  std::snprintf(save.szFileName, sizeof save.szFileName, "%s", (Folder() / "ours").string().c_str());
+  if (!vmbvideo::ApplyProfile(save, Profile(target))) std::abort();
+  if (vmbvideo::ConvertSave(info, save, {}) != vmbvideo::kSaveDone) std::abort();
 }
 
-void Ffmpeg(benchmark::State& state, const Target& target, int slot) {
-  const std::string out = (Folder() / (std::string("ffmpeg.") + target.ext)).string();
-  for (auto _ : state) {
-    const std::string cmd = "ffmpeg -v error -y -i " + Source() + " -s 1280x720 " + target.ffmpegArgs +
-                            " -ar 48000 -ac 2 -b:a 224k " + out;
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    g_seconds[slot][1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
+void Ffmpeg(const Target& target) {
+  std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-i", Source(), "-s", "1280x720"};
+  std::istringstream extra(target.ffmpegArgs);
+  for (std::string a; extra >> a;) args.push_back(a);
+  for (const char* a : {"-ar", "48000", "-ac", "2", "-b:a", "224k"}) args.push_back(a);
+  args.push_back((Folder() / (std::string("ffmpeg.") + target.ext)).string());
+  if (!vmbbench::RunProgram(args)) std::abort();
 }
-
-void BM_Mpeg4Ours(benchmark::State& s) { Ours(s, kMpeg4, 0); }
-void BM_Mpeg4Ffmpeg(benchmark::State& s) { Ffmpeg(s, kMpeg4, 0); }
-void BM_Mpeg2Ours(benchmark::State& s) { Ours(s, kMpeg2, 1); }
-void BM_Mpeg2Ffmpeg(benchmark::State& s) { Ffmpeg(s, kMpeg2, 1); }
-BENCHMARK(BM_Mpeg4Ours)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Mpeg4Ffmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Mpeg2Ours)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Mpeg2Ffmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const char* names[] = {"MPEG-4 in AVI", "MPEG-2"};
-  for (int i = 0; i < 2; ++i)
-    if (g_seconds[i][0] > 0 && g_seconds[i][1] > 0)
-      std::printf("%s: ours %.2f s, ffmpeg %.2f s, ratio %.2f\n", names[i], g_seconds[i][0], g_seconds[i][1],
-                  g_seconds[i][0] / g_seconds[i][1]);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  Source();
+  kVideoInit();
+  KVIDEOFILEINFO info;
+  if (vmbvideo::ReadFileInfo(Source(), info) != 1) std::abort();
+  std::printf("60 s of 1280x720, %d rounds, %d cores allowed to each side\n", rounds, vmbbench::CoresAllowed());
+  const std::pair<const char*, const Target*> targets[] = {{"MPEG-4 in AVI", &kMpeg4}, {"MPEG-2", &kMpeg2}};
+  for (const auto& entry : targets) {
+    const char* name = entry.first;
+    const Target& target = *entry.second;
+    const vmbbench::AlternatedTimings t =
+        vmbbench::AlternateTimed(rounds, [&] { Ours(info, target); }, false, [&] { Ffmpeg(target); }, true);
+    std::printf("\n%s:\n", name);
+    vmbbench::PrintTimings("ours", t.a);
+    vmbbench::PrintTimings("ffmpeg", t.b);
+    vmbbench::PrintRatio("ours", t.a, "ffmpeg", t.b);
+    std::fflush(stdout);
+  }
+  kVideoFreeFileInfo(&info);
+  kVideoExit();
   return 0;
 }

@@ -1,6 +1,7 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
+#include "platform/LargeBlock.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
@@ -22,7 +23,9 @@ struct Decoder {
   DEMOSAICPROC callback = nullptr;
   bool cancelled = false;
   int width = 0, height = 0;
-  std::vector<WORD> pixels;  // three values a pixel
+  // Three values a pixel, in huge pages (a fresh 4 KB page costs more on a
+  // virtual machine than filling it).
+  std::vector<WORD, platform::LargeBlockAllocator<WORD>> pixels;
   DCRAWDATA record{};
 };
 
@@ -146,18 +149,17 @@ int ConvertRawToRGB() {
   // them with ours.
   const DCRAWDATA record = Describe(*r);
   if (r->dcraw_process() != LIBRAW_SUCCESS) return d.cancelled ? -1 : -201;
-  int err = 0;
-  libraw_processed_image_t* image = r->dcraw_make_mem_image(&err);
-  if (!image) return -201;
-  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> hold(
-      image, [](libraw_processed_image_t* i) { LibRaw::dcraw_clear_mem(i); });
-  if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 16 || image->colors != 3 ||
-      image->data_size < static_cast<unsigned>(image->width) * image->height * 6)
+  // The picture goes straight into our copy, without LibRaw's own.
+  int width = 0, height = 0, colors = 0, bps = 0;
+  r->get_mem_image_format(&width, &height, &colors, &bps);
+  if (width <= 0 || height <= 0 || colors != 3 || bps != 16) return -201;
+  d.pixels.resize(static_cast<size_t>(width) * height * 3);
+  if (r->copy_mem_image(d.pixels.data(), width * 6, 0) != LIBRAW_SUCCESS) {
+    d.pixels.clear();
     return -201;
-  d.width = image->width;
-  d.height = image->height;
-  d.pixels.resize(static_cast<size_t>(d.width) * d.height * 3);
-  std::memcpy(d.pixels.data(), image->data, d.pixels.size() * 2);
+  }
+  d.width = width;
+  d.height = height;
   d.record = record;
   return 1;
 }

@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +238,114 @@ inline bool RunProgramOutput(const std::vector<std::string>& argv, std::string& 
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Drops these files' pages from the operating system's file cache, so that
+// the next read comes from the disc: their data is written out first (a
+// page not yet on the disc cannot be dropped). Only regular files are
+// opened; the others are left alone. The number of files done.
+inline int EvictFromPageCache(const std::vector<std::string>& files) {
+  int done = 0;
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fdatasync(fd) == 0 &&
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0)
+      ++done;
+    ::close(fd);
+  }
+  return done;
+}
+
+// Processor cores this process may run on (its affinity mask).
+inline int CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// Processor seconds (user and system) spent so far by this process's
+// threads, or by its waited-for children.
+inline double ProcessorSeconds(bool children = false) {
+  rusage u{};
+  ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
+  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
+}
+
+// One timed call: its real time and the processor time it took, in this
+// process or (children) in the programs it ran. busy / wall is the number
+// of cores it kept at work on average.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  double Cores() const { return wall > 0 ? cpu / wall : 0; }
+};
+
+inline Timing TimeWithProcessor(const std::function<void()>& f, bool children) {
+  const double c0 = ProcessorSeconds(children);
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  Timing t;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.cpu = ProcessorSeconds(children) - c0;
+  return t;
+}
+
+// Rounds of two contenders, alternating which goes first, each timed in
+// real and processor time. `aChildren` / `bChildren` say whether a side's
+// work is done by programs it runs (their processor time is counted) or in
+// this process.
+struct AlternatedTimings {
+  std::vector<Timing> a, b;
+};
+
+inline AlternatedTimings AlternateTimed(int rounds, const std::function<void()>& a, bool aChildren,
+                                        const std::function<void()>& b, bool bChildren) {
+  AlternatedTimings out;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      out.a.push_back(TimeWithProcessor(a, aChildren));
+      out.b.push_back(TimeWithProcessor(b, bChildren));
+    } else {
+      out.b.push_back(TimeWithProcessor(b, bChildren));
+      out.a.push_back(TimeWithProcessor(a, aChildren));
+    }
+  }
+  return out;
+}
+
+// "min / median / max" of some figures, scaled (1000 for milliseconds).
+inline std::string Spread(const std::vector<double>& v, double scale = 1, int digits = 2) {
+  if (v.empty()) return "-";
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.*f / %.*f / %.*f", digits, *lo * scale, digits, Median(v) * scale, digits,
+                *hi * scale);
+  return buf;
+}
+
+// One side's line of an alternated comparison: real seconds and cores used,
+// each as min / median / max over the rounds.
+inline void PrintTimings(const std::string& name, const std::vector<Timing>& t) {
+  std::vector<double> wall, cores;
+  for (const Timing& x : t) wall.push_back(x.wall), cores.push_back(x.Cores());
+  std::printf("  %-44s %s s (min/median/max), cores used %s\n", name.c_str(), Spread(wall).c_str(),
+              Spread(cores, 1, 1).c_str());
+}
+
+// The median over rounds of b's real time over a's, labelled by what it
+// divides.
+inline void PrintRatio(const std::string& aName, const std::vector<Timing>& a, const std::string& bName,
+                       const std::vector<Timing>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i].wall > 0) r.push_back(a[i].wall / b[i].wall);
+  std::printf("  time %s / time %s: %s (min/median/max; below 1 the first is faster)\n", aName.c_str(),
+              bName.c_str(), Spread(r).c_str());
 }
 
 }  // namespace vmbbench

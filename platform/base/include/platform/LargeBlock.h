@@ -10,6 +10,8 @@
 // the smallest let go first); taking finds the smallest that is large enough.
 // Thread-safe.
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace platform {
 
@@ -29,5 +31,31 @@ void GiveLargeBlock(void* block, size_t bytes) noexcept;
 // Advises huge pages for the whole pages within a block of `bytes` (one that
 // realloc grew, say); only advice.
 void AdviseHugePages(void* block, size_t bytes) noexcept;
+
+// A container's allocator of large blocks: arrays of kLargeBlockFrom bytes
+// or more come from TakeLargeBlock and go back through GiveLargeBlock, the
+// smaller ones from the heap.
+template <class T>
+struct LargeBlockAllocator {
+  using value_type = T;
+  LargeBlockAllocator() = default;
+  template <class U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+  T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kLargeBlockFrom) return static_cast<T*>(::operator new(bytes));
+    size_t got = 0;
+    void* block = TakeLargeBlock(bytes, &got);
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t count) noexcept {
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kLargeBlockFrom) ::operator delete(block);
+    else GiveLargeBlock(block, bytes);
+  }
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
 
 }  // namespace platform

@@ -39,36 +39,44 @@ WORD* PixelRow(WORD* pixels, int stride, int y) {
 // Channels 0 to 2 of the caller's picture, unsigned to signed.
 void LoadPicture(const WORD* pixels, int width, int height, int stride, Picture16s& pic) {
   pic.Alloc(width, height);
-  for (int y = 0; y < height; ++y) {
-    const WORD* s = PixelRow(pixels, stride, y);
-    int16_t* d = pic.Row(y);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) d[x * 3 + c] = static_cast<int16_t>(s[x * 4 + c] - 32768);
-  }
+  rawdn::InBands(height, pic.px.size() / 3, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const WORD* s = PixelRow(pixels, stride, y);
+      int16_t* d = pic.Row(y);
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) d[x * 3 + c] = static_cast<int16_t>(s[x * 4 + c] - 32768);
+    }
+  });
 }
 
 // Back into channels 0 to 2, signed to unsigned, each value through `table`
 // when given; the fourth value of each pixel stays.
 void StorePicture(const Picture16s& pic, WORD* pixels, int stride, const WORD* table) {
-  for (int y = 0; y < pic.height; ++y) {
-    const int16_t* s = pic.Row(y);
-    WORD* d = PixelRow(pixels, stride, y);
-    for (int x = 0; x < pic.width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const WORD v = static_cast<WORD>(s[x * 3 + c] + 32768);
-        d[x * 4 + c] = table ? table[v] : v;
-      }
-  }
+  rawdn::InBands(pic.height, pic.px.size() / 3, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int16_t* s = pic.Row(y);
+      WORD* d = PixelRow(pixels, stride, y);
+      for (int x = 0; x < pic.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const WORD v = static_cast<WORD>(s[x * 3 + c] + 32768);
+          d[x * 4 + c] = table ? table[v] : v;
+        }
+    }
+  });
 }
 
 void GetChannel(const Picture16s& pic, int c, Plane16s& plane) {
-  const size_t n = static_cast<size_t>(pic.width) * pic.height;
-  for (size_t i = 0; i < n; ++i) plane.px[i] = pic.px[i * 3 + c];
+  rawdn::InBands(pic.height, plane.px.size(), [&](int first, int last) {
+    const size_t end = static_cast<size_t>(last) * pic.width;
+    for (size_t i = static_cast<size_t>(first) * pic.width; i < end; ++i) plane.px[i] = pic.px[i * 3 + c];
+  });
 }
 
 void PutChannel(Picture16s& pic, int c, const Plane16s& plane) {
-  const size_t n = static_cast<size_t>(pic.width) * pic.height;
-  for (size_t i = 0; i < n; ++i) pic.px[i * 3 + c] = plane.px[i];
+  rawdn::InBands(pic.height, plane.px.size(), [&](int first, int last) {
+    const size_t end = static_cast<size_t>(last) * pic.width;
+    for (size_t i = static_cast<size_t>(first) * pic.width; i < end; ++i) pic.px[i * 3 + c] = plane.px[i];
+  });
 }
 
 // Entry x = x * 255/247, at most 65535. The factor is rounded down at its
@@ -168,17 +176,43 @@ int CRAWDeNoise::DeNoise(WORD* pixels, int width, int height, int, int stride, R
 int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride) const {
   if (!pixels || width <= 0 || height <= 0) return 0;
   try {
-    Picture16s pic;
-    LoadPicture(pixels, width, height, stride, pic);
-    rawdn::RGBToYCC(pic);
+    // Only the luminance is sharpened: it gets a plane of its own, and each
+    // pixel's chroma is worked out again from the pixel when it is written
+    // back (the same values a whole YCbCr copy of the picture would hold).
     Plane16s plane, work;
     plane.Alloc(width, height);
     work.Alloc(width + 2, height + 2);
-    GetChannel(pic, 0, plane);
+    auto load = [&](const WORD* s, int x, int16_t ycc[3]) {
+      const int16_t rgb[3] = {static_cast<int16_t>(s[x * 4] - 32768), static_cast<int16_t>(s[x * 4 + 1] - 32768),
+                              static_cast<int16_t>(s[x * 4 + 2] - 32768)};
+      rawdn::PixelToYCC(rgb, ycc);
+    };
+    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        const WORD* s = PixelRow(pixels, stride, y);
+        int16_t* d = plane.Row(y);
+        for (int x = 0; x < width; ++x) {
+          int16_t ycc[3];
+          load(s, x, ycc);
+          d[x] = ycc[0];
+        }
+      }
+    });
     Sharpen_16s(plane, work, 1);
-    PutChannel(pic, 0, plane);
-    rawdn::YCCToRGB(pic);
-    StorePicture(pic, pixels, stride, LevelStretch().data());
+    const WORD* stretch = LevelStretch().data();
+    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        WORD* d = PixelRow(pixels, stride, y);
+        const int16_t* l = plane.Row(y);
+        for (int x = 0; x < width; ++x) {
+          int16_t ycc[3], rgb[3];
+          load(d, x, ycc);
+          ycc[0] = l[x];
+          rawdn::PixelToRGB(ycc, rgb);
+          for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[static_cast<WORD>(rgb[c] + 32768)];
+        }
+      }
+    });
     return 1;
   } catch (const std::bad_alloc&) {
     RecordNoMemory(__LINE__);

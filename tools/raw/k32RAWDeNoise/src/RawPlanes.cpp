@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace rawdn {
 
@@ -26,16 +28,41 @@ int16_t Saturate16s(double v) {
   return static_cast<int16_t>(r);
 }
 
+void InBands(int rows, size_t pixels, const std::function<void(int, int)>& work) {
+  if (rows <= 0) return;
+  // Below a quarter megapixel the threads cost more than they save.
+  const int cores = pixels < (size_t{1} << 18) ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int bands = std::min(cores, rows);
+  if (bands <= 1) {
+    work(0, rows);
+    return;
+  }
+  const int band = (rows + bands - 1) / bands;
+  std::vector<std::thread> workers;
+  for (int first = band; first < rows; first += band) {
+    const int last = std::min(rows, first + band);
+    try {
+      workers.emplace_back(work, first, last);
+    } catch (const std::system_error&) {
+      work(first, last);  // no thread to be had: this one does the band
+    }
+  }
+  work(0, std::min(rows, band));
+  for (std::thread& t : workers) t.join();
+}
+
 void CopyReplicateBorder(const Plane16s& src, Plane16s& dst, int border) {
   const int w = src.width, h = src.height;
-  for (int y = 0; y < dst.height; ++y) {
-    const int sy = std::clamp(y - border, 0, h - 1);
-    const int16_t* s = src.Row(sy);
-    int16_t* d = dst.Row(y);
-    for (int x = 0; x < border; ++x) d[x] = s[0];
-    std::copy(s, s + w, d + border);
-    for (int x = border + w; x < dst.width; ++x) d[x] = s[w - 1];
-  }
+  InBands(dst.height, dst.px.size(), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int sy = std::clamp(y - border, 0, h - 1);
+      const int16_t* s = src.Row(sy);
+      int16_t* d = dst.Row(y);
+      for (int x = 0; x < border; ++x) d[x] = s[0];
+      std::copy(s, s + w, d + border);
+      for (int x = border + w; x < dst.width; ++x) d[x] = s[w - 1];
+    }
+  });
 }
 
 namespace {
@@ -83,81 +110,100 @@ struct MaskSums {
 void FilterWiener(const Plane16s& src, Plane16s& dst, int radius, double& noise) {
   const int w = dst.width, h = dst.height, k = 2 * radius + 1;
   if (w <= 0 || h <= 0) return;
-  MaskSums sums(src.width, w, k);
+  const size_t pixels = static_cast<size_t>(w) * h;
   if (noise <= 0) {
+    // The local variances are worked out in bands of rows on all cores and
+    // summed here in the order of a single pass, so that the estimate does
+    // not depend on the number of cores.
+    const int chunk = 64;
+    std::vector<double> vars(static_cast<size_t>(std::min(chunk, h)) * w);
     double total = 0;
-    for (int y = 0; y < h; ++y) {
-      sums.Row(src, y);
-      for (int x = 0; x < w; ++x) total += sums.var[x];
+    for (int y0 = 0; y0 < h; y0 += chunk) {
+      const int rows = std::min(chunk, h - y0);
+      InBands(rows, pixels, [&](int first, int last) {
+        MaskSums sums(src.width, w, k);
+        for (int y = first; y < last; ++y) {
+          sums.Row(src, y0 + y);
+          std::copy(sums.var.begin(), sums.var.end(), vars.begin() + static_cast<ptrdiff_t>(y) * w);
+        }
+      });
+      for (size_t i = 0; i < static_cast<size_t>(rows) * w; ++i) total += vars[i];
     }
     noise = total / (static_cast<double>(w) * h);
   }
   const double n = noise;
-  for (int y = 0; y < h; ++y) {
-    sums.Row(src, y);
-    const int16_t* s = src.Row(y + radius) + radius;
-    int16_t* d = dst.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const double m = sums.mean[x], v = sums.var[x];
-      const double out = v > 0 && v >= n ? m + (v - n) / v * (s[x] - m) : m;
-      d[x] = Saturate16s(out);
+  InBands(h, pixels, [&](int first, int last) {
+    MaskSums sums(src.width, w, k);
+    for (int y = first; y < last; ++y) {
+      sums.Row(src, y);
+      const int16_t* s = src.Row(y + radius) + radius;
+      int16_t* d = dst.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const double m = sums.mean[x], v = sums.var[x];
+        const double out = v > 0 && v >= n ? m + (v - n) / v * (s[x] - m) : m;
+        d[x] = Saturate16s(out);
+      }
     }
-  }
+  });
 }
 
 void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divisor) {
   const int w = dst.width, h = dst.height;
   const double div = divisor == 0 ? 1.0 : divisor;
-  for (int y = 0; y < h; ++y) {
-    const int16_t* r0 = src.Row(y);
-    const int16_t* r1 = src.Row(y + 1);
-    const int16_t* r2 = src.Row(y + 2);
-    int16_t* d = dst.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const int32_t s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] +
-                        kernel[3] * r1[x] + kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] +
-                        kernel[6] * r2[x] + kernel[7] * r2[x + 1] + kernel[8] * r2[x + 2];
-      d[x] = Saturate16s(s / div);
+  InBands(h, static_cast<size_t>(w) * h, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int16_t* r0 = src.Row(y);
+      const int16_t* r1 = src.Row(y + 1);
+      const int16_t* r2 = src.Row(y + 2);
+      int16_t* d = dst.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const int32_t s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] +
+                          kernel[3] * r1[x] + kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] +
+                          kernel[6] * r2[x] + kernel[7] * r2[x + 1] + kernel[8] * r2[x + 2];
+        d[x] = Saturate16s(s / div);
+      }
     }
-  }
+  });
 }
 
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]) {
   const int w = dst.width, h = dst.height;
-  for (int y = 0; y < h; ++y) {
-    const int16_t* r0 = src.Row(y);
-    const int16_t* r1 = src.Row(y + 1);
-    const int16_t* r2 = src.Row(y + 2);
-    int16_t* d = dst.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const float s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] +
-                      kernel[3] * r1[x] + kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] +
-                      kernel[6] * r2[x] + kernel[7] * r2[x + 1] + kernel[8] * r2[x + 2];
-      d[x] = Saturate16s(s);
+  InBands(h, static_cast<size_t>(w) * h, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int16_t* r0 = src.Row(y);
+      const int16_t* r1 = src.Row(y + 1);
+      const int16_t* r2 = src.Row(y + 2);
+      int16_t* d = dst.Row(y);
+      for (int x = 0; x < w; ++x) {
+        const float s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] +
+                        kernel[3] * r1[x] + kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] +
+                        kernel[6] * r2[x] + kernel[7] * r2[x + 1] + kernel[8] * r2[x + 2];
+        d[x] = Saturate16s(s);
+      }
     }
-  }
+  });
 }
 
 void RGBToYCC(Picture16s& picture) {
-  const size_t n = static_cast<size_t>(picture.width) * picture.height;
-  int16_t* p = picture.px.data();
-  for (size_t i = 0; i < n; ++i, p += 3) {
-    const float r = p[0], g = p[1], b = p[2];
-    p[0] = Saturate16s(0.299f * r + 0.587f * g + 0.114f * b);
-    p[1] = Saturate16s(-0.168736f * r - 0.331264f * g + 0.5f * b);
-    p[2] = Saturate16s(0.5f * r - 0.418688f * g - 0.081312f * b);
-  }
+  InBands(picture.height, static_cast<size_t>(picture.width) * picture.height, [&](int first, int last) {
+    int16_t* p = picture.Row(first);
+    const size_t n = static_cast<size_t>(last - first) * picture.width;
+    for (size_t i = 0; i < n; ++i, p += 3) {
+      const int16_t rgb[3] = {p[0], p[1], p[2]};
+      PixelToYCC(rgb, p);
+    }
+  });
 }
 
 void YCCToRGB(Picture16s& picture) {
-  const size_t n = static_cast<size_t>(picture.width) * picture.height;
-  int16_t* p = picture.px.data();
-  for (size_t i = 0; i < n; ++i, p += 3) {
-    const float y = p[0], cb = p[1], cr = p[2];
-    p[0] = Saturate16s(y + 1.402f * cr);
-    p[1] = Saturate16s(y - 0.344136f * cb - 0.714136f * cr);
-    p[2] = Saturate16s(y + 1.772f * cb);
-  }
+  InBands(picture.height, static_cast<size_t>(picture.width) * picture.height, [&](int first, int last) {
+    int16_t* p = picture.Row(first);
+    const size_t n = static_cast<size_t>(last - first) * picture.width;
+    for (size_t i = 0; i < n; ++i, p += 3) {
+      const int16_t ycc[3] = {p[0], p[1], p[2]};
+      PixelToRGB(ycc, p);
+    }
+  });
 }
 
 }  // namespace rawdn

@@ -80,8 +80,13 @@ struct Sharpener : CRAWDeNoise {
 
 }  // namespace
 
-TEST(RawWiener, MatchesScipyOnAPaddedPlane) {
-  const int w = 37, h = 29;
+// A small plane, and one large enough to be filtered in bands of rows on
+// several threads.
+class RawWienerSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
+INSTANTIATE_TEST_SUITE_P(RawWiener, RawWienerSizes, ::testing::Values(std::pair{37, 29}, std::pair{700, 420}));
+
+TEST_P(RawWienerSizes, MatchesScipyOnAPaddedPlane) {
+  const auto [w, h] = GetParam();
   const Plane16s src = NoisyPlane(w, h);
   const fs::path dir = vmbtest::MakeScratchDir();
   vmbtest::WriteFile(dir / "in.bin", std::string(reinterpret_cast<const char*>(src.px.data()), src.px.size() * 2));

@@ -8,7 +8,14 @@
 #include <new>
 #include <vector>
 
+#include "k32RAWDeNoise/RawPlanes.h"
+#include "platform/LargeBlock.h"
+
 namespace {
+
+// Pictures of four values a pixel, in huge pages where large (a fresh 4 KB
+// page costs more on a virtual machine than filling it).
+using Pixels = std::vector<WORD, platform::LargeBlockAllocator<WORD>>;
 
 struct Settings {
   int mode = kWbAsShot;
@@ -32,7 +39,8 @@ struct Library {
   int histWidth = 0, histHeight = 0;
   int32_t histogram[kRawHistogramBins] = {};
   // Four values a pixel.
-  std::vector<WORD> preview, full, histSource, histWork;
+  Pixels preview, full, histSource, histWork;
+  Pixels block;  // the preview refresh's work copy
   CRawAdjustEngine main, hist;
 };
 
@@ -41,14 +49,14 @@ Library& L() {
   return lib;
 }
 
-void Release(std::vector<WORD>& v) {
+void Release(Pixels& v) {
   v.clear();
   v.shrink_to_fit();
 }
 
 // A zero-filled block of `pixels` pixels, four values each; false without
 // memory.
-bool Allocate(std::vector<WORD>& v, size_t pixels) {
+bool Allocate(Pixels& v, size_t pixels) {
   try {
     v.assign(pixels * 4, 0);
     return true;
@@ -58,13 +66,23 @@ bool Allocate(std::vector<WORD>& v, size_t pixels) {
   }
 }
 
-void Expand(const WORD* in, WORD* out, size_t pixels) {
+void ExpandPart(const WORD* in, WORD* out, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i) {
     out[i * 4] = in[i * 3];
     out[i * 4 + 1] = in[i * 3 + 1];
     out[i * 4 + 2] = in[i * 3 + 2];
     out[i * 4 + 3] = 0;
   }
+}
+
+// Three values a pixel to four, the fourth 0; a big picture on all cores.
+void Expand(const WORD* in, WORD* out, size_t pixels) {
+  const int rows = static_cast<int>(std::min<size_t>(pixels, 4096));
+  const size_t per = (pixels + rows - 1) / std::max(rows, 1);
+  rawdn::InBands(rows, pixels, [&](int first, int last) {
+    const size_t from = std::min(pixels, first * per), to = std::min(pixels, last * per);
+    ExpandPart(in + from * 3, out + from * 4, to - from);
+  });
 }
 
 void BindEngine(CRawAdjustEngine& engine, int width, int height, WORD* pixels) {
@@ -201,12 +219,16 @@ int GetAdjustedRawImageData(WORD* out) {
   // development) there is nothing to develop.
   if (!out || l.full.empty()) return kRawAdjustFailed;
   ApplyOrderA(l.main, l.s);
-  std::vector<WORD> result;
+  // The full copy is consumed by the development: it is developed in
+  // place, without a second picture of its size.
+  Pixels& result = l.full;
   const size_t n = static_cast<size_t>(l.width) * l.height;
-  if (!Allocate(result, n)) return kRawAdjustFailed;
   const int rc = l.main.DevelopRawImage(result.data(), l.callback);
   if (rc > 0)
-    for (size_t i = 0; i < n; ++i) std::memcpy(out + i * 3, &result[i * 4], 6);
+    rawdn::InBands(l.height, n, [&](int first, int last) {
+      const size_t end = static_cast<size_t>(last) * l.width;
+      for (size_t i = static_cast<size_t>(first) * l.width; i < end; ++i) std::memcpy(out + i * 3, &result[i * 4], 6);
+    });
   Release(l.full);
   l.main.Bind(0, 0, nullptr);
   return rc;
@@ -240,7 +262,7 @@ const int32_t* GetHistogram() {
   l.hist.SelectWhiteBalance(s.mode, s.temperature, nullptr, nullptr);
   ApplyTone(l.hist, s);
   ApplyNoise(l.hist, s);
-  std::vector<WORD> out;
+  Pixels out;
   const size_t n = static_cast<size_t>(l.histWidth) * l.histHeight;
   if (!Allocate(out, n)) return nullptr;
   if (l.hist.DevelopRawImage(out.data(), l.callback) <= 0) return nullptr;
@@ -253,8 +275,11 @@ const int32_t* GetHistogram() {
 void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int height, int stride) {
   Library& l = L();
   if (!pixels || width <= 0 || height <= 0 || top < 0 || left < 0) return;
-  std::vector<WORD> block;
-  if (!Allocate(block, static_cast<size_t>(width) * height)) return;
+  // The block's copy is kept from one refresh to the next: a fresh one
+  // each time cost more than its development.
+  Pixels& block = l.block;
+  const size_t count = static_cast<size_t>(width) * height;
+  if (block.size() != count * 4 && !Allocate(block, count)) return;
   if (l.changed) {
     // The engine has estimated its white balance from the preview copy by
     // now and never reads it again: the copy goes at the second change.
@@ -277,21 +302,26 @@ void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int 
     ApplyNoise(l.main, s);
     l.changed = false;
   }
-  for (int y = 0; y < height; ++y) {
-    const WORD* src = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-    Expand(src, &block[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width));
-  }
+  rawdn::InBands(height, count, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const WORD* src = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
+      ExpandPart(src, &block[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width));
+    }
+  });
   l.main.DevelopRawPreview(block.data(), width, height);
-  for (int y = 0; y < height; ++y) {
-    WORD* dst = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-    for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, &block[(static_cast<size_t>(y) * width + x) * 4], 6);
-  }
+  rawdn::InBands(height, count, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      WORD* dst = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
+      for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, &block[(static_cast<size_t>(y) * width + x) * 4], 6);
+    }
+  });
 }
 
 void SetAdjustCallBack(RAWADJUSTPROC callback) { L().callback = callback; }
 
 void FreeRawData() {
   Library& l = L();
+  Release(l.block);
   Release(l.preview);
   Release(l.full);
   Release(l.histSource);

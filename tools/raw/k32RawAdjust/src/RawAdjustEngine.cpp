@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "k32RAWDeNoise/RawPlanes.h"
 #include "k32RawAdjust/ColorTemperature.h"
 
 namespace {
@@ -155,6 +156,23 @@ bool CRawAdjustEngine::Prepare() {
   m_expFactor = std::pow(2.0f, m_exposure);
   m_clip = TruncToInt(std::min(static_cast<double>(m_expFactor) * 65535.0, 65535.0));
   for (int& g : m_gain) g = TruncToInt(static_cast<double>(g) * m_expFactor);
+  // The scaled samples by input value: a division a sample costs more
+  // than the whole table.
+  {
+    const int64_t black = m_data.black, range = m_data.white;
+    const uint32_t clip = static_cast<uint32_t>(std::max(m_clip, 0));
+    m_scaled.resize(3 * 65536);
+    for (int c = 0; c < 3; ++c) {
+      uint32_t* t = m_scaled.data() + c * 65536;
+      const int64_t gain = m_gain[c];
+      t[0] = 0;
+      for (int64_t v = 1; v < 65536; ++v) {
+        const int64_t d = v - black;
+        const int64_t q = d < 0 ? 0 : d * gain / range;
+        t[v] = q < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(q, clip));
+      }
+    }
+  }
   // 4. Tone table.
   if (m_bright != m_tableBright || m_shadow != m_tableShadow) {
     m_tableBright = m_bright;
@@ -207,21 +225,11 @@ void CRawAdjustEngine::SaturatePixel(uint32_t v[3], const WORD* power) {
 }
 
 void CRawAdjustEngine::ApplyRawAdjustment(const WORD* in, WORD* out, size_t count) const {
-  const int64_t black = m_data.black, range = m_data.white;
-  const int64_t gain[3] = {m_gain[0], m_gain[1], m_gain[2]};
-  const uint32_t clip = static_cast<uint32_t>(std::max(m_clip, 0));
+  if (m_scaled.size() < 3 * 65536) return;  // not prepared
+  const uint32_t* scaled[3] = {m_scaled.data(), m_scaled.data() + 65536, m_scaled.data() + 2 * 65536};
   const bool saturate = m_saturation != 1.0f;
   for (size_t i = 0; i < count; ++i, in += 4, out += 4) {
-    uint32_t v[3];
-    for (int c = 0; c < 3; ++c) {
-      const int64_t d = static_cast<int64_t>(in[c]) - black;
-      if (in[c] == 0 || d < 0) {
-        v[c] = 0;
-      } else {
-        const int64_t q = d * gain[c] / range;
-        v[c] = q < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(q, clip));
-      }
-    }
+    uint32_t v[3] = {scaled[0][in[0]], scaled[1][in[1]], scaled[2][in[2]]};
     if (saturate) SaturatePixel(v, m_power.data());
     for (int c = 0; c < 3; ++c) out[c] = m_tone[std::min<uint32_t>(v[c], 65535)];
   }
@@ -242,10 +250,10 @@ int CRawAdjustEngine::DevelopRawImage(WORD* out, RAWADJUSTPROC callback) {
   if (callback && callback(start) == -1) return -1;
   const int stride = m_width * 8;
   if (NoiseWanted() && !m_denoise.DeNoise(m_pixels, m_width, m_height, 8, stride, callback, start)) return -1;
-  for (int y = 0; y < m_height; ++y) {
-    const size_t row = static_cast<size_t>(y) * m_width * 4;
-    ApplyRawAdjustment(m_pixels + row, out + row, static_cast<size_t>(m_width));
-  }
+  rawdn::InBands(m_height, static_cast<size_t>(m_width) * m_height, [&](int first, int last) {
+    const size_t row = static_cast<size_t>(first) * m_width * 4;
+    ApplyRawAdjustment(m_pixels + row, out + row, static_cast<size_t>(last - first) * m_width);
+  });
   if (!m_denoise.Sharpen1(out, m_width, m_height, 8, stride)) return kRawAdjustFailed;
   return 1;
 }
@@ -254,7 +262,10 @@ int CRawAdjustEngine::DevelopRawPreview(WORD* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return kRawAdjustFailed;
   if (!Prepare()) return kRawAdjustFailed;
   if (NoiseWanted() && !m_denoise.DeNoise(pixels, width, height, 8, width * 8, nullptr, 0)) return -1;
-  ApplyRawAdjustment(pixels, pixels, static_cast<size_t>(width) * height);
+  rawdn::InBands(height, static_cast<size_t>(width) * height, [&](int first, int last) {
+    const size_t row = static_cast<size_t>(first) * width * 4;
+    ApplyRawAdjustment(pixels + row, pixels + row, static_cast<size_t>(last - first) * width);
+  });
   if (width > 3 && height > 3 && !m_denoise.Sharpen1(pixels, width, height, 8, width * 8)) return kRawAdjustFailed;
   return 1;
 }

@@ -2,19 +2,26 @@
 // The image steps of the noise reduction, on signed 16-bit planes and
 // three-channel pictures: border copies, the adaptive Wiener filter, 3 x 3
 // kernels, RGB and YCbCr. Plain loops over rows that the compiler
-// vectorises.
+// vectorises; a picture of some size is cut into bands of rows, one a core.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "platform/LargeBlock.h"
+
 namespace rawdn {
+
+// Pictures' values, in huge pages where large (a fresh 4 KB page costs more
+// on a virtual machine than filling it).
+using PlaneValues = std::vector<int16_t, platform::LargeBlockAllocator<int16_t>>;
 
 // One channel, rows without gaps.
 struct Plane16s {
   int width = 0;
   int height = 0;
-  std::vector<int16_t> px;
+  PlaneValues px;
   void Alloc(int w, int h);  // zero-filled; throws std::bad_alloc
   int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width; }
   const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width; }
@@ -24,13 +31,19 @@ struct Plane16s {
 struct Picture16s {
   int width = 0;
   int height = 0;
-  std::vector<int16_t> px;
+  PlaneValues px;
   void Alloc(int w, int h);
   int16_t* Row(int y) { return px.data() + static_cast<size_t>(y) * width * 3; }
   const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 3; }
 };
 
 int16_t Saturate16s(double v);
+
+// Calls work(first, last) for bands of rows covering [0, rows), on up to
+// eight threads (the caller's one of them) when the picture holds
+// `pixels` pixels enough to be worth it, else once for all rows. Each row
+// is in one band; the work of a band touches only its own rows' output.
+void InBands(int rows, size_t pixels, const std::function<void(int first, int last)>& work);
 
 // `dst` (already sized src + 2 border each way) gets `src` in its middle and
 // each edge pixel repeated `border` times outwards.
@@ -51,7 +64,20 @@ void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divi
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
 
 // Full-range YCbCr (the JPEG conversion) on signed values: Y keeps the RGB
-// values' offset, the chroma planes are centred on 0.
+// values' offset, the chroma planes are centred on 0. One pixel each way,
+// and whole pictures.
+inline void PixelToYCC(const int16_t rgb[3], int16_t ycc[3]) {
+  const float r = rgb[0], g = rgb[1], b = rgb[2];
+  ycc[0] = Saturate16s(0.299f * r + 0.587f * g + 0.114f * b);
+  ycc[1] = Saturate16s(-0.168736f * r - 0.331264f * g + 0.5f * b);
+  ycc[2] = Saturate16s(0.5f * r - 0.418688f * g - 0.081312f * b);
+}
+inline void PixelToRGB(const int16_t ycc[3], int16_t rgb[3]) {
+  const float y = ycc[0], cb = ycc[1], cr = ycc[2];
+  rgb[0] = Saturate16s(y + 1.402f * cr);
+  rgb[1] = Saturate16s(y - 0.344136f * cb - 0.714136f * cr);
+  rgb[2] = Saturate16s(y + 1.772f * cb);
+}
 void RGBToYCC(Picture16s& picture);
 void YCCToRGB(Picture16s& picture);
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "k32RAWDeNoise/RAWDeNoise.h"
 #include "klibraw/KLibRaw.h"
@@ -111,6 +112,9 @@ class CRawAdjustEngine {
   float m_tableShadow = 0;
   std::array<WORD, 65536> m_power{};
   std::array<WORD, 65536> m_tone{};
+  // Each channel's sample after black, gain and clip, by its input value
+  // (three runs of 65536), made by Prepare.
+  std::vector<uint32_t> m_scaled;
   DCRAWDATA m_data{};
   CRAWDeNoise m_denoise;
   int m_asShotTemp = 0;
