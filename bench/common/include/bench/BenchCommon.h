@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -236,6 +237,34 @@ inline bool RunProgramOutput(const std::vector<std::string>& argv, std::string& 
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The processors this program (and every program it starts) may run on, as
+// a list such as "2,5-6": a benchmark started under taskset says which.
+inline std::string CoresUsed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return "?";
+  std::string out;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    int last = c;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+    if (!out.empty()) out += ",";
+    out += std::to_string(c);
+    if (last > c) out += "-" + std::to_string(last);
+    c = last;
+  }
+  return out;
+}
+
+// Prints the smallest, median and largest of some figures (the rounds'
+// ratios), labelled by what they divide.
+inline void PrintSpread(const std::string& label, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  std::printf("  %-44s min %7.3f   median %7.3f   max %7.3f   (%zu rounds)\n", label.c_str(), v.front(), Median(v),
+              v.back(), v.size());
 }
 
 }  // namespace vmbbench
