@@ -462,8 +462,11 @@ BOOL CVfsManager::CopyFile(const std::string& from, const std::string& to, BOOL 
     DeleteFileA(temp.c_str());
     return result;
   }
+  // The source that holds `from` first: the others would look for it in
+  // vain, a file-system call each.
+  if (fromIndex >= 1 && m_sources[fromIndex] && m_sources[fromIndex]->CopyFile(from, to, failIfExists)) return TRUE;
   for (int i = 0; i < m_count; ++i)
-    if (m_sources[i] && m_sources[i]->CopyFile(from, to, failIfExists)) return TRUE;
+    if (i != fromIndex && m_sources[i] && m_sources[i]->CopyFile(from, to, failIfExists)) return TRUE;
   return FALSE;
 }
 
