@@ -21,6 +21,7 @@
 // picture's data, whose reading should cost the same. Run it under taskset:
 // every contender (and every program started) runs on the cores printed.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,14 @@ bool MakePhotos(const fs::path& dir) {
     ++index;
   }
   return !g_photos.empty();
+}
+
+// Processor time (user and system) of every child waited for so far.
+double ChildrenProcessorSeconds() {
+  struct rusage u {};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // A tag as the read-write handle is asked for it: IFD index and number.
@@ -232,8 +241,7 @@ int EveryTag(const fs::path& dir) {
               static_cast<double>(listed) / static_cast<double>(n), n, vmbbench::CoresUsed().c_str());
   int failures = 0;
   {
-    int found = 0;
-    long peerTags = 0;
+    int found = 0, peerShort = 0;  // tags ours did not find; files where libexiv2 read fewer
     const vmbbench::Alternated t = vmbbench::Alternate(
         15,
         [&] {
@@ -241,45 +249,67 @@ int EveryTag(const fs::path& dir) {
           for (size_t i = 0; i < n; ++i) found += OursEveryTag(g_photos[i].path, tags[i]);
         },
         [&] {
-          peerTags = 0;
-          for (size_t i = 0; i < n; ++i) peerTags += Exiv2EveryTag(g_photos[i].path);
+          peerShort = 0;
+          for (size_t i = 0; i < n; ++i)
+            peerShort += Exiv2EveryTag(g_photos[i].path) < static_cast<long>(tags[i].size());
         });
     std::vector<double> ratios;
     for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.a[r] / t.b[r]);
     const int missing = static_cast<int>(listed) - found;
-    failures += missing + (peerTags < static_cast<long>(listed));
-    std::printf("  in this process (warm): ours %.1f us/file, libexiv2 %.1f us/file (medians); tags not found: %d\n",
-                t.MedianA() / n * 1e6, t.MedianB() / n * 1e6, missing);
+    failures += missing + peerShort;
+    std::printf("  in this process (warm): ours %.1f us/file, libexiv2 %.1f us/file (medians); tags not found: %d / "
+                "files short: %d\n",
+                t.MedianA() / n * 1e6, t.MedianB() / n * 1e6, missing, peerShort);
     vmbbench::PrintSpread("ours / libexiv2 time, in this process", ratios);
   }
   {
     const fs::path helpers = vmbbench::ProgramFolder() / "helpers";
     const std::string ours = (helpers / "exif_tags_ours").string(), peer = (helpers / "exif_tags_exiv2").string(),
                       floor = (helpers / "exif_date_none").string();
-    std::vector<double> whole, over, tf, ta, tb;
+    // Wall time, and the processor time each program took (what others'
+    // load on a shared machine does not lengthen).
+    std::vector<double> whole, over, cpuWhole, cpuOver, tf, ta, tb, cf, ca, cb;
     int wrong = 0;
     for (size_t i = 0; i < n; ++i) {
       const std::string list = TagArgument(tags[i]);
       std::string outA, outB, outF;
       bool okA = false, okB = false;
-      const auto t = vmbbench::InTurn(
-          1 + static_cast<int>(i % 3),
-          {[&] { okA = vmbbench::RunProgramOutput({ours, g_photos[i].path, list}, outA); },
-           [&] { okB = vmbbench::RunProgramOutput({peer, g_photos[i].path}, outB); },
-           [&] { vmbbench::RunProgramOutput({floor, g_photos[i].path}, outF); }});
+      double cpu[3] = {};
+      auto run = [&cpu](int k, const std::vector<std::string>& argv, std::string* out, bool* ok) {
+        return [&cpu, k, argv, out, ok] {
+          const double c0 = ChildrenProcessorSeconds();
+          const bool r = vmbbench::RunProgramOutput(argv, *out);
+          cpu[k] = ChildrenProcessorSeconds() - c0;
+          if (ok) *ok = r;
+        };
+      };
+      const auto t = vmbbench::InTurn(1 + static_cast<int>(i % 3),
+                                      {run(0, {ours, g_photos[i].path, list}, &outA, &okA),
+                                       run(1, {peer, g_photos[i].path}, &outB, &okB),
+                                       run(2, {floor, g_photos[i].path}, &outF, nullptr)});
       wrong += !okA || outA != std::to_string(tags[i].size()) + "\n";
       wrong += !okB || std::atol(outB.c_str()) < static_cast<long>(tags[i].size());
       const double a = t[0].back(), b = t[1].back(), f = t[2].back();
       ta.push_back(a), tb.push_back(b), tf.push_back(f);
+      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cf.push_back(cpu[2]);
       whole.push_back(a / b);
       if (a > f && b > f) over.push_back((a - f) / (b - f));
+      if (cpu[1] > 0) cpuWhole.push_back(cpu[0] / cpu[1]);
     }
+    // Processor time is counted in ticks: the part over the empty program
+    // is compared on the medians.
+    const double mf = vmbbench::Median(cf), ma = vmbbench::Median(ca), mb = vmbbench::Median(cb);
     failures += wrong;
-    std::printf("  a process per file: ours %.1f us, libexiv2 %.1f us, a program that reads nothing %.1f us (medians);"
-                " wrong answers: %d\n",
+    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us, a program that reads nothing %.1f us"
+                " (medians); wrong answers: %d\n",
                 vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(tf) * 1e6, wrong);
     vmbbench::PrintSpread("ours / libexiv2 time, a process per file", whole);
     vmbbench::PrintSpread("  the same over the empty program's time", over);
+    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us, empty program %.1f us (medians)\n",
+                ma * 1e6, mb * 1e6, mf * 1e6);
+    vmbbench::PrintSpread("ours / libexiv2 processor time", cpuWhole);
+    if (mb > mf && ma >= mf)
+      std::printf("  %-44s %7.3f (medians)\n", "  the same over the empty program's", (ma - mf) / (mb - mf));
   }
   {
     // The same metadata in front of a 1 MP and a 24 MP picture's data

@@ -103,9 +103,9 @@ bool ParseExifSegment(EXIFHANDLE_& h, const ByteSource& src, Segment& seg) {
 // The segments up to the image data; the rest of the file stays one scan
 // segment until a caller needs its markers (ResolveTail). A file without an
 // EXIF segment in front is walked to its end, as one may follow the image.
-bool ScanJpeg(EXIFHANDLE_& h) {
-  // The metadata's many small reads come from one buffer of the file's head.
-  const HeadBufferedSource head(h.source);
+// `head` buffers the file's first bytes: the metadata's many small reads
+// come from it.
+bool ScanJpeg(EXIFHANDLE_& h, const HeadBufferedSource& head) {
   auto onMarker = [&](Segment& seg) {
     // The segment and the small ones that usually follow it in one read.
     if (!head.Expect(seg.offset + seg.length + kLoadReadAhead)) return false;
@@ -133,8 +133,9 @@ extern "C" EXIFHANDLE kExifLoadFile(const char* path) {
   auto h = std::make_unique<EXIFHANDLE_>();
   if (!h->source.Open(path)) return nullptr;
   h->path = ResolvePath(path);
+  const HeadBufferedSource buffered(h->source);
   uint8_t head[4];
-  if (!h->source.ReadAt(0, head, 4)) return nullptr;
+  if (!buffered.ReadAt(0, head, 4)) return nullptr;
   if (head[0] == head[1] && (head[0] == 'I' || head[0] == 'M')) {
     h->fileType = KEXIF_FILE_TIFF;
     ParseResult r;
@@ -148,7 +149,7 @@ extern "C" EXIFHANDLE kExifLoadFile(const char* path) {
   }
   if (head[0] == 0xFF && head[1] == 0xD8) {
     h->fileType = KEXIF_FILE_JPEG;
-    if (!ScanJpeg(*h)) return nullptr;
+    if (!ScanJpeg(*h, buffered)) return nullptr;
     return h.release();
   }
   return nullptr;
