@@ -13,10 +13,19 @@
 // distinct variants, each with a date taken of its own and the size of a
 // real photo (the picture data is padded). Every answer of both readers is
 // checked against the date written into the variant.
+//
+// Then every tag (IFD0, the Exif and GPS IFDs, IFD1) through the read-write
+// handle beside libexiv2's reading of all its metadata, in this process and
+// in a process per file, with min/median/max of the rounds' ratios of ours
+// to libexiv2's time; and the same metadata in front of a 1 MP and a 24 MP
+// picture's data, whose reading should cost the same. Run it under taskset:
+// every contender (and every program started) runs on the cores printed.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
@@ -106,6 +115,101 @@ bool MakePhotos(const fs::path& dir) {
   return !g_photos.empty();
 }
 
+// Processor time (user and system) of every child waited for so far.
+double ChildrenProcessorSeconds() {
+  struct rusage u {};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// A tag as the read-write handle is asked for it: IFD index and number.
+struct TagRef {
+  int ifd;
+  int tag;
+};
+
+// The tags of IFD0, the Exif and GPS IFDs and IFD1 that libexiv2 lists.
+std::vector<TagRef> TagsOf(const std::string& path) {
+  std::vector<TagRef> out;
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    for (const auto& d : image->exifData()) {
+      const std::string group = d.groupName();
+      if (group == "Image" || group == "Photo" || group == "GPSInfo")
+        out.push_back({0, d.tag()});
+      else if (group == "Thumbnail")
+        out.push_back({1, d.tag()});
+    }
+  } catch (const Exiv2::AnyError&) {
+  }
+  return out;
+}
+
+std::string TagArgument(const std::vector<TagRef>& tags) {
+  std::string out;
+  for (const TagRef& t : tags) out += (out.empty() ? "" : ",") + std::to_string(t.ifd) + ":" + std::to_string(t.tag);
+  return out;
+}
+
+// Loads the file and reads each tag's value; answers how many were found.
+int OursEveryTag(const std::string& path, const std::vector<TagRef>& tags) {
+  EXIFHANDLE h = kExifLoadFile(path.c_str());
+  if (!h) return 0;
+  int found = 0;
+  for (const TagRef& t : tags) {
+    EXIFTAGVALUE v{};
+    if (kExifGetTag(h, t.tag, &v, t.ifd) == 0) {
+      ++found;
+      std::free(v.data);
+    }
+  }
+  kExifDestroy(h);
+  return found;
+}
+
+// Reads all of the file's metadata and each tag's value; answers how many.
+long Exiv2EveryTag(const std::string& path) {
+  long tags = 0, bytes = 0;
+  try {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    for (const auto& d : image->exifData()) {
+      ++tags;
+      bytes += static_cast<long>(d.size());
+    }
+  } catch (const Exiv2::AnyError&) {
+  }
+  benchmark::DoNotOptimize(bytes);
+  return tags;
+}
+
+// A camera fixture's bytes up to the end of its SOS header, then image data
+// of `dataBytes` (entropy-like bytes with a JPEG's stuffing and restart
+// markers) and the end marker: the same metadata in front of pictures of
+// any size.
+bool WritePictureOfSize(const std::string& original, size_t dataBytes, const fs::path& to) {
+  size_t sos = original.find("\xFF\xDA");
+  if (sos == std::string::npos || sos + 4 > original.size()) return false;
+  const size_t header = (static_cast<uint8_t>(original[sos + 2]) << 8) | static_cast<uint8_t>(original[sos + 3]);
+  std::string bytes = original.substr(0, sos + 2 + header);
+  bytes.reserve(bytes.size() + dataBytes + dataBytes / 128 + 2);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0, rst = 0; i < dataBytes; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const uint8_t b = static_cast<uint8_t>(x >> 24);
+    bytes += static_cast<char>(b);
+    if (b == 0xFF) bytes += '\0';
+    if (i % 4096 == 4095) bytes += '\xFF', bytes += static_cast<char>(0xD0 + rst++ % 8);
+  }
+  bytes += "\xFF\xD9";
+  FILE* f = std::fopen(to.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 // Files whose answer differs from the date written into them.
 int Wrong(const std::vector<std::string>& dates) {
   int wrong = 0;
@@ -124,6 +228,112 @@ void PrintRow(const char* mode, double oursPerFile, double peerPerFile, double r
               int peerWrong) {
   std::printf("  %-34s ours %8.1f us/file   libexiv2 %8.1f us/file   ours faster by %6.2fx   wrong dates: %d / %d\n",
               mode, oursPerFile * 1e6, peerPerFile * 1e6, ratio, oursWrong, peerWrong);
+}
+
+// Every tag, ours beside libexiv2; answers the count of wrong answers.
+int EveryTag(const fs::path& dir) {
+  const size_t n = g_photos.size();
+  std::vector<std::vector<TagRef>> tags(n);
+  size_t listed = 0;
+  for (size_t i = 0; i < n; ++i) listed += (tags[i] = TagsOf(g_photos[i].path)).size();
+  std::printf("\nEvery tag (IFD0, Exif, GPS, IFD1: %.1f a file; libexiv2 reads all of its metadata, maker notes\n"
+              "included) of the same %zu files, on cores %s; ratios are ours / libexiv2 time (below 1: ours faster)\n",
+              static_cast<double>(listed) / static_cast<double>(n), n, vmbbench::CoresUsed().c_str());
+  int failures = 0;
+  {
+    int found = 0, peerShort = 0;  // tags ours did not find; files where libexiv2 read fewer
+    const vmbbench::Alternated t = vmbbench::Alternate(
+        15,
+        [&] {
+          found = 0;
+          for (size_t i = 0; i < n; ++i) found += OursEveryTag(g_photos[i].path, tags[i]);
+        },
+        [&] {
+          peerShort = 0;
+          for (size_t i = 0; i < n; ++i)
+            peerShort += Exiv2EveryTag(g_photos[i].path) < static_cast<long>(tags[i].size());
+        });
+    std::vector<double> ratios;
+    for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.a[r] / t.b[r]);
+    const int missing = static_cast<int>(listed) - found;
+    failures += missing + peerShort;
+    std::printf("  in this process (warm): ours %.1f us/file, libexiv2 %.1f us/file (medians); tags not found: %d / "
+                "files short: %d\n",
+                t.MedianA() / n * 1e6, t.MedianB() / n * 1e6, missing, peerShort);
+    vmbbench::PrintSpread("ours / libexiv2 time, in this process", ratios);
+  }
+  {
+    const fs::path helpers = vmbbench::ProgramFolder() / "helpers";
+    const std::string ours = (helpers / "exif_tags_ours").string(), peer = (helpers / "exif_tags_exiv2").string(),
+                      floor = (helpers / "exif_date_none").string();
+    // Wall time, and the processor time each program took (what others'
+    // load on a shared machine does not lengthen).
+    std::vector<double> whole, over, cpuWhole, cpuOver, tf, ta, tb, cf, ca, cb;
+    int wrong = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string list = TagArgument(tags[i]);
+      std::string outA, outB, outF;
+      bool okA = false, okB = false;
+      double cpu[3] = {};
+      auto run = [&cpu](int k, const std::vector<std::string>& argv, std::string* out, bool* ok) {
+        return [&cpu, k, argv, out, ok] {
+          const double c0 = ChildrenProcessorSeconds();
+          const bool r = vmbbench::RunProgramOutput(argv, *out);
+          cpu[k] = ChildrenProcessorSeconds() - c0;
+          if (ok) *ok = r;
+        };
+      };
+      const auto t = vmbbench::InTurn(1 + static_cast<int>(i % 3),
+                                      {run(0, {ours, g_photos[i].path, list}, &outA, &okA),
+                                       run(1, {peer, g_photos[i].path}, &outB, &okB),
+                                       run(2, {floor, g_photos[i].path}, &outF, nullptr)});
+      wrong += !okA || outA != std::to_string(tags[i].size()) + "\n";
+      wrong += !okB || std::atol(outB.c_str()) < static_cast<long>(tags[i].size());
+      const double a = t[0].back(), b = t[1].back(), f = t[2].back();
+      ta.push_back(a), tb.push_back(b), tf.push_back(f);
+      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cf.push_back(cpu[2]);
+      whole.push_back(a / b);
+      if (a > f && b > f) over.push_back((a - f) / (b - f));
+      if (cpu[1] > 0) cpuWhole.push_back(cpu[0] / cpu[1]);
+    }
+    // Processor time is counted in ticks: the part over the empty program
+    // is compared on the medians.
+    const double mf = vmbbench::Median(cf), ma = vmbbench::Median(ca), mb = vmbbench::Median(cb);
+    failures += wrong;
+    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us, a program that reads nothing %.1f us"
+                " (medians); wrong answers: %d\n",
+                vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(tf) * 1e6, wrong);
+    vmbbench::PrintSpread("ours / libexiv2 time, a process per file", whole);
+    vmbbench::PrintSpread("  the same over the empty program's time", over);
+    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us, empty program %.1f us (medians)\n",
+                ma * 1e6, mb * 1e6, mf * 1e6);
+    vmbbench::PrintSpread("ours / libexiv2 processor time", cpuWhole);
+    if (mb > mf && ma >= mf)
+      std::printf("  %-44s %7.3f (medians)\n", "  the same over the empty program's", (ma - mf) / (mb - mf));
+  }
+  {
+    // The same metadata in front of a 1 MP and a 24 MP picture's data
+    // (about 300 KB and 7 MB at a camera's compression).
+    const fs::path small = dir / "size-1mp.jpg", large = dir / "size-24mp.jpg";
+    const std::string original = ReadFileBytes(g_photos.front().path);
+    if (!WritePictureOfSize(original, 300u << 10, small) || !WritePictureOfSize(original, 7200u << 10, large)) {
+      std::printf("  the pictures of 1 and 24 MP cannot be made\n");
+      return failures + 1;
+    }
+    const std::vector<TagRef> list = TagsOf(small.string());
+    int foundSmall = 0, foundLarge = 0;
+    const vmbbench::Alternated t = vmbbench::AlternateCalls(
+        21, 0.05, [&] { foundSmall = OursEveryTag(small.string(), list); },
+        [&] { foundLarge = OursEveryTag(large.string(), list); });
+    std::vector<double> ratios;
+    for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.b[r] / t.a[r]);
+    const bool ok = foundSmall == static_cast<int>(list.size()) && foundLarge == foundSmall && !list.empty();
+    failures += !ok;
+    std::printf("  the same %zu tags in front of 1 MP and 24 MP of picture data: %.1f us and %.1f us (medians)%s\n",
+                list.size(), t.MedianA() * 1e6, t.MedianB() * 1e6, ok ? "" : "; tags not found");
+    vmbbench::PrintSpread("24 MP / 1 MP time (target: within 0.9-1.1)", ratios);
+  }
+  return failures;
 }
 
 }  // namespace
@@ -219,6 +429,7 @@ int main() {
     PrintRow("a process for the whole list:", a / n, b / n, vmbbench::Median(ratios), ow, pw);
     PrintRow("  the same over the empty program's", (a - f) / n, (b - f) / n, (b - f) / (a - f), ow, pw);
   }
+  failures += EveryTag(dir);
   fs::remove_all(dir);
   if (failures) std::printf("  some dates were not read as written: the figures do not count\n");
   return failures ? 1 : 0;

@@ -8,8 +8,8 @@
 // All three run in this process (a program started for each listing would
 // weigh its start-up, not its listing), in turn round by round with the
 // order turning, on a folder read once before so that all find it in the
-// cache. Prints the rates (entries a second) and the medians of the
-// rounds' ratios of ours to the peer and to the limit.
+// cache. Prints the rates (entries a second) and the smallest, median and
+// largest of the rounds' ratios of our time to the peer's and the limit's.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -101,6 +101,7 @@ long FileFind(CVfsManager& manager, const std::string& folder) {
 int main() {
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("all three listers on cores %s\n", vmbbench::CoresUsed().c_str());
   CVfsManager manager;
   bool complete = true;
   for (const int files : kCounts) {
@@ -125,15 +126,15 @@ int main() {
     for (long c : counts) complete = complete && c == files;
     std::vector<double> toPeer, toLimit;
     for (size_t r = 0; r < times[0].size(); ++r) {
-      toPeer.push_back(times[1][r] / times[0][r]);
-      toLimit.push_back(times[2][r] / times[0][r]);
+      toPeer.push_back(times[0][r] / times[1][r]);
+      toLimit.push_back(times[0][r] / times[2][r]);
     }
     vmbbench::PrintComparison(std::to_string(files) + " files in one folder, listed with size and time (" +
                                   std::to_string(rounds) + " rounds)",
                               "entry", "CVfsFileFind", figures[0], "std::filesystem", figures[1],
                               "readdir + fstatat", &figures[2]);
-    std::printf("  %-40s %9.2f\n  %-40s %9.2f\n", "ours / std::filesystem, median of rounds", vmbbench::Median(toPeer),
-                "ours / limit, median of rounds", vmbbench::Median(toLimit));
+    vmbbench::PrintSpread("ours / std::filesystem time", toPeer);
+    vmbbench::PrintSpread("ours / readdir + fstatat time (target <= 1.1)", toLimit);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

@@ -7,7 +7,8 @@
 // stores photos), where it is the bytes. Before each round the archive's
 // time is touched, so that we read its directory anew as unzip does; the
 // emptying of the target is not timed. Prints both rates (entries a
-// second), ours over unzip's and the median of the rounds' ratios.
+// second) and the smallest, median and largest of the rounds' ratios of
+// our time to unzip's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -154,14 +155,14 @@ bool Compare(const std::string& title, const std::string& archive, long entries,
       t[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       (k == 0 ? ours : unzip).Add(t[k], entries, faults);
     }
-    ratios.push_back(t[1] / t[0]);
+    ratios.push_back(t[0] / t[1]);
   }
   if (!ok) {
     std::printf("%s: a copy failed (or unzip cannot be run)\n", title.c_str());
     return false;
   }
   vmbbench::PrintComparison(title, "entry", "CVfsManager::CopyFolderTree", ours, "unzip -o -q", unzip);
-  std::printf("  %-40s %9.2f\n", "ours / unzip, median of rounds", vmbbench::Median(ratios));
+  vmbbench::PrintSpread("ours / unzip time (target <= 1)", ratios);
   return true;
 }
 
@@ -170,6 +171,7 @@ bool Compare(const std::string& title, const std::string& archive, long entries,
 int main() {
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("ours and unzip both on cores %s (unzip started from here inherits them)\n", vmbbench::CoresUsed().c_str());
   bool ok = Compare(std::to_string(kEntries) + " small entries of one archive copied into an empty folder", Archive(),
                     kEntries, 5);
   ok = Compare(std::to_string(kPhotos) + " photos of 3 to 5 MB of one archive copied into an empty folder",

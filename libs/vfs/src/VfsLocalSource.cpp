@@ -22,8 +22,18 @@ struct CVfsLocalSource::FindHandle {
   void Note(const WIN32_FIND_DATAA* data) {
     // What the zip source's own look for "*.zip" in the folder would find.
     if (collecting && data && !(data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        platform::MatchWildcard("*.zip", data->cFileName))
+        !PlainNameOfNoArchive(data->cFileName) && platform::MatchWildcard("*.zip", data->cFileName))
       archives.push_back(*data);
+  }
+
+  // A name of ASCII characters only that does not end in ".zip" (in any
+  // case): the wildcard test, which weighs every character, cannot match
+  // it. Most names of a folder are such.
+  static bool PlainNameOfNoArchive(const char* name) {
+    size_t n = 0;
+    for (; name[n]; ++n)
+      if (static_cast<unsigned char>(name[n]) >= 0x80) return false;
+    return n < 4 || !platform::EqualsNoCaseAscii(std::string_view(name + n - 4, 4), ".zip");
   }
 };
 

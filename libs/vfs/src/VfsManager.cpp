@@ -451,8 +451,15 @@ void CVfsManager::GetShellAttributes(const std::string& path, DWORD& attributes)
 // --- Copy, move, delete ----------------------------------------------------------
 
 BOOL CVfsManager::CopyFile(const std::string& from, const std::string& to, BOOL failIfExists) {
+  int toFolderIndex = -2;
+  return CopyFileInto(from, to, failIfExists, toFolderIndex);
+}
+
+BOOL CVfsManager::CopyFileInto(const std::string& from, const std::string& to, BOOL failIfExists,
+                               int& toFolderIndex) {
   const int fromIndex = ClaimIndex(from);
-  if (fromIndex >= 1 && ClaimIndex(VfsParentFolder(to)) >= 1) {
+  if (fromIndex >= 1 && toFolderIndex == -2) toFolderIndex = ClaimIndex(VfsParentFolder(to));
+  if (fromIndex >= 1 && toFolderIndex >= 1) {
     // Between two virtual sources: through a local temporary file.
     const std::string temp = MakeTempFile();
     if (temp.empty()) return FALSE;
@@ -671,6 +678,7 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
   // An archive is listed twice, as the disk's file and as the zip source's
   // folder; the first, the file itself, is the one copied.
   std::set<std::string> seen;
+  int toIndex = -2;  // whose the target folder is: asked once, for the first file
   for (const WIN32_FIND_DATAA& data : entries) {
     if (!seen.insert(data.cFileName).second) continue;
     const std::string src = from + "/" + data.cFileName;
@@ -683,7 +691,7 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
       }
     } else {
       if (created) created->push_back(dst);
-      if (!CopyFile(src, dst, TRUE)) {
+      if (!CopyFileInto(src, dst, TRUE, toIndex)) {
         result = FALSE;
         break;
       }

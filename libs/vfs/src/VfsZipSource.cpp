@@ -50,15 +50,21 @@ void CVfsZipSource::SetNotifyCallback(VFSNOTIFYPROC proc) {
   m_cache->RegisterReceiver(this);
 }
 
-ZIPARCHIVE* CVfsZipSource::FindArchive(const std::string& path, std::string& archivePath, std::string& inner) {
+ZIPARCHIVE* CVfsZipSource::FindArchive(const std::string& path, std::string& archivePath, std::string& inner,
+                                       DWORD* archiveAttributes) {
   archivePath.clear();
   inner.clear();
   if (!IsNativeVfsPath(path)) return nullptr;
   std::string copy = path;
   while (!copy.empty()) {
-    if (IsZipFile(copy)) {
-      archivePath = copy;
-      break;
+    // IsZipFile's test, keeping the attributes it reads.
+    if (HasExtension(copy, "zip")) {
+      const DWORD attr = GetFileAttributesA(copy.c_str());
+      if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        archivePath = copy;
+        if (archiveAttributes) *archiveAttributes = attr;
+        break;
+      }
     }
     const size_t at = copy.rfind(kVfsSeparator);
     if (at == std::string::npos || at == 0) return nullptr;
@@ -296,7 +302,8 @@ BOOL CVfsZipSource::RemoveDirectory(const std::string& path, int reserved) {
 DWORD CVfsZipSource::GetFileAttributes(const std::string& path) {
   if (IsZipFile(path)) return FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY;
   std::string archivePath, inner;
-  ZIPARCHIVE* archive = FindArchive(path, archivePath, inner);
+  DWORD archiveAttr = INVALID_FILE_ATTRIBUTES;
+  ZIPARCHIVE* archive = FindArchive(path, archivePath, inner, &archiveAttr);
   if (!archive) return INVALID_FILE_ATTRIBUTES;
   std::lock_guard lock(m_zipMutex);
   DWORD attr = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY;
@@ -307,7 +314,6 @@ DWORD CVfsZipSource::GetFileAttributes(const std::string& path) {
     } else {
       const bool file = !e->IsFolder() && e->name == inner;
       attr = file ? FILE_ATTRIBUTE_NORMAL : (FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY);
-      const DWORD archiveAttr = GetFileAttributesA(archivePath.c_str());
       if (archiveAttr != INVALID_FILE_ATTRIBUTES && (archiveAttr & FILE_ATTRIBUTE_READONLY))
         attr |= FILE_ATTRIBUTE_READONLY;
     }

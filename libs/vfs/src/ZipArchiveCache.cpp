@@ -214,8 +214,6 @@ void CZipArchiveCache::OnListing(void* user, uint64_t size, uint64_t csize, unsi
 BOOL CZipArchiveCache::ExtractEntry(ZIPARCHIVE* archive, const std::string& entryName, const std::string& destination,
                                     BOOL overwrite) {
   if (!archive || destination.empty() || destination.front() != '/') return FALSE;
-  // A file in the way is the caller's to decide about, not an archive error.
-  if (!overwrite && access(destination.c_str(), F_OK) == 0) return platform::FailWith(ERROR_FILE_EXISTS);
   std::string name = entryName;
   std::replace(name.begin(), name.end(), '\\', '/');
   // Straight into the destination: a new file that goes again when the entry
@@ -231,6 +229,9 @@ BOOL CZipArchiveCache::ExtractEntry(ZIPARCHIVE* archive, const std::string& entr
   const int r = Wiz_SingleEntryUnzip(1, names, 0, nullptr, &m_unzipOptions, &m_unzipCallbacks);
   m_lastResult = r;
   if (r != UNZ_OK && r != UNZ_WARNING) {
+    // A file in the way (the new file is made only where there is none) is
+    // the caller's to decide about, not an archive error.
+    if (!overwrite && access(destination.c_str(), F_OK) == 0) return platform::FailWith(ERROR_FILE_EXISTS);
     ReportError(r);
     return FALSE;
   }

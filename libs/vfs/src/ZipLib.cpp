@@ -153,6 +153,8 @@ int ExtractOne(zip_t* za, const std::string& wanted, const UNZIPOPTIONS& o, cons
       ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
     return UNZ_UNSUPPORTED;
   if (encrypted) {
+    // No password is asked for a new file that cannot be made.
+    if (how == Placement::New && !o.test && access(target.c_str(), F_OK) == 0) return UNZ_ERROR;
     if (!cb || !cb->password) return UNZ_BAD_PASSWORD;
     if (cb->password(cb->user, password, sizeof(password), "Enter password for: ", wanted.c_str()) != 0)
       return UNZ_CANCELLED;

@@ -628,3 +628,20 @@ TEST(ZipSource, ExtractionReplacesAFileOnlyWithAWholeEntry) {
   for (const auto& e : fs::directory_iterator(out)) files += e.path() == dest ? 1 : 100;
   EXPECT_EQ(files, 1u);
 }
+
+// A folder's listing shows each archive a second time, as a folder, whatever
+// the case of its ".zip" and whatever characters its name holds; names that
+// merely contain "zip" are files only.
+TEST(ZipSource, AFolderListsItsArchivesAsFolders) {
+  ZipFixture f;
+  const std::string zip = f.ZipWithProgram("trip.zip", {{"a.jpg", "a"}});
+  fs::rename(f.dir / "in", f.dir / "src");
+  for (const char* name : {"TRIP2.ZIP", "\xC3\xA9t\xC3\xA9.zip", "ete.Zip"}) fs::copy_file(zip, f.dir / name);
+  for (const char* name : {"zip", "x.zipx", "a.jpg", "\xC3\xA9.jpg"}) vmbtest::WriteFile(f.dir / name, "x");
+  std::vector<std::string> names = f.List(f.Disk("*"));
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> want = {"TRIP2.ZIP", "TRIP2.ZIP/", "a.jpg", "ete.Zip", "ete.Zip/", "src/",
+                                         "trip.zip", "trip.zip/", "x.zipx", "zip", "\xC3\xA9.jpg",
+                                         "\xC3\xA9t\xC3\xA9.zip", "\xC3\xA9t\xC3\xA9.zip/"};
+  EXPECT_EQ(names, want);
+}

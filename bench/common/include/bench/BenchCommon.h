@@ -318,6 +318,25 @@ inline AlternatedTimings AlternateTimed(int rounds, const std::function<void()>&
   return out;
 }
 
+// The processors this program (and every program it starts) may run on, as
+// a list such as "2,5-6": a benchmark started under taskset says which.
+inline std::string CoresUsed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return "?";
+  std::string out;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    int last = c;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+    if (!out.empty()) out += ",";
+    out += std::to_string(c);
+    if (last > c) out += "-" + std::to_string(last);
+    c = last;
+  }
+  return out;
+}
+
 // "min / median / max" of some figures, scaled (1000 for milliseconds).
 inline std::string Spread(const std::vector<double>& v, double scale = 1, int digits = 2) {
   if (v.empty()) return "-";
@@ -346,6 +365,15 @@ inline void PrintRatio(const std::string& aName, const std::vector<Timing>& a, c
     if (b[i].wall > 0) r.push_back(a[i].wall / b[i].wall);
   std::printf("  time %s / time %s: %s (min/median/max; below 1 the first is faster)\n", aName.c_str(),
               bName.c_str(), Spread(r).c_str());
+}
+
+// Prints the smallest, median and largest of some figures (the rounds'
+// ratios), labelled by what they divide.
+inline void PrintSpread(const std::string& label, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  std::printf("  %-44s min %7.3f   median %7.3f   max %7.3f   (%zu rounds)\n", label.c_str(), v.front(), Median(v),
+              v.back(), v.size());
 }
 
 }  // namespace vmbbench

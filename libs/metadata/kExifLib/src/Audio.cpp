@@ -13,6 +13,7 @@ namespace {
 // The APP2 segments in file order, as the note walk sees them.
 std::vector<NoteSegment> App2Segments(EXIFHANDLE_& h, std::vector<Segment*>* nodes = nullptr) {
   std::vector<NoteSegment> out;
+  h.ResolveTail();
   for (auto& sp : h.segments) {
     Segment* s = sp.get();
     if (!s->IsApp(2)) continue;

@@ -41,6 +41,10 @@ struct EXIFHANDLE_ {
   // JPEG
   std::vector<std::unique_ptr<kexif::Segment>> segments;
   kexif::Segment* exifSeg = nullptr;
+  // The rest of the file after the first SOS header, as one scan segment
+  // whose markers were not yet looked for (null when there is none or they
+  // were): see ResolveTail.
+  kexif::Segment* pendingTail = nullptr;
   // TIFF
   kexif::TiffTree tiff;
 
@@ -62,6 +66,10 @@ struct EXIFHANDLE_ {
   }
   bool IsJpeg() const { return fileType == KEXIF_FILE_JPEG; }
 
+  // Splits the pending tail into its segments (markers that follow the
+  // image data), for callers that look at every segment. Saving does not
+  // need it: the tail's bytes are copied as they are.
+  void ResolveTail();
   // Reads a segment's payload (from memory or the source).
   bool SegmentBytes(const kexif::Segment& s, std::vector<uint8_t>& out) const;
   // Inserts a segment after APP0, or after SOI; false when there is neither.

@@ -6,6 +6,7 @@
 
 #include "TiffOrder.h"
 #include "ExifHandle.h"
+#include "JpegWalk.h"
 
 using namespace kexif;
 
@@ -18,7 +19,27 @@ bool EXIFHANDLE_::SegmentBytes(const Segment& s, std::vector<uint8_t>& out) cons
   return source.ReadVec(s.offset, static_cast<size_t>(s.length), out);
 }
 
+void EXIFHANDLE_::ResolveTail() {
+  Segment* tail = pendingTail;
+  pendingTail = nullptr;
+  if (!tail || sourceClosed) return;
+  auto at = std::find_if(segments.begin(), segments.end(), [tail](auto& s) { return s.get() == tail; });
+  if (at == segments.end()) return;
+  // Past the first SOS: an EXIF segment there is not the handle's (the one
+  // in front is), so it is not parsed.
+  JpegWalk walk;
+  walk.pos = tail->offset;
+  walk.afterSos = true;
+  std::vector<std::unique_ptr<Segment>> found;
+  // A tail whose markers cannot be followed stays as it is: saved, its
+  // bytes are copied unchanged.
+  if (!WalkJpeg(source, walk, false, found, nullptr)) return;
+  at = segments.erase(at);
+  segments.insert(at, std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
+
 Segment* EXIFHANDLE_::InsertAfterApp0OrSoi(std::unique_ptr<Segment> seg) {
+  ResolveTail();
   auto at = std::find_if(segments.begin(), segments.end(), [](auto& s) { return s->IsApp(0); });
   if (at == segments.end())
     at = std::find_if(segments.begin(), segments.end(), [](auto& s) { return s->kind == SegKind::Soi; });
@@ -61,10 +82,13 @@ std::unique_ptr<ByteSource> kexif::TiffSourceOf(EXIFHANDLE_& h) {
 
 namespace {
 
-bool ParseExifSegment(EXIFHANDLE_& h, Segment& seg) {
+// What is read beyond a marker segment's end with it.
+constexpr uint64_t kLoadReadAhead = 4096;
+
+bool ParseExifSegment(EXIFHANDLE_& h, const ByteSource& src, Segment& seg) {
   if (seg.length < 6 + 8) return false;
   seg.tiff = std::make_unique<TiffTree>();
-  WindowSource win(h.source, seg.offset + 6, seg.length - 6);
+  WindowSource win(src, seg.offset + 6, seg.length - 6);
   ParseResult r;
   if (!ParseTiff(win, *seg.tiff, r)) return false;
   h.exifSeg = &seg;
@@ -76,85 +100,30 @@ bool ParseExifSegment(EXIFHANDLE_& h, Segment& seg) {
   return true;
 }
 
-bool ScanJpeg(EXIFHANDLE_& h) {
-  auto cursor = std::make_unique<ByteCursor>(h.source);
-  ByteCursor& cur = *cursor;
-  uint64_t scanStart = 0, scanCount = 0;
-  bool afterSos = false;
-  auto scan = [&](uint64_t at, uint64_t n) {
-    if (scanCount == 0) scanStart = at;
-    scanCount += n;
+// The segments up to the image data; the rest of the file stays one scan
+// segment until a caller needs its markers (ResolveTail). A file without an
+// EXIF segment in front is walked to its end, as one may follow the image.
+// `head` buffers the file's first bytes: the metadata's many small reads
+// come from it.
+bool ScanJpeg(EXIFHANDLE_& h, const HeadBufferedSource& head) {
+  auto onMarker = [&](Segment& seg) {
+    // The segment and the small ones that usually follow it in one read.
+    if (!head.Expect(seg.offset + seg.length + kLoadReadAhead)) return false;
+    if (seg.marker == 0xE1 && seg.ident == kIdExif && !h.exifSeg) return ParseExifSegment(h, head, seg);
+    return true;
   };
-  auto add = [&](SegKind kind, uint8_t marker, uint64_t offset, uint64_t length) -> Segment& {
-    if (scanCount) {
-      auto s = std::make_unique<Segment>();
-      s->kind = SegKind::Scan;
-      s->offset = scanStart;
-      s->length = scanCount;
-      h.segments.push_back(std::move(s));
-      scanCount = 0;
-    }
-    auto s = std::make_unique<Segment>();
-    s->kind = kind;
-    s->marker = marker;
-    s->offset = offset;
-    s->length = length;
-    h.segments.push_back(std::move(s));
-    return *h.segments.back();
-  };
-  int c;
-  while ((c = cur.Get()) >= 0) {
-    const uint64_t at = cur.Tell() - 1;
-    if (c != 0xFF) {
-      scan(at, 1);
-      continue;
-    }
-    int code = cur.Get();
-    if (code < 0) {
-      scan(at, 1);
-      break;
-    }
-    if (code == 0xFF) {  // a fill byte before a marker
-      scan(at, 1);
-      cur.Seek(at + 1);
-      continue;
-    }
-    if (code == 0x00 || (code >= 0xD0 && code <= 0xDF && code != 0xD8 && code != 0xD9 &&
-                         code != 0xDA && code != 0xDB && code != 0xDD)) {
-      scan(at, 2);
-      continue;
-    }
-    if (code == 0xD8) {
-      add(SegKind::Soi, 0xD8, at, 0);
-      continue;
-    }
-    if (code == 0xD9) {
-      add(SegKind::Eoi, 0xD9, at, 0);
-      if (cur.AtEnd()) break;
-      continue;
-    }
-    const bool app = code >= 0xE0 && code <= 0xEF;
-    if (!app && afterSos) {
-      scan(at, 2);
-      continue;
-    }
-    uint8_t len[2];
-    if (!h.source.ReadAt(at + 2, len, 2)) return false;
-    const uint32_t L = platform::LoadBE16(len);
-    if (L < 2 || !h.source.Has(at + 4, L - 2)) return false;
-    Segment& seg = add(SegKind::Marker, static_cast<uint8_t>(code), at + 4, L - 2);
-    if (L - 2 >= 4) {
-      uint8_t id[4];
-      if (!h.source.ReadAt(at + 4, id, 4)) return false;
-      seg.ident = platform::LoadLE32(id);
-    }
-    if (code == 0xE1 && seg.ident == kIdExif && !h.exifSeg) {
-      if (!ParseExifSegment(h, seg)) return false;
-    }
-    if (code == 0xDA) afterSos = true;
-    cur.Seek(at + 2 + L);
+  JpegWalk walk;
+  if (!WalkJpeg(head, walk, true, h.segments, onMarker)) return false;
+  if (!walk.stopped) return true;
+  if (!h.exifSeg) return WalkJpeg(h.source, walk, false, h.segments, onMarker);
+  if (walk.pos < h.source.Size()) {
+    auto tail = std::make_unique<Segment>();
+    tail->kind = SegKind::Scan;
+    tail->offset = walk.pos;
+    tail->length = h.source.Size() - walk.pos;
+    h.pendingTail = tail.get();
+    h.segments.push_back(std::move(tail));
   }
-  if (scanCount) add(SegKind::Scan, 0, 0, 0), h.segments.pop_back();
   return true;
 }
 
@@ -164,8 +133,9 @@ extern "C" EXIFHANDLE kExifLoadFile(const char* path) {
   auto h = std::make_unique<EXIFHANDLE_>();
   if (!h->source.Open(path)) return nullptr;
   h->path = ResolvePath(path);
+  const HeadBufferedSource buffered(h->source);
   uint8_t head[4];
-  if (!h->source.ReadAt(0, head, 4)) return nullptr;
+  if (!buffered.ReadAt(0, head, 4)) return nullptr;
   if (head[0] == head[1] && (head[0] == 'I' || head[0] == 'M')) {
     h->fileType = KEXIF_FILE_TIFF;
     ParseResult r;
@@ -179,7 +149,7 @@ extern "C" EXIFHANDLE kExifLoadFile(const char* path) {
   }
   if (head[0] == 0xFF && head[1] == 0xD8) {
     h->fileType = KEXIF_FILE_JPEG;
-    if (!ScanJpeg(*h)) return nullptr;
+    if (!ScanJpeg(*h, buffered)) return nullptr;
     return h.release();
   }
   return nullptr;

@@ -13,6 +13,7 @@ std::string kexif::TargetPath(const char* path) { return ResolvePath(path); }
 
 extern "C" int kExifRemoveMarker(EXIFHANDLE h, int marker, int id) {
   if (!h || !h->IsJpeg()) return -1;
+  h->ResolveTail();
   auto& segs = h->segments;
   auto first = std::find_if(segs.begin(), segs.end(), [marker](auto& s) {
     return s->kind == SegKind::Marker && s->marker == marker;

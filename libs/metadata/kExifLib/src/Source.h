@@ -3,6 +3,7 @@
 // Every read names its offset and length and fails when the data ends first.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -112,18 +113,23 @@ class ByteCursor {
   explicit ByteCursor(const ByteSource& s, size_t firstChunk = sizeof(buf_))
       : src_(s), chunk_(firstChunk == 0 || firstChunk > sizeof(buf_) ? sizeof(buf_) : firstChunk) {}
   int Get() {
-    if (bufPos_ >= bufLen_) {
-      bufStart_ += bufLen_;
-      bufPos_ = 0;
-      uint64_t left = src_.Size() > bufStart_ ? src_.Size() - bufStart_ : 0;
-      bufLen_ = static_cast<size_t>(left < chunk_ ? left : chunk_);
-      chunk_ = chunk_ * 2 < sizeof(buf_) ? chunk_ * 2 : sizeof(buf_);
-      if (bufLen_ == 0 || !src_.ReadAt(bufStart_, buf_, bufLen_)) {
-        bufLen_ = 0;
-        return -1;
-      }
-    }
+    if (bufPos_ >= bufLen_ && !Refill()) return -1;
     return buf_[bufPos_++];
+  }
+  // Moves to the next byte equal to `b` without taking it; false (at the
+  // end) when there is none. Runs without such a byte go a block at a time.
+  bool SkipTo(uint8_t b) {
+    for (;;) {
+      if (bufPos_ < bufLen_) {
+        const void* hit = std::memchr(buf_ + bufPos_, b, bufLen_ - bufPos_);
+        if (hit) {
+          bufPos_ = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buf_);
+          return true;
+        }
+        bufPos_ = bufLen_;
+      }
+      if (!Refill()) return false;
+    }
   }
   uint64_t Tell() const { return bufStart_ + bufPos_; }
   void Seek(uint64_t pos) {
@@ -137,6 +143,21 @@ class ByteCursor {
   bool AtEnd() const { return Tell() >= src_.Size(); }
 
  private:
+  // The next block after the one held; false at the end or when it cannot
+  // be read.
+  bool Refill() {
+    bufStart_ += bufLen_;
+    bufPos_ = 0;
+    uint64_t left = src_.Size() > bufStart_ ? src_.Size() - bufStart_ : 0;
+    bufLen_ = static_cast<size_t>(left < chunk_ ? left : chunk_);
+    chunk_ = chunk_ * 2 < sizeof(buf_) ? chunk_ * 2 : sizeof(buf_);
+    if (bufLen_ == 0 || !src_.ReadAt(bufStart_, buf_, bufLen_)) {
+      bufLen_ = 0;
+      return false;
+    }
+    return true;
+  }
+
   const ByteSource& src_;
   uint8_t buf_[16384];
   size_t chunk_;

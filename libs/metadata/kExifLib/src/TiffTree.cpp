@@ -74,46 +74,63 @@ std::vector<EntryPos> WalkEntries(TiffTree& tree) {
   return out;
 }
 
-static bool FindIn(const std::vector<EntryPos>& all, size_t from, uint16_t tag, EntryPos& out) {
-  // The Interoperability IFD's tags 1 and 2 are not the GPS tags of the
-  // same numbers: a GPS tag is only ever found outside that IFD.
-  const bool gps = IsGpsTag(tag);
-  for (size_t i = from; i < all.size(); ++i)
-    if (all[i].entry().tag == tag && !(gps && all[i].Under(KEXIF_TAG_INTEROP_IFD))) {
-      out = all[i];
-      return true;
-    }
+namespace {
+
+// Visits the entries in WalkEntries' order, from the IFD at position `from`
+// of the tree on, until `f` answers true (then true). Lookups go this way:
+// they stop at the first match and build no list.
+template <class F>
+bool VisitIfd(Ifd& ifd, Ifd* parent, size_t parentIdx, F& f) {
+  for (size_t i = 0; i < ifd.entries.size(); ++i) {
+    if (f(EntryPos{&ifd, i, parent, parentIdx})) return true;
+    if (ifd.entries[i].sub && VisitIfd(*ifd.entries[i].sub, &ifd, i, f)) return true;
+  }
   return false;
 }
+
+template <class F>
+bool Visit(TiffTree& tree, size_t from, F&& f) {
+  for (size_t k = from; k < tree.ifds.size(); ++k)
+    if (VisitIfd(*tree.ifds[k], nullptr, 0, f)) return true;
+  return false;
+}
+
+// The Interoperability IFD's tags 1 and 2 are not the GPS tags of the same
+// numbers: a GPS tag is only ever found outside that IFD.
+bool Matches(const EntryPos& p, uint16_t tag, bool gps) {
+  return p.entry().tag == tag && !(gps && p.Under(KEXIF_TAG_INTEROP_IFD));
+}
+
+bool IsExifPointer(const EntryPos& p) { return p.entry().tag == KEXIF_TAG_EXIF_IFD && p.entry().sub; }
+
+}  // namespace
 
 bool FindFromIfd(TiffTree& tree, int ifd, uint16_t tag, EntryPos& out) {
   Ifd* start = tree.IfdByIndex(ifd);
   if (!start) return false;
-  auto all = WalkEntries(tree);
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].ifd == start || (all[i].parentIfd == nullptr && tree.PositionOf(all[i].ifd) > tree.PositionOf(start)))
-      return FindIn(all, i, tag, out);
-  return false;
+  const bool gps = IsGpsTag(tag);
+  return Visit(tree, tree.PositionOf(start), [&](const EntryPos& p) { return Matches(p, tag, gps) && (out = p, true); });
 }
 
 bool FindExifPointer(TiffTree& tree, EntryPos& out) {
-  for (const auto& p : WalkEntries(tree))
-    if (p.entry().tag == KEXIF_TAG_EXIF_IFD && p.entry().sub) {
-      out = p;
-      return true;
-    }
-  return false;
+  return Visit(tree, 0, [&](const EntryPos& p) { return IsExifPointer(p) && (out = p, true); });
 }
 
 bool FindFromExifPointer(TiffTree& tree, uint16_t tag, EntryPos& out) {
-  auto all = WalkEntries(tree);
-  for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].entry().tag == KEXIF_TAG_EXIF_IFD && all[i].entry().sub) return FindIn(all, i + 1, tag, out);
-  return false;
+  const bool gps = IsGpsTag(tag);
+  bool past = false;  // past the first Exif IFD pointer
+  return Visit(tree, 0, [&](const EntryPos& p) {
+    if (!past) {
+      past = IsExifPointer(p);
+      return false;
+    }
+    return Matches(p, tag, gps) && (out = p, true);
+  });
 }
 
 bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out) {
-  return FindIn(WalkEntries(tree), 0, tag, out);
+  const bool gps = IsGpsTag(tag);
+  return Visit(tree, 0, [&](const EntryPos& p) { return Matches(p, tag, gps) && (out = p, true); });
 }
 
 namespace {

@@ -150,6 +150,9 @@ class CVfsManager {
  private:
   struct FindRecord;
   int ClaimIndex(const std::string& path);
+  // CopyFile with the claim of the target's folder given (-2: not known
+  // yet, looked up when needed): a tree's copy asks it once per folder.
+  BOOL CopyFileInto(const std::string& from, const std::string& to, BOOL failIfExists, int& toFolderIndex);
   int RotatingStart();
   void SetLastAnswering(int index);
   BOOL RecursiveDelete(const std::string& path, BOOL confirm, BOOL* aborted);

@@ -53,8 +53,10 @@ class CVfsZipSource : public CVfsSource, public IZipArchiveReceiver {
  private:
   struct FindHandle;
   // The archive that holds `path` (opened in the cache; the caller closes
-  // it), with the archive's path and the path inside it.
-  ZIPARCHIVE* FindArchive(const std::string& path, std::string& archivePath, std::string& inner);
+  // it), with the archive's path and the path inside it, and the archive
+  // file's attributes when asked.
+  ZIPARCHIVE* FindArchive(const std::string& path, std::string& archivePath, std::string& inner,
+                          DWORD* archiveAttributes = nullptr);
   bool LiesInArchive(const std::string& path);
   // The "*.zip" pattern of the disk folder in `pattern` when the pattern
   // admits archives, else empty.
