@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -268,7 +269,8 @@ TEST_F(DataImage, DvdImageHoldsTheTreeForXorriso) {
 }
 
 // Whatever a computer opens the disc with lists every file under its own
-// name with its own size: xorriso's walk of the tree, on the CD and the DVD.
+// name with its own size, and nothing else: xorriso's walk of the tree, on
+// the CD and the DVD (no empty video folders on a data DVD).
 TEST_F(DataImage, EveryFileIsListedWithItsNameAndSize) {
   vmbtest::WriteFile(fs::path(hook.tree) / "Day one" / "clip.mpg", std::string(3 * 2048 + 1, 'v'));
   std::map<std::string, uintmax_t> expected = {{"/autorun.inf", fs::file_size(hook.rootFile)}};
@@ -283,25 +285,24 @@ TEST_F(DataImage, EveryFileIsListedWithItsNameAndSize) {
     KLXSimpleDataWriter writer;
     ASSERT_EQ(writer.Write(flags, "SLIDESHOW", image.c_str(), &hook, nullptr), S_OK);
     const std::string listing = Run({"xorriso", "-abort_on", "FAILURE", "-joliet", "on", "-indev", image.string(),
-                                     "-find", "/", "-type", "f", "-exec", "lsdl"});
+                                     "-find", "/", "-exec", "lsdl"});
     std::map<std::string, uintmax_t> found;
+    std::set<std::string> folders;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
       // "-rw-r--r--    1 0        0            5000 Jan  1 00:00 '/Media/...'"
       const size_t quote = line.find(" '");
-      if (line.empty() || line[0] != '-' || quote == std::string::npos || line.back() != '\'') continue;
+      if (line.empty() || quote == std::string::npos || line.back() != '\'') continue;
+      if (line[0] == 'd') folders.insert(line.substr(quote + 2, line.size() - quote - 3));
+      if (line[0] != '-') continue;
       std::istringstream fields(line.substr(0, quote));
       std::string mode, links, user, group;
       uintmax_t size = 0;
       fields >> mode >> links >> user >> group >> size;
       found[line.substr(quote + 2, line.size() - quote - 3)] = size;
     }
-    // (A DVD may carry the video folders of its format beside them.)
-    for (const auto& [path, size] : expected) {
-      const auto it = found.find(path);
-      ASSERT_NE(it, found.end()) << path << "\n" << listing;
-      EXPECT_EQ(it->second, size) << path;
-    }
+    EXPECT_EQ(found, expected) << listing;
+    EXPECT_EQ(folders, (std::set<std::string>{"/", "/Media", "/Media/Day one"})) << listing;
   }
 }
 

@@ -1,7 +1,7 @@
 // The DVD data image: the DVD engine's bridge builder (UDF 1.02 with ISO
 // 9660 and Joliet) writing into the image file through a drive that is the
-// file. The engine's tree keeps its fixed VIDEO_TS and VIDEO_RM folders,
-// which stay without titles; the hook's files go after them.
+// file. A data disc holds the hook's files alone: the tree has none of the
+// video folders, and the files follow the file-system structures.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,7 +111,7 @@ class ProgressLink final : public kdvdrec::IKdvdProgress {
 class DvdImageWriter final : public IDataImageWriter {
  public:
   HRESULT Initialise() override {
-    root_ = CreateImageRoot(NowTime());
+    root_ = CreateImageRoot(NowTime(), false);
     return S_OK;
   }
   HRESULT GetSink(IKdvdFileFolder** root) override {
@@ -130,15 +130,14 @@ class DvdImageWriter final : public IDataImageWriter {
     in.label = label != nullptr ? label : "";
     in.wideLabel = platform::Utf8ToUtf16(in.label);
     in.flags = (option & kImageOptionJoliet) != 0 ? kBuildJoliet : 0;
+    in.dataOnly = true;
     in.progress = progress != nullptr ? &link : nullptr;
-    // The file systems go in front of the (empty) title area; a tree whose
-    // directories do not fit there moves the area further out.
     HRESULT hr = S_OK;
-    for (std::uint32_t dataStart = kDefaultDataAreaStart; dataStart <= 16 * kDefaultDataAreaStart; dataStart *= 2) {
+    {
       ImageFileDrive drive(imagePath);
       if (FAILED(hr = drive.OpenResult())) return hr;
       CDriveSectorBuffer buffer(&drive);
-      if (SUCCEEDED(hr = buffer.Open(dataStart, 0))) {
+      if (SUCCEEDED(hr = buffer.Open(kDefaultDataAreaStart, 0))) {
         CKudfFileSystem fileSystem;
         hr = fileSystem.Build(in, buffer);
         const HRESULT closed = buffer.Close(0);
@@ -146,7 +145,6 @@ class DvdImageWriter final : public IDataImageWriter {
       }
       const HRESULT fileClosed = drive.CloseFile();
       if (SUCCEEDED(hr)) hr = fileClosed;
-      if (hr != KDVD_E_NAVTOOLARGE) break;
     }
     if (FAILED(hr)) std::remove(imagePath);
     return hr;

@@ -271,6 +271,7 @@ HRESULT KdvdTitleWriter::CollectOnDiscTitles(CDiscReader& disc, const std::vecto
   if (rewriteSpan) *rewriteSpan = 0;
   if (titles.empty()) return E_INVALIDARG;
   std::vector<SectorRun> used;
+  std::vector<std::uint32_t> cut;
   for (const OnDiscTitleSource& source : titles) {
     RecLog().PrintTimed("CollectOnDiscTitles: title %d, on-disc-clip %d", source.mapIndex + 1, source.programIndex);
     TitleAreaTitle* title = m_host->Title(source.mapIndex);
@@ -339,6 +340,8 @@ HRESULT KdvdTitleWriter::CollectOnDiscTitles(CDiscReader& disc, const std::vecto
       }
     std::uint32_t inFrame = 0;
     for (std::size_t m = 0; m < in; ++m) inFrame += markers[m].frames;
+    for (std::size_t m = 0; m < markers.size(); ++m)
+      if (m < in || m > out) cut.push_back(markers[m].start);
 
     // Runs of one source cell become cells: whole cells keep their id.
     title->startSector = markers[in].start;
@@ -400,6 +403,15 @@ HRESULT KdvdTitleWriter::CollectOnDiscTitles(CDiscReader& disc, const std::vecto
     title->chapterFrames = programFrames;
   }
   if (HRESULT hr = m_freeSpace.MarkRunsUsed(used); FAILED(hr)) return hr;
+  // What was cut off one title may be kept by another made of the same programme.
+  m_cutVobus.clear();
+  for (std::uint32_t sector : cut) {
+    const bool kept = std::any_of(used.begin(), used.end(), [&](const SectorRun& r) {
+      return sector >= r.first && sector - r.first < r.length;
+    });
+    if (!kept && std::find(m_cutVobus.begin(), m_cutVobus.end(), sector) == m_cutVobus.end())
+      m_cutVobus.push_back(sector);
+  }
   std::uint64_t videoFrames = 0;
   for (int i = 0; i < m_host->TitleCount(); ++i)
     if (const TitleAreaTitle* t = m_host->Title(i); t && t->kind == kTitleVideo) videoFrames += t->frames;
@@ -411,7 +423,7 @@ HRESULT KdvdTitleWriter::CollectOnDiscTitles(CDiscReader& disc, const std::vecto
 std::size_t KdvdTitleWriter::RewriteCount() const {
   std::size_t k = 0;
   for (const VobuRecord& r : m_vobus.Records()) k += r.updated ? 1 : 0;
-  return k;
+  return k + m_cutVobus.size();
 }
 
 HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
@@ -420,6 +432,24 @@ HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
   const std::size_t total = RewriteCount();
   std::size_t done = 0;
   std::vector<std::uint8_t> pack(kSectorBytes);
+  auto progress = [&]() -> HRESULT {
+    ++done;
+    if (!m_progress) return S_OK;
+    int cancel = 0;
+    m_progress->Progress(static_cast<int>(m_progressBase + m_progressSpan * done / std::max<std::size_t>(total, 1)),
+                         &cancel);
+    return cancel ? KDVD_E_ABORT : S_OK;
+  };
+  // Cut-off VOBUs belong to no cell any more; their sectors are free space.
+  for (std::uint32_t g : m_cutVobus) {
+    if (HRESULT hr = m_sectors->ReadSectorForUpdate(g + m_sectors->DataAreaStart(), pack.data()); FAILED(hr))
+      return hr;
+    if (IsNavPack(pack.data())) {
+      pack[kDsiData + 27] = 0;
+      if (HRESULT hr = m_sectors->WriteBackSector(pack.data()); FAILED(hr)) return hr;
+    }
+    if (HRESULT hr = progress(); FAILED(hr)) return hr;
+  }
   for (std::size_t i = 0; i < records.size();) {
     if (!records[i].updated) {
       ++i;
@@ -461,13 +491,7 @@ HRESULT KdvdTitleWriter::UpdateOnDiscVobus() {
         n = e >= s ? static_cast<std::int32_t>((e - s) / (pal ? 3600u : 3003u)) : 0;
       }
       frames += static_cast<std::uint32_t>(n);
-      ++done;
-      if (m_progress) {
-        int cancel = 0;
-        m_progress->Progress(static_cast<int>(m_progressBase + m_progressSpan * done / std::max<std::size_t>(total, 1)),
-                             &cancel);
-        if (cancel) return KDVD_E_ABORT;
-      }
+      if (HRESULT hr = progress(); FAILED(hr)) return hr;
     }
     RecLog().PrintTimed("End update disc");
     i = end;

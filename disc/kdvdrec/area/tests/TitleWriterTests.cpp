@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include "AreaFixtures.h"
 #include "kdvdrec/area/DiscReader.h"
 #include "kdvdrec/area/KdvdSequenceWriter.h"
@@ -318,9 +322,9 @@ TEST(TitleWriter, OnDiscTitlesTakeTheirVobus) {
   EXPECT_EQ(a.writer->CellList()[1].cellId, 2);
   EXPECT_EQ(a.writer->CellList()[1].program, 2);
   EXPECT_EQ(a.writer->Cells()[a.writer->CellList()[0].cellId].first, 4u);
-  // Only the VOBUs of the cut cell are rewritten.
-  EXPECT_EQ(a.writer->RewriteCount(), 2u);
-  EXPECT_EQ(span, 100);  // nothing but the rewrite: 2 x 6400 / (2 x 64)
+  // Only the VOBUs of the cut cell are rewritten, the one cut off too.
+  EXPECT_EQ(a.writer->RewriteCount(), 3u);
+  EXPECT_EQ(span, 100);  // nothing but the rewrite: 3 x 6400 / (3 x 64)
   ASSERT_EQ(t.chapterVobus.size(), 2u);
   EXPECT_EQ(t.chapterVobus[1].sector, 12u);
   // The area after the material is free; the material is not.
@@ -330,6 +334,54 @@ TEST(TitleWriter, OnDiscTitlesTakeTheirVobus) {
   a.host.titles.emplace_back();
   EXPECT_EQ(a.writer->CollectOnDiscTitles(reader, {OnDiscTitleSource{1, 0, 60, 0}}, &span), E_INVALIDARG);
   EXPECT_NE(a.log.Text().find("*Err: mark-in (60) out of range\n"), std::string::npos);
+}
+
+// Video cut off a kept title is free space, and its NAV packs claim no cell
+// any more: the kept part of a cut cell may take the cut cell's id again.
+TEST(TitleWriter, VideoCutOffAKeptTitleLeavesNoCellBehind) {
+  // Programme 1: cells 1 (VOBUs at 0, 4, 8) and 2 (12, 16), 12 frames each.
+  const auto disc = MakeDisc("cutoff", true);
+  std::ifstream vobFile(disc / "VIDEO_TS" / "VTS_01_1.VOB", std::ios::binary);
+  std::vector<std::uint8_t> vob((std::istreambuf_iterator<char>(vobFile)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(vob.size(), 32u * 2048);
+  for (std::uint32_t v = 0; v < 8; ++v) vob[v * 4 * 2048 + kDsiData + 27] = v < 3 ? 1 : v < 5 ? 2 : 3;
+  struct Case {
+    const char* name;
+    OnDiscTitleSource source;
+    std::vector<std::uint32_t> cutOff, kept;
+  };
+  const Case cases[] = {
+      {"front", OnDiscTitleSource{0, 0, 12, 0}, {0}, {4, 8, 12, 16}},
+      {"back", OnDiscTitleSource{0, 0, 0, 24}, {8, 12, 16}, {0, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Area a(std::string("cutoff_") + c.name, 100000);
+    ASSERT_EQ(a.sectors.SetPosition(kDefaultDataAreaStart), S_OK);
+    ASSERT_EQ(a.sectors.WriteSectors(vob.data(), 32), S_OK);
+    ASSERT_EQ(a.sectors.Flush(), S_OK);
+    CDiscReader reader;
+    ASSERT_EQ(reader.Open(disc.c_str()), S_OK);
+    a.host.titles.resize(1);
+    a.host.titles[0].kind = kTitleOnDisc;
+    ASSERT_EQ(a.writer->CollectOnDiscTitles(reader, {c.source}, nullptr), S_OK);
+    ASSERT_EQ(a.writer->UpdateOnDiscVobus(), S_OK);
+    auto isFree = [&](std::uint32_t sector) {
+      for (const FreeExtent& e : a.writer->FreeSpace().Extents())
+        if (sector >= e.first && sector <= e.last) return true;
+      return false;
+    };
+    std::set<int> liveIds;
+    for (const TitleCellEntry& e : a.writer->CellList()) liveIds.insert(e.cellId);
+    for (std::uint32_t sector : c.cutOff) {
+      EXPECT_EQ(ReadAreaSector(a.image, sector)[kDsiData + 27], 0) << sector;
+      EXPECT_TRUE(isFree(sector)) << sector;
+    }
+    for (std::uint32_t sector : c.kept) {
+      EXPECT_EQ(liveIds.count(ReadAreaSector(a.image, sector)[kDsiData + 27]), 1u) << sector;
+      EXPECT_FALSE(isFree(sector)) << sector;
+    }
+  }
 }
 
 TEST(TitleWriter, AudioAlignedWithTheVideo) {

@@ -322,11 +322,12 @@ HRESULT CImageFolder::GetLastError(HRESULT* result, const char** path, const cha
   return S_OK;
 }
 
-std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time) {
+std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time, bool videoFolders) {
   auto root = std::make_unique<CImageEntry>();
   root->folder = std::make_unique<CImageFolder>(root.get());
   root->time = time;
   root->fixed = true;
+  if (!videoFolders) return root;
   for (const char* name : {"VIDEO_RM", "VIDEO_TS"}) {
     auto entry = std::make_unique<CImageEntry>();
     entry->folder = std::make_unique<CImageFolder>(entry.get());

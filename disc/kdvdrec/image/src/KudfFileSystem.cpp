@@ -46,10 +46,10 @@ std::vector<CImageEntry*> EntriesBreadthFirst(CImageEntry& root) {
 // The files the general allocation places: those of folders that are not
 // fixed, and a caller's own files in VIDEO_TS, which the DVD placement does
 // not place (they would otherwise point at sector 0).
-std::vector<CImageEntry*> ExtraFiles(CImageFolder& root, const CImageFolder& ts) {
+std::vector<CImageEntry*> ExtraFiles(CImageFolder& root, const CImageFolder* ts) {
   std::vector<CImageEntry*> files;
   for (CImageFolder* f : FoldersBreadthFirst(root)) {
-    if (f->fixed && f != &ts) continue;
+    if (f->fixed && f != ts) continue;
     for (auto& e : f->Entries()) {
       if (!e->IsFolder() && !(f->fixed && e->fixed)) files.push_back(e.get());
     }
@@ -100,92 +100,106 @@ private:
 HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
   if (!in.root || !in.root->folder) return KDVD_E_NOTOPEN;
   CImageFolder& root = *in.root->folder;
-  CImageEntry* rmEntry = root.FindByIsoName("VIDEO_RM");
-  CImageEntry* tsEntry = root.FindByIsoName("VIDEO_TS");
-  if (!rmEntry || !tsEntry || !rmEntry->folder || !tsEntry->folder) return KDVD_E_NOTOPEN;
+  const bool video = !in.dataOnly;
+  CImageFolder* rmFolder = nullptr;
+  CImageFolder* tsFolder = nullptr;
+  if (video) {
+    CImageEntry* rmEntry = root.FindByIsoName("VIDEO_RM");
+    CImageEntry* tsEntry = root.FindByIsoName("VIDEO_TS");
+    if (!rmEntry || !tsEntry || !rmEntry->folder || !tsEntry->folder) return KDVD_E_NOTOPEN;
+    rmFolder = rmEntry->folder.get();
+    tsFolder = tsEntry->folder.get();
+  } else if (!in.titleSets.empty() || in.titleSectors > 0) {
+    return E_INVALIDARG;
+  }
   const bool joliet = (in.flags & kBuildJoliet) != 0;
   const KFileTime& time = in.root->time;
   const std::uint32_t first = buffer.DataAreaStart();
   m_layout = KudfLayout{};
 
   try {
-    CImageFolder& rm = *rmEntry->folder;
-    CImageFolder& ts = *tsEntry->folder;
-    // The DVD files of an earlier build are placed afresh.
-    for (CImageFolder* f : {&rm, &ts}) {
-      auto& list = f->Entries();
-      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return e->fixed && !e->IsFolder(); }),
-                 list.end());
-    }
-
     // 1. DVD files: relative starts count from the data start, known after the UDF allocation.
     std::vector<CImageEntry*> relative;
-    std::vector<CImageEntry*> relativeTs;
-    relative.push_back(AddDvdFile(rm, "VIDEO_RM.DAT", kRmDataBytes, 0, true, time));
-    relative.push_back(AddDvdFile(rm, "VIDEO_RM.IFO", kRmIfoBytes, 512, true, time));
-    std::uint32_t cursor = 528;
     std::vector<CImageEntry*> rmOthers;
-    for (auto& e : rm.Entries()) {
-      if (e->IsFolder() || e->fixed) continue;
-      e->placedRelative = true;
-      e->dataStart = cursor;
-      cursor += SectorsOf(e->size);
-      rmOthers.push_back(e.get());
-      relative.push_back(e.get());
-    }
-    cursor = Round16(cursor);
-    const std::uint32_t vmgSectors = SectorsOf(in.vmgIfoSize);
-    relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.IFO", in.vmgIfoSize, cursor, true, time));
-    cursor += Round16(vmgSectors);
-    if (in.menuVobSectors > 0) {
-      relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.VOB", std::uint64_t{in.menuVobSectors} * kSectorBytes, cursor, true, time));
-      cursor += Round16(in.menuVobSectors);
-    }
-    relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.BUP", in.vmgIfoSize, cursor, true, time));
-    if (!in.titleSets.empty()) {
+    std::uint32_t vmgSectors = 0;
+    std::uint32_t tailStart = 0;
+    std::uint32_t at = 0;
+    if (video) {
+      CImageFolder& rm = *rmFolder;
+      CImageFolder& ts = *tsFolder;
+      // The DVD files of an earlier build are placed afresh.
+      for (CImageFolder* f : {&rm, &ts}) {
+        auto& list = f->Entries();
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return e->fixed && !e->IsFolder(); }),
+                   list.end());
+      }
+
+      std::vector<CImageEntry*> relativeTs;
+      relative.push_back(AddDvdFile(rm, "VIDEO_RM.DAT", kRmDataBytes, 0, true, time));
+      relative.push_back(AddDvdFile(rm, "VIDEO_RM.IFO", kRmIfoBytes, 512, true, time));
+      std::uint32_t cursor = 528;
+      for (auto& e : rm.Entries()) {
+        if (e->IsFolder() || e->fixed) continue;
+        e->placedRelative = true;
+        e->dataStart = cursor;
+        cursor += SectorsOf(e->size);
+        rmOthers.push_back(e.get());
+        relative.push_back(e.get());
+      }
+      cursor = Round16(cursor);
+      vmgSectors = SectorsOf(in.vmgIfoSize);
+      relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.IFO", in.vmgIfoSize, cursor, true, time));
       cursor += Round16(vmgSectors);
+      if (in.menuVobSectors > 0) {
+        relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.VOB", std::uint64_t{in.menuVobSectors} * kSectorBytes, cursor, true, time));
+        cursor += Round16(in.menuVobSectors);
+      }
+      relativeTs.push_back(AddDvdFile(ts, "VIDEO_TS.BUP", in.vmgIfoSize, cursor, true, time));
+      if (!in.titleSets.empty()) {
+        cursor += Round16(vmgSectors);
+        for (std::size_t n = 0; n < in.titleSets.size(); ++n) {
+          KudfTitleSet& set = in.titleSets[n];
+          char name[16];
+          std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", static_cast<int>(n + 1));
+          relativeTs.push_back(AddDvdFile(ts, name, set.ifoSize, cursor, true, time));
+          set.ifoRelativeStart = cursor;
+          cursor += Round16(SectorsOf(set.ifoSize));
+        }
+      }
+      relative.insert(relative.end(), relativeTs.begin(), relativeTs.end());
+
+      // Title VOB parts: every title set lists the same sectors.
+      struct Part {
+        std::uint32_t start, sectors;
+      };
+      std::vector<Part> parts;
+      at = first;
+      for (std::uint32_t left = in.titleSectors; left > 0;) {
+        const std::uint32_t part = std::min(left, kVobPartSectors);
+        parts.push_back({at, part});
+        at += Round16(part);
+        left -= part;
+      }
+      for (std::size_t n = 0; n < in.titleSets.size(); ++n) {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+          char name[16];
+          std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", static_cast<int>(n + 1), static_cast<int>(k + 1));
+          AddDvdFile(ts, name, std::uint64_t{parts[k].sectors} * kSectorBytes, parts[k].start, false, time);
+        }
+      }
+      tailStart = at;
       for (std::size_t n = 0; n < in.titleSets.size(); ++n) {
         KudfTitleSet& set = in.titleSets[n];
         char name[16];
-        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", static_cast<int>(n + 1));
-        relativeTs.push_back(AddDvdFile(ts, name, set.ifoSize, cursor, true, time));
-        set.ifoRelativeStart = cursor;
-        cursor += Round16(SectorsOf(set.ifoSize));
+        std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", static_cast<int>(n + 1));
+        AddDvdFile(ts, name, set.ifoSize, at, false, time);
+        const std::uint32_t sectors = SectorsOf(set.ifoSize);
+        set.bupLastSector = at + (sectors ? sectors - 1 : 0);
+        at += Round16(sectors);
       }
+      AddDvdFile(rm, "VIDEO_RM.BUP", kRmIfoBytes, at, false, time);
+      at += SectorsOf(kRmIfoBytes);
     }
-    relative.insert(relative.end(), relativeTs.begin(), relativeTs.end());
-
-    // Title VOB parts: every title set lists the same sectors.
-    struct Part {
-      std::uint32_t start, sectors;
-    };
-    std::vector<Part> parts;
-    std::uint32_t at = first;
-    for (std::uint32_t left = in.titleSectors; left > 0;) {
-      const std::uint32_t part = std::min(left, kVobPartSectors);
-      parts.push_back({at, part});
-      at += Round16(part);
-      left -= part;
-    }
-    for (std::size_t n = 0; n < in.titleSets.size(); ++n) {
-      for (std::size_t k = 0; k < parts.size(); ++k) {
-        char name[16];
-        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", static_cast<int>(n + 1), static_cast<int>(k + 1));
-        AddDvdFile(ts, name, std::uint64_t{parts[k].sectors} * kSectorBytes, parts[k].start, false, time);
-      }
-    }
-    const std::uint32_t tailStart = at;
-    for (std::size_t n = 0; n < in.titleSets.size(); ++n) {
-      KudfTitleSet& set = in.titleSets[n];
-      char name[16];
-      std::snprintf(name, sizeof name, "VTS_%02d_0.BUP", static_cast<int>(n + 1));
-      AddDvdFile(ts, name, set.ifoSize, at, false, time);
-      const std::uint32_t sectors = SectorsOf(set.ifoSize);
-      set.bupLastSector = at + (sectors ? sectors - 1 : 0);
-      at += Round16(sectors);
-    }
-    AddDvdFile(rm, "VIDEO_RM.BUP", kRmIfoBytes, at, false, time);
-    at += SectorsOf(kRmIfoBytes);
 
     // 2. ISO and Joliet path tables and directories.
     SortByIsoName(root);
@@ -243,14 +257,16 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
     const std::uint32_t dataStart = Round16(block);
     for (CImageEntry* e : relative) e->dataStart += dataStart;
     for (KudfTitleSet& set : in.titleSets) set.ifoStart = set.ifoRelativeStart + dataStart;
+    // A data disc has no title area: its files follow the UDF entries.
+    if (!video) tailStart = at = dataStart;
 
     // 4. The navigation area must end before the title data.
     std::uint32_t headEnd = dataStart;
     for (CImageEntry* e : relative) headEnd = std::max(headEnd, e->dataStart + Round16(e->Sectors()));
-    if (headEnd > first) return KDVD_E_NAVTOOLARGE;
+    if (video && headEnd > first) return KDVD_E_NAVTOOLARGE;
 
     // 5. Extra files after the tail of the title sets.
-    const std::vector<CImageEntry*> extras = ExtraFiles(root, ts);
+    const std::vector<CImageEntry*> extras = ExtraFiles(root, tsFolder);
     for (CImageEntry* e : extras) {
       e->dataStart = at;
       at += static_cast<std::uint32_t>(e->Sectors());
@@ -273,7 +289,7 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
       }
       w.Stream(set.ifo, SectorsOf(set.ifoSize));
     }
-    w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
+    if (video) w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
     for (CImageEntry* e : extras) w.File(*e);
     // The padding counts from where the files should have ended: a source
     // that changed size since it was added leaves the count wrong, and the
@@ -352,22 +368,24 @@ HRESULT CKudfFileSystem::Build(KudfBuildInput& in, CDriveSectorBuffer& buffer) {
       if (e->folder) w.Blocks(UdfFids(context, *e->folder));
     }
     w.Zeros(dataStart - block);
-    w.Zeros(SectorsOf(kRmDataBytes));
-    w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
-    std::uint32_t others = 0;
-    for (CImageEntry* e : rmOthers) {
-      w.File(*e);
-      others += static_cast<std::uint32_t>(e->Sectors());
+    if (video) {
+      w.Zeros(SectorsOf(kRmDataBytes));
+      w.Stream(in.rmIfo, SectorsOf(kRmIfoBytes));
+      std::uint32_t others = 0;
+      for (CImageEntry* e : rmOthers) {
+        w.File(*e);
+        others += static_cast<std::uint32_t>(e->Sectors());
+      }
+      w.Zeros(Round16(others) - others);
+      w.Stream(in.vmgIfo, vmgSectors);
+      if (in.menuVobSectors > 0 && SUCCEEDED(w.hr)) {
+        std::uint32_t written = 0;
+        w.hr = writer.WriteFileA(in.menuVobPath, &written);
+        w.Zeros(Round16(in.menuVobSectors) - in.menuVobSectors);
+      }
+      w.Stream(in.vmgIfo, vmgSectors);
+      for (KudfTitleSet& set : in.titleSets) w.Stream(set.ifo, SectorsOf(set.ifoSize));
     }
-    w.Zeros(Round16(others) - others);
-    w.Stream(in.vmgIfo, vmgSectors);
-    if (in.menuVobSectors > 0 && SUCCEEDED(w.hr)) {
-      std::uint32_t written = 0;
-      w.hr = writer.WriteFileA(in.menuVobPath, &written);
-      w.Zeros(Round16(in.menuVobSectors) - in.menuVobSectors);
-    }
-    w.Stream(in.vmgIfo, vmgSectors);
-    for (KudfTitleSet& set : in.titleSets) w.Stream(set.ifo, SectorsOf(set.ifoSize));
 
     if (SUCCEEDED(w.hr)) w.hr = buffer.Flush();
     if (FAILED(w.hr)) return w.hr;

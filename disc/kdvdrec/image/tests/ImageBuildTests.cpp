@@ -553,6 +553,69 @@ TEST(UdfImage, OtherReadersListTheSameFiles) {
   EXPECT_EQ(ListXorriso(image), expected);
 }
 
+// A data disc holds the caller's files and nothing else: no video folders,
+// no navigation files, no title area; its files follow the file system.
+TEST(UdfImage, DataImageHoldsOnlyTheCallersFiles) {
+  const fs::path dir = vmbtest::MakeScratchDir("udfdata");
+  const fs::path src = dir / "source";
+  fs::create_directories(src / "Album" / "Day one");
+  for (const auto& [path, size] : {std::pair{"Album/Day one/beach.jpg", 5000}, std::pair{"Album/show.kes", 2048},
+                                   std::pair{"Album/empty.txt", 0}, std::pair{"readme.txt", 7}}) {
+    std::ofstream(src / path, std::ios::binary) << std::string(static_cast<std::size_t>(size), 'x');
+  }
+  auto root = CreateImageRoot(NowTime(), false);
+  ASSERT_TRUE(root->folder->Entries().empty());
+  int index = 0;
+  ImageItemInfo info;
+  IKdvdFileFolder* tree = nullptr;
+  ASSERT_EQ(root->folder->AddTreeA((src / "Album").c_str(), nullptr, nullptr, 1, &index, &info, &tree), S_OK);
+  ASSERT_EQ(root->folder->AddFileA((src / "readme.txt").c_str(), nullptr, nullptr, &index, &info), S_OK);
+  KudfBuildInput in;
+  in.root = root.get();
+  in.label = "PHOTOS";
+  in.wideLabel = u"Photos";
+  in.flags = kBuildJoliet;
+  in.dataOnly = true;
+  const fs::path image = dir / "data.img";
+  const Built built = BuildImage(in, image);
+  ASSERT_EQ(built.hr, S_OK);
+
+  Listing expected;
+  ListTree(*root->folder, "/", expected);
+  EXPECT_EQ(expected, (Listing{{"/Album/", 0},
+                               {"/Album/Day one/", 0},
+                               {"/Album/Day one/beach.jpg", 5000},
+                               {"/Album/empty.txt", 0},
+                               {"/Album/show.kes", 2048},
+                               {"/readme.txt", 7}}));
+  EXPECT_EQ(ListXorriso(image), expected);
+  EXPECT_EQ(ListIsoinfo(image, true), expected);
+  udfread* udf = udfread_init();
+  ASSERT_NE(udf, nullptr);
+  ASSERT_EQ(udfread_open(udf, image.c_str()), 0);
+  Listing viaUdf;
+  ListUdf(udf, "/", viaUdf);
+  EXPECT_EQ(viaUdf, expected);
+  UDFFILE* file = udfread_file_open(udf, "/readme.txt");
+  ASSERT_NE(file, nullptr);
+  char seven[8] = {};
+  EXPECT_EQ(udfread_file_read(file, seven, 7), 7);
+  EXPECT_STREQ(seven, "xxxxxxx");
+  udfread_file_close(file);
+  udfread_close(udf);
+
+  // The files sit right after the file-system structures, not behind a title area.
+  const KudfLayout& l = built.layout;
+  EXPECT_EQ(l.tailStart, l.dataStart);
+  EXPECT_LT(l.volumeEnd, kDefaultDataAreaStart);
+  EXPECT_EQ(fs::file_size(image), std::uint64_t{l.volumeEnd} * kSectorBytes);
+
+  // Titles have no place on a data disc.
+  KudfTitleSet set;
+  in.titleSets.push_back(set);
+  EXPECT_EQ(BuildImage(in, dir / "titles.img").hr, E_INVALIDARG);
+}
+
 TEST(UdfImage, DvdVideoImageOpensInLibdvdread) {
   const fs::path dir = vmbtest::MakeScratchDir("udfdvd");
   const std::string mpeg = (dir / "title.mpg").string();

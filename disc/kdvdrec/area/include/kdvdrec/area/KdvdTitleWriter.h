@@ -187,11 +187,14 @@ public:
   // flagged for rewriting where their cell changes. `rewriteSpan` gets the
   // progress share of the rewrite.
   HRESULT CollectOnDiscTitles(CDiscReader& disc, const std::vector<OnDiscTitleSource>& titles, int* rewriteSpan);
-  // The VOBUs flagged for rewriting (titles made of material on the disc).
+  // The VOBUs flagged for rewriting (titles made of material on the disc),
+  // with the VOBUs cut off kept titles, whose packs are released.
   std::size_t RewriteCount() const;
   // Rewrites the NAV packs of the flagged VOBUs in place: cell id, cell
   // elapsed time and search information within their run of one cell; a
-  // pack that is not a NAV pack is logged and left alone.
+  // pack that is not a NAV pack is logged and left alone. The NAV packs of
+  // VOBUs cut off kept titles get cell id 0, so none of them claims an id
+  // that a cell of the new tables may carry.
   HRESULT UpdateOnDiscVobus();
   // A video title: a stretch of its estimated size, the material written
   // through the title area's sequence writer by `mux`, its pieces made cells.
@@ -235,6 +238,7 @@ private:
   std::array<TitleCell, 256> m_cells{};
   std::vector<TitleCellEntry> m_cellList;
   CVobuAddressTable m_vobus;
+  std::vector<std::uint32_t> m_cutVobus;  // sectors of VOBUs cut off kept titles, now free
   std::vector<TitleAreaRecord> m_records;
   IKdvdProgress* m_progress = nullptr;
   int m_progressBase = 0, m_progressSpan = 100;

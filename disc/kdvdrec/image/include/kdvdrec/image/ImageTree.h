@@ -147,9 +147,10 @@ private:
 void FillItemInfo(const CImageEntry& entry, ImageItemInfo* info);
 
 // The root of a new image with the fixed folders VIDEO_RM and VIDEO_TS, all
-// dated `time`. The root entry is fixed, its folder is not: files added at
-// the root are placed like those of any other folder.
-std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time);
+// dated `time`; a data disc's root (`videoFolders` false) starts empty. The
+// root entry is fixed, its folder is not: files added at the root are placed
+// like those of any other folder.
+std::unique_ptr<CImageEntry> CreateImageRoot(const KFileTime& time, bool videoFolders = true);
 
 // Sorts every folder's entries, recursively, by ISO name (byte-wise) or by
 // wide name (by character value).

@@ -4,6 +4,8 @@
 // asked), the navigation files of VIDEO_TS and VIDEO_RM with their backups,
 // and the caller's extra files. The title data already lies in one run from
 // the data-area start; the builder describes it and never writes it.
+// A data disc (dataOnly) holds the caller's files alone: no video folders,
+// no navigation files, the files straight after the file-system structures.
 
 #include <cstdint>
 #include <string>
@@ -37,6 +39,7 @@ struct KudfBuildInput {
   std::string label;
   std::u16string wideLabel;
   std::uint32_t flags = 0;
+  bool dataOnly = false;  // the tree is a data disc's: no VIDEO_TS, VIDEO_RM or titles
   CChunkStream* vmgIfo = nullptr;
   std::uint64_t vmgIfoSize = 0;
   std::uint32_t menuVobSectors = 0;
