@@ -131,7 +131,8 @@ struct Topic {
   const char* passedIn;  // the source that passes the number
 };
 
-// Topics passed as numbers of their own (not as a dialog's template): each
+// Topics passed as numbers of their own (the renamer's pages pass their
+// page template, named in its table; the rest are not a dialog's template): each
 // line names the source that passes it, which must still hold the number.
 constexpr Topic kTopicsPassed[] = {
     {"db", 212, "resources/Vmb_Res/dialogs-scan.xrc"},
@@ -164,12 +165,12 @@ constexpr Topic kTopicsPassed[] = {
     {"db", 20000, "app/mainframe/ui/src/HelpCommands.cpp"},
     {"db", 10093, "tools/vmbwizard/include/vmbwizard/WizardLogic.h"},
     {"renamer", 129, "tools/renamer/src/BatchRenameDlg.cpp"},
-    {"renamer", 130, "tools/renamer/src/RuleSheet.cpp"},
-    {"renamer", 131, "tools/renamer/src/RuleSheet.cpp"},
-    {"renamer", 132, "tools/renamer/src/RuleSheet.cpp"},
-    {"renamer", 135, "tools/renamer/src/RuleSheet.cpp"},
-    {"renamer", 136, "tools/renamer/src/RuleSheet.cpp"},
-    {"renamer", 137, "tools/renamer/src/RuleSheet.cpp"},
+    {"renamer", 130, "tools/renamer/resources/dialogs.xrc"},
+    {"renamer", 131, "tools/renamer/resources/dialogs.xrc"},
+    {"renamer", 132, "tools/renamer/resources/dialogs.xrc"},
+    {"renamer", 135, "tools/renamer/resources/dialogs.xrc"},
+    {"renamer", 136, "tools/renamer/resources/dialogs.xrc"},
+    {"renamer", 137, "tools/renamer/resources/dialogs.xrc"},
     {"stamper", 8000, "tools/stamper/src/StampDlg.cpp"},
     {"cardwiz", 1000, "devices/cardwiz/ui/src/TransferWizardDlg.cpp"},
     {"cardwiz", 1001, "devices/cardwiz/ui/src/ClearSourceDlg.cpp"},

@@ -19,6 +19,10 @@ namespace adjtools {
 
 namespace {
 
+// Marks this module: the exported names are the same in every server, so
+// their addresses may be another module's in a process that links one.
+const char kModuleMark = 0;
+
 platform::ServerLock g_serverLock;
 
 BSTR MakeText(const char16_t* text) {
@@ -278,7 +282,7 @@ VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
 VMB_EXPORT HRESULT DllRegisterServer() {
-  const auto module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer));
+  const auto module = platform::ModulePathOfAddress(&kModuleMark);
   for (const auto& info : {Info(CLSID_Rotate, kRotateProgId), Info(CLSID_BrightContrast, kBrightnessProgId),
                            Info(CLSID_ColourBalance, kColourBalanceProgId)})
     if (platform::RegisterComClass(info, module) != S_OK) return SELFREG_E_CLASS;

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Marks this module: the exported names are the same in every server, so
+// their addresses may be another module's in a process that links one.
+const char kModuleMark = 0;
+
 platform::ServerLock g_serverLock;
 platform::ClassFactory<trimwiz::CCropDisp> g_factory(g_serverLock);
 
@@ -47,7 +51,7 @@ VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
 VMB_EXPORT HRESULT DllRegisterServer() {
   return platform::RegisterComClass(
-      ClassInfo(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
+      ClassInfo(), platform::ModulePathOfAddress(&kModuleMark));
 }
 
 VMB_EXPORT HRESULT DllUnregisterServer() {

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Marks this module: the exported names are the same in every server, so
+// their addresses may be another module's in a process that links one.
+const char kModuleMark = 0;
+
 platform::ServerLock g_serverLock;
 platform::ClassFactory<retouch::CBasicEditing> g_factory(g_serverLock);
 
@@ -24,7 +28,7 @@ VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
 VMB_EXPORT HRESULT DllRegisterServer() {
   return platform::RegisterComClass(
-             ClassInfo(), platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer))) == S_OK
+             ClassInfo(), platform::ModulePathOfAddress(&kModuleMark)) == S_OK
              ? S_OK
              : SELFREG_E_CLASS;
 }
