@@ -150,7 +150,7 @@ const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetD
                                      "IsDlgButtonChecked(", "GetDlgItemInt(", "SetDlgItemInt(", "Refuse(",
                                      "SetTitleText(", "Hide(", "DDX_Check(pDX,", "DDX_Text(pDX,",
                                      "DDX_Radio(pDX,", "DDX_CBIndex(pDX,", "ExchangeBool(pDX,",
-                                     "ExchangeDouble(pDX,"};
+                                     "ExchangeDouble(pDX,", "SetPathText(*this,"};
 // Functions whose first argument is a text of a resource library, with
 // the library.
 const std::pair<const char*, const char*> kTextCalls[] = {{"AppText(", "Vmb_Res"},
