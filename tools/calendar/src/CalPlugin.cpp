@@ -16,12 +16,13 @@
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
+#include "res/Calendar_Res.h"
 
 namespace {
 
-constexpr UINT kNameText = 100;
-constexpr UINT kMenuText = 101;
-constexpr UINT kMenuGroupText = 102;
+constexpr UINT kNameText = res::Calendar_Res::text::ItemName;
+constexpr UINT kMenuText = res::Calendar_Res::text::MenuText;
+constexpr UINT kMenuGroupText = res::Calendar_Res::text::MenuGroup;
 constexpr int kOptionSize = 180;
 static_assert(sizeof(CALENDAROPTION) == kOptionSize);
 

@@ -17,12 +17,13 @@
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
+#include "res/Barrelfix.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::Barrelfix::text::ItemName;
+constexpr UINT kMenuText = res::Barrelfix::text::MenuText;
+constexpr UINT kMenuGroupText = res::Barrelfix::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2;
 constexpr int kActionParam = 6;

@@ -22,12 +22,13 @@
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "cleanBKN/CleanBackground.h"
+#include "res/cleanBKN.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::cleanBKN::text::ItemName;
+constexpr UINT kMenuText = res::cleanBKN::text::MenuText;
+constexpr UINT kMenuGroupText = res::cleanBKN::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2 | 32;  // 24-bit colour, 8-bit grey
 constexpr int kActionParam = 6;

@@ -18,12 +18,13 @@
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "redeye/RedEyeFix.h"
+#include "res/redeye.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::redeye::text::ItemName;
+constexpr UINT kMenuText = res::redeye::text::MenuText;
+constexpr UINT kMenuGroupText = res::redeye::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2;  // 24-bit colour
 constexpr int kActionParam = 6;
