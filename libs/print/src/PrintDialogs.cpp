@@ -13,16 +13,27 @@
 
 #include "appcommon/AppText.h"
 #include "appcore/MessageBoxes.h"
+#include "res/Vmb_Res.h"
 
 namespace {
 
-constexpr int kPreview = 581;
+namespace pagedlg = res::Vmb_Res::PageSetupDialog;
+namespace imagedlg = res::Vmb_Res::ImageOptionsDialog;
+namespace thumbdlg = res::Vmb_Res::ThumbOptionsDialog;
+namespace carddlg = res::Vmb_Res::CardOptionsDialog;
+namespace specialdlg = res::Vmb_Res::SpecialOptionsDialog;
+
+// The options dialogs give their common buttons the same numbers.
+constexpr int kPreview = imagedlg::Preview;
+constexpr int kPageSetup = imagedlg::PageSetup;
+static_assert(thumbdlg::Preview == kPreview && carddlg::Preview == kPreview && specialdlg::Preview == kPreview);
+static_assert(thumbdlg::PageSetup == kPageSetup && carddlg::Printer == kPageSetup && specialdlg::Printer == kPageSetup);
 
 // Macro list entries: the texts 23011, 23012, 23013, 23015 and 23016, each
 // "<what>\n<macro>".
 constexpr UINT kMacroTexts[] = {23011, 23012, 23013, 23015, 23016};
-constexpr int kMarginEdits[] = {541, 542, 543, 544};
-constexpr int kMarginSpins[] = {651, 652, 653, 654};
+constexpr int kMarginEdits[] = {pagedlg::Left, pagedlg::Top, pagedlg::Right, pagedlg::Bottom};
+constexpr int kMarginSpins[] = {pagedlg::LeftSpin, pagedlg::TopSpin, pagedlg::RightSpin, pagedlg::BottomSpin};
 constexpr UINT kUnits = 27200;
 constexpr UINT kPhotoSizes = 27202;
 
@@ -108,23 +119,23 @@ void RunPageSetupFromOptions(wxWindow* parent) {
 // --- Page setup ------------------------------------------------------------
 
 CPageSetupDlg::CPageSetupDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
-  OnControl(521, BN_CLICKED, [this] {
+  OnControl(pagedlg::UseHeader, BN_CLICKED, [this] {
     UpdateData(TRUE);
     UpdateEnabling();
-    if (m_setup.enableHeader) GotoDlgCtrl(545);
+    if (m_setup.enableHeader) GotoDlgCtrl(pagedlg::Header);
   });
-  OnControl(522, BN_CLICKED, [this] {
+  OnControl(pagedlg::UseFooter, BN_CLICKED, [this] {
     UpdateData(TRUE);
     UpdateEnabling();
-    if (m_setup.enableFooter) GotoDlgCtrl(546);
+    if (m_setup.enableFooter) GotoDlgCtrl(pagedlg::Footer);
   });
-  OnControl(671, CBN_SELCHANGE, [this] { InsertMacro(); });
-  OnControl(581, BN_CLICKED, [this] { RunPrinterSetup(this); });
+  OnControl(pagedlg::Insert, CBN_SELCHANGE, [this] { InsertMacro(); });
+  OnControl(pagedlg::Printer, BN_CLICKED, [this] { RunPrinterSetup(this); });
 }
 
 BOOL CPageSetupDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(671))) {
+  if (auto* list = dynamic_cast<wxChoice*>(GetDlgItem(pagedlg::Insert))) {
     for (UINT id : kMacroTexts) list->Append(wxString::FromUTF8(FirstLine(appcommon::LoadAppText(id))));
     list->SetSelection(0);
   }
@@ -137,9 +148,9 @@ BOOL CPageSetupDlg::OnInitDialog() {
     if (wxWindow* edit = GetDlgItem(kMarginEdits[i]))
       edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 0; e.Skip(); });
   }
-  if (wxWindow* edit = GetDlgItem(545))
+  if (wxWindow* edit = GetDlgItem(pagedlg::Header))
     edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 1; e.Skip(); });
-  if (wxWindow* edit = GetDlgItem(546))
+  if (wxWindow* edit = GetDlgItem(pagedlg::Footer))
     edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { m_lastTextFocus = 2; e.Skip(); });
   UpdateEnabling();
   m_lastTextFocus = 0;
@@ -149,26 +160,26 @@ BOOL CPageSetupDlg::OnInitDialog() {
 
 void CPageSetupDlg::DoDataExchange(CDataExchange* pDX) {
   int header = m_setup.enableHeader ? 1 : 0, footer = m_setup.enableFooter ? 1 : 0;
-  DDX_Check(pDX, 521, header);
-  DDX_Check(pDX, 522, footer);
+  DDX_Check(pDX, pagedlg::UseHeader, header);
+  DDX_Check(pDX, pagedlg::UseFooter, footer);
   m_setup.enableHeader = header;
   m_setup.enableFooter = footer;
   double* margins[] = {&m_setup.left, &m_setup.top, &m_setup.right, &m_setup.bottom};
   for (int i = 0; i < 4; ++i) ExchangeDouble(pDX, kMarginEdits[i], *margins[i], "%g", 0, 1e6);
-  DDX_Text(pDX, 545, m_setup.header);
-  DDX_Text(pDX, 546, m_setup.footer);
+  DDX_Text(pDX, pagedlg::Header, m_setup.header);
+  DDX_Text(pDX, pagedlg::Footer, m_setup.footer);
 }
 
 void CPageSetupDlg::UpdateEnabling() {
-  EnableDlgItem(545, m_setup.enableHeader);
-  EnableDlgItem(546, m_setup.enableFooter);
-  EnableDlgItem(602, m_setup.enableHeader || m_setup.enableFooter);
-  EnableDlgItem(671, m_setup.enableHeader || m_setup.enableFooter);
+  EnableDlgItem(pagedlg::Header, m_setup.enableHeader);
+  EnableDlgItem(pagedlg::Footer, m_setup.enableFooter);
+  EnableDlgItem(pagedlg::InsertLabel, m_setup.enableHeader || m_setup.enableFooter);
+  EnableDlgItem(pagedlg::Insert, m_setup.enableHeader || m_setup.enableFooter);
 }
 
 void CPageSetupDlg::InsertMacro() {
   if (m_lastTextFocus == 0) return;
-  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(671));
+  auto* list = dynamic_cast<wxChoice*>(GetDlgItem(pagedlg::Insert));
   const int i = list ? list->GetSelection() : -1;
   if (i < 0 || i >= static_cast<int>(std::size(kMacroTexts)) || !UpdateData(TRUE)) return;
   const std::string macro = AfterFirstLine(appcommon::LoadAppText(kMacroTexts[i]));
@@ -213,9 +224,11 @@ CPrintOptionsDlg::CPrintOptionsDlg(UINT templateId, wxWindow* parent)
     : CDialog(templateId, parent) {
   OnControl(IDOK, BN_CLICKED, [this] { Close(false); });
   OnControl(kPreview, BN_CLICKED, [this] { Close(true); });
-  OnControl(582, BN_CLICKED, [this] {
-    if (m_usesPageSetup) RunPageSetupFromOptions(this);
-    else RunPrinterSetup(this);
+  OnControl(kPageSetup, BN_CLICKED, [this] {
+    if (m_usesPageSetup)
+      RunPageSetupFromOptions(this);
+    else
+      RunPrinterSetup(this);
   });
 }
 
@@ -229,15 +242,18 @@ void CPrintOptionsDlg::Close(bool preview) {
 CCardOptionsDlg::CCardOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {}
 
 void CCardOptionsDlg::DoDataExchange(CDataExchange* pDX) {
-  DDX_Radio(pDX, 501, m_options.crop);
-  DDX_Radio(pDX, 503, m_options.rotate);
-  DDX_Radio(pDX, 505, m_options.style);
+  DDX_Radio(pDX, carddlg::WholePicture, m_options.crop);
+  DDX_Radio(pDX, carddlg::Upright, m_options.rotate);
+  DDX_Radio(pDX, carddlg::QuarterSheet, m_options.style);
 }
 
 CSpecialOptionsDlg::CSpecialOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {
+  // The picture buttons, one an arrangement, each showing its frames on a
+  // sheet; a click chooses the arrangement as its radio button does.
   for (int style = 0; style < printgeo::kSpecialArrangements; ++style)
-    OnControl(kFirstPictureButton + style, BN_CLICKED, [this, style] {
-      CheckRadioButton(501, 500 + printgeo::kSpecialArrangements, 501 + style);
+    OnControl(specialdlg::Picture1 + style, BN_CLICKED, [this, style] {
+      CheckRadioButton(specialdlg::Arrangement1, specialdlg::Arrangement1 + printgeo::kSpecialArrangements - 1,
+                       specialdlg::Arrangement1 + style);
       m_options.style = style;
     });
 }
@@ -245,26 +261,26 @@ CSpecialOptionsDlg::CSpecialOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTem
 BOOL CSpecialOptionsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (int style = 0; style < printgeo::kSpecialArrangements; ++style)
-    if (auto* button = dynamic_cast<wxButton*>(GetDlgItem(kFirstPictureButton + style)))
+    if (auto* button = dynamic_cast<wxButton*>(GetDlgItem(specialdlg::Picture1 + style)))
       button->SetBitmap(ArrangementPicture(style, button->GetClientSize()));
   Fit();
   return TRUE;
 }
 
 void CSpecialOptionsDlg::DoDataExchange(CDataExchange* pDX) {
-  DDX_Radio(pDX, 501, m_options.style);
-  ExchangeBool(pDX, 521, m_options.oneImagePerSheet);
+  DDX_Radio(pDX, specialdlg::Arrangement1, m_options.style);
+  ExchangeBool(pDX, specialdlg::SamePicture, m_options.oneImagePerSheet);
 }
 
 CThumbOptionsDlg::CThumbOptionsDlg(wxWindow* parent, int pictureCount)
     : CPrintOptionsDlg(kTemplate, parent), m_pictureCount(pictureCount) {
   m_usesPageSetup = true;
-  for (UINT id : {541u, 542u})
+  for (int id : {thumbdlg::Across, thumbdlg::Down})
     OnControl(id, EN_CHANGE, [this] {
       if (m_initialising) return;
       BOOL okA = FALSE, okD = FALSE;
-      const int a = static_cast<int>(GetDlgItemInt(541, &okA));
-      const int d = static_cast<int>(GetDlgItemInt(542, &okD));
+      const int a = static_cast<int>(GetDlgItemInt(thumbdlg::Across, &okA));
+      const int d = static_cast<int>(GetDlgItemInt(thumbdlg::Down, &okD));
       if (okA && okD && a >= 1 && a <= 9 && d >= 1 && d <= 9) {
         m_options.across = a;
         m_options.down = d;
@@ -276,9 +292,11 @@ CThumbOptionsDlg::CThumbOptionsDlg(wxWindow* parent, int pictureCount)
 BOOL CThumbOptionsDlg::OnInitDialog() {
   m_initialising = true;
   CDialog::OnInitDialog();
+  constexpr int kEdits[] = {thumbdlg::Across, thumbdlg::Down};
+  constexpr int kSpins[] = {thumbdlg::AcrossSpin, thumbdlg::DownSpin};
   for (int i = 0; i < 2; ++i) {
-    auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(651 + i));
-    const int edit = 541 + i;
+    auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(kSpins[i]));
+    const int edit = kEdits[i];
     platform::LimitEditText(GetDlgItem(edit), 1);
     if (!spin) continue;
     spin->SetRange(1, 9);
@@ -294,41 +312,44 @@ BOOL CThumbOptionsDlg::OnInitDialog() {
 }
 
 void CThumbOptionsDlg::ShowPageCount() {
-  SetDlgItemInt(602, static_cast<UINT>(printgeo::ThumbPageCount(m_pictureCount, m_options.across,
-                                                                m_options.down)));
+  SetDlgItemInt(thumbdlg::Pages,
+                static_cast<UINT>(printgeo::ThumbPageCount(m_pictureCount, m_options.across, m_options.down)));
 }
 
 void CThumbOptionsDlg::DoDataExchange(CDataExchange* pDX) {
-  DDX_Text(pDX, 541, m_options.across);
+  DDX_Text(pDX, thumbdlg::Across, m_options.across);
   DDV_MinMaxInt(pDX, m_options.across, 1, 9);
-  DDX_Text(pDX, 542, m_options.down);
+  DDX_Text(pDX, thumbdlg::Down, m_options.down);
   DDV_MinMaxInt(pDX, m_options.down, 1, 9);
-  ExchangeBool(pDX, 521, m_options.showIndex);
-  ExchangeBool(pDX, 522, m_options.showFileName);
-  ExchangeBool(pDX, 523, m_options.showSize);
-  ExchangeBool(pDX, 524, m_options.showDescription);
-  ExchangeBool(pDX, 525, m_options.showDate);
-  ExchangeBool(pDX, 526, m_options.showCamera);
+  ExchangeBool(pDX, thumbdlg::Number, m_options.showIndex);
+  ExchangeBool(pDX, thumbdlg::FileName, m_options.showFileName);
+  ExchangeBool(pDX, thumbdlg::Size, m_options.showSize);
+  ExchangeBool(pDX, thumbdlg::Description, m_options.showDescription);
+  ExchangeBool(pDX, thumbdlg::Date, m_options.showDate);
+  ExchangeBool(pDX, thumbdlg::Camera, m_options.showCamera);
 }
 
 CImageOptionsDlg::CImageOptionsDlg(wxWindow* parent) : CPrintOptionsDlg(kTemplate, parent) {
   m_usesPageSetup = true;
-  for (UINT id = 731; id <= 734; ++id) OnControl(id, BN_CLICKED, [this] { UpdateEnabling(); });
-  OnControl(672, CBN_SELCHANGE, [this] { ShowUnits(); });
-  OnControl(673, CBN_SELCHANGE, [this] { CheckRadioButton(501, 504, 503); });
-  for (UINT id : {543u, 544u})
+  for (int id : {imagedlg::PerPage1, imagedlg::PerPage2, imagedlg::PerPage4, imagedlg::PerPage6})
+    OnControl(id, BN_CLICKED, [this] { UpdateEnabling(); });
+  OnControl(imagedlg::Units, CBN_SELCHANGE, [this] { ShowUnits(); });
+  OnControl(imagedlg::PhotoSizes, CBN_SELCHANGE,
+            [this] { CheckRadioButton(imagedlg::OwnSize, imagedlg::CustomSize, imagedlg::PhotoSize); });
+  for (int id : {imagedlg::Width, imagedlg::Height})
     OnControl(id, EN_CHANGE, [this] {
-      if (GetDlgItem(543) && GetDlgItem(543)->HasFocus()) CheckRadioButton(501, 504, 504);
-      if (GetDlgItem(544) && GetDlgItem(544)->HasFocus()) CheckRadioButton(501, 504, 504);
+      for (int size : {imagedlg::Width, imagedlg::Height})
+        if (GetDlgItem(size) && GetDlgItem(size)->HasFocus())
+          CheckRadioButton(imagedlg::OwnSize, imagedlg::CustomSize, imagedlg::CustomSize);
     });
 }
 
 BOOL CImageOptionsDlg::OnInitDialog() {
-  if (auto* copies = dynamic_cast<wxChoice*>(GetDlgItem(671)))
+  if (auto* copies = dynamic_cast<wxChoice*>(GetDlgItem(imagedlg::Copies)))
     for (int i = 1; i <= 9; ++i) copies->Append(std::to_string(i));
-  if (auto* units = dynamic_cast<wxChoice*>(GetDlgItem(672)))
+  if (auto* units = dynamic_cast<wxChoice*>(GetDlgItem(imagedlg::Units)))
     for (UINT id : {kUnits, kUnits + 1}) units->Append(wxString::FromUTF8(appcommon::LoadAppText(id)));
-  if (auto* sizes = dynamic_cast<wxChoice*>(GetDlgItem(673)))
+  if (auto* sizes = dynamic_cast<wxChoice*>(GetDlgItem(imagedlg::PhotoSizes)))
     for (int i = 0; i < printgeo::kPhotoSizeCount; ++i)
       sizes->Append(wxString::FromUTF8(appcommon::LoadAppText(kPhotoSizes + static_cast<UINT>(i))));
   CDialog::OnInitDialog();
@@ -339,38 +360,38 @@ BOOL CImageOptionsDlg::OnInitDialog() {
 }
 
 void CImageOptionsDlg::DoDataExchange(CDataExchange* pDX) {
-  DDX_Text(pDX, 541, m_options.title);
+  DDX_Text(pDX, imagedlg::Title, m_options.title);
   int copiesIndex = m_options.copies - 1;
-  DDX_CBIndex(pDX, 671, copiesIndex);
+  DDX_CBIndex(pDX, imagedlg::Copies, copiesIndex);
   m_options.copies = copiesIndex + 1;
-  DDX_CBIndex(pDX, 672, m_options.metrics);
-  DDX_CBIndex(pDX, 673, m_options.photoSize);
-  DDX_Radio(pDX, 501, m_options.printSize);
-  DDX_Radio(pDX, 721, m_options.position);
+  DDX_CBIndex(pDX, imagedlg::Units, m_options.metrics);
+  DDX_CBIndex(pDX, imagedlg::PhotoSizes, m_options.photoSize);
+  DDX_Radio(pDX, imagedlg::OwnSize, m_options.printSize);
+  DDX_Radio(pDX, imagedlg::Position1, m_options.position);
   static constexpr int kPerPage[] = {1, 2, 4, 6};
   int perPageIndex = static_cast<int>(std::find(std::begin(kPerPage), std::end(kPerPage),
                                                 m_options.perPage) - std::begin(kPerPage));
   if (perPageIndex > 3) perPageIndex = 0;
-  DDX_Radio(pDX, 731, perPageIndex);
+  DDX_Radio(pDX, imagedlg::PerPage1, perPageIndex);
   m_options.perPage = kPerPage[std::clamp(perPageIndex, 0, 3)];
-  ExchangeDouble(pDX, 542, m_options.separation, "%2.2f", 0, 99);
-  ExchangeDouble(pDX, 543, m_options.width, "%2.2f", 1, 99);
-  ExchangeDouble(pDX, 544, m_options.height, "%2.2f", 1, 99);
-  ExchangeBool(pDX, 521, m_options.rotateToFit);
+  ExchangeDouble(pDX, imagedlg::Separation, m_options.separation, "%2.2f", 0, 99);
+  ExchangeDouble(pDX, imagedlg::Width, m_options.width, "%2.2f", 1, 99);
+  ExchangeDouble(pDX, imagedlg::Height, m_options.height, "%2.2f", 1, 99);
+  ExchangeBool(pDX, imagedlg::TurnToFit, m_options.rotateToFit);
 }
 
 void CImageOptionsDlg::UpdateEnabling() {
-  const bool one = IsDlgButtonChecked(731) == BST_CHECKED;
-  EnableDlgItem(601, !one);
-  EnableDlgItem(542, !one);
+  const bool one = IsDlgButtonChecked(imagedlg::PerPage1) == BST_CHECKED;
+  EnableDlgItem(imagedlg::SeparationLabel, !one);
+  EnableDlgItem(imagedlg::Separation, !one);
 }
 
 void CImageOptionsDlg::ShowUnits() {
-  auto* units = dynamic_cast<wxChoice*>(GetDlgItem(672));
+  auto* units = dynamic_cast<wxChoice*>(GetDlgItem(imagedlg::Units));
   const int metrics = units && units->GetSelection() == 1 ? 1 : 0;
   const std::string text = appcommon::LoadAppText(kUnits + static_cast<UINT>(metrics));
-  SetDlgItemText(602, text.c_str());
-  SetDlgItemText(603, text.c_str());
+  SetDlgItemText(imagedlg::WidthUnit, text.c_str());
+  SetDlgItemText(imagedlg::HeightUnit, text.c_str());
 }
 
 // --- Entry -----------------------------------------------------------------

@@ -2,8 +2,11 @@
 // code takes them from the generated header (res/<Library>.h). Reads every
 // resource library's strings.txt and XRC documents and every product
 // source, and names each place that writes a named text or control number
-// as a literal, and each fallback text beside a named text that says
-// something other than the table.
+// of a library the source reads as a literal, and each fallback text beside
+// a named text that says something other than the table. Small text
+// numbers repeat from library to library: a source is held to the program's
+// texts and to those of the libraries it includes the header of or loads by
+// name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ResourceIds.h"
@@ -139,12 +143,22 @@ std::vector<fs::path> ProductSources(const fs::path& root) {
   return out;
 }
 
-// Functions whose first argument is a control of the dialog at hand.
+// Functions whose first argument (after the exchange record) is a control
+// of the dialog at hand.
 const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetDlgItemText(", "OnControl(",
                                      "CheckDlgButton(", "CheckRadioButton(", "EnableDlgItem(", "GotoDlgCtrl(",
-                                     "IsDlgButtonChecked(", "GetDlgItemInt(", "SetDlgItemInt(", "Refuse("};
-// Functions whose first argument is a text of a resource library.
-const char* const kTextCalls[] = {"AppText(", "LoadAppStringOr(", "RenamerText(", "LoadAppString("};
+                                     "IsDlgButtonChecked(", "GetDlgItemInt(", "SetDlgItemInt(", "Refuse(",
+                                     "SetTitleText(", "Hide(", "DDX_Check(pDX,", "DDX_Text(pDX,",
+                                     "DDX_Radio(pDX,", "DDX_CBIndex(pDX,", "ExchangeBool(pDX,",
+                                     "ExchangeDouble(pDX,", "SetPathText(*this,"};
+// Functions whose first argument is a text of a resource library, with
+// the library.
+const std::pair<const char*, const char*> kTextCalls[] = {{"AppText(", "Vmb_Res"},
+                                                          {"LoadAppStringOr(", "Vmb_Res"},
+                                                          {"LoadAppString(", "Vmb_Res"},
+                                                          {"RenamerText(", "Renamer_Res"}};
+// The program's library, whose texts any module may read.
+constexpr char kProgramLibrary[] = "Vmb_Res";
 // Names of constants that hold a text's number.
 const char* const kTextConstants[] = {"kText", "kIds", "kMsg", "kStr"};
 
@@ -160,10 +174,20 @@ class ResourceIdsUse : public ::testing::Test {
       if (l.name == name) return &l;
     return nullptr;
   }
-  // The library of a named text number, if any.
-  static const Library* NamingText(long id) {
+  // The libraries a source reads: those whose header it includes, those it
+  // loads by name and, with `program`, the program's.
+  static std::vector<const Library*> ReadBy(const std::string& s, bool program) {
+    std::vector<const Library*> out;
     for (const Library& l : *libs_)
-      if (id >= 0 && l.namedTexts.count(UINT(id))) return &l;
+      if ((program && l.name == kProgramLibrary) || s.find("#include \"res/" + l.name + ".h\"") != std::string::npos ||
+          s.find("\"" + l.name + "\"") != std::string::npos)
+        out.push_back(&l);
+    return out;
+  }
+  // The library among `libs` that names text `id`, if any.
+  static const Library* NamingText(const std::vector<const Library*>& libs, long id) {
+    for (const Library* l : libs)
+      if (l && id >= 0 && l->namedTexts.count(UINT(id))) return l;
     return nullptr;
   }
   static fs::path root_;
@@ -186,11 +210,13 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
   for (const fs::path& path : sources) {
     const std::string s = ReadFile(path);
     const std::string where = fs::relative(path, root_).string() + ":";
-    // Text numbers, wherever they are written.
-    for (const char* call : kTextCalls) {
+    // Text numbers of the libraries the source reads.
+    const std::vector<const Library*> read = ReadBy(s, true);
+    for (const auto& [call, library] : kTextCalls) {
+      const std::vector<const Library*> loader{Named(library)};
       for (size_t at = 0; (at = s.find(call, at)) != std::string::npos; ++at) {
         if (at > 0 && IsIdentChar(s[at - 1])) continue;
-        if (const Library* lib = NamingText(ReadNumber(s, at + std::strlen(call))))
+        if (const Library* lib = NamingText(loader, ReadNumber(s, at + std::strlen(call))))
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " written");
       }
     }
@@ -201,20 +227,12 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
         while (i < s.size() && IsIdentChar(s[i])) ++i;
         SkipSpace(s, i);
         if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
-        if (const Library* lib = NamingText(ReadNumber(s, i + 1)))
+        if (const Library* lib = NamingText(read, ReadNumber(s, i + 1)))
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " defined");
       }
     }
-    // Controls and fallback texts of the libraries whose header the file
-    // reads.
-    for (size_t at = 0; (at = s.find("#include \"res/", at)) != std::string::npos; ++at) {
-      const size_t begin = at + 14, end = s.find(".h\"", begin);
-      if (end == std::string::npos) break;
-      const Library* lib = Named(s.substr(begin, end - begin));
-      if (!lib) {
-        faults.push_back(where + " includes the header of an unknown library");
-        continue;
-      }
+    // Controls of the libraries the source reads by header or by name.
+    for (const Library* lib : ReadBy(s, false)) {
       for (const char* call : kControlCalls) {
         for (size_t c = 0; (c = s.find(call, c)) != std::string::npos; ++c) {
           if (c > 0 && IsIdentChar(s[c - 1])) continue;
@@ -223,6 +241,16 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
             faults.push_back(where + std::to_string(LineOf(s, c)) + ": control " + std::to_string(id) +
                              " of " + lib->name + " written as a number");
         }
+      }
+    }
+    // Fallback texts of the libraries whose header the source includes.
+    for (size_t at = 0; (at = s.find("#include \"res/", at)) != std::string::npos; ++at) {
+      const size_t begin = at + 14, end = s.find(".h\"", begin);
+      if (end == std::string::npos) break;
+      const Library* lib = Named(s.substr(begin, end - begin));
+      if (!lib) {
+        faults.push_back(where + " includes the header of an unknown library");
+        continue;
       }
       for (size_t t = 0; (t = s.find("text::", t)) != std::string::npos; ++t) {
         if (t > 0 && IsIdentChar(s[t - 1])) continue;

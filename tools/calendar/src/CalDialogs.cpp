@@ -22,8 +22,15 @@
 #include "platform/HelpFile.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Calendar_Res.h"
 
 namespace {
+
+namespace rid = res::Calendar_Res;
+namespace styledlg = rid::TextStyleDialog;
+namespace captiondlg = rid::CaptionDialog;
+namespace gradientdlg = rid::GradientDialog;
+namespace printdlg = rid::PrintDialog;
 
 // A colour swatch in place of a placeholder panel: the colour, a sunken
 // frame, a click opens the colour chooser.
@@ -71,21 +78,24 @@ constexpr int kRowItem[5] = {0, 1, 2, 3, 6};  // year, month, weekday, days, cap
 class CTextSettingsDlg : public CDialog {
  public:
   CTextSettingsDlg(wxWindow* parent, CALSTYLE& style, const CalSampleTexts& samples)
-      : CDialog(103, parent, CalResources()), m_style(style), m_backup(style), m_samples(samples) {}
+      : CDialog(rid::dialog::TextStyleDialog, parent, CalResources()),
+        m_style(style),
+        m_backup(style),
+        m_samples(samples) {}
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    m_text = new CColorSwatch(GetDlgItem(1018), m_style.month.crColor, [this](COLORREF c) {
+    m_text = new CColorSwatch(GetDlgItem(styledlg::TextColour), m_style.month.crColor, [this](COLORREF c) {
       Item().crColor = c;
       m_sample->Refresh();
     });
-    m_back = new CColorSwatch(GetDlgItem(1019), m_style.crBack, [this](COLORREF c) {
+    m_back = new CColorSwatch(GetDlgItem(styledlg::Background), m_style.crBack, [this](COLORREF c) {
       m_style.crBack = c;
       m_sample->Refresh();
     });
-    wxWindow* place = GetDlgItem(1020);
-    m_sample = new wxWindow(this, 1020, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
+    wxWindow* place = GetDlgItem(styledlg::Sample);
+    m_sample = new wxWindow(this, styledlg::Sample, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
     place->Destroy();
     m_sample->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_sample->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintSamples(); });
@@ -94,7 +104,7 @@ class CTextSettingsDlg : public CDialog {
       SelectRow(std::clamp(e.GetY() / rowHeight, 0, 4));
     });
     // Each face of the list shows the chosen text in itself; a face may be typed.
-    m_fonts = fontface::CFontFaceCombo::ReplaceDlgItem(this, 1011, true);
+    m_fonts = fontface::CFontFaceCombo::ReplaceDlgItem(this, styledlg::Font, true);
     if (m_fonts) {
       m_fonts->FillFaces();
       m_fonts->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ApplyFont(); });
@@ -102,11 +112,11 @@ class CTextSettingsDlg : public CDialog {
         if (m_fonts->FindString(m_fonts->GetValue(), true) != wxNOT_FOUND) ApplyFont();
       });
     }
-    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(1021))) {
+    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(styledlg::Item))) {
       for (UINT id = 500; id <= 504; ++id) items->Append(wxString::FromUTF8(CalText(id)));
       items->Bind(wxEVT_CHOICE, [this, items](wxCommandEvent&) { SelectRow(items->GetSelection()); });
     }
-    for (int id : {1015, 1017})
+    for (int id : {styledlg::Bold, styledlg::Italic})
       if (wxWindow* box = GetDlgItem(id)) box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyFont(); });
     OnControl(kHelpButton, BN_CLICKED, [] {
       platform::ShowHelpFile(CalPluginFolder(), "kpi.hlp >d", kHelpTopic);
@@ -127,7 +137,7 @@ class CTextSettingsDlg : public CDialog {
   void SelectRow(int row) {
     m_row = row;
     if (m_fonts) m_fonts->SetSampleText(wxString::FromUTF8(m_samples[static_cast<size_t>(row)]));
-    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(1021))) items->SetSelection(row);
+    if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(styledlg::Item))) items->SetSelection(row);
     CALITEM& item = Item();
     m_text->SetColor(item.crColor);
     const wxString face = wxString::FromUTF8(std::string(item.lfFaceName, strnlen(item.lfFaceName, sizeof item.lfFaceName)));
@@ -139,8 +149,8 @@ class CTextSettingsDlg : public CDialog {
       return;
     }
     if (m_fonts) m_fonts->SetStringSelection(face);
-    CheckDlgButton(1015, item.lfWeight >= 700);
-    CheckDlgButton(1017, item.lfItalic != 0);
+    CheckDlgButton(styledlg::Bold, item.lfWeight >= 700);
+    CheckDlgButton(styledlg::Italic, item.lfItalic != 0);
     m_applying = false;
     m_sample->Refresh();
   }
@@ -153,8 +163,8 @@ class CTextSettingsDlg : public CDialog {
     const std::string face(m_fonts->GetString(static_cast<unsigned>(found)).utf8_str());
     std::memset(item.lfFaceName, 0, sizeof item.lfFaceName);
     std::memcpy(item.lfFaceName, face.data(), std::min(face.size(), sizeof item.lfFaceName - 3));
-    item.lfWeight = IsDlgButtonChecked(1015) ? 700 : 400;
-    item.lfItalic = IsDlgButtonChecked(1017) ? 1 : 0;
+    item.lfWeight = IsDlgButtonChecked(styledlg::Bold) ? 700 : 400;
+    item.lfItalic = IsDlgButtonChecked(styledlg::Italic) ? 1 : 0;
     m_sample->Refresh();
   }
 
@@ -189,7 +199,7 @@ class CTextSettingsDlg : public CDialog {
   CColorSwatch* m_back = nullptr;
   wxWindow* m_sample = nullptr;
   fontface::CFontFaceCombo* m_fonts = nullptr;
-  static constexpr int kHelpButton = 9;
+  static constexpr int kHelpButton = styledlg::Help;
   static constexpr unsigned long kHelpTopic = 102;
 };
 
@@ -197,10 +207,11 @@ class CTextSettingsDlg : public CDialog {
 
 class CCaptionDlg : public CDialog {
  public:
-  CCaptionDlg(wxWindow* parent, std::string& caption) : CDialog(108, parent, CalResources()), m_caption(caption) {}
+  CCaptionDlg(wxWindow* parent, std::string& caption)
+      : CDialog(rid::dialog::CaptionDialog, parent, CalResources()), m_caption(caption) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1046))) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(captiondlg::Caption))) {
       edit->SetMaxLength(99);
       edit->ChangeValue(wxString::FromUTF8(m_caption));
       edit->SelectAll();
@@ -209,7 +220,7 @@ class CCaptionDlg : public CDialog {
     return TRUE;
   }
   void OnOK() override {
-    std::string text = GetDlgItemText(1046);
+    std::string text = GetDlgItemText(captiondlg::Caption);
     if (text.size() > 99) text.resize(99);
     m_caption = text;
     EndDialog(IDOK);
@@ -225,12 +236,15 @@ class CCaptionDlg : public CDialog {
 class CGradientDlg : public CDialog {
  public:
   CGradientDlg(wxWindow* parent, CALGRADIENT& gradient, int preset)
-      : CDialog(105, parent, CalResources()), m_gradient(gradient), m_backup(gradient), m_preset(preset) {}
+      : CDialog(rid::dialog::GradientDialog, parent, CalResources()),
+        m_gradient(gradient),
+        m_backup(gradient),
+        m_preset(preset) {}
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    if (auto* model = dynamic_cast<wxChoice*>(GetDlgItem(1043))) {
+    if (auto* model = dynamic_cast<wxChoice*>(GetDlgItem(gradientdlg::Model))) {
       for (UINT id = 1188; id <= 1190; ++id) model->Append(wxString::FromUTF8(CalText(id)));
       model->SetSelection(m_gradient.nModel == 1 || m_gradient.nModel == 2 ? m_gradient.nModel : 0);
       model->Bind(wxEVT_CHOICE, [this, model](wxCommandEvent&) {
@@ -238,8 +252,8 @@ class CGradientDlg : public CDialog {
         m_preview->Refresh();
       });
     }
-    wxWindow* place = GetDlgItem(1037);
-    m_preview = new wxWindow(this, 1037, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
+    wxWindow* place = GetDlgItem(gradientdlg::Preview);
+    m_preview = new wxWindow(this, gradientdlg::Preview, place->GetPosition(), place->GetSize(), wxBORDER_SUNKEN);
     place->Destroy();
     m_preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_preview->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintPreview(); });
@@ -247,28 +261,31 @@ class CGradientDlg : public CDialog {
     const int found = RecogniseGradientDirection(m_gradient, size.x, size.y);
     if (found) m_preset = found;
     ShowPreset(found);
-    m_first = new CColorSwatch(GetDlgItem(1038), m_gradient.crFirst, [this](COLORREF) { m_preview->Refresh(); });
-    m_second = new CColorSwatch(GetDlgItem(1039), m_gradient.crSecond, [this](COLORREF) { m_preview->Refresh(); });
-    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(1045))) {
+    m_first = new CColorSwatch(GetDlgItem(gradientdlg::First), m_gradient.crFirst,
+                               [this](COLORREF) { m_preview->Refresh(); });
+    m_second = new CColorSwatch(GetDlgItem(gradientdlg::Second), m_gradient.crSecond,
+                                [this](COLORREF) { m_preview->Refresh(); });
+    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(gradientdlg::LighterSpin))) {
       spin->SetRange(0, 99);
       spin->SetValue(0);
-      spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { SetDlgItemInt(1001, static_cast<UINT>(e.GetPosition())); });
+      spin->Bind(wxEVT_SPIN,
+                 [this](wxSpinEvent& e) { SetDlgItemInt(gradientdlg::Lighter, static_cast<UINT>(e.GetPosition())); });
     }
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1001))) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(gradientdlg::Lighter))) {
       edit->SetMaxLength(2);
       edit->ChangeValue("0");
       edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_preview->Refresh(); });
     }
-    for (int id = 1033; id <= 1036; ++id)
+    for (int id : kDirections)
       if (wxWindow* b = GetDlgItem(id))
         b->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) {
-          m_preset = id - 1032;
+          m_preset = PresetOf(id);
           const wxSize s = m_preview->GetClientSize();
           SetGradientDirection(m_gradient, m_preset, RECT{0, 0, s.x, s.y});
           ShowPreset(m_preset);
           m_preview->Refresh();
         });
-    OnCommand(1040, [this] {
+    OnCommand(gradientdlg::Swap, [this] {
       const COLORREF a = m_first->Color();
       m_first->SetColor(m_second->Color());
       m_second->SetColor(a);
@@ -287,13 +304,21 @@ class CGradientDlg : public CDialog {
   }
 
  private:
+  // The direction buttons, in the order of the presets 1 to 4.
+  static constexpr int kDirections[] = {gradientdlg::Down, gradientdlg::Right, gradientdlg::Diagonal,
+                                        gradientdlg::Rising};
+  static int PresetOf(int button) {
+    return static_cast<int>(std::find(std::begin(kDirections), std::end(kDirections), button) -
+                            std::begin(kDirections)) +
+           1;
+  }
   void ShowPreset(int preset) {
-    for (int id = 1033; id <= 1036; ++id)
-      if (auto* b = dynamic_cast<wxToggleButton*>(GetDlgItem(id))) b->SetValue(id - 1032 == preset);
+    for (int id : kDirections)
+      if (auto* b = dynamic_cast<wxToggleButton*>(GetDlgItem(id))) b->SetValue(PresetOf(id) == preset);
   }
   // The swatch colours, lightened by the percentage of the edit, into the gradient.
   void Lighten() {
-    const std::string text = GetDlgItemText(1001).substr(0, 3);
+    const std::string text = GetDlgItemText(gradientdlg::Lighter).substr(0, 3);
     int light = 0;
     for (char c : text) light = (c >= '0' && c <= '9') ? light * 10 + (c - '0') : light;
     m_gradient.crFirst = LightenColor(m_first->Color(), std::min(light, 99));
@@ -322,29 +347,33 @@ class CGradientDlg : public CDialog {
 class CCopiesDlg : public CDialog {
  public:
   CCopiesDlg(wxWindow* parent, std::string printer, std::string paper, int& copies)
-      : CDialog(104, parent, CalResources()), m_printer(std::move(printer)), m_paper(std::move(paper)), m_copies(copies) {}
+      : CDialog(rid::dialog::PrintDialog, parent, CalResources()),
+        m_printer(std::move(printer)),
+        m_paper(std::move(paper)),
+        m_copies(copies) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    SetDlgItemText(1028, m_printer.c_str());
-    SetDlgItemText(1031, m_paper.c_str());
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(1029))) {
+    SetDlgItemText(printdlg::Printer, m_printer.c_str());
+    SetDlgItemText(printdlg::Paper, m_paper.c_str());
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(printdlg::Copies))) {
       edit->SetMaxLength(2);
       edit->ChangeValue("1");
     }
-    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(1030))) {
+    if (auto* spin = dynamic_cast<wxSpinButton*>(GetDlgItem(printdlg::CopiesSpin))) {
       spin->SetRange(1, 99);
       spin->SetValue(1);
-      spin->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { SetDlgItemInt(1029, static_cast<UINT>(e.GetPosition())); });
+      spin->Bind(wxEVT_SPIN,
+                 [this](wxSpinEvent& e) { SetDlgItemInt(printdlg::Copies, static_cast<UINT>(e.GetPosition())); });
     }
     return TRUE;
   }
   void OnOK() override {
     BOOL ok = FALSE;
-    const UINT n = GetDlgItemInt(1029, &ok, FALSE);
+    const UINT n = GetDlgItemInt(printdlg::Copies, &ok, FALSE);
     if (!ok || n < 1 || n > 99) {
       ShowCalendarError(GetSafeHwnd(), 479, CALENDAR_PRINT_MODULE, 0, 5, 0);
-      SetDlgItemText(1029, "1");
+      SetDlgItemText(printdlg::Copies, "1");
       return;
     }
     m_copies = static_cast<int>(n);

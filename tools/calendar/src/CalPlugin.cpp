@@ -12,37 +12,21 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/MessageBox.h"
 #include "k32Comm/Strings.h"
+#include "kpibase/KpiExports.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
-#include "platform/TextCodec.h"
+#include "res/Calendar_Res.h"
 
 namespace {
 
-constexpr UINT kNameText = 100;
-constexpr UINT kMenuText = 101;
-constexpr UINT kMenuGroupText = 102;
+constexpr UINT kNameText = res::Calendar_Res::text::ItemName;
+constexpr UINT kMenuText = res::Calendar_Res::text::MenuText;
+constexpr UINT kMenuGroupText = res::Calendar_Res::text::MenuGroup;
 constexpr int kOptionSize = 180;
 static_assert(sizeof(CALENDAROPTION) == kOptionSize);
 
 void ModuleMarker() {}
-
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-bool NameMatches(const char* name) {
-  const std::string own = CalText(kNameText);
-  if (!name || own.empty()) return false;
-  const size_t limit = KPI_NAME_SIZE - 1;
-  return platform::EqualsNoCaseAscii(std::string_view(name, strnlen(name, limit + 1)),
-                                     std::string_view(own.data(), std::min(own.size(), limit)));
-}
-
-void Record(int place1, int place2) { c32SetDLLErrInfo(nullptr, KPIERR_REFUSED, CALENDAR_ERROR_MODULE, 0, place1, place2); }
 
 // The picture laid onto a white canvas of the mask's size through the mask:
 // full mask keeps the pixel, empty mask leaves white, values between blend.
@@ -116,57 +100,10 @@ int ShowCalendarError(HWND owner, int id, int module, int place1, int place2, in
   return c32ShowMb(&mb);
 }
 
-extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
-  if (!ppItem) return 0;
-  if (!*ppItem) {
-    *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
-    if (!*ppItem) {
-      c32SetDLLErrInfo(nullptr, KPIERR_NO_MEMORY, CALENDAR_ERROR_MODULE, 0, 0, 1);
-      return 0;
-    }
-  }
-  tagDSPiItem& item = **ppItem;
-  CopyField(item.szName, CalText(kNameText));
-  CopyField(item.szMenuText, CalText(kMenuText));
-  CopyField(item.szMenuGroup, CalText(kMenuGroupText));
-  item.nCategory = 101;
-  item.nOptionSize = kOptionSize;
-  item.nImageTypeMask = 382;
-  item.nActionParam = 4;
-  item.nCapsFlags = 2;
-  item.bFlagA = 1;
-  item.bFlagB = 1;
-  item.nKindFlags = 0x00100010;
-  item.nReserved |= -1;
-  return 1;
-}
+namespace {
 
-extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {
-  if (!NameMatches(name)) {
-    c32SetDLLErrInfo(nullptr, KPIERR_REFUSED, CALENDAR_ERROR_MODULE, 0, 1, 1);
-    return 0;
-  }
-  if ((flags & 1) && out) std::memset(out, 0, kOptionSize);
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) { return 0; }
-extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int, void*) {
-  return 0;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* name, HWND hwnd, int flags,
-                                                                   int, void* options, int imageType,
-                                                                   void* src, void* srcMask, void** ppDest,
-                                                                   DSAIK32PCB* pcb) {
-  if (!(flags & 7)) {
-    Record(2, 1);
-    return 0;
-  }
-  if (!NameMatches(name)) {
-    Record(2, 2);
-    return 0;
-  }
+int CalendarAction(HWND hwnd, int flags, int, void* options, int imageType, void* src, void* srcMask,
+                   void** ppDest, DSAIK32PCB* pcb) {
   if (!(flags & 5)) return 1;
   auto* source = static_cast<HBUF32>(src);
   if (ppDest) *ppDest = source;
@@ -193,3 +130,37 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* n
   if (merged) buf32Free(merged);
   return answer != 0 && answer != -1 ? 1 : 0;
 }
+
+void ClearOptions(void* block) { std::memset(block, 0, kOptionSize); }
+
+constexpr KpiPlace kNoItemMemory{0, 1};
+
+const KpiItemTable kCalendarItem{
+    .resources = &CalResources,
+    .nameText = kNameText,
+    .menuText = kMenuText,
+    .menuGroupText = kMenuGroupText,
+    .needsName = false,
+    .category = 101,
+    .optionSize = kOptionSize,
+    .imageTypeMask = 382,
+    .actionParam = 4,
+    .capsFlags = KPI_CAPS_BASE,
+    .flagA = 1,
+    .flagB = 1,
+    .kindFlags = 0x00100010,
+    .errorModule = CALENDAR_ERROR_MODULE,
+    .infoName = {1, 1},
+    .noActionBit = {2, 1},
+    .actionName = {2, 2},
+    .noItemMemory = &kNoItemMemory,
+    .setDefaults = &ClearOptions,
+    .defaultsNeedBlock = false,
+    .helpFile = nullptr,
+    .helpContext = 0,
+    .action = &CalendarAction,
+};
+
+}  // namespace
+
+KPI_ITEM_EXPORTS(kCalendarItem)

@@ -8,16 +8,16 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "renamer/RuleSheet.h"
+#include "res/Renamer_Res.h"
 #include "settings/SettingsStore.h"
 
 namespace renamer {
 
 namespace {
 
-constexpr UINT kTemplate = 129;
-constexpr UINT kProblemTemplate = 138;
-constexpr int kRules = 1003, kFiles = 1004, kAdd = 1005, kEdit = 1006, kDelete = 1007, kClear = 1008,
-              kSave = 1011, kLoad = 1013, kNumber = 1033, kHelp = 3;
+namespace rid = res::Renamer_Res;
+namespace dlg = rid::RenameDialog;
+namespace problem = rid::ProblemDialog;
 constexpr char kDirSection[] = "Dir";
 constexpr char kDirEntry[] = "Dir";
 
@@ -26,12 +26,14 @@ constexpr char kDirEntry[] = "Dir";
 class CRenameProblemDlg : public CDialog {
  public:
   CRenameProblemDlg(wxWindow* parent, std::string what, std::string why)
-      : CDialog(kProblemTemplate, parent, RenamerResources()), m_what(std::move(what)), m_why(std::move(why)) {}
+      : CDialog(rid::dialog::ProblemDialog, parent, RenamerResources()),
+        m_what(std::move(what)),
+        m_why(std::move(why)) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    SetDlgItemText(1028, m_what.c_str());
-    SetDlgItemText(1029, m_why.c_str());
-    OnControl(1027, BN_CLICKED, [this] { EndDialog(IDOK); });
+    SetDlgItemText(problem::What, m_what.c_str());
+    SetDlgItemText(problem::Why, m_why.c_str());
+    OnControl(problem::Skip, BN_CLICKED, [this] { EndDialog(IDOK); });
     Fit();
     return TRUE;
   }
@@ -56,7 +58,7 @@ std::string Filter() {
 }  // namespace
 
 CBatchRenameDlg::CBatchRenameDlg(wxWindow* parent, std::string folder)
-    : CDialog(kTemplate, parent, RenamerResources()),
+    : CDialog(rid::dialog::RenameDialog, parent, RenamerResources()),
       m_folder(std::move(folder)),
       m_metadata(MakeFileMetadata()),
       m_session(*this, *m_metadata) {}
@@ -74,22 +76,22 @@ void CBatchRenameDlg::Warn(const std::string& text, const std::string& caption) 
 
 BOOL CBatchRenameDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (auto* files = dynamic_cast<wxListCtrl*>(GetDlgItem(kFiles))) {
+  if (auto* files = dynamic_cast<wxListCtrl*>(GetDlgItem(dlg::Files))) {
     const int width = (files->GetClientSize().GetWidth() - 10) / 2;
     files->InsertColumn(0, wxString::FromUTF8(Text(text::kOldNameHeader)), wxLIST_FORMAT_LEFT, width);
     files->InsertColumn(1, wxString::FromUTF8(Text(text::kNewNameHeader)), wxLIST_FORMAT_LEFT, width);
   }
   RefreshFiles();
-  OnControl(kRules, LBN_SELCHANGE, [this] { UpdateButtons(); });
-  OnControl(kRules, LBN_DBLCLK, [this] { OnEdit(); });
-  OnControl(kAdd, BN_CLICKED, [this] { OnAdd(); });
-  OnControl(kEdit, BN_CLICKED, [this] { OnEdit(); });
-  OnControl(kDelete, BN_CLICKED, [this] { OnDelete(); });
-  OnControl(kClear, BN_CLICKED, [this] { OnClear(); });
-  OnControl(kNumber, BN_CLICKED, [this] { OnNumber(); });
-  OnControl(kSave, BN_CLICKED, [this] { OnSave(); });
-  OnControl(kLoad, BN_CLICKED, [this] { OnLoad(); });
-  OnControl(kHelp, BN_CLICKED, [] { ShowRenamerHelp(kTemplate); });
+  OnControl(dlg::Rules, LBN_SELCHANGE, [this] { UpdateButtons(); });
+  OnControl(dlg::Rules, LBN_DBLCLK, [this] { OnEdit(); });
+  OnControl(dlg::Add, BN_CLICKED, [this] { OnAdd(); });
+  OnControl(dlg::Edit, BN_CLICKED, [this] { OnEdit(); });
+  OnControl(dlg::Delete, BN_CLICKED, [this] { OnDelete(); });
+  OnControl(dlg::Clear, BN_CLICKED, [this] { OnClear(); });
+  OnControl(dlg::Number, BN_CLICKED, [this] { OnNumber(); });
+  OnControl(dlg::Save, BN_CLICKED, [this] { OnSave(); });
+  OnControl(dlg::Load, BN_CLICKED, [this] { OnLoad(); });
+  OnControl(dlg::Help, BN_CLICKED, [] { ShowRenamerHelp(rid::dialog::RenameDialog); });
   UpdateButtons();
   return TRUE;
 }
@@ -97,7 +99,7 @@ BOOL CBatchRenameDlg::OnInitDialog() {
 void CBatchRenameDlg::RefreshFiles() {
   // The check shows its message; its answer counts only at OK.
   m_session.CheckNameClashes();
-  auto* files = dynamic_cast<wxListCtrl*>(GetDlgItem(kFiles));
+  auto* files = dynamic_cast<wxListCtrl*>(GetDlgItem(dlg::Files));
   if (!files) return;
   const auto& list = m_session.Files();
   if (files->GetItemCount() != long(list.size())) {
@@ -111,7 +113,7 @@ void CBatchRenameDlg::RefreshFiles() {
 }
 
 void CBatchRenameDlg::RefreshRules() {
-  auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(kRules));
+  auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(dlg::Rules));
   if (!rules) return;
   const int selected = rules->GetSelection();
   rules->Clear();
@@ -120,19 +122,19 @@ void CBatchRenameDlg::RefreshRules() {
 }
 
 int CBatchRenameDlg::SelectedRule() const {
-  auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(kRules));
+  auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(dlg::Rules));
   return rules ? rules->GetSelection() : -1;
 }
 
 void CBatchRenameDlg::UpdateButtons() {
   const bool any = !m_session.Rules().empty();
   EnableDlgItem(IDOK, any);
-  EnableDlgItem(kClear, any);
-  EnableDlgItem(kSave, any);
-  EnableDlgItem(kNumber, !any);
+  EnableDlgItem(dlg::Clear, any);
+  EnableDlgItem(dlg::Save, any);
+  EnableDlgItem(dlg::Number, !any);
   const bool selected = any && SelectedRule() >= 0;
-  EnableDlgItem(kEdit, selected);
-  EnableDlgItem(kDelete, selected);
+  EnableDlgItem(dlg::Edit, selected);
+  EnableDlgItem(dlg::Delete, selected);
 }
 
 void CBatchRenameDlg::OnAdd() {
@@ -169,7 +171,7 @@ void CBatchRenameDlg::OnDelete() {
   const int index = SelectedRule();
   if (index < 0) return;
   m_session.DeleteRule(size_t(index));
-  if (auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(kRules))) rules->SetSelection(wxNOT_FOUND);
+  if (auto* rules = dynamic_cast<wxListBox*>(GetDlgItem(dlg::Rules))) rules->SetSelection(wxNOT_FOUND);
   RefreshRules();
   RefreshFiles();
   UpdateButtons();

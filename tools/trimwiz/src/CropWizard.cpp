@@ -27,6 +27,7 @@
 #include "k32Base/OwnedHandles.h"
 #include "k32Base/k32Image.h"
 #include "platform/ResourceLibrary.h"
+#include "res/KIPARES.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "trimwiz/CropBuffers.h"
@@ -38,23 +39,7 @@ namespace trimwiz {
 namespace {
 
 using k32base::OwnedBuffer;
-
-// Texts of the resource library.
-constexpr UINT kTextRange = 6;
-constexpr UINT kTextError = 7;
-constexpr UINT kTextAutoTitle = 14;
-constexpr UINT kTextRectTitle = 15;
-constexpr UINT kTextLayoutTitle = 48;
-constexpr UINT kTextOriginal = 57;
-constexpr UINT kTextProposed = 58;
-constexpr UINT kTextInches = 59;
-constexpr UINT kTextCentimetres = 60;
-constexpr UINT kTextCropOnly = 67;
-constexpr UINT kTextRectTitleCropOnly = 218;
-constexpr UINT kTextCaption = 0xE000;
-constexpr UINT kPaperNamesGiven = 68;
-constexpr UINT kPaperNamesPhoto = 113;
-constexpr UINT kPaperNamesPrinter = 121;
+using namespace res::KIPARES;
 
 // Wizard buttons shown per page.
 constexpr int kShowNext = 1;
@@ -321,7 +306,7 @@ class CCropStep2 final : public CCropStep {
 class CCropStep3 final : public CCropStep {
  public:
   CCropStep3(CCropWizard& wizard, CCropStep2& step2)
-      : CCropStep(wizard, 844), m_step2(step2) {}
+      : CCropStep(wizard, dialog::LayoutPage), m_step2(step2) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnWizardFinish() override;
@@ -342,7 +327,7 @@ class CCropStep3 final : public CCropStep {
   double m_printWidth = 0, m_printHeight = 0;
   double m_paperWidth = 8.27, m_paperHeight = 11.69;  // inches
   int m_paperCode = 9;
-  UINT m_paperNames = kPaperNamesPrinter;
+  UINT m_paperNames = text::PrinterPapers;
   RECT m_page{0, 0, 0, 0};
   double m_screenX = 1, m_screenY = 1;
   double m_ratioX = 1, m_ratioY = 1;
@@ -353,10 +338,10 @@ class CCropWizard final : public CPropertySheet {
  public:
   CCropWizard(wxWindow* parent, CropWizardRecord& record)
       // The window shows the wizard's own name, not the sheet's inner caption.
-      : CPropertySheet(Text(kTextCaption).c_str(), parent),
+      : CPropertySheet(Text(text::Caption).c_str(), parent),
         m_record(record),
-        m_step1(*this, record.printSizePages ? 842 : 924),
-        m_step2(*this, record.printSizePages ? 843 : 923),
+        m_step1(*this, record.printSizePages ? dialog::AutoCropPage : dialog::AutoCropOnlyPage),
+        m_step2(*this, record.printSizePages ? dialog::CropRectPage : dialog::CropRectOnlyPage),
         m_step3(*this, m_step2) {
     SetWizardMode();
     AddPage(&m_step1);
@@ -407,8 +392,8 @@ class CCropWizard final : public CPropertySheet {
 // ---- shared ----------------------------------------------------------------
 
 void CCropStep::ShowError() {
-  const std::string caption = Text(kTextCaption);
-  MessageBox(GetSafeHwnd(), Text(kTextError).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  const std::string caption = Text(text::Caption);
+  MessageBox(GetSafeHwnd(), Text(text::CropFailed).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CCropStep::CancelLater() {
@@ -442,7 +427,7 @@ bool CCropStep::MakeResult(const RECT& rect) {
 // ---- page 1: the proposed crop ---------------------------------------------
 
 BOOL CCropStep1::OnInitDialog() {
-  SetTitleText(1077, kTextAutoTitle);
+  SetTitleText(AutoCropPage::Title, text::AutoTitle);
   if (!Prepare()) {
     ShowError();
     CancelLater();
@@ -451,7 +436,7 @@ BOOL CCropStep1::OnInitDialog() {
 }
 
 bool CCropStep1::Prepare() {
-  wxWindow* host = GetDlgItem(1038);
+  wxWindow* host = GetDlgItem(AutoCropPage::Picture);
   if (!host) return false;
   m_view = std::make_unique<CTwoPaneView>(host);
   wxSize pane = m_view->PaneSize();
@@ -476,7 +461,7 @@ bool CCropStep1::Prepare() {
   }
   m_wizard.scaleX = double(fit.cx) / w;
   m_wizard.scaleY = double(fit.cy) / h;
-  m_view->SetPane(0, BufferToImage(shown ? shown.get() : preview), WText(kTextOriginal));
+  m_view->SetPane(0, BufferToImage(shown ? shown.get() : preview), WText(text::Original));
 
   HBUF32 cropped = nullptr;
   RECT found{};
@@ -490,7 +475,7 @@ bool CCropStep1::Prepare() {
     OwnedBuffer composed = ComposeOverTexture(proposed.get(), maskPart);
     if (composed) proposed = std::move(composed);
   }
-  m_view->SetPane(1, BufferToImage(proposed.get()), WText(kTextProposed));
+  m_view->SetPane(1, BufferToImage(proposed.get()), WText(text::Proposed));
   return true;
 }
 
@@ -514,15 +499,15 @@ BOOL CCropStep1::OnWizardFinish() {
 
 BOOL CCropStep2::OnInitDialog() {
   const CropWizardRecord& rec = m_wizard.Record();
-  SetTitleText(1078, rec.printSizePages ? kTextRectTitle : kTextRectTitleCropOnly);
+  SetTitleText(CropRectPage::Title, rec.printSizePages ? text::RectTitle : text::RectTitleCropOnly);
   if (!Prepare()) {
     ShowError();
     CancelLater();
     return TRUE;
   }
-  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(1150))) {
-    unit->Append(WText(kTextInches));
-    unit->Append(WText(kTextCentimetres));
+  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(CropRectPage::Unit))) {
+    unit->Append(WText(text::Inches));
+    unit->Append(WText(text::Centimetres));
     m_unit = UnitFromLocale();
     unit->SetSelection(m_unit);
   }
@@ -531,22 +516,25 @@ BOOL CCropStep2::OnInitDialog() {
   m_width = m_curWidth = m_maxWidth;
   m_height = m_curHeight = m_maxHeight;
   ShowValues();
-  for (int id : {1147, 1148})
+  for (int id : {CropRectPage::Width, CropRectPage::Height})
     if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(id))) edit->SetMaxLength(7);
-  OnControl(1147, EN_CHANGE, [this] { OnSizeEdited(true); });
-  OnControl(1148, EN_CHANGE, [this] { OnSizeEdited(false); });
-  OnControl(1150, CBN_SELCHANGE, [this] { OnUnitChanged(); });
-  BindSpin(GetDlgItem(1162), [this](int p) { OnSpin(true, p); });
-  BindSpin(GetDlgItem(1164), [this](int p) { OnSpin(false, p); });
+  OnControl(CropRectPage::Width, EN_CHANGE, [this] { OnSizeEdited(true); });
+  OnControl(CropRectPage::Height, EN_CHANGE, [this] { OnSizeEdited(false); });
+  OnControl(CropRectPage::Unit, CBN_SELCHANGE, [this] { OnUnitChanged(); });
+  BindSpin(GetDlgItem(CropRectPage::WidthSpin), [this](int p) { OnSpin(true, p); });
+  BindSpin(GetDlgItem(CropRectPage::HeightSpin), [this](int p) { OnSpin(false, p); });
   m_ready = true;
   if (!rec.printSizePages) {
-    for (int id : {1232, 1233, 1234, 1235, 1147, 1148, 1150, 1162, 1164, 1170, 1171}) Hide(id);
+    namespace page = CropRectPage;
+    for (int id : {page::PrintSizeBox, page::WidthLabel, page::HeightLabel, page::UnitLabel, page::Width,
+                   page::Height, page::Unit, page::WidthSpin, page::HeightSpin, page::WidthRange, page::HeightRange})
+      Hide(id);
   }
   return TRUE;
 }
 
 bool CCropStep2::Prepare() {
-  wxWindow* host = GetDlgItem(1039);
+  wxWindow* host = GetDlgItem(CropRectPage::Picture);
   HBUF32 preview = m_wizard.preview.get();
   int pw = 0, ph = 0;
   if (!host || !buf32GetWHU(preview, &pw, &ph, nullptr)) return false;
@@ -657,18 +645,18 @@ void CCropStep2::SizesFromRect() {
 }
 
 void CCropStep2::ShowValues() {
-  SetEditValue(GetDlgItem(1147), m_width);
-  SetEditValue(GetDlgItem(1148), m_height);
-  SetDlgItemText(1170, RangeText(m_unit, m_maxWidth).c_str());
-  SetDlgItemText(1171, RangeText(m_unit, m_maxHeight).c_str());
+  SetEditValue(GetDlgItem(CropRectPage::Width), m_width);
+  SetEditValue(GetDlgItem(CropRectPage::Height), m_height);
+  SetDlgItemText(CropRectPage::WidthRange, RangeText(m_unit, m_maxWidth).c_str());
+  SetDlgItemText(CropRectPage::HeightRange, RangeText(m_unit, m_maxHeight).c_str());
   const int low = m_unit == kUnitCm ? 25 : 10;
-  SetSpin(GetDlgItem(1162), low, int(m_maxWidth * 100), int(m_width * 100 + 0.5));
-  SetSpin(GetDlgItem(1164), low, int(m_maxHeight * 100), int(m_height * 100 + 0.5));
+  SetSpin(GetDlgItem(CropRectPage::WidthSpin), low, int(m_maxWidth * 100), int(m_width * 100 + 0.5));
+  SetSpin(GetDlgItem(CropRectPage::HeightSpin), low, int(m_maxHeight * 100), int(m_height * 100 + 0.5));
 }
 
 void CCropStep2::OnSizeEdited(bool horizontal) {
   if (!m_ready) return;
-  const int id = horizontal ? 1147 : 1148;
+  const int id = horizontal ? CropRectPage::Width : CropRectPage::Height;
   const std::string text = GetDlgItemText(id);
   if (IsPartialSize(text, m_unit)) return;
   FixOrigin();
@@ -703,8 +691,8 @@ void CCropStep2::OnSizeEdited(bool horizontal) {
     t = m_tracker.Rect();
   }
   m_crop = RECT{t.left - m_origin.x, t.top - m_origin.y, t.right - m_origin.x, t.bottom - m_origin.y};
-  SetSpin(GetDlgItem(horizontal ? 1162 : 1164), m_unit == kUnitCm ? 25 : 10, int(maximum * 100),
-          int(value * 100 + 0.5));
+  SetSpin(GetDlgItem(horizontal ? CropRectPage::WidthSpin : CropRectPage::HeightSpin), m_unit == kUnitCm ? 25 : 10,
+          int(maximum * 100), int(value * 100 + 0.5));
   m_view->Host()->Refresh();
 }
 
@@ -712,12 +700,12 @@ void CCropStep2::OnSpin(bool horizontal, int position) {
   const double value = position * 0.01;
   (horizontal ? m_width : m_height) = value;
   (horizontal ? m_curWidth : m_curHeight) = value;
-  SetEditValue(GetDlgItem(horizontal ? 1147 : 1148), value);
+  SetEditValue(GetDlgItem(horizontal ? CropRectPage::Width : CropRectPage::Height), value);
   OnSizeEdited(horizontal);
 }
 
 void CCropStep2::OnUnitChanged() {
-  auto* choice = dynamic_cast<wxChoice*>(GetDlgItem(1150));
+  auto* choice = dynamic_cast<wxChoice*>(GetDlgItem(CropRectPage::Unit));
   if (!choice || choice->GetSelection() < 0) return;
   const int unit = choice->GetSelection();
   if (unit == m_unit) return;
@@ -738,8 +726,8 @@ bool CCropStep2::ValuesInRange() {
   for (auto [value, maximum] : checks) {
     if (value > maximum + 0.01 || value < least) {
       char text[512];
-      std::snprintf(text, sizeof text, "%s [%.2lf..%.2lf]", Text(kTextRange).c_str(), least, maximum);
-      const std::string caption = Text(kTextCaption);
+      std::snprintf(text, sizeof text, "%s [%.2lf..%.2lf]", Text(text::Range).c_str(), least, maximum);
+      const std::string caption = Text(text::Caption);
       MessageBox(GetSafeHwnd(), text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
       return false;
     }
@@ -750,7 +738,7 @@ bool CCropStep2::ValuesInRange() {
 BOOL CCropStep2::OnSetActive() {
   const bool pages = m_wizard.Record().printSizePages != 0;
   ShowButtons(kShowBack | kShowFinish | (pages ? kShowNext : 0));
-  if (!pages) m_wizard.SetTitle(WText(kTextCropOnly));
+  if (!pages) m_wizard.SetTitle(WText(text::CropOnly));
   return TRUE;
 }
 
@@ -769,12 +757,12 @@ BOOL CCropStep2::OnWizardFinish() {
 // ---- page 3: the page layout ------------------------------------------------
 
 BOOL CCropStep3::OnInitDialog() {
-  SetTitleText(1079, kTextLayoutTitle);
-  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(1158))) {
-    unit->Append(WText(kTextInches));
-    unit->Append(WText(kTextCentimetres));
+  SetTitleText(LayoutPage::Title, text::LayoutTitle);
+  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(LayoutPage::Unit))) {
+    unit->Append(WText(text::Inches));
+    unit->Append(WText(text::Centimetres));
   }
-  m_area = GetDlgItem(1152);
+  m_area = GetDlgItem(LayoutPage::Area);
   if (m_area) {
     m_area->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_area->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
@@ -782,18 +770,18 @@ BOOL CCropStep3::OnInitDialog() {
       m_area->Bind(type, &CCropStep3::OnMouse, this);
     m_area->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_tracker.EndDrag(); });
   }
-  for (int id : {1168, 1169}) SetSpin(GetDlgItem(id), 10, 9999, 10);
-  for (int id : {1156, 1157})
+  for (int id : {LayoutPage::WidthSpin, LayoutPage::HeightSpin}) SetSpin(GetDlgItem(id), 10, 9999, 10);
+  for (int id : {LayoutPage::Width, LayoutPage::Height})
     if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(id))) edit->SetMaxLength(7);
-  OnControl(1156, EN_CHANGE, [this] { OnSizeEdited(true); });
-  OnControl(1157, EN_CHANGE, [this] { OnSizeEdited(false); });
-  OnControl(1158, CBN_SELCHANGE, [this] { OnUnitChanged(); });
-  BindSpin(GetDlgItem(1168), [this](int p) {
-    SetEditValue(GetDlgItem(1156), p * 0.01);
+  OnControl(LayoutPage::Width, EN_CHANGE, [this] { OnSizeEdited(true); });
+  OnControl(LayoutPage::Height, EN_CHANGE, [this] { OnSizeEdited(false); });
+  OnControl(LayoutPage::Unit, CBN_SELCHANGE, [this] { OnUnitChanged(); });
+  BindSpin(GetDlgItem(LayoutPage::WidthSpin), [this](int p) {
+    SetEditValue(GetDlgItem(LayoutPage::Width), p * 0.01);
     OnSizeEdited(true);
   });
-  BindSpin(GetDlgItem(1169), [this](int p) {
-    SetEditValue(GetDlgItem(1157), p * 0.01);
+  BindSpin(GetDlgItem(LayoutPage::HeightSpin), [this](int p) {
+    SetEditValue(GetDlgItem(LayoutPage::Height), p * 0.01);
     OnSizeEdited(false);
   });
   return TRUE;
@@ -801,18 +789,22 @@ BOOL CCropStep3::OnInitDialog() {
 
 void CCropStep3::ShowSizeTexts() {
   const CropWizardRecord& rec = m_wizard.Record();
-  SetDlgItemText(1153, FormatSize(PrintSize(m_wizard.PictureWidth(), rec.resolutionX, rec.printScaleX, m_unit)).c_str());
-  SetDlgItemText(1165, FormatSize(PrintSize(m_wizard.PictureHeight(), rec.resolutionY, rec.printScaleY, m_unit)).c_str());
+  SetDlgItemText(LayoutPage::PictureWidth,
+                 FormatSize(PrintSize(m_wizard.PictureWidth(), rec.resolutionX, rec.printScaleX, m_unit)).c_str());
+  SetDlgItemText(LayoutPage::PictureHeight,
+                 FormatSize(PrintSize(m_wizard.PictureHeight(), rec.resolutionY, rec.printScaleY, m_unit)).c_str());
   const RECT& crop = m_step2.CropRect();
-  SetDlgItemText(1166, FormatSize(PrintSize(int((crop.right - crop.left) / m_wizard.scaleX),
+  SetDlgItemText(LayoutPage::CroppedWidth, FormatSize(PrintSize(int((crop.right - crop.left) / m_wizard.scaleX),
                                             rec.resolutionX, rec.printScaleX, m_unit)).c_str());
-  SetDlgItemText(1167, FormatSize(PrintSize(int((crop.bottom - crop.top) / m_wizard.scaleY),
+  SetDlgItemText(LayoutPage::CroppedHeight, FormatSize(PrintSize(int((crop.bottom - crop.top) / m_wizard.scaleY),
                                             rec.resolutionY, rec.printScaleY, m_unit)).c_str());
-  SetDlgItemText(1160, FormatSize(FromInches(m_paperWidth, m_unit)).c_str());
-  SetDlgItemText(1161, FormatSize(FromInches(m_paperHeight, m_unit)).c_str());
+  SetDlgItemText(LayoutPage::PaperWidth, FormatSize(FromInches(m_paperWidth, m_unit)).c_str());
+  SetDlgItemText(LayoutPage::PaperHeight, FormatSize(FromInches(m_paperHeight, m_unit)).c_str());
   const int low = m_unit == kUnitCm ? 25 : 10;
-  SetSpin(GetDlgItem(1168), low, int(FromInches(m_paperWidth, m_unit) * 100), int(m_printWidth * 100 + 0.5));
-  SetSpin(GetDlgItem(1169), low, int(FromInches(m_paperHeight, m_unit) * 100), int(m_printHeight * 100 + 0.5));
+  SetSpin(GetDlgItem(LayoutPage::WidthSpin), low, int(FromInches(m_paperWidth, m_unit) * 100),
+          int(m_printWidth * 100 + 0.5));
+  SetSpin(GetDlgItem(LayoutPage::HeightSpin), low, int(FromInches(m_paperHeight, m_unit) * 100),
+          int(m_printHeight * 100 + 0.5));
 }
 
 BOOL CCropStep3::OnSetActive() {
@@ -820,21 +812,21 @@ BOOL CCropStep3::OnSetActive() {
   ShowButtons(kShowBack | kShowFinish);
   const CropWizardRecord& rec = m_wizard.Record();
   m_unit = m_step2.Unit();
-  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(1158))) unit->SetSelection(m_unit);
+  if (auto* unit = dynamic_cast<wxChoice*>(GetDlgItem(LayoutPage::Unit))) unit->SetSelection(m_unit);
   // The paper: the caller's, or the default printer's.
   if (rec.paperSource == 1 || rec.paperSource == 2) {
     m_paperWidth = rec.paperWidth;
     m_paperHeight = rec.paperHeight;
     m_paperCode = rec.paperCode;
-    m_paperNames = rec.paperSource == 1 ? kPaperNamesGiven : kPaperNamesPhoto;
+    m_paperNames = rec.paperSource == 1 ? text::GivenPapers : text::PhotoPapers;
   } else {
     const PaperInfo paper = DefaultPrinterPaper();
     m_paperCode = paper.code;
     m_paperWidth = TenthMmToInches(paper.widthTenthMm);
     m_paperHeight = TenthMmToInches(paper.heightTenthMm);
-    m_paperNames = kPaperNamesPrinter;
+    m_paperNames = text::PrinterPapers;
   }
-  SetDlgItemText(1159, Text(m_paperNames + UINT(std::max(m_paperCode, 0))).c_str());
+  SetDlgItemText(LayoutPage::Paper, Text(m_paperNames + UINT(std::max(m_paperCode, 0))).c_str());
   const wxSize area = m_area ? m_area->GetClientSize() : wxSize(0, 0);
   const SIZE fit = FitPaper(m_paperWidth, m_paperHeight, area.x - kShadow, area.y - kShadow);
   m_page = RECT{0, 0, fit.cx, fit.cy};
@@ -843,8 +835,8 @@ BOOL CCropStep3::OnSetActive() {
   m_tracker.SetBounds(m_page);
   m_printWidth = m_step2.CurrentWidth();
   m_printHeight = m_step2.CurrentHeight();
-  SetEditValue(GetDlgItem(1156), m_printWidth);
-  SetEditValue(GetDlgItem(1157), m_printHeight);
+  SetEditValue(GetDlgItem(LayoutPage::Width), m_printWidth);
+  SetEditValue(GetDlgItem(LayoutPage::Height), m_printHeight);
   ShowSizeTexts();
   // The cropped part on the paper at its print size, centred.
   const RECT& crop = m_step2.CropRect();
@@ -916,8 +908,8 @@ void CCropStep3::OnMouse(wxMouseEvent& e) {
       const RECT& t = m_tracker.Rect();
       m_printWidth = PrintFromOnPage(t.right - t.left, m_screenX, rec.resolutionX);
       m_printHeight = PrintFromOnPage(t.bottom - t.top, m_screenY, rec.resolutionY);
-      SetEditValue(GetDlgItem(1156), m_printWidth);
-      SetEditValue(GetDlgItem(1157), m_printHeight);
+      SetEditValue(GetDlgItem(LayoutPage::Width), m_printWidth);
+      SetEditValue(GetDlgItem(LayoutPage::Height), m_printHeight);
       ShowSizeTexts();
     }
     m_area->Refresh();
@@ -930,7 +922,7 @@ void CCropStep3::OnMouse(wxMouseEvent& e) {
 
 void CCropStep3::OnSizeEdited(bool horizontal) {
   if (!m_ready) return;
-  const int id = horizontal ? 1156 : 1157;
+  const int id = horizontal ? LayoutPage::Width : LayoutPage::Height;
   const std::string text = GetDlgItemText(id);
   if (IsPartialSize(text, m_unit)) return;
   const CropWizardRecord& rec = m_wizard.Record();
@@ -963,32 +955,33 @@ void CCropStep3::OnSizeEdited(bool horizontal) {
     SetEditValue(GetDlgItem(id), value);
   }
   (horizontal ? m_printWidth : m_printHeight) = value;
-  SetSpin(GetDlgItem(horizontal ? 1168 : 1169), m_unit == kUnitCm ? 25 : 10, int(paper * 100),
-          int(value * 100 + 0.5));
+  SetSpin(GetDlgItem(horizontal ? LayoutPage::WidthSpin : LayoutPage::HeightSpin), m_unit == kUnitCm ? 25 : 10,
+          int(paper * 100), int(value * 100 + 0.5));
   if (m_area) m_area->Refresh();
 }
 
 void CCropStep3::OnUnitChanged() {
-  auto* choice = dynamic_cast<wxChoice*>(GetDlgItem(1158));
+  auto* choice = dynamic_cast<wxChoice*>(GetDlgItem(LayoutPage::Unit));
   if (!choice || choice->GetSelection() < 0 || choice->GetSelection() == m_unit) return;
   const int unit = choice->GetSelection();
   m_printWidth = Round2(ConvertUnit(m_printWidth, m_unit, unit));
   m_printHeight = Round2(ConvertUnit(m_printHeight, m_unit, unit));
   m_unit = unit;
-  SetEditValue(GetDlgItem(1156), m_printWidth);
-  SetEditValue(GetDlgItem(1157), m_printHeight);
+  SetEditValue(GetDlgItem(LayoutPage::Width), m_printWidth);
+  SetEditValue(GetDlgItem(LayoutPage::Height), m_printHeight);
   ShowSizeTexts();
 }
 
 BOOL CCropStep3::OnWizardFinish() {
   const double least = LeastSize(m_unit);
-  const std::pair<double, int> checks[] = {{m_printWidth, 1160}, {m_printHeight, 1161}};
+  const std::pair<double, int> checks[] = {{m_printWidth, LayoutPage::PaperWidth},
+                                           {m_printHeight, LayoutPage::PaperHeight}};
   for (auto [value, paperText] : checks) {
     if (value < least) {
       char text[512];
-      std::snprintf(text, sizeof text, "%s [%.2lf..%s]", Text(kTextRange).c_str(), least,
+      std::snprintf(text, sizeof text, "%s [%.2lf..%s]", Text(text::Range).c_str(), least,
                     GetDlgItemText(paperText).c_str());
-      const std::string caption = Text(kTextCaption);
+      const std::string caption = Text(text::Caption);
       MessageBox(GetSafeHwnd(), text, caption.c_str(), MB_OK | MB_ICONINFORMATION);
       return FALSE;
     }

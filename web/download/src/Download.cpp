@@ -20,9 +20,13 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Download_Res.h"
 
 namespace download {
 namespace {
+
+namespace rid = res::Download_Res;
+namespace progress = rid::ProgressDialog;
 
 constexpr size_t kPathBuffer = 260;
 
@@ -49,7 +53,7 @@ void DeleteClosedWindows() {
 class CDownloadProgressDlg : public CDialog {
  public:
   CDownloadProgressDlg(wxWindow* parent, CWebDownloader& downloader)
-      : CDialog(132, parent, Resources()), m_downloader(downloader) {}
+      : CDialog(rid::dialog::ProgressDialog, parent, Resources()), m_downloader(downloader) {}
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnCancel() override { OnStop(); }
@@ -112,7 +116,7 @@ class CWebDownloader : public IDownloadHost {
   }
   void RunStarted() override {
     m_progress = new CDownloadProgressDlg(platform::ui::GetHandleWindow(m_host), *this);
-    if (m_progress->Create(132, platform::ui::GetHandleWindow(m_host))) {
+    if (m_progress->Create(rid::dialog::ProgressDialog, platform::ui::GetHandleWindow(m_host))) {
       std::lock_guard g(m_lock);
       m_progressHwnd = m_progress->GetSafeHwnd();
     }
@@ -160,12 +164,12 @@ class CWebDownloader : public IDownloadHost {
 };
 
 BOOL CDownloadProgressDlg::OnInitDialog() {
-  for (int id : {1029, 1030})
+  for (int id : {progress::Pages, progress::Files})
     if (auto* gauge = dynamic_cast<wxGauge*>(GetDlgItem(id))) {
       gauge->SetRange(0);
       gauge->SetValue(0);
     }
-  OnControl(1024, BN_CLICKED, [this] { OnStop(); });
+  OnControl(progress::Stop, BN_CLICKED, [this] { OnStop(); });
   return CDialog::OnInitDialog();
 }
 
@@ -188,18 +192,20 @@ void CDownloadProgressDlg::OnStop() {
 
 void CDownloadProgressDlg::Show(const DownloadProgress& p) {
   char text[32];
-  const std::pair<int, int> counters[] = {
-      {1037, p.filesSaved}, {1038, p.filesFailed}, {1039, p.filesFound}, {1040, p.filesSkipped}};
+  const std::pair<int, int> counters[] = {{progress::Saved, p.filesSaved},
+                                          {progress::Failed, p.filesFailed},
+                                          {progress::Found, p.filesFound},
+                                          {progress::Skipped, p.filesSkipped}};
   for (auto [id, value] : counters) {
     std::snprintf(text, sizeof text, "%5d", value);
     SetDlgItemText(id, text);
   }
-  SetDlgItemText(1041, p.currentFile.c_str());
-  if (auto* pages = dynamic_cast<wxGauge*>(GetDlgItem(1029))) {
+  SetDlgItemText(progress::File, p.currentFile.c_str());
+  if (auto* pages = dynamic_cast<wxGauge*>(GetDlgItem(progress::Pages))) {
     if (pages->GetRange() != p.pagesKnown) pages->SetRange(p.pagesKnown);
     pages->SetValue(std::min(p.pagesFetched + p.pagesFailed, p.pagesKnown));
   }
-  if (auto* files = dynamic_cast<wxGauge*>(GetDlgItem(1030))) {
+  if (auto* files = dynamic_cast<wxGauge*>(GetDlgItem(progress::Files))) {
     // The bar counts from what was done when more files turned up.
     const int processed = p.filesSaved + p.filesFailed + p.filesSkipped;
     if (processed >= m_filesBase + files->GetRange() && files->GetRange() + m_filesBase < p.filesFound) {

@@ -15,6 +15,7 @@
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
+#include "res/Download_Res.h"
 
 namespace download {
 
@@ -26,6 +27,14 @@ HINSTANCE Resources() {
 std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
 
 namespace {
+
+namespace rid = res::Download_Res;
+namespace address = rid::AddressPage;
+namespace kinds = rid::KindsPage;
+namespace sizes = rid::SizePage;
+namespace scope = rid::ScopePage;
+namespace login = rid::LoginPage;
+namespace proxy = rid::ProxyPage;
 
 std::string ReplaceFirst(std::string text, std::string_view marker, std::string_view value) {
   if (const size_t at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
@@ -57,11 +66,11 @@ class CMyPropertyPage1 : public CDownloadPage {
  public:
   using CDownloadPage::CDownloadPage;
   BOOL OnInitDialog() override {
-    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(1000))) {
+    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(address::Address))) {
       for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
       if (!S().recent.empty()) S().address = S().recent.front();
     }
-    OnControl(1003, BN_CLICKED, [this] { OnBrowse(); });
+    OnControl(address::Browse, BN_CLICKED, [this] { OnBrowse(); });
     return CDownloadPage::OnInitDialog();
   }
   BOOL OnSetActive() override {
@@ -73,18 +82,18 @@ class CMyPropertyPage1 : public CDownloadPage {
     std::string address = S().address;
     if (address.find("://") == std::string::npos) address.insert(0, "http://");
     if (!ParseWebAddress(address)) {
-      Warn(111, 1000);
+      Warn(111, address::Address);
       return FALSE;
     }
     S().address = address;
-    SetDlgItemText(1000, address.c_str());
+    SetDlgItemText(address::Address, address.c_str());
     if (!CheckFolder()) {
-      Warn(116, 1002);
+      Warn(116, address::Folder);
       return FALSE;
     }
     // The address joins the recent list at the top.
     S().AddRecent(address);
-    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(1000))) {
+    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(address::Address))) {
       combo->Clear();
       for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
       combo->ChangeValue(wxString::FromUTF8(address));
@@ -92,10 +101,10 @@ class CMyPropertyPage1 : public CDownloadPage {
     return TRUE;
   }
   void DoDataExchange(CDataExchange* pDX) override {
-    DDX_CBString(pDX, 1000, S().address);
-    DDX_Text(pDX, 1001, S().depth);
+    DDX_CBString(pDX, address::Address, S().address);
+    DDX_Text(pDX, address::Depth, S().depth);
     DDV_MinMaxInt(pDX, S().depth, 1, kMaxDepth);
-    DDX_Text(pDX, 1002, S().folder);
+    DDX_Text(pDX, address::Folder, S().folder);
   }
 
  private:
@@ -116,11 +125,11 @@ class CMyPropertyPage1 : public CDownloadPage {
     if (!lib) return;
     if (auto find = reinterpret_cast<KBFINDFILEPROC>(GetProcAddress(lib, "kbFindFile"))) {
       char buffer[MAX_PATH] = {};
-      const std::string start = GetDlgItemText(1002);
+      const std::string start = GetDlgItemText(address::Folder);
       std::memcpy(buffer, start.data(), std::min(start.size(), sizeof buffer - 1));
       HGLOBAL block = nullptr;
       if (find(m_sheet.GetSafeHwnd(), nullptr, m_sheet.GetSafeHwnd(), buffer, KB_MODE_FOLDER, &block, 0, 1) && block)
-        SetDlgItemText(1002, static_cast<const char*>(block));
+        SetDlgItemText(address::Folder, static_cast<const char*>(block));
       std::free(block);
     }
     FreeLibrary(lib);
@@ -132,28 +141,28 @@ class CMyPropertyPage2 : public CDownloadPage {
  public:
   using CDownloadPage::CDownloadPage;
   BOOL OnInitDialog() override {
-    OnControl(1004, BN_CLICKED, [this] { EnableKinds(IsDlgButtonChecked(1004) == BST_CHECKED); });
+    OnControl(kinds::Pictures, BN_CLICKED, [this] { EnableKinds(IsDlgButtonChecked(kinds::Pictures) == BST_CHECKED); });
     return CDownloadPage::OnInitDialog();
   }
   BOOL OnSetActive() override {
-    EnableKinds(IsDlgButtonChecked(1004) == BST_CHECKED);
+    EnableKinds(IsDlgButtonChecked(kinds::Pictures) == BST_CHECKED);
     return CDownloadPage::OnSetActive();
   }
   BOOL OnKillActive() override {
     if (!CDownloadPage::OnKillActive()) return FALSE;
     if (!S().images && !S().audio && !S().video) {
-      Warn(113, 1004);
+      Warn(113, kinds::Pictures);
       return FALSE;
     }
     return TRUE;
   }
   void DoDataExchange(CDataExchange* pDX) override {
-    Check(pDX, 1004, S().images);
-    Check(pDX, 1005, S().audio);
-    Check(pDX, 1006, S().video);
-    Check(pDX, 1034, S().jpeg);
-    Check(pDX, 1035, S().gif);
-    Check(pDX, 1036, S().otherPictures);
+    Check(pDX, kinds::Pictures, S().images);
+    Check(pDX, kinds::Sounds, S().audio);
+    Check(pDX, kinds::Videos, S().video);
+    Check(pDX, kinds::Jpeg, S().jpeg);
+    Check(pDX, kinds::Gif, S().gif);
+    Check(pDX, kinds::OtherPictures, S().otherPictures);
   }
 
  private:
@@ -163,7 +172,7 @@ class CMyPropertyPage2 : public CDownloadPage {
     value = v != 0;
   }
   void EnableKinds(bool on) {
-    for (int id : {1034, 1035, 1036}) EnableDlgItem(id, on);
+    for (int id : {kinds::Jpeg, kinds::Gif, kinds::OtherPictures}) EnableDlgItem(id, on);
   }
 };
 
@@ -172,7 +181,8 @@ class CMyPropertyPage3 : public CDownloadPage {
  public:
   using CDownloadPage::CDownloadPage;
   BOOL OnInitDialog() override {
-    for (int id : {1031, 1032, 1033}) OnControl(id, BN_CLICKED, [this, id] { EnableEdits(id - 1031); });
+    for (int id : {sizes::AnySize, sizes::AtLeast, sizes::AtMost})
+      OnControl(id, BN_CLICKED, [this, id] { EnableEdits(id - sizes::AnySize); });
     return CDownloadPage::OnInitDialog();
   }
   BOOL OnSetActive() override {
@@ -180,22 +190,22 @@ class CMyPropertyPage3 : public CDownloadPage {
     return CDownloadPage::OnSetActive();
   }
   void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Radio(pDX, 1031, S().sizeRule);
+    DDX_Radio(pDX, sizes::AnySize, S().sizeRule);
     if (S().sizeRule < 0) S().sizeRule = 0;
     if (!pDX->m_bSaveAndValidate || S().sizeRule == 1) {
-      DDX_Text(pDX, 1028, m_sheet.m_sizeMin);
+      DDX_Text(pDX, sizes::Least, m_sheet.m_sizeMin);
       DDV_MinMaxInt(pDX, m_sheet.m_sizeMin, 1, 10000);
     }
     if (!pDX->m_bSaveAndValidate || S().sizeRule == 2) {
-      DDX_Text(pDX, 1029, m_sheet.m_sizeMax);
+      DDX_Text(pDX, sizes::Most, m_sheet.m_sizeMax);
       DDV_MinMaxInt(pDX, m_sheet.m_sizeMax, 1, 10000);
     }
   }
 
  private:
   void EnableEdits(int rule) {
-    EnableDlgItem(1028, rule == 1);
-    EnableDlgItem(1029, rule == 2);
+    EnableDlgItem(sizes::Least, rule == 1);
+    EnableDlgItem(sizes::Most, rule == 2);
   }
 };
 
@@ -216,18 +226,19 @@ class CRadioPage : public CDownloadPage {
 
 class CMyPropertyPage5 : public CRadioPage {
  public:
-  CMyPropertyPage5(CMyPropertySheet& sheet) : CRadioPage(107, sheet, 1025, &DownloadSettings::location) {}
+  CMyPropertyPage5(CMyPropertySheet& sheet)
+      : CRadioPage(rid::dialog::ScopePage, sheet, scope::AnyServer, &DownloadSettings::location) {}
   BOOL OnSetActive() override {
     // The start server and the start folder of the address.
     std::string address = S().address;
     if (address.size() >= 7 && EqualNoCase(address.substr(0, 7), "http://")) address.erase(0, 7);
     const size_t slash = address.find('/', 1);
     if (slash == std::string::npos) {
-      SetDlgItemText(1014, address.c_str());
-      SetDlgItemText(1015, address.c_str());
+      SetDlgItemText(scope::Server, address.c_str());
+      SetDlgItemText(scope::StartFolder, address.c_str());
     } else {
-      SetDlgItemText(1014, address.substr(0, slash).c_str());
-      SetDlgItemText(1015, address.substr(0, address.rfind('/') + 1).c_str());
+      SetDlgItemText(scope::Server, address.substr(0, slash).c_str());
+      SetDlgItemText(scope::StartFolder, address.substr(0, address.rfind('/') + 1).c_str());
     }
     return CDownloadPage::OnSetActive();
   }
@@ -237,8 +248,8 @@ class CMyPropertyPage6 : public CDownloadPage {
  public:
   using CDownloadPage::CDownloadPage;
   void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Text(pDX, 1026, S().webUser);
-    DDX_Text(pDX, 1027, S().webPassword);
+    DDX_Text(pDX, login::User, S().webUser);
+    DDX_Text(pDX, login::Password, S().webPassword);
     DDV_MaxChars(pDX, S().webPassword, 256);
   }
 };
@@ -251,10 +262,10 @@ class CMyPropertyPage7 : public CDownloadPage {
     return TRUE;
   }
   void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Text(pDX, 1018, S().proxyAddress);
-    DDX_Text(pDX, 1019, S().proxyPort);
-    DDX_Text(pDX, 1016, S().proxyUser);
-    DDX_Text(pDX, 1017, S().proxyPassword);
+    DDX_Text(pDX, proxy::Address, S().proxyAddress);
+    DDX_Text(pDX, proxy::Port, S().proxyPort);
+    DDX_Text(pDX, proxy::User, S().proxyUser);
+    DDX_Text(pDX, proxy::Password, S().proxyPassword);
   }
 };
 
@@ -264,13 +275,14 @@ CMyPropertySheet::CMyPropertySheet(wxWindow* parent, const DownloadSettings& set
     : CPropertySheet(Text(126).c_str(), parent), m_values(settings), m_original(settings) {
   if (m_values.sizeRule == 1) m_sizeMin = m_values.sizeKB;
   if (m_values.sizeRule == 2) m_sizeMax = m_values.sizeKB;
-  m_pages[0] = std::make_unique<CMyPropertyPage1>(104, *this);
-  m_pages[1] = std::make_unique<CMyPropertyPage2>(105, *this);
-  m_pages[2] = std::make_unique<CMyPropertyPage3>(134, *this);
-  m_pages[3] = std::make_unique<CRadioPage>(106, *this, 1007, &DownloadSettings::fileCheck);
+  m_pages[0] = std::make_unique<CMyPropertyPage1>(rid::dialog::AddressPage, *this);
+  m_pages[1] = std::make_unique<CMyPropertyPage2>(rid::dialog::KindsPage, *this);
+  m_pages[2] = std::make_unique<CMyPropertyPage3>(rid::dialog::SizePage, *this);
+  m_pages[3] = std::make_unique<CRadioPage>(rid::dialog::ExistingPage, *this, rid::ExistingPage::Every,
+                                            &DownloadSettings::fileCheck);
   m_pages[4] = std::make_unique<CMyPropertyPage5>(*this);
-  m_pages[5] = std::make_unique<CMyPropertyPage6>(108, *this);
-  m_pages[6] = std::make_unique<CMyPropertyPage7>(109, *this);
+  m_pages[5] = std::make_unique<CMyPropertyPage6>(rid::dialog::LoginPage, *this);
+  m_pages[6] = std::make_unique<CMyPropertyPage7>(rid::dialog::ProxyPage, *this);
   for (auto& page : m_pages) AddPage(page.get());
   SetWizardMode();
   SetHelpButton();

@@ -10,13 +10,17 @@
 #include "platform/ui/WinMessages.h"
 #include "vfscatalog/CatalogWalk.h"
 #include "vfscatalog/DiscDrives.h"
+#include "res/Vmb_Res.h"
 #include "vfscatalog/VfsCatalogSource.h"
 #include "vfscatalogui/CatalogDialogs.h"
 #include "vfscatalogui/CatalogTexts.h"
 
 namespace {
 
-constexpr int kDriveList = 671, kNameEdit = 541, kSerialText = 601, kLabelText = 602;
+namespace adddlg = res::Vmb_Res::AddDiscDialog;
+namespace promptdlg = res::Vmb_Res::AddDiscPromptDialog;
+constexpr int kDriveList = adddlg::Drive, kNameEdit = adddlg::Name, kSerialText = adddlg::Serial,
+              kLabelText = adddlg::VolumeLabel;
 constexpr WPARAM kDeviceArrival = 0x8000, kDeviceRemoved = 0x8004;
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -128,11 +132,11 @@ CAddDiscPromptDlg::CAddDiscPromptDlg(wxWindow* parent) : CDialog(IDD, parent) {}
 
 BOOL CAddDiscPromptDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  CheckRadioButton(501, 502, 501);
+  CheckRadioButton(promptdlg::Add, promptdlg::Nothing, promptdlg::Add);
   return TRUE;
 }
 
 void CAddDiscPromptDlg::OnOK() {
-  m_doNotAskAgain = IsDlgButtonChecked(521) == BST_CHECKED ? 1 : 0;
-  EndDialog(GetCheckedRadioButton(501, 502) == 501 ? IDOK : IDCANCEL);
+  m_doNotAskAgain = IsDlgButtonChecked(promptdlg::DoNotAskAgain) == BST_CHECKED ? 1 : 0;
+  EndDialog(GetCheckedRadioButton(promptdlg::Add, promptdlg::Nothing) == promptdlg::Add ? IDOK : IDCANCEL);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
+#include "res/Vmb_Res.h"
 #include "vfscatalog/VfsCatalogSource.h"
 #include "vfscatalogui/CatalogDialogs.h"
 #include "vfscatalogui/CatalogTexts.h"
@@ -60,13 +61,14 @@ INT_PTR CCatalogDiscPropDlg::DoModal(const std::string& discPath) {
 BOOL CCatalogDiscPropDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const std::string name = Field(m_volume.CatalogName, sizeof m_volume.CatalogName);
-  SetDlgItemText(601, name.c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::Name, name.c_str());
   SetTitle(wxString::FromUTF8(FormatCatalogText(IDS_CATALOG_PROPERTIES, {name})));
-  SetDlgItemText(602, LocalDateTime(m_volume.CatalogTime).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::CatalogTime, LocalDateTime(m_volume.CatalogTime).c_str());
   char serial[16];
   std::snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(m_volume.SerialNumber));
-  SetDlgItemText(603, serial);
-  SetDlgItemText(604, Field(m_volume.VolumeName, sizeof m_volume.VolumeName).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::Serial, serial);
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::VolumeLabel,
+                 Field(m_volume.VolumeName, sizeof m_volume.VolumeName).c_str());
   ShowCounts({});
   std::weak_ptr<bool> alive = m_alive;
   m_counter = std::make_unique<CDiscCounter>(m_vfs, m_catalog, m_discPath, [this, alive](const DiscCounts& c) {
@@ -82,11 +84,13 @@ BOOL CCatalogDiscPropDlg::OnInitDialog() {
 void CCatalogDiscPropDlg::ShowCounts(const DiscCounts& counts) {
   m_shown = counts;
   const files::SizeUnits units = Units();
-  SetDlgItemText(605, std::to_string(counts.files).c_str());
-  SetDlgItemText(606, files::FormatFileSize(counts.bytes, units).c_str());
-  SetDlgItemText(607, std::to_string(counts.pictures).c_str());
-  SetDlgItemText(608, files::FormatFileSize(counts.pictureBytes, units).c_str());
-  SetDlgItemText(609, files::FormatFileSize(counts.thumbnailBytes, units).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::Files, std::to_string(counts.files).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::FilesSize, files::FormatFileSize(counts.bytes, units).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::Pictures, std::to_string(counts.pictures).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::PicturesSize,
+                 files::FormatFileSize(counts.pictureBytes, units).c_str());
+  SetDlgItemText(res::Vmb_Res::DiscPropertiesDialog::ThumbnailsSize,
+                 files::FormatFileSize(counts.thumbnailBytes, units).c_str());
 }
 
 void CCatalogDiscPropDlg::StopCounting() {

@@ -16,13 +16,22 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
 
-constexpr UINT kFileDialog = 463, kFolderDialog = 464, kMultiDialog = 492;
+namespace rid = res::Vmb_Res;
+namespace filedlg = rid::FilePropertiesDialog;
+namespace folderdlg = rid::FolderPropertiesDialog;
+namespace multidlg = rid::MultiPropertiesDialog;
 constexpr UINT kIdsProperties = 24317, kIdsFolderProperties = 24480, kIdsCounts = 24481;
-constexpr int kReadOnlyBox = 521, kHiddenBox = 522, kArchiveBox = 523, kSystemBox = 524;
+// The three dialogs give their attribute boxes the same numbers.
+constexpr int kReadOnlyBox = filedlg::ReadOnly, kHiddenBox = filedlg::Hidden, kArchiveBox = filedlg::Archive,
+              kSystemBox = filedlg::System;
+static_assert(folderdlg::ReadOnly == kReadOnlyBox && folderdlg::Hidden == kHiddenBox &&
+              folderdlg::Archive == kArchiveBox && folderdlg::System == kSystemBox);
+static_assert(multidlg::ReadOnly == kReadOnlyBox && multidlg::Hidden == kHiddenBox && multidlg::Archive == kArchiveBox);
 constexpr int kPathWidth = 300;    // the widest a name or path label grows
 constexpr DWORD kCanChange = 26;  // copy, move and rename: a place whose files may be changed
 
@@ -92,7 +101,7 @@ bool ApplyBoxes(CDialog& dlg, const std::string& path) {
 }  // namespace
 
 CFilePropertyDlg::CFilePropertyDlg(wxWindow* parent, CVfsManager& vfs, std::string path)
-    : CDialog(kFileDialog, parent), m_vfs(vfs), m_path(std::move(path)) {}
+    : CDialog(rid::dialog::FilePropertiesDialog, parent), m_vfs(vfs), m_path(std::move(path)) {}
 
 BOOL CFilePropertyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -103,14 +112,15 @@ BOOL CFilePropertyDlg::OnInitDialog() {
   }
   const std::string name(platform::PathName(m_path));
   SetTitle(wxString::FromUTF8(name + " " + appcore::LoadAppString(kIdsProperties)));
-  SetPathText(*this, 601, name);
+  SetPathText(*this, filedlg::Name, name);
   const std::string extension(platform::PathExtension(m_path));
-  SetDlgItemText(602, (extension.empty() ? std::string("File") : platform::AsciiUpper(extension) + " File").c_str());
-  SetPathText(*this, 603, Location(m_path));
-  SetDlgItemText(604, files::FormatFileSize(static_cast<int64_t>(st.st_size), Units()).c_str());
-  SetDlgItemText(606, LocalTime(st.st_ctime, true).c_str());
-  SetDlgItemText(607, LocalTime(st.st_mtime, true).c_str());
-  SetDlgItemText(608, LocalTime(st.st_atime, false).c_str());
+  SetDlgItemText(filedlg::Kind,
+                 (extension.empty() ? std::string("File") : platform::AsciiUpper(extension) + " File").c_str());
+  SetPathText(*this, filedlg::Location, Location(m_path));
+  SetDlgItemText(filedlg::Size, files::FormatFileSize(static_cast<int64_t>(st.st_size), Units()).c_str());
+  SetDlgItemText(filedlg::Created, LocalTime(st.st_ctime, true).c_str());
+  SetDlgItemText(filedlg::Modified, LocalTime(st.st_mtime, true).c_str());
+  SetDlgItemText(filedlg::Accessed, LocalTime(st.st_atime, false).c_str());
   SetBoxes(*this, m_vfs.GetFileAttributes(m_path));
   EnableBoxes(*this, m_vfs.CanPerform(m_path, kCanChange) ? TRUE : FALSE);
   return TRUE;
@@ -121,7 +131,7 @@ void CFilePropertyDlg::OnOK() {
 }
 
 CFolderPropertyDlg::CFolderPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::string path)
-    : CDialog(kFolderDialog, parent), m_vfs(vfs), m_path(std::move(path)) {
+    : CDialog(rid::dialog::FolderPropertiesDialog, parent), m_vfs(vfs), m_path(std::move(path)) {
   if (m_path.size() > 1 && m_path.back() == '/') m_path.pop_back();
 }
 
@@ -135,15 +145,15 @@ BOOL CFolderPropertyDlg::OnInitDialog() {
   const std::string name(platform::PathName(m_path));
   const DWORD attributes = m_vfs.GetFileAttributes(m_path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    SetPathText(*this, 541, m_path);
+    SetPathText(*this, folderdlg::Name, m_path);
     SetTitle(wxString::FromUTF8(m_path));
     EnableBoxes(*this, FALSE);
   } else {
-    SetPathText(*this, 541, name);
+    SetPathText(*this, folderdlg::Name, name);
     SetTitle(wxString::FromUTF8(appcommon::FormatText(appcore::LoadAppString(kIdsFolderProperties), {name})));
-    SetPathText(*this, 542, Location(m_path));
+    SetPathText(*this, folderdlg::Location, Location(m_path));
     struct stat st{};
-    if (::stat(m_path.c_str(), &st) == 0) SetDlgItemText(543, LocalTime(st.st_ctime, true).c_str());
+    if (::stat(m_path.c_str(), &st) == 0) SetDlgItemText(folderdlg::Created, LocalTime(st.st_ctime, true).c_str());
     SetBoxes(*this, attributes);
     EnableBoxes(*this, m_vfs.FindSourceIndex(m_path) == VFS_SOURCE_CATALOG ? FALSE : TRUE);
   }
@@ -164,10 +174,11 @@ void CFolderPropertyDlg::ShowCounts(const ItemCounts& counts) {
   ItemCounts shown = counts;
   if (shown.folders > 0) --shown.folders;  // the folder itself is not one of its folders
   m_shown = shown;
-  SetDlgItemText(603, files::FormatFileSize(shown.bytes, Units()).c_str());
-  SetDlgItemText(604, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
-                                            {std::to_string(shown.files), std::to_string(shown.folders)})
-                          .c_str());
+  SetDlgItemText(folderdlg::Size, files::FormatFileSize(shown.bytes, Units()).c_str());
+  SetDlgItemText(folderdlg::Contents,
+                 appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                                       {std::to_string(shown.files), std::to_string(shown.folders)})
+                     .c_str());
 }
 
 void CFolderPropertyDlg::OnOK() {
@@ -182,7 +193,7 @@ void CFolderPropertyDlg::OnCancel() {
 
 CMultiPropertyDlg::CMultiPropertyDlg(wxWindow* parent, CVfsManager& vfs, std::vector<std::string> paths,
                                      std::string caption, CItemCounter::KindProc kindOf)
-    : CDialog(kMultiDialog, parent),
+    : CDialog(rid::dialog::MultiPropertiesDialog, parent),
       m_vfs(vfs),
       m_paths(std::move(paths)),
       m_caption(std::move(caption)),
@@ -226,14 +237,14 @@ BOOL CMultiPropertyDlg::OnInitDialog() {
 
 void CMultiPropertyDlg::ShowCounts(const ItemCounts& counts) {
   m_shown = counts;
-  SetDlgItemText(541, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
-                                            {std::to_string(counts.files), std::to_string(counts.folders)})
-                          .c_str());
-  SetDlgItemText(542, std::to_string(counts.pictures).c_str());
-  SetDlgItemText(543, std::to_string(counts.videos).c_str());
-  SetDlgItemText(544, std::to_string(counts.audio).c_str());
-  SetDlgItemText(545, std::to_string(counts.others).c_str());
-  SetDlgItemText(546, files::FormatFileSize(counts.bytes, Units()).c_str());
+  SetDlgItemText(multidlg::Counts, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                                                         {std::to_string(counts.files), std::to_string(counts.folders)})
+                                       .c_str());
+  SetDlgItemText(multidlg::Pictures, std::to_string(counts.pictures).c_str());
+  SetDlgItemText(multidlg::Videos, std::to_string(counts.videos).c_str());
+  SetDlgItemText(multidlg::Audio, std::to_string(counts.audio).c_str());
+  SetDlgItemText(multidlg::Others, std::to_string(counts.others).c_str());
+  SetDlgItemText(multidlg::Size, files::FormatFileSize(counts.bytes, Units()).c_str());
   // Boxes the user has set keep the user's choice.
   const AttributeStates states = SummariseCounts(counts);
   const TriState shown[] = {states.readOnly, states.hidden, states.archive};

@@ -7,12 +7,14 @@
 #include "appcore/MessageBoxes.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Application.h"
+#include "res/Vmb_Res.h"
 
 using namespace metadata;
 
 namespace {
 
-constexpr int kQuestionText = 602;
+namespace rid = res::Vmb_Res;
+constexpr int kQuestionText = rid::RotateQuestionDialog::Question;
 
 HWND OwnerOf(wxWindow* w) {
   auto* target = dynamic_cast<platform::ui::MessageTarget*>(w);
@@ -32,10 +34,10 @@ std::string FormatText(UINT id, const std::string& path) {
 }  // namespace
 
 CReadOnlyQuestionDlg::CReadOnlyQuestionDlg(wxWindow* parent, std::string text)
-    : CDialog(290, parent), m_text(std::move(text)) {
-  OnControl(581, BN_CLICKED, [this] { EndDialog(kAnswerYes); });
-  OnControl(582, BN_CLICKED, [this] { EndDialog(kAnswerYesToAll); });
-  OnControl(583, BN_CLICKED, [this] { EndDialog(kAnswerNo); });
+    : CDialog(rid::dialog::RotateQuestionDialog, parent), m_text(std::move(text)) {
+  OnControl(rid::RotateQuestionDialog::Yes, BN_CLICKED, [this] { EndDialog(kAnswerYes); });
+  OnControl(rid::RotateQuestionDialog::YesToAll, BN_CLICKED, [this] { EndDialog(kAnswerYesToAll); });
+  OnControl(rid::RotateQuestionDialog::No, BN_CLICKED, [this] { EndDialog(kAnswerNo); });
 }
 
 BOOL CReadOnlyQuestionDlg::OnInitDialog() {

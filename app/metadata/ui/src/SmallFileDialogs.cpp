@@ -9,19 +9,21 @@
 #include "metadata/SaveFormats.h"
 #include "platform/KnownFolders.h"
 #include "platform/ui/Application.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kQuestion = 541;
-constexpr int kPathText = 601;
-constexpr int kOtherName = 582;
-constexpr int kDestFirst = 501, kDestLast = 503;
+namespace rid = res::Vmb_Res;
+constexpr int kQuestion = rid::ApplyToAllDialog::Question;
+constexpr int kPathText = rid::PathMessageDialog::Path;
+constexpr int kOtherName = rid::PathMessageDialog::OtherName;
+constexpr int kDestFirst = rid::DestinationDialog::FirstOnly, kDestLast = rid::DestinationDialog::SameForAll;
 constexpr size_t kShownPath = 30;
 }  // namespace
 
-CApplyToAllDlg::CApplyToAllDlg(wxWindow* parent) : CDialog(301, parent) {
-  OnControl(581, BN_CLICKED, [this] { EndDialog(kApplyThis); });
-  OnControl(582, BN_CLICKED, [this] { EndDialog(kApplyAll); });
-  OnControl(583, BN_CLICKED, [this] { EndDialog(kApplySkip); });
+CApplyToAllDlg::CApplyToAllDlg(wxWindow* parent) : CDialog(rid::dialog::ApplyToAllDialog, parent) {
+  OnControl(rid::ApplyToAllDialog::ThisOne, BN_CLICKED, [this] { EndDialog(kApplyThis); });
+  OnControl(rid::ApplyToAllDialog::All, BN_CLICKED, [this] { EndDialog(kApplyAll); });
+  OnControl(rid::ApplyToAllDialog::Skip, BN_CLICKED, [this] { EndDialog(kApplySkip); });
 }
 
 int CApplyToAllDlg::Ask(const char* text, const char* title) {
@@ -39,7 +41,7 @@ BOOL CApplyToAllDlg::OnInitDialog() {
   return TRUE;
 }
 
-CPathMessageDlg::CPathMessageDlg(wxWindow* parent) : CDialog(289, parent) {
+CPathMessageDlg::CPathMessageDlg(wxWindow* parent) : CDialog(rid::dialog::PathMessageDialog, parent) {
   OnControl(kOtherName, BN_CLICKED, [this] { EndDialog(IDNO); });
 }
 
@@ -63,7 +65,7 @@ BOOL CPathMessageDlg::OnInitDialog() {
   return TRUE;
 }
 
-CDestinationDlg::CDestinationDlg(wxWindow* parent) : CDialog(284, parent) {}
+CDestinationDlg::CDestinationDlg(wxWindow* parent) : CDialog(rid::dialog::DestinationDialog, parent) {}
 
 BOOL CDestinationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -81,7 +83,8 @@ void CDestinationDlg::OnOK() {
 }
 
 namespace {
-constexpr int kFormatList = 671, kFormatOptions = 582, kPanelPlace = 601;
+constexpr int kFormatList = rid::FileFormatDialog::Formats, kFormatOptions = rid::FileFormatDialog::Options,
+              kPanelPlace = rid::FileFormatDialog::Panel;
 constexpr UINT kTextKeepFormat = 25024;
 
 std::string WithSeparator(std::string folder) {
@@ -90,7 +93,8 @@ std::string WithSeparator(std::string folder) {
 }
 }  // namespace
 
-CFileFormatDlg::CFileFormatDlg(wxWindow* parent, const std::string& browsedFolder) : CDialog(292, parent) {
+CFileFormatDlg::CFileFormatDlg(wxWindow* parent, const std::string& browsedFolder)
+    : CDialog(rid::dialog::FileFormatDialog, parent) {
   std::string folder = browsedFolder;
   if (folder.empty()) folder = platform::PicturesFolder().string();
   if (folder.empty()) folder = platform::DocumentsFolder().string();

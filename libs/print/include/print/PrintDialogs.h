@@ -11,10 +11,11 @@
 #include "print/PageSetup.h"
 #include "print/PrintLayouts.h"
 #include "print/PrintOptions.h"
+#include "res/Vmb_Res.h"
 
 class CPageSetupDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 214;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::PageSetupDialog;
   explicit CPageSetupDlg(wxWindow* parent = nullptr);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -48,7 +49,7 @@ class CPrintOptionsDlg : public CDialog {
 
 class CCardOptionsDlg : public CPrintOptionsDlg {
  public:
-  static constexpr UINT kTemplate = 217;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::CardOptionsDialog;
   explicit CCardOptionsDlg(wxWindow* parent = nullptr);
   void DoDataExchange(CDataExchange* pDX) override;
   printgeo::CardOptions m_options;
@@ -56,10 +57,7 @@ class CCardOptionsDlg : public CPrintOptionsDlg {
 
 class CSpecialOptionsDlg : public CPrintOptionsDlg {
  public:
-  static constexpr UINT kTemplate = 218;
-  // The picture buttons, one a arrangement, each showing its frames on a
-  // sheet; a click chooses the arrangement as its radio button does.
-  static constexpr int kFirstPictureButton = 721;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::SpecialOptionsDialog;
   explicit CSpecialOptionsDlg(wxWindow* parent = nullptr);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -68,7 +66,7 @@ class CSpecialOptionsDlg : public CPrintOptionsDlg {
 
 class CThumbOptionsDlg : public CPrintOptionsDlg {
  public:
-  static constexpr UINT kTemplate = 216;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::ThumbOptionsDialog;
   CThumbOptionsDlg(wxWindow* parent, int pictureCount);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -82,7 +80,7 @@ class CThumbOptionsDlg : public CPrintOptionsDlg {
 
 class CImageOptionsDlg : public CPrintOptionsDlg {
  public:
-  static constexpr UINT kTemplate = 215;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::ImageOptionsDialog;
   explicit CImageOptionsDlg(wxWindow* parent = nullptr);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;

@@ -12,24 +12,23 @@
 #include "Barrelfix/LensRun.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
-#include "k32Comm/PathHelpers.h"
 #include "kpibase/KPIPlugin.h"
+#include "kpibase/KpiExports.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
-#include "platform/TextCodec.h"
+#include "res/Barrelfix.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::Barrelfix::text::ItemName;
+constexpr UINT kMenuText = res::Barrelfix::text::MenuText;
+constexpr UINT kMenuGroupText = res::Barrelfix::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2;
 constexpr int kActionParam = 6;
 constexpr int kHelpContext = 11191;
 constexpr char kHelpFile[] = "kpi.hlp";
-constexpr char kHelpWindowSuffix[] = ">m";
 constexpr int kMinimumSide = 10;
 
 // Error places.
@@ -45,11 +44,6 @@ void Record(int code, int place) {
 
 void ModuleMarker() {}
 
-HINSTANCE OwnModule() {
-  static HINSTANCE module = KpiOwnModule(&ModuleMarker);
-  return module;
-}
-
 // The plug-in's texts and dialogs: the resource library of its own name.
 HINSTANCE Resources() {
   static HINSTANCE resources = [] {
@@ -60,85 +54,16 @@ HINSTANCE Resources() {
   return resources;
 }
 
-std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
-
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-// The item name, compared without case on the length of the item's field.
-bool NameMatches(const char* name) {
-  const std::string own = Text(kNameText);
-  if (!name || own.empty()) return false;
-  const size_t limit = KPI_NAME_SIZE - 1;
-  return platform::EqualsNoCaseAscii(std::string_view(name, strnlen(name, limit + 1)),
-                                     std::string_view(own.data(), std::min(own.size(), limit)));
-}
-
 int AskObjectCount(DSAIK32PCB* pcb) {
   int count = 1;
   if (pcb && pcb->pProcessCBFct) pcb->pProcessCBFct(KPICB_OBJECT_COUNT, 0, 0, &count);
   return count;
 }
 
-}  // namespace
+void SetDefaults(void* block) { SetDefaultLensOption(static_cast<LENSOPTION*>(block)); }
 
-extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
-  if (!ppItem) return 0;
-  if (!*ppItem) {
-    *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
-    if (!*ppItem) return 0;
-  }
-  tagDSPiItem& item = **ppItem;
-  CopyField(item.szName, Text(kNameText));
-  CopyField(item.szMenuText, Text(kMenuText));
-  CopyField(item.szMenuGroup, Text(kMenuGroupText));
-  item.nCategory = kCategory;
-  item.nOptionSize = LENSOPTION_SIZE;
-  item.nImageTypeMask = kImageTypeMask;
-  item.nActionParam = kActionParam;
-  item.nCapsFlags = KPI_CAPS_BASE;
-  item.bFlagA = 1;
-  item.bFlagB = 1;
-  item.nKindFlags = KPI_KIND_FILTER;
-  item.nReserved = -1;
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* name, HWND,
-                                                                    int flags, void* out) {
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceInfoName);
-    return 0;
-  }
-  if ((flags & KPIINFO_DEFAULT_OPTIONS) && out) SetDefaultLensOption(static_cast<LENSOPTION*>(out));
-  if ((flags & KPIINFO_HELP) && out) {
-    KPIHELPINFO help{};
-    char modulePath[MAX_PATH] = {};
-    char folder[MAX_PATH] = {};
-    if (OwnModule() && GetModuleFileName(OwnModule(), modulePath, sizeof modulePath) > 0)
-      kfdSplitPathname(modulePath, nullptr, folder);
-    CopyField(help.szHelpFile, std::string(folder) + kHelpFile + kHelpWindowSuffix);
-    help.nHelpContext = kHelpContext;
-    std::memcpy(out, &help, sizeof help);
-  }
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) {
-  return 0;
-}
-extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int,
-                                                                         void*) {
-  return 0;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAction(
-    const char* name, HWND hwnd, int flags, int actionParam, void* options, int imageType,
-    void* src, void* srcMask, void** ppDest, DSAIK32PCB* pcb) {
+int LensAction(HWND hwnd, int flags, int actionParam, void* options, int imageType, void* src,
+               void* srcMask, void** ppDest, DSAIK32PCB* pcb) {
   // The action always works on its own copy: a current block verbatim, an
   // older one converted. The host's block changes only when the dialog ends
   // with OK.
@@ -151,14 +76,6 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(
   else
     SetDefaultLensOption(&block);
 
-  if (!(flags & KPIACT_ANY)) {
-    Record(KPIERR_REFUSED, kPlaceNoActionBit);
-    return 0;
-  }
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceActionName);
-    return 0;
-  }
   auto* source = static_cast<HBUF32>(src);
   auto** result = reinterpret_cast<HBUF32*>(ppDest);
   if (!source || !result) return 0;
@@ -210,3 +127,33 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(
   }
   return 1;
 }
+
+const KpiItemTable kLensItem{
+    .resources = &Resources,
+    .nameText = kNameText,
+    .menuText = kMenuText,
+    .menuGroupText = kMenuGroupText,
+    .needsName = false,
+    .category = kCategory,
+    .optionSize = LENSOPTION_SIZE,
+    .imageTypeMask = kImageTypeMask,
+    .actionParam = kActionParam,
+    .capsFlags = KPI_CAPS_BASE,
+    .flagA = 1,
+    .flagB = 1,
+    .kindFlags = KPI_KIND_FILTER,
+    .errorModule = LENS_ERROR_MODULE,
+    .infoName = {1, kPlaceInfoName},
+    .noActionBit = {1, kPlaceNoActionBit},
+    .actionName = {1, kPlaceActionName},
+    .noItemMemory = nullptr,
+    .setDefaults = &SetDefaults,
+    .defaultsNeedBlock = false,
+    .helpFile = kHelpFile,
+    .helpContext = kHelpContext,
+    .action = &LensAction,
+};
+
+}  // namespace
+
+KPI_ITEM_EXPORTS(kLensItem)

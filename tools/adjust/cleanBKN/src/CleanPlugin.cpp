@@ -17,17 +17,18 @@
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kpibase/KPIPlugin.h"
+#include "kpibase/KpiExports.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
-#include "platform/TextCodec.h"
 #include "cleanBKN/CleanBackground.h"
+#include "res/cleanBKN.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::cleanBKN::text::ItemName;
+constexpr UINT kMenuText = res::cleanBKN::text::MenuText;
+constexpr UINT kMenuGroupText = res::cleanBKN::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2 | 32;  // 24-bit colour, 8-bit grey
 constexpr int kActionParam = 6;
@@ -59,84 +60,17 @@ HINSTANCE Resources() {
   return resources;
 }
 
-std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
+void SetDefaults(void* block) { SetDefaultCleanOption(static_cast<CLEANBKNOPTION*>(block)); }
 
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
+void SetUIStatus(int mailAvailable) { g_mailAvailable = mailAvailable != 0; }
 
-bool NameMatches(const char* name) {
-  const std::string own = Text(kNameText);
-  if (!name || own.empty()) return false;
-  const size_t limit = KPI_NAME_SIZE - 1;
-  return platform::EqualsNoCaseAscii(std::string_view(name, strnlen(name, limit + 1)),
-                                     std::string_view(own.data(), std::min(own.size(), limit)));
-}
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
-  if (!ppItem) return 0;
-  const std::string name = Text(kNameText);
-  if (name.empty()) return 0;
-  if (!*ppItem) {
-    *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
-    if (!*ppItem) return 0;
-  }
-  tagDSPiItem& item = **ppItem;
-  CopyField(item.szName, name);
-  CopyField(item.szMenuText, Text(kMenuText));
-  CopyField(item.szMenuGroup, Text(kMenuGroupText));
-  item.nCategory = kCategory;
-  item.nOptionSize = CLEANBKNOPTION_SIZE;
-  item.nImageTypeMask = kImageTypeMask;
-  item.nActionParam = kActionParam;
-  item.nCapsFlags = KPI_CAPS_BASE;
-  item.bFlagA = 1;
-  item.bFlagB = 1;
-  item.nKindFlags = KPI_KIND_FILTER;
-  item.nReserved = -1;
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceInfoName);
-    return 0;
-  }
-  if (flags & KPIINFO_DEFAULT_OPTIONS) {
-    if (!out) return 0;
-    SetDefaultCleanOption(static_cast<CLEANBKNOPTION*>(out));
-  }
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) void k32kPiSetUIStatus(int mailAvailable) {
-  g_mailAvailable = mailAvailable != 0;
-}
-
-extern "C" __attribute__((visibility("default"))) void k32kPiGetUIParam(int* resultKind, int* sendByMail) {
+void GetUIParam(int* resultKind, int* sendByMail) {
   if (resultKind) *resultKind = g_keep.kind;
   if (sendByMail) *sendByMail = g_keep.sendByMail;
 }
 
-extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) { return 0; }
-extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* name, HWND hwnd, int flags, int,
-                                                                   void* options, int imageType, void* src, void*,
-                                                                   void** ppDest, DSAIK32PCB*) {
-  if (!(flags & KPIACT_ANY)) {
-    Record(KPIERR_REFUSED, kPlaceNoActionBit);
-    return 0;
-  }
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceActionName);
-    return 0;
-  }
+int CleanAction(HWND hwnd, int flags, int, void* options, int imageType, void* src, void*, void** ppDest,
+                DSAIK32PCB*) {
   auto* source = static_cast<HBUF32>(src);
   int width = 0, height = 0, bytes = 0;
   if (!source || !(imageType & kImageTypeMask) || !buf32GetWHU(source, &width, &height, &bytes) ||
@@ -176,3 +110,34 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* n
   }
   return 1;
 }
+
+const KpiItemTable kCleanItem{
+    .resources = &Resources,
+    .nameText = kNameText,
+    .menuText = kMenuText,
+    .menuGroupText = kMenuGroupText,
+    .needsName = true,
+    .category = kCategory,
+    .optionSize = CLEANBKNOPTION_SIZE,
+    .imageTypeMask = kImageTypeMask,
+    .actionParam = kActionParam,
+    .capsFlags = KPI_CAPS_BASE,
+    .flagA = 1,
+    .flagB = 1,
+    .kindFlags = KPI_KIND_FILTER,
+    .errorModule = kErrorModule,
+    .infoName = {1, kPlaceInfoName},
+    .noActionBit = {1, kPlaceNoActionBit},
+    .actionName = {1, kPlaceActionName},
+    .noItemMemory = nullptr,
+    .setDefaults = &SetDefaults,
+    .defaultsNeedBlock = true,
+    .helpFile = nullptr,
+    .helpContext = 0,
+    .action = &CleanAction,
+};
+
+}  // namespace
+
+KPI_ITEM_EXPORTS(kCleanItem)
+KPI_UI_STATUS_EXPORTS(SetUIStatus, GetUIParam)

@@ -13,17 +13,18 @@
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kpibase/KPIPlugin.h"
+#include "kpibase/KpiExports.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
-#include "platform/TextCodec.h"
 #include "redeye/RedEyeFix.h"
+#include "res/redeye.h"
 
 namespace {
 
-constexpr UINT kNameText = 102;
-constexpr UINT kMenuText = 103;
-constexpr UINT kMenuGroupText = 104;
+constexpr UINT kNameText = res::redeye::text::ItemName;
+constexpr UINT kMenuText = res::redeye::text::MenuText;
+constexpr UINT kMenuGroupText = res::redeye::text::MenuGroup;
 constexpr int kCategory = 3;
 constexpr int kImageTypeMask = 2;  // 24-bit colour
 constexpr int kActionParam = 6;
@@ -50,75 +51,10 @@ HINSTANCE Resources() {
   return resources;
 }
 
-std::string Text(UINT id) { return platform::LoadResourceString(Resources(), id); }
+void SetDefaults(void* block) { SetDefaultRedEyeOption(static_cast<REDEYEOPTION*>(block)); }
 
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-bool NameMatches(const char* name) {
-  const std::string own = Text(kNameText);
-  if (!name || own.empty()) return false;
-  const size_t limit = KPI_NAME_SIZE - 1;
-  return platform::EqualsNoCaseAscii(std::string_view(name, strnlen(name, limit + 1)),
-                                     std::string_view(own.data(), std::min(own.size(), limit)));
-}
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
-  if (!ppItem) return 0;
-  const std::string name = Text(kNameText);
-  if (name.empty()) return 0;
-  if (!*ppItem) {
-    *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
-    if (!*ppItem) return 0;
-  }
-  tagDSPiItem& item = **ppItem;
-  CopyField(item.szName, name);
-  CopyField(item.szMenuText, Text(kMenuText));
-  CopyField(item.szMenuGroup, Text(kMenuGroupText));
-  item.nCategory = kCategory;
-  item.nOptionSize = REDEYEOPTION_SIZE;
-  item.nImageTypeMask = kImageTypeMask;
-  item.nActionParam = kActionParam;
-  item.nCapsFlags = KPI_CAPS_BASE;
-  item.bFlagA = 1;
-  item.bFlagB = 1;
-  item.nKindFlags = KPI_KIND_FILTER;
-  item.nReserved = -1;
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceInfoName);
-    return 0;
-  }
-  if (flags & KPIINFO_DEFAULT_OPTIONS) {
-    if (!out) return 0;
-    SetDefaultRedEyeOption(static_cast<REDEYEOPTION*>(out));
-  }
-  return 1;
-}
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char*, int, void*) { return 0; }
-extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
-
-extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* name, HWND hwnd, int flags, int,
-                                                                   void* options, int imageType, void* src, void*,
-                                                                   void** ppDest, DSAIK32PCB*) {
-  if (!(flags & KPIACT_ANY)) {
-    Record(KPIERR_REFUSED, kPlaceNoActionBit);
-    return 0;
-  }
-  if (!NameMatches(name)) {
-    Record(KPIERR_REFUSED, kPlaceActionName);
-    return 0;
-  }
+int RedEyeAction(HWND hwnd, int flags, int, void* options, int imageType, void* src, void*, void** ppDest,
+                 DSAIK32PCB*) {
   auto* source = static_cast<HBUF32>(src);
   int width = 0, height = 0, bytes = 0;
   if (!source || !(imageType & kImageTypeMask) || !buf32GetWHU(source, &width, &height, &bytes) || bytes != 3)
@@ -156,3 +92,33 @@ extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char* n
   }
   return 1;
 }
+
+const KpiItemTable kRedEyeItem{
+    .resources = &Resources,
+    .nameText = kNameText,
+    .menuText = kMenuText,
+    .menuGroupText = kMenuGroupText,
+    .needsName = true,
+    .category = kCategory,
+    .optionSize = REDEYEOPTION_SIZE,
+    .imageTypeMask = kImageTypeMask,
+    .actionParam = kActionParam,
+    .capsFlags = KPI_CAPS_BASE,
+    .flagA = 1,
+    .flagB = 1,
+    .kindFlags = KPI_KIND_FILTER,
+    .errorModule = kErrorModule,
+    .infoName = {1, kPlaceInfoName},
+    .noActionBit = {1, kPlaceNoActionBit},
+    .actionName = {1, kPlaceActionName},
+    .noItemMemory = nullptr,
+    .setDefaults = &SetDefaults,
+    .defaultsNeedBlock = true,
+    .helpFile = nullptr,
+    .helpContext = 0,
+    .action = &RedEyeAction,
+};
+
+}  // namespace
+
+KPI_ITEM_EXPORTS(kRedEyeItem)

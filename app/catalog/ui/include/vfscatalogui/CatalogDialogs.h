@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsCatalogFile.h"
 #include "vfscatalog/DiscCounter.h"
 
@@ -18,7 +19,7 @@ class CVfsManager;
 
 class CAddDiscDlg : public CDialog {
  public:
-  enum { IDD = 15100 };
+  enum { IDD = res::Vmb_Res::dialog::AddDiscDialog };
   // Mode 0: the user picks the drive; 1: the drive `drive` is given.
   // `catalog` (may be null) refuses names already in use.
   CAddDiscDlg(wxWindow* parent, int mode, const std::string& drive, CVfsCatalogSource* catalog = nullptr);
@@ -46,7 +47,7 @@ class CAddDiscDlg : public CDialog {
 
 class CAddDiscPromptDlg : public CDialog {
  public:
-  enum { IDD = 15101 };
+  enum { IDD = res::Vmb_Res::dialog::AddDiscPromptDialog };
   explicit CAddDiscPromptDlg(wxWindow* parent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -55,7 +56,7 @@ class CAddDiscPromptDlg : public CDialog {
 
 class CCatalogDiscPropDlg : public CDialog {
  public:
-  enum { IDD = 15102 };
+  enum { IDD = res::Vmb_Res::dialog::DiscPropertiesDialog };
   CCatalogDiscPropDlg(wxWindow* parent, CVfsManager& vfs, CVfsCatalogSource* catalog);
   ~CCatalogDiscPropDlg() override;
 
