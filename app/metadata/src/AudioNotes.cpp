@@ -89,6 +89,30 @@ bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, 
   return FindSiblingByType(lists, kSiblingVideo, picture.substr(0, dot) + "_audio" + picture.substr(dot), out);
 }
 
+bool CAudioNoteIndex::Has(const CompanionLists& lists, const std::string& picture) {
+  const size_t slash = picture.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : picture.substr(0, slash + 1);
+  struct stat st {};
+  const std::int64_t stamp =
+      ::stat(folder.c_str(), &st) == 0 ? std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+  std::string listsKey = lists.image + "|" + lists.audio + "|" + lists.video + (lists.enabled ? "1" : "0");
+  // A folder changed within the last second may change again under the same
+  // coarse write time: its answers are not kept yet.
+  const std::int64_t now = std::int64_t(std::time(nullptr)) * 1000000000;
+  const bool settled = stamp >= 0 && now - stamp > 1000000000;
+  if (folder != folder_ || stamp != stamp_ || !settled || listsKey != lists_) {
+    folder_ = folder;
+    stamp_ = stamp;
+    lists_ = std::move(listsKey);
+    known_.clear();
+  }
+  if (auto it = known_.find(picture); it != known_.end()) return it->second;
+  std::string note;
+  const bool has = FindAudioNoteFile(lists, picture, note);
+  known_.emplace(picture, has);
+  return has;
+}
+
 bool GetFileWriteTime(const std::string& path, std::time_t& out) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -1,6 +1,7 @@
 // Voice notes: the companion look-ups, the EXIF sound file name, and a note
 // stored into a real JPEG, read back byte for byte and removed again.
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -62,6 +63,33 @@ TEST(AudioNotes, CompanionFilesAreFoundInTheirOrder) {
   EXPECT_TRUE(GetFileWriteTime(img, t));
   EXPECT_GT(t, 0);
   EXPECT_FALSE(GetFileWriteTime((dir / "missing.jpg").string(), t));
+}
+
+// The kept answers follow the folder: a note added or removed beside a
+// picture, or other lists, are seen at the next look.
+TEST(AudioNotes, TheNoteIndexFollowsTheFolder) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const std::string one = (dir / "IMG1.JPG").string(), two = (dir / "IMG2.JPG").string();
+  vmbtest::WriteFile(one, "x");
+  vmbtest::WriteFile(two, "x");
+  vmbtest::WriteFile(dir / "IMG2.WAV", "x");
+  // A folder last written long ago, whose answers are kept.
+  const auto age = [&](int seconds) {
+    fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+  };
+  age(100);
+  CAudioNoteIndex index;
+  EXPECT_FALSE(index.Has(kLists, one));
+  EXPECT_TRUE(index.Has(kLists, two));
+  vmbtest::WriteFile(dir / "img1.mp3", "x");
+  EXPECT_TRUE(index.Has(kLists, one)) << "a note just added";
+  fs::remove(dir / "IMG2.WAV");
+  age(50);
+  EXPECT_FALSE(index.Has(kLists, two)) << "a note removed";
+  EXPECT_TRUE(index.Has(kLists, one));
+  CompanionLists noSound = kLists;
+  noSound.audio = "*.wav;";
+  EXPECT_FALSE(index.Has(noSound, one)) << "other lists";
 }
 
 TEST(AudioNotes, NoteStoredReadBackAndRemoved) {

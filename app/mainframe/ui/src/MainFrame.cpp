@@ -6,6 +6,7 @@
 #include "mainframeui/InstallCommands.h"
 #include "mainframeui/ScanCommands.h"
 
+#include <memory>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -555,7 +556,9 @@ void CMainFrame::ApplyLayoutToList() {
       preview->Clear();
     }
   });
-  list->SetVoiceNoteFinder([](const std::string& picture) {
+  // Asked for every picture drawn on every paint: the answers are kept
+  // while the folder stays as it was.
+  list->SetVoiceNoteFinder([notes = std::make_shared<metadata::CAudioNoteIndex>()](const std::string& picture) {
     // Only a file of the disk can have one beside it (a catalogued file's
     // path is a virtual one).
     if (!platform::IsAbsolutePath(picture)) return false;
@@ -563,8 +566,7 @@ void CMainFrame::ApplyLayoutToList() {
     lists.image = appcore::GetImagePatternList();
     lists.audio = appcore::GetAudioPatternList();
     lists.video = appcore::GetVideoPatternList();
-    std::string note;
-    return metadata::FindAudioNoteFile(lists, picture, note);
+    return notes->Has(lists, picture);
   });
 }
 

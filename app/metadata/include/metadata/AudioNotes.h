@@ -3,9 +3,11 @@
 // belongs to a picture by its name, the sound file an EXIF block names, and
 // storing a WAV note into a JPEG file or removing it.
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
@@ -30,6 +32,22 @@ bool FindSiblingByType(const CompanionLists& lists, int mode, const std::string&
 // The picture's audio note file: IMG1.WAV (or another audio extension),
 // else IMG1_audio.AVI (or another video extension).
 bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, std::string& out);
+// Whether the pictures of a folder have an audio note file, for drawing
+// their marks on every paint: each picture's answer is kept until the folder
+// changes (its write time moves when a file is added, removed or renamed) or
+// the lists do, so a repaint does not list the folder again for every
+// picture it shows.
+class CAudioNoteIndex {
+ public:
+  bool Has(const CompanionLists& lists, const std::string& picture);
+
+ private:
+  std::string folder_;
+  std::int64_t stamp_ = -1;
+  std::string lists_;
+  std::unordered_map<std::string, bool> known_;
+};
+
 // The last write time of a file.
 bool GetFileWriteTime(const std::string& path, std::time_t& out);
 

@@ -21,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
+#include "platform/ui/BookLayout.h"
 #include "platform/ui/MessageBox.h"
 
 namespace retouch {
@@ -133,6 +134,9 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     ToolRef probe;
     if (!probe.Create(progId)) m_toolsMissing = true;
   }
+  // All nine tabs in view: a scrolled strip's arrows switch tabs rather
+  // than scroll, so the dialog is made as wide as the whole strip.
+  platform::ui::FitAllTabs(m_tabs);
   top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kResetId, "&Reset"), 0, wxRIGHT, 6);

@@ -31,7 +31,7 @@ CBrightContrastPanel::CBrightContrastPanel(CAdjustImageDlg* owner)
   grid->AddGrowableCol(1);
   auto row = [this, owner, grid](const char* label, int sliderId, int fieldId, int spinId, int low, int high,
                                  int value, int page, wxSlider** slider, std::unique_ptr<CNumberField>* field) {
-    grid->Add(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(80, -1)), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     *slider = new wxSlider(this, sliderId, value, low, high, wxDefaultPosition, wxSize(130, -1),
                            wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     (*slider)->SetTickFreq(page);

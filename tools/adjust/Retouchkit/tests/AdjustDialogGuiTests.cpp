@@ -169,6 +169,47 @@ TEST_F(AdjustDialog, EveryLabelHasRoomForItsText) {
   EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
+// All nine tabs are in view at once: a strip too narrow for them scrolls,
+// hides the tabs past its edge and its arrows switch tabs.
+TEST_F(AdjustDialog, EveryTabShowsWithoutScrolling) {
+  // The toolkit hides a tab scrolled out of the strip; asked of the toolkit.
+  using NthPage = void* (*)(void* notebook, int page);
+  using TabLabel = void* (*)(void* notebook, void* child);
+  using ChildVisible = int (*)(void* widget);
+  struct Allocation {
+    int x, y, width, height;
+  };
+  using GetAllocation = void (*)(void* widget, Allocation* out);
+  const auto nthPage = reinterpret_cast<NthPage>(::dlsym(RTLD_DEFAULT, "gtk_notebook_get_nth_page"));
+  const auto tabLabel = reinterpret_cast<TabLabel>(::dlsym(RTLD_DEFAULT, "gtk_notebook_get_tab_label"));
+  const auto childVisible = reinterpret_cast<ChildVisible>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+  const auto allocation = reinterpret_cast<GetAllocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  ASSERT_TRUE(nthPage && tabLabel && childVisible && allocation);
+  std::vector<std::string> hidden;
+  size_t pages = 0;
+  DialogScript script;
+  script.Do([&](wxDialog* d) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(d->FindWindow(1000));
+    ASSERT_NE(book, nullptr);
+    pages = book->GetPageCount();
+    Allocation strip{};
+    allocation(book->GetHandle(), &strip);
+    for (size_t i = 0; i < pages; ++i) {
+      void* label = tabLabel(book->GetHandle(), nthPage(book->GetHandle(), int(i)));
+      ASSERT_NE(label, nullptr);
+      Allocation at{};
+      allocation(label, &at);
+      if (!childVisible(label) || at.x < strip.x || at.x + at.width > strip.x + strip.width)
+        hidden.push_back(book->GetPageText(i).utf8_string());
+    }
+    EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_dialog_all_tabs").empty());
+  });
+  script.Press(wxID_CANCEL);
+  Run(script);
+  EXPECT_EQ(pages, 9u);
+  EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
+}
+
 TEST_F(AdjustDialog, TheCropFrameIsDrawnAndResizedWithTheMouse) {
   std::string x, y, width, height, before;
   DialogScript script;
