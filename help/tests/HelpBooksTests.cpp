@@ -95,8 +95,8 @@ std::map<unsigned long, std::string> Topics(const fs::path& book) {
 
 // Ids of the dialogs in `xrc` that carry a button labelled "Help".
 std::set<unsigned long> DialogsWithHelpButtons(const fs::path& xrc) {
-  static const std::regex dialog(R"re(\n  <object class="(?:wxDialog|wxPanel)" name="(\d+)">)re");
-  static const std::regex help(R"re(<object class="wxButton" name="\d+"><label>(&amp;)?Help</label>)re");
+  static const std::regex dialog(R"re(\n  <object class="(?:wxDialog|wxPanel)" name="(\d+)"[^>]*>)re");
+  static const std::regex help(R"re(<object class="wxButton" name="\d+"[^>]*><label>(&amp;)?Help</label>)re");
   std::set<unsigned long> ids;
   const std::string text = Read(xrc);
   std::vector<std::pair<size_t, unsigned long>> starts;
@@ -164,7 +164,7 @@ constexpr Topic kTopicsPassed[] = {
     {"db", 59393, "app/mainframe/ui/include/mainframeui/HelpCommands.h"},
     {"db", 20000, "app/mainframe/ui/src/HelpCommands.cpp"},
     {"db", 10093, "tools/vmbwizard/include/vmbwizard/WizardLogic.h"},
-    {"renamer", 129, "tools/renamer/src/BatchRenameDlg.cpp"},
+    {"renamer", 129, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 130, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 131, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 132, "tools/renamer/resources/dialogs.xrc"},
