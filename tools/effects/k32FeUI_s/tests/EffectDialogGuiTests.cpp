@@ -25,6 +25,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "platform/Com.h"
+#include "platform/HelpFile.h"
 #include "platform/Modules.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
@@ -350,6 +351,13 @@ TEST_F(EffectDialogs, ResizableDialogHasAWorkingSizeGrip) {
 // Help and F1 ask for the effect's own topic.
 TEST_F(EffectDialogs, HelpAsksForTheEffectsTopic) {
   int byKey = 0, byButton = 0;
+  // Help asked for inside a modal dialog shows a modal help window, which the
+  // script would have to close: the requests are taken here instead.
+  std::vector<platform::HelpRequest> asked;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+    asked.push_back(request);
+    return true;
+  });
   int32_t pinch[2] = {10, 0};
   vmbuitest::DialogScript script;
   script
@@ -366,8 +374,12 @@ TEST_F(EffectDialogs, HelpAsksForTheEffectsTopic) {
       .Press(IDCANCEL);
   EXPECT_EQ(Run(script, "Pinch", pinch), 0);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(byKey, 2314);
   EXPECT_EQ(byButton, 2314);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].file.filename(), "Quennet.CHM");
+  EXPECT_EQ(asked[0].topic, 2314u);
 }
 
 TEST_F(EffectDialogs, ScreenshotsOfDialogsWithTheirOwnControls) {

@@ -13,6 +13,7 @@
 
 #include "EffectDialogs.h"
 #include "k32Base/k32Base.h"
+#include "platform/HelpFile.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 #include "k32FeUI_s/PictureFit.h"
 #include "kpibase/ThumbPick.h"
@@ -293,6 +294,13 @@ int HostCallback(int code, INT_PTR, INT_PTR, void* data) {
 // F1 and Help ask for each dialog's topic: the pick dialog's, and the
 // sample dialog's by its mode.
 TEST_F(PickDialog, HelpAsksForEachDialogsTopic) {
+  // Help asked for inside a modal dialog shows a modal help window, which the
+  // scripts would have to close: the requests are only counted here.
+  int asked = 0;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest&) { return ++asked > 0; });
+  struct Restore {
+    ~Restore() { platform::SetHelpOpenerForTesting({}); }
+  } restore;
   auto pressF1 = [](wxDialog* d) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
     key.m_keyCode = WXK_F1;
