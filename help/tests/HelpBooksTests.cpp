@@ -175,6 +175,12 @@ constexpr Topic kTopicsPassed[] = {
     {"cardwiz", 1000, "devices/cardwiz/ui/src/TransferWizardDlg.cpp"},
     {"cardwiz", 1001, "devices/cardwiz/ui/src/ClearSourceDlg.cpp"},
     {"kpi", 102, "tools/calendar/src/CalDialogs.cpp"},
+    {"kpi", 1191, "tools/adjust/Barrelfix/src/LensDialog.cpp"},
+    {"adjustimage", 1421, "tools/adjust/Retouchkit/src/AdjustImageDlg.cpp"},
+    {"mpegopt", 18001, "video/kvmpeg2/src/OptionsPage.cpp"},
+    {"vmbvideo", 12500, "video/kvwmeprofile/ui/ProfileUi.h"},
+    {"albumgen", 4001, "web/albumgen/src/AlbumSheet.cpp"},
+    {"vmbwvcd", 500, "disc/vmbwvcd/ui/CWvcdSheet.h"},
     {"kpi", 11191, "tools/adjust/Barrelfix/src/Barrelfix.cpp"},
     {"kpi2", 102, "tools/calendar/src/CalDesigner.cpp"},
 };
