@@ -69,6 +69,24 @@ void ExpectDvdReadOpens(const std::string& path, int titles) {
   DVDClose(dvd);
 }
 
+// The disc's titles after its `shows` (those standing for free space) may
+// be neither played by number nor searched by chapter; the shows' chapters
+// may.
+void ExpectFreeSpaceTitlesHidden(const std::string& path, int shows) {
+  dvd_reader_t* dvd = DVDOpen(path.c_str());
+  ASSERT_NE(dvd, nullptr) << path;
+  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  ASSERT_NE(vmg, nullptr) << path;
+  ASSERT_GT(vmg->tt_srpt->nr_of_srpts, shows) << "no title stands for the free space";
+  for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
+    const playback_type_t& type = vmg->tt_srpt->title[t].pb_ty;
+    EXPECT_EQ(type.chapter_search_or_play, t < shows ? 0u : 1u) << "title " << t + 1;
+    if (t >= shows) EXPECT_EQ(type.title_or_time_play, 1u) << "title " << t + 1;
+  }
+  ifoClose(vmg);
+  DVDClose(dvd);
+}
+
 // The sectors of the title area that title `title` plays, from its chain's
 // first cell to its last.
 bool TitleSectors(const std::string& path, int title, std::uint32_t* first, std::uint32_t* last) {
@@ -497,6 +515,12 @@ TEST_F(DvdDisc, ShowImageReadsCleanlyWithOutsideTools) {
   // title of its own that plays for a second.
   for (size_t i = 2; i < lengths.size(); ++i) EXPECT_LE(lengths[i], 1.5) << i << "\n" << listing;
   ExpectDvdReadOpens(image, 2);
+  // That title stays out of a player's way: the longest track is the show,
+  // and the title cannot be played or searched by its number.
+  std::smatch longest;
+  ASSERT_TRUE(std::regex_search(listing, longest, std::regex(R"(Longest track: (\d+))"))) << listing;
+  EXPECT_EQ(std::stoi(longest[1]), 2) << listing;
+  ExpectFreeSpaceTitlesHidden(image, 2);
 
   // Each title's stretch of the VOB carries its streams for as long as the
   // title lasts (for stills, up to the start of the last picture).
@@ -528,6 +552,17 @@ TEST_F(DvdDisc, ShowImageReadsCleanlyWithOutsideTools) {
     EXPECT_NE(iso.find(name), std::string::npos) << name << "\n" << iso;
     EXPECT_NE(found.find(std::string("'/VIDEO_TS/") + name + "'"), std::string::npos) << name << "\n" << found;
   }
+
+  // Beside the titles the image holds the room kept in front of them (the
+  // title area starts at sector 16384, where a later session looks for it
+  // and writes its navigation before it) and the backups behind them;
+  // nothing grows with the disc's free space.
+  std::smatch vobAt;
+  ASSERT_TRUE(std::regex_search(iso, vobAt, std::regex(R"(\[\s*(\d+)\s+\d+\]\s+VTS_01_1\.VOB)"))) << iso;
+  EXPECT_EQ(std::stoul(vobAt[1]), 16384u) << iso;
+  const std::uintmax_t imageBytes = std::filesystem::file_size(image);
+  ASSERT_GT(imageBytes, 16384u * 2048 + vobBytes.size());
+  EXPECT_LT(imageBytes - 16384u * 2048 - vobBytes.size(), 256u * 1024) << imageBytes;
 }
 
 HRESULT RunExport(const char* module, const char* name) {
