@@ -10,9 +10,10 @@
 //   pal-dvd, pal-vcd or pal-svcd), then dvdauthor and "xorriso -as mkisofs"
 //   for the DVD, vcdimager (-t vcd2 or svcd, BIN and cue sheet) for the CDs.
 // For each disc: the time of each side (min, median, max over the rounds),
-// the image sizes, the cores each side kept busy (its processor time over
-// its wall time, children included) and the ratios, each named by what it
-// divides.
+// the image sizes (for our DVD also where its titles start: the sectors in
+// front of the title area are kept for the navigation of later sessions),
+// the cores each side kept busy (its processor time over its wall time,
+// children included) and the ratios, each named by what it divides.
 //
 //   disc_pipeline_bench [photos=200] [rounds=3] [kinds=dvd,vcd,svcd]
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,16 @@ struct Side {
     return w > 0 ? c / w : 0;
   }
 };
+
+// Where the title data of a DVD image starts (its first title VOB, from
+// isoinfo's listing), in MB; 0 when it cannot be told.
+double TitleAreaStart(const std::string& image) {
+  std::string listing;
+  if (!vmbbench::RunProgramOutput({"isoinfo", "-l", "-i", image}, listing)) return 0;
+  std::smatch at;
+  if (!std::regex_search(listing, at, std::regex(R"(\[\s*(\d+)\s+\d+\]\s+VTS_01_1\.VOB)"))) return 0;
+  return std::stod(at[1]) * 2048 / 1e6;
+}
 
 struct Kind {
   const char* name;
@@ -127,8 +139,11 @@ int main(int argc, char** argv) {
     const fs::path image = folder / (kind.vcdType ? lower + "-peer.bin" : lower + "-peer.iso");
 
     Side ours, peer;
+    double titleStart = 0;  // where our DVD's title data starts, in MB
     auto runOurs = [&] {
-      ours.size = RunWizard(kind.disc, package, folder / "ours", true);
+      ours.size = RunWizard(kind.disc, package, folder / "ours", true, [&](const std::string& image) {
+        if (!kind.vcdType) titleStart = TitleAreaStart(image);
+      });
       ours.ok = ours.ok && ours.size > 0;
     };
     auto runPeer = [&] {
@@ -171,6 +186,9 @@ int main(int argc, char** argv) {
     std::printf("  %-30s %s time min %7.2f  median %7.2f  max %7.2f s, %.2f cores, image %.1f MB\n",
                 "ours (the wizard's run)", ours.ok ? "" : "FAILED", ours.Min(), ours.Median(), ours.Max(),
                 ours.Cores(), double(ours.size) / 1e6);
+    if (titleStart > 0)
+      std::printf("  %-30s titles start at %.1f MB (before them: navigation, room kept for later sessions)\n",
+                  "", titleStart);
     std::printf("  %-30s %s time min %7.2f  median %7.2f  max %7.2f s, %.2f cores, image %.1f MB\n", peerName,
                 peer.ok ? "" : "FAILED", peer.Min(), peer.Median(), peer.Max(), peer.Cores(),
                 double(peer.size) / 1e6);
