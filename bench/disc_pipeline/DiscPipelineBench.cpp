@@ -90,6 +90,7 @@ struct Kind {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows show as they come, also into a file
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::string wanted = argc > 3 ? argv[3] : "dvd,vcd,svcd";
