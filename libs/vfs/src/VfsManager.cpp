@@ -456,8 +456,8 @@ BOOL CVfsManager::CopyFile(const std::string& from, const std::string& to, BOOL 
 }
 
 BOOL CVfsManager::CopyFileInto(const std::string& from, const std::string& to, BOOL failIfExists,
-                               int& toFolderIndex) {
-  const int fromIndex = ClaimIndex(from);
+                               int& toFolderIndex, int fromIndex) {
+  if (fromIndex == -2) fromIndex = ClaimIndex(from);
   if (fromIndex >= 1 && toFolderIndex == -2) toFolderIndex = ClaimIndex(VfsParentFolder(to));
   if (fromIndex >= 1 && toFolderIndex >= 1) {
     // Between two virtual sources: through a local temporary file.
@@ -469,6 +469,10 @@ BOOL CVfsManager::CopyFileInto(const std::string& from, const std::string& to, B
     DeleteFileA(temp.c_str());
     return result;
   }
+  // An entry of an archive is read by the zip source alone: the disk cannot
+  // open a path through a file, so it is not asked first.
+  if (fromIndex == VFS_SOURCE_ZIP && m_sources[VFS_SOURCE_ZIP])
+    return m_sources[VFS_SOURCE_ZIP]->CopyFile(from, to, failIfExists);
   for (int i = 0; i < m_count; ++i)
     if (m_sources[i] && m_sources[i]->CopyFile(from, to, failIfExists)) return TRUE;
   return FALSE;
@@ -670,10 +674,14 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
   // already: a copy merges); every step that fails fails the copy.
   if (!IsFolder(from)) return platform::FailWith(ERROR_PATH_NOT_FOUND);
   if (!CreateDirectory(to) && !IsFolder(to)) return FALSE;
+  // Whose the folder is, asked once: the files of a folder inside an archive
+  // are the archive's too.
+  const int fromIndex = ClaimIndex(from);
+  const int filesIndex = fromIndex == VFS_SOURCE_ZIP ? VFS_SOURCE_ZIP : -2;
   VfsFolderEntries entries(*this, from + "/*");
   // A disk folder lists at least its dots: nothing at all means it could not
   // be read. A virtual folder lists nothing when it is empty.
-  if (!entries.Found()) return ClaimIndex(from) == VFS_SOURCE_DISK ? FALSE : TRUE;
+  if (!entries.Found()) return fromIndex == VFS_SOURCE_DISK ? FALSE : TRUE;
   BOOL result = TRUE;
   // An archive is listed twice, as the disk's file and as the zip source's
   // folder; the first, the file itself, is the one copied.
@@ -691,7 +699,7 @@ BOOL CVfsManager::CopyFolderTree(const std::string& from, const std::string& to,
       }
     } else {
       if (created) created->push_back(dst);
-      if (!CopyFileInto(src, dst, TRUE, toIndex)) {
+      if (!CopyFileInto(src, dst, TRUE, toIndex, filesIndex)) {
         result = FALSE;
         break;
       }

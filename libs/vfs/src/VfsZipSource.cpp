@@ -1,5 +1,7 @@
 #include "vfs/VfsZipSource.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -57,9 +59,16 @@ ZIPARCHIVE* CVfsZipSource::FindArchive(const std::string& path, std::string& arc
   if (!IsNativeVfsPath(path)) return nullptr;
   std::string copy = path;
   while (!copy.empty()) {
-    // IsZipFile's test, keeping the attributes it reads.
+    // IsZipFile's test, keeping the attributes it reads when they are asked
+    // for; otherwise one stat tells a file from a folder (a dangling link
+    // is no archive either way).
     if (HasExtension(copy, "zip")) {
-      const DWORD attr = GetFileAttributesA(copy.c_str());
+      DWORD attr = INVALID_FILE_ATTRIBUTES;
+      if (archiveAttributes) {
+        attr = GetFileAttributesA(copy.c_str());
+      } else if (struct stat st {}; ::stat(copy.c_str(), &st) == 0) {
+        attr = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+      }
       if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
         archivePath = copy;
         if (archiveAttributes) *archiveAttributes = attr;

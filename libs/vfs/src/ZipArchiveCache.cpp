@@ -69,9 +69,14 @@ ZIPARCHIVE* CZipArchiveCache::OpenArchive(const std::string& path, int mode, BOO
   if (!exists) {
     if (!create || !WriteEmptyZip(path) || !ZIPFILEIDENTITY::Of(path, identity)) return nullptr;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A regular file only: opening a pipe or a device named like an archive
+  // would wait for a writer, or read what is no file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
+  if (!regular) return nullptr;
   auto record = std::make_unique<ZIPARCHIVE>();
   record->path = path;
   record->mode = mode;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -232,9 +234,137 @@ struct UNZIPARCHIVE {
 
 namespace {
 
+// An archive read through one descriptor with a buffer of its own. The
+// library's own file source seeks its stdio stream again for every entry,
+// and each of those seeks is a system call; here a seek inside the buffer
+// costs none, so copying out many small entries reads the archive in large
+// blocks.
+class ArchiveFile {
+ public:
+  static ArchiveFile* Open(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a regular file only
+      close(fd);
+      return nullptr;
+    }
+    auto* file = new ArchiveFile(fd, static_cast<uint64_t>(st.st_size), st.st_mtime);
+    zip_error_init(&file->m_error);
+    return file;
+  }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* f = static_cast<ArchiveFile*>(state);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: f->m_pos = 0; return 0;
+      case ZIP_SOURCE_READ: return f->Read(static_cast<char*>(data), len);
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &f->m_error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = f->m_size;
+        st->mtime = f->m_mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&f->m_error, data, len);
+      case ZIP_SOURCE_FREE: delete f; return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(f->m_pos, f->m_size, data, len, &f->m_error);
+        if (at < 0) return -1;
+        f->m_pos = static_cast<uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(f->m_pos);
+      case ZIP_SOURCE_ACCEPT_EMPTY: return 0;  // an empty file is no archive
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&f->m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 << 10;
+
+  ArchiveFile(int fd, uint64_t size, time_t mtime) : m_fd(fd), m_size(size), m_mtime(mtime) {}
+  ~ArchiveFile() {
+    close(m_fd);
+    zip_error_fini(&m_error);
+  }
+
+  // Up to `len` bytes at the position: from the buffer where it holds
+  // them, a large read straight into the caller's memory, else a new block.
+  zip_int64_t Read(char* out, zip_uint64_t len) {
+    if (m_pos >= m_size) return 0;
+    len = std::min<zip_uint64_t>(len, m_size - m_pos);
+    zip_uint64_t done = 0;
+    while (done < len) {
+      if (m_pos >= m_blockAt && m_pos < m_blockAt + m_blockLength) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(len - done, m_blockAt + m_blockLength - m_pos));
+        std::memcpy(out + done, m_block.get() + (m_pos - m_blockAt), n);
+        done += n;
+        m_pos += n;
+        continue;
+      }
+      const bool direct = len - done >= kBlock;
+      if (!direct && !m_block) m_block = std::make_unique<char[]>(kBlock);
+      char* into = direct ? out + done : m_block.get();
+      const size_t want = direct ? static_cast<size_t>(len - done) : kBlock;
+      ssize_t n;
+      do {
+        n = pread(m_fd, into, want, static_cast<off_t>(m_pos));
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        zip_error_set(&m_error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      if (n == 0) break;  // the file is shorter than it was
+      if (direct) {
+        done += static_cast<zip_uint64_t>(n);
+        m_pos += static_cast<uint64_t>(n);
+      } else {
+        m_blockAt = m_pos;
+        m_blockLength = static_cast<size_t>(n);
+      }
+    }
+    return static_cast<zip_int64_t>(done);
+  }
+
+  const int m_fd;
+  const uint64_t m_size;
+  const time_t m_mtime;
+  uint64_t m_pos = 0;
+  std::unique_ptr<char[]> m_block;
+  uint64_t m_blockAt = 0;
+  size_t m_blockLength = 0;
+  zip_error_t m_error;
+};
+
 ZipPtr OpenForReading(const char* path, int& result) {
-  int err = 0;
-  ZipPtr za(zip_open(path, ZIP_RDONLY, &err));
+  ArchiveFile* file = ArchiveFile::Open(path);
+  if (!file) {
+    result = UNZ_NO_ARCHIVE;
+    return nullptr;
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(&ArchiveFile::Callback, file, &error);
+  if (!source) {
+    ArchiveFile::Callback(file, nullptr, 0, ZIP_SOURCE_FREE);
+    zip_error_fini(&error);
+    result = UNZ_NO_MEMORY;
+    return nullptr;
+  }
+  ZipPtr za(zip_open_from_source(source, ZIP_RDONLY, &error));
+  const int err = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  if (!za) zip_source_free(source);  // the archive takes the source only when it opens
   if (za) {
     result = UNZ_OK;
   } else if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_NOZIP) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <zip.h>
 
@@ -644,4 +645,68 @@ TEST(ZipSource, AFolderListsItsArchivesAsFolders) {
                                          "trip.zip", "trip.zip/", "x.zipx", "zip", "\xC3\xA9.jpg",
                                          "\xC3\xA9t\xC3\xA9.zip", "\xC3\xA9t\xC3\xA9.zip/"};
   EXPECT_EQ(names, want);
+}
+
+// Every entry of a copied archive arrives whole with its time: many small
+// ones that share the reader's blocks, stored and deflated entries larger
+// than a block, one that starts where a block ends, and an empty one.
+TEST(ZipSource, ACopyOfAWholeArchiveBringsEveryEntryByteForByte) {
+  ZipFixture f;
+  struct Entry {
+    std::string name;
+    std::string bytes;
+    bool stored;
+  };
+  std::vector<Entry> entries;
+  uint32_t x = 12345;
+  auto noise = [&x](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    return s;
+  };
+  for (int i = 0; i < 300; ++i)
+    entries.push_back({"day" + std::to_string(i % 3) + "/IMG_" + std::to_string(i) + ".JPG",
+                       std::string(100 + i * 7, static_cast<char>('a' + i % 26)) + noise(i % 50), i % 2 == 0});
+  entries.push_back({"big/stored.bin", noise(200 << 10), true});
+  entries.push_back({"big/deflated.bin", noise(150 << 10), false});
+  entries.push_back({"big/after.bin", noise((64 << 10) - 37), true});
+  entries.push_back({"empty.jpg", "", false});
+  const std::string zip = f.Disk("whole.zip");
+  const time_t when = 1700000000;  // an even second: the archive keeps two
+  {
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const Entry& e : entries) {
+      zip_source_t* src = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
+      const zip_int64_t at = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+      ASSERT_GE(at, 0) << e.name;
+      zip_set_file_compression(za, static_cast<zip_uint64_t>(at), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+      zip_file_set_mtime(za, static_cast<zip_uint64_t>(at), when, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  ASSERT_TRUE(f.manager.CopyFolderTree(zip, f.Disk("out"), nullptr));
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    const fs::path out = f.dir / "out" / e.name;
+    ASSERT_TRUE(fs::is_regular_file(out));
+    EXPECT_TRUE(vmbtest::ReadFile(out) == e.bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, when);
+  }
+  EXPECT_EQ(Frame::errors, 0);
+}
+
+// Something named like an archive that is no regular file is no archive,
+// and looking into it does not wait for a writer.
+TEST(ZipSource, APipeNamedLikeAnArchiveIsNoArchive) {
+  ZipFixture f;
+  const std::string pipe = f.Disk("pipe.zip");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_TRUE(f.List(pipe + "/*").empty());
+  EXPECT_EQ(CZipArchiveCache::Instance().OpenArchive(pipe, 1, FALSE), nullptr);
+  EXPECT_FALSE(f.manager.CopyFile(pipe + "/a.jpg", f.Disk("a.jpg"), TRUE));
+  EXPECT_FALSE(fs::exists(f.dir / "a.jpg"));
 }

@@ -1,10 +1,12 @@
-// FindFirstFile / FindNextFile / FindClose over opendir and readdir.
+// FindFirstFile / FindNextFile / FindClose over getdents64 and statx.
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -18,15 +20,36 @@ using platform::files::FileInfo;
 
 // One running search. The HANDLE given out is this object's address; a set
 // of live searches lets a stale or foreign handle fail cleanly.
+//
+// The folder is read in runs: a block of names from the kernel, then the
+// status of up to kRun of them one after the other, handed out one by one
+// afterwards. A caller that does its own work between two entries then
+// does not pay, at every entry, for coming back from the kernel to code
+// and data it has not touched for a while.
 struct FindSearch {
+  static constexpr size_t kBlock = 64 << 10;
+  static constexpr size_t kRun = 64;
+
+  struct Ready {
+    FileInfo info;
+    const char* name;  // in `block`, which is not read again before the run is handed out
+    size_t nameLength;
+  };
+
   std::string folder;   // "" for the current folder
   std::string pattern;  // last component of the request
-  DIR* dir = nullptr;
-  std::vector<std::string> dots;  // "." and ".." still to report
+  bool everyName = false;  // the pattern matches every name
+  int fd = -1;
   // Taken once for the whole listing.
   platform::files::Credentials who = platform::files::Credentials::Current();
+  std::unique_ptr<char[]> block;
+  size_t blockLength = 0;
+  size_t blockAt = 0;
+  bool ended = false;
+  std::vector<Ready> run;
+  size_t runAt = 0;
   ~FindSearch() {
-    if (dir != nullptr) ::closedir(dir);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -36,36 +59,62 @@ std::unordered_set<FindSearch*>& LiveSearches() {
   return live;
 }
 
-std::string EntryPath(const FindSearch& s, const std::string& name) {
-  return s.folder.empty() ? name : platform::JoinPath(s.folder, name);
+bool IsDotName(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// "." and "..", when the pattern matches them, as the first run; none in
+// the root folder, which has no parent (its ".." is itself).
+void StartWithDots(FindSearch& s) {
+  static const char* const kDots[] = {".", ".."};
+  if (!platform::MatchWildcard(s.pattern, kDots[0]) && !platform::MatchWildcard(s.pattern, kDots[1])) return;
+  FileInfo here, parent;
+  const bool hereOk = platform::files::StatAt(s.fd, kDots[0], here) == 0;
+  const bool parentOk = platform::files::StatAt(s.fd, kDots[1], parent) == 0;
+  if (hereOk && parentOk && here.dev == parent.dev && here.ino == parent.ino) return;
+  if (hereOk && platform::MatchWildcard(s.pattern, kDots[0])) s.run.push_back({here, kDots[0], 1});
+  if (parentOk && platform::MatchWildcard(s.pattern, kDots[1])) s.run.push_back({parent, kDots[1], 2});
+}
+
+// The next run of matching entries with their status; false at the end.
+bool ReadRun(FindSearch& s) {
+  s.run.clear();
+  s.runAt = 0;
+  for (;;) {
+    while (s.blockAt < s.blockLength && s.run.size() < FindSearch::kRun) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(s.block.get() + s.blockAt);
+      s.blockAt += e->d_reclen;
+      const char* name = e->d_name;
+      if (IsDotName(name)) continue;
+      const std::string_view view(name);
+      if (!s.everyName && !platform::MatchWildcard(s.pattern, view)) continue;
+      FileInfo info;
+      // An entry removed since the folder was read is passed over. The entry
+      // is looked up in the open folder, not through the folder's path again.
+      if (platform::files::StatAtOrLink(s.fd, name, info) != 0) continue;
+      s.run.push_back({info, name, view.size()});
+    }
+    if (!s.run.empty()) return true;
+    if (s.ended) return false;
+    ssize_t n;
+    do {
+      n = ::getdents64(s.fd, s.block.get(), FindSearch::kBlock);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      s.ended = true;
+      return false;
+    }
+    s.blockLength = static_cast<size_t>(n);
+    s.blockAt = 0;
+  }
 }
 
 // Fills the next matching entry; false at the end.
 bool NextEntry(FindSearch& s, WIN32_FIND_DATAA* data) {
-  while (!s.dots.empty()) {
-    const std::string name = s.dots.front();
-    s.dots.erase(s.dots.begin());
-    FileInfo info;
-    if (platform::files::StatPath(EntryPath(s, name).c_str(), info) == 0) {
-      platform::files::FillFindData(info, name, data, s.who);
-      return true;
-    }
-  }
-  if (s.dir == nullptr) return false;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(s.dir);
-    if (e == nullptr) return false;
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (!platform::MatchWildcard(s.pattern, name)) continue;
-    FileInfo info;
-    // An entry removed since readdir saw it is passed over. The entry is
-    // looked up in the open folder, not through the folder's path again.
-    if (platform::files::StatAtOrLink(::dirfd(s.dir), e->d_name, info) != 0) continue;
-    platform::files::FillFindData(info, name, data, s.who);
-    return true;
-  }
+  if (s.runAt == s.run.size() && (s.fd < 0 || !ReadRun(s))) return false;
+  const FindSearch::Ready& r = s.run[s.runAt++];
+  platform::files::FillFindData(r.info, std::string_view(r.name, r.nameLength), data, s.who);
+  return true;
 }
 
 HANDLE Publish(std::unique_ptr<FindSearch> search) {
@@ -107,21 +156,16 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   }
 
   const std::string folder = search->folder.empty() ? std::string(".") : search->folder;
-  search->dir = ::opendir(folder.c_str());
-  if (search->dir == nullptr) {
+  search->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (search->fd < 0) {
     const int err = errno;
     SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  // The root folder has no parent, like a drive's root: no dots there.
-  char* real = ::realpath(folder.c_str(), nullptr);
-  const bool isRoot = real != nullptr && std::string_view(real) == "/";
-  ::free(real);
-  if (!isRoot) {
-    for (const char* dot : {".", ".."}) {
-      if (platform::MatchWildcard(search->pattern, dot)) search->dots.emplace_back(dot);
-    }
-  }
+  search->everyName = search->pattern == "*" || search->pattern == "*.*";
+  search->block = std::make_unique<char[]>(FindSearch::kBlock);
+  search->run.reserve(FindSearch::kRun);
+  StartWithDots(*search);
   if (!NextEntry(*search, findData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

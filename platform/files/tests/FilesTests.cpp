@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -155,6 +157,50 @@ TEST(FindFile, FailsAsWindowsDoes) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(FindClose(&notASearch));
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+// A folder larger than one read of the kernel's names: every entry comes
+// once, with its own size, whatever the pattern picks.
+TEST(FindFile, ALargeFolderListsEveryEntryOnceWithItsSize) {
+  const fs::path dir = vmbtest::MakeScratchDir("find-large");
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%05d_long_name.JPG", i);
+    WriteFile(dir / name, std::string(static_cast<size_t>(i % 97), 'x'));
+  }
+  fs::create_symlink(dir / "gone", dir / "dangling.jpg");  // reports itself
+  const struct {
+    const char* pattern;
+    size_t count;  // without the dots
+    bool dots;
+  } cases[] = {{"*", kFiles + 1u, true}, {"*.jpg", kFiles + 1u, false}, {"IMG_01*", 1000u, false},
+               {"IMG_0299?_long_name.JPG", 10u, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::map<std::string, uint32_t> seen;
+    size_t dots = 0;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((dir / c.pattern).c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") {
+        EXPECT_EQ(seen.size(), 0u) << "the dots come first";
+        ++dots;
+        continue;
+      }
+      EXPECT_TRUE(seen.emplace(name, data.nFileSizeLow).second) << name << " twice";
+    } while (FindNextFileA(h, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(h));
+    EXPECT_EQ(dots, c.dots ? 2u : 0u);
+    ASSERT_EQ(seen.size(), c.count);
+    for (const auto& [name, size] : seen) {
+      if (name == "dangling.jpg") continue;
+      EXPECT_EQ(size, static_cast<uint32_t>(std::stoi(name.substr(4, 5)) % 97)) << name;
+    }
+  }
 }
 
 TEST(FindFile, TheRootFolderHasNoDots) {

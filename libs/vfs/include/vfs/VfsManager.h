@@ -152,7 +152,10 @@ class CVfsManager {
   int ClaimIndex(const std::string& path);
   // CopyFile with the claim of the target's folder given (-2: not known
   // yet, looked up when needed): a tree's copy asks it once per folder.
-  BOOL CopyFileInto(const std::string& from, const std::string& to, BOOL failIfExists, int& toFolderIndex);
+  // `fromIndex` is the claim of the source file when the caller knows it
+  // (-2: not known, asked here).
+  BOOL CopyFileInto(const std::string& from, const std::string& to, BOOL failIfExists, int& toFolderIndex,
+                    int fromIndex = -2);
   int RotatingStart();
   void SetLastAnswering(int index);
   BOOL RecursiveDelete(const std::string& path, BOOL confirm, BOOL* aborted);
