@@ -164,6 +164,8 @@ constexpr Topic kTopicsPassed[] = {
     {"db", 59393, "app/mainframe/ui/include/mainframeui/HelpCommands.h"},
     {"db", 20000, "app/mainframe/ui/src/HelpCommands.cpp"},
     {"db", 10093, "tools/vmbwizard/include/vmbwizard/WizardLogic.h"},
+    {"db", 213, "app/mainframe/ui/include/mainframeui/ToolbarCustomizeDlg.h"},
+    {"db", 5972, "video/klcutcf/ui/CutDialog.h"},
     {"renamer", 129, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 130, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 131, "tools/renamer/resources/dialogs.xrc"},
