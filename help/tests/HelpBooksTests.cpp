@@ -164,6 +164,8 @@ constexpr Topic kTopicsPassed[] = {
     {"db", 59393, "app/mainframe/ui/include/mainframeui/HelpCommands.h"},
     {"db", 20000, "app/mainframe/ui/src/HelpCommands.cpp"},
     {"db", 10093, "tools/vmbwizard/include/vmbwizard/WizardLogic.h"},
+    {"db", 213, "app/mainframe/ui/include/mainframeui/ToolbarCustomizeDlg.h"},
+    {"db", 5972, "video/klcutcf/ui/CutDialog.h"},
     {"renamer", 129, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 130, "tools/renamer/resources/dialogs.xrc"},
     {"renamer", 131, "tools/renamer/resources/dialogs.xrc"},
@@ -183,7 +185,89 @@ constexpr Topic kTopicsPassed[] = {
     {"vmbwvcd", 500, "disc/vmbwvcd/ui/CWvcdSheet.h"},
     {"kpi", 11191, "tools/adjust/Barrelfix/src/Barrelfix.cpp"},
     {"kpi2", 102, "tools/calendar/src/CalDesigner.cpp"},
+    {"quennet", 2340, "tools/effects/k32FeUI_s/src/PickDialog.cpp"},
+    {"quennet", 2341, "tools/effects/k32FeUI_s/src/AddDialog.cpp"},
+    {"quennet", 2342, "tools/effects/k32FeUI_s/src/AddDialog.cpp"},
+    {"quennet", 2350, "tools/effects/k32FeUI_s/src/DuotoneDialog.cpp"},
+    {"quennet", 2341, "libs/editui/Dualview/src/PreviewDialogs.cpp"},
 };
+
+// Every number the groups of `pattern` match in `text`.
+std::vector<unsigned long> NumbersMatching(const std::string& text, const std::string& pattern) {
+  const std::regex re(pattern);
+  std::vector<unsigned long> numbers;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    for (size_t group = 1; group < it->size(); ++group)
+      if ((*it)[group].matched) numbers.push_back(std::stoul((*it)[group].str()));
+  return numbers;
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The part of `text` from `start` to the next `end`, empty when missing.
+std::string Section(const std::string& text, const std::string& start, const std::string& end) {
+  const size_t from = text.find(start);
+  if (from == std::string::npos) return {};
+  const size_t to = text.find(end, from);
+  return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Topics the code computes from a base number and a page or an entry of a
+// table, read from that code, so that a page dropped from its book or a page
+// added to a window without a topic line fails.
+std::vector<std::pair<std::string, unsigned long>> TopicsComputedInTheCode() {
+  std::vector<std::pair<std::string, unsigned long>> topics;
+  const auto one = [](const std::vector<unsigned long>& found, const char* what) {
+    EXPECT_EQ(found.size(), 1u) << what << " is no longer found";
+    return found.empty() ? 0ul : found.front();
+  };
+
+  // The disc wizard: a video disc asks for the base plus the page's index,
+  // a disc for a computer for one number on its first page and another later.
+  const std::string sheet = Read(kSource / "disc/vmbwvcd/ui/CWvcdSheet.cpp");
+  const unsigned long discBase =
+      one(NumbersMatching(sheet, R"re(if \(m_videoDisc\) return (\d+) \+)re"), "the video disc wizard's base topic");
+  const size_t discPages = CountOf(Read(kSource / "disc/vmbwvcd/ui/WizardEntry.cpp"), "sheet.AddPage(");
+  EXPECT_GE(discPages, 2u);
+  for (size_t page = 0; page < discPages; ++page) topics.emplace_back("vmbwvcd", discBase + page);
+  const auto pcDisc = NumbersMatching(sheet, R"re(return page <= 0 \? (\d+) : (\d+);)re");
+  EXPECT_EQ(pcDisc.size(), 2u) << "the computer disc wizard's topics are no longer found";
+  for (unsigned long topic : pcDisc) topics.emplace_back("vmbwvcd", topic);
+
+  // The album wizard: the base plus the shown tab's index.
+  const std::string album = Read(kSource / "web/albumgen/src/AlbumSheet.cpp");
+  const unsigned long albumBase =
+      one(NumbersMatching(album, R"re(HelpTopicOfPage\(int page\) \{ return (\d+) \+)re"), "the album wizard's base topic");
+  const size_t albumPages = CountOf(album, "AddPage(T(");
+  EXPECT_GE(albumPages, 6u);
+  for (size_t page = 0; page < albumPages; ++page) topics.emplace_back("albumgen", albumBase + page);
+
+  // The video front end: one topic a window, named in its header.
+  const auto video = NumbersMatching(Read(kSource / "video/vmbvideo/ui/FrontEnd.h"), R"re(\bkHelp\w+ = (\d+),)re");
+  EXPECT_GE(video.size(), 7u) << "the video front end's topics are no longer found";
+  for (unsigned long topic : video) topics.emplace_back("vmbvideo", topic);
+
+  // The effects: the base plus the effect's number, for every effect with a
+  // settings dialog (the table's and those with a dialog of their own).
+  const unsigned long effectBase =
+      one(NumbersMatching(Read(kSource / "tools/effects/k32FeUI_s/include/k32FeUI_s/EffectDialogModel.h"),
+                          R"re(FE_HELP_BASE = (\d+);)re"),
+          "the effects' base topic");
+  const std::string specs =
+      Section(Read(kSource / "tools/effects/k32FeUI_s/src/EffectDialogModel.cpp"), "kSpecs[] = {", "\n};");
+  auto effects = NumbersMatching(specs, R"re(\n    \{(\d+), (?:"|nullptr))re");
+  EXPECT_GE(effects.size(), 20u) << "the effects' dialog table is no longer found";
+  const auto own = NumbersMatching(Read(kSource / "tools/effects/k32FeUI_s/src/EffectDialog.cpp"),
+                                   R"re(if \(index == (\d+)\) return Run\w+Dialog)re");
+  EXPECT_GE(own.size(), 4u) << "the effects with dialogs of their own are no longer found";
+  effects.insert(effects.end(), own.begin(), own.end());
+  for (unsigned long effect : effects) topics.emplace_back("quennet", effectBase + effect);
+  return topics;
+}
 
 // Help files whose names the code builds at run time: the card wizard's is
 // its library's own name.
@@ -214,6 +298,7 @@ TEST(HelpBooks, EveryTopicPassedHasItsPage) {
   for (const char* table : {"kBrowserTable", "kViewerTable"})
     for (unsigned long id : ToolbarCommands(table)) wanted.emplace_back("db", id);
   for (const Topic& t : topics) wanted.emplace_back(t.book, t.topic);
+  for (const auto& computed : TopicsComputedInTheCode()) wanted.push_back(computed);
 
   std::map<std::string, std::map<unsigned long, std::string>> tables;
   for (const auto& [book, topic] : wanted) {

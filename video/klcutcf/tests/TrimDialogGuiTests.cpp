@@ -15,6 +15,8 @@
 #include "TimeCodeCtrl.h"
 #include "klcutcf/CutDocument.h"
 #include "klcutcf/klCutCF.h"
+#include "platform/HelpFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBoxCodes.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/DialogScript.h"
@@ -306,10 +308,30 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-slider").empty());
     preview.ShowProgress(0);
   });
+  // F1 asks for the program's help at the window's page and moves nothing.
+  std::vector<platform::HelpRequest> helps;
+  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+    helps.push_back(r);
+    return true;
+  });
+  int before = -1;
+  script.Do([&](wxDialog* d) {
+    CCutDialog& dlg = *AsTrim(d);
+    before = dlg.Preview()->Position();
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_F1;
+    key.SetEventObject(&dlg);
+    dlg.GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(dlg.Preview()->Position(), before);
+  });
   script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
+  platform::SetHelpOpenerForTesting({});
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
+  ASSERT_EQ(helps.size(), 1u);
+  EXPECT_EQ(helps[0].file, platform::ProgramFolder() / "db.hlp");
+  EXPECT_EQ(helps[0].topic, 5972u);
 }
 
 // A video that goes away while the dialog is open is noticed on an idle

@@ -20,6 +20,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/uiframe/AppHelp.h"
 
 namespace klcutcf::ui {
 
@@ -125,6 +126,11 @@ void CCutDialog::OnCancel() {
 
 void CCutDialog::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
+  // F1: the program's help at this window's page.
+  if (key == WXK_F1 && !event.HasAnyModifiers()) {
+    platform::uiframe::ShowAppHelp(kIdCutDialog);
+    return;
+  }
   if (key == WXK_ESCAPE && m_preview->PlayState() != 1) {
     OnCancel();
     return;

@@ -11,6 +11,7 @@
 
 #include "appcore/AppResources.h"
 #include "mainframeui/CustomToolBar.h"
+#include "platform/uiframe/AppHelp.h"
 
 namespace {
 constexpr UINT kTextLarge = 23003;
@@ -92,7 +93,11 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(wxWindow* parent)
   right->Add(m_current, 1, wxEXPAND);
   lists->Add(right, 1, wxEXPAND);
   top->Add(lists, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+  auto* bottom = new wxBoxSizer(wxHORIZONTAL);
+  bottom->Add(new wxButton(this, kHelp, "&Help"), 0, wxALIGN_CENTER_VERTICAL);
+  bottom->AddStretchSpacer();
+  bottom->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_VERTICAL);
+  top->Add(bottom, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
 
   m_toolbarChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { ChooseToolbar(e.GetSelection()); });
@@ -102,6 +107,11 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(wxWindow* parent)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Reset(); }, kReset);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Move(-1); }, kMoveUp);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Move(1); }, kMoveDown);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) { platform::uiframe::ShowAppHelp(kTemplate); }, kHelp);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1 && !e.HasAnyModifiers()) platform::uiframe::HelpKeyPressed(this, kTemplate);
+    else e.Skip();
+  });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     Apply();
     e.Skip();

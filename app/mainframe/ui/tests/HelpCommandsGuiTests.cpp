@@ -1,8 +1,11 @@
 // Help from the main window and its dialogs, shown in the help viewer: Help
 // Topics, What's This? on a toolbar button, F1 in dialogs of several
-// libraries and their Help buttons, each checked by the title of the page
-// the viewer shows. The web page items without an address are not in the
-// menus. Screenshots of the viewer on three pages.
+// libraries (the scanner's, the albums', the slide show's, the files', the
+// metadata's and the main window's own) and the Help buttons of dialogs of
+// others (print, the common dialogs, the renamer, the metadata's Save As and
+// the toolbar customisation), each checked by the title of the page the
+// viewer shows. The web page items without an address are not in the menus.
+// Screenshots of the viewer on three pages.
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
@@ -10,18 +13,31 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "FrameGuiFixture.h"
 #include "appdialogs/RenameDlg.h"
+#include "filesui/PropertyDlgs.h"
 #include "mainframeui/CustomToolBar.h"
+#include "mainframeui/GoToFolderDlg.h"
 #include "mainframeui/HelpCommands.h"
 #include "mainframeui/MainFrame.h"
+#include "mainframeui/ToolbarCustomizeDlg.h"
+#include "metadataui/DescriptionDlg.h"
+#include "metadataui/SmallFileDialogs.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/ToolkitIds.h"
+#include "platform/uiframe/AppHelp.h"
 #include "print/PrintDialogs.h"
 #include "renamer/BatchRenameDlg.h"
+#include "scanui/AutoSlicingDlg.h"
+#include "slideshowui/SlidePropertiesDlg.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
+#include "vfs/VfsManager.h"
+#include "vfsalbumui/ManageAlbumDialog.h"
 #include "vmbuitest/UiTest.h"
 
 namespace help_gui {
@@ -133,6 +149,122 @@ TEST_F(HelpCommandsTest, F1AndTheHelpButtonsOfDialogsOpenTheirPages) {
   PressF1(&batch);
   ASSERT_TRUE(ShowsPage("Batch Rename"));
   batch.Destroy();
+}
+
+// F1 in a dialog without a Help button opens the program's book at the
+// dialog's own topic, whichever library the dialog comes from.
+TEST_F(HelpCommandsTest, F1InDialogsOfFiveMoreLibrariesOpensTheirPages) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const std::filesystem::path picture =
+      vmbtest::WritePicture(vmbtest::TempDir() / "slide.png", vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Png);
+  CVfsManager vfs;
+  struct Case {
+    const char* library;
+    std::function<std::unique_ptr<CDialog>()> make;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"scanner", [&] { return std::make_unique<CAutoSlicingDlg>(f); }, "Auto Slicing"},
+      {"albums", [&] { return std::make_unique<CManageAlbumDialog>(f); }, "Album Folders"},
+      {"slide show",
+       [&] {
+         auto slides = std::make_unique<CSlidePropertiesDlg>(f);
+         slideshow::SLIDEENTRY slide;
+         slide.nKind = slideshow::kSlidePicture;
+         slide.strPath = slide.strTip = picture.string();
+         slides->SetItems({slide}, 0, false, CSlidePropertiesDlg::kModeNormal);
+         return slides;
+       },
+       "Slide Properties"},
+      {"files", [&] { return std::make_unique<CFilePropertyDlg>(f, vfs, picture.string()); }, "Properties"},
+      {"metadata", [&] { return std::make_unique<CDescriptionDlg>(f); }, "Description"},
+      {"main window", [&] { return std::make_unique<CGoToFolderDlg>(f); }, "Go to Folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    platform::ui::CloseHelpViewers();
+    vmbuitest::PumpPending();
+    std::unique_ptr<CDialog> dialog = c.make();
+    ASSERT_TRUE(dialog->Create(0, f));
+    ASSERT_EQ(platform::uiframe::FindHelpButton(dialog.get()), nullptr) << "has a Help button of its own";
+    PressF1(dialog.get());
+    EXPECT_TRUE(ShowsPage(c.page));
+    dialog->Destroy();
+  }
+}
+
+// The Help buttons of dialogs of five libraries open their pages; F1 in the
+// toolbar customisation presses its Help button.
+TEST_F(HelpCommandsTest, HelpButtonsOfDialogsOfFiveLibrariesOpenTheirPages) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const char* library;
+    std::function<std::unique_ptr<wxDialog>()> make;
+    int help;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"print",
+       [&] {
+         auto setup = std::make_unique<CPageSetupDlg>(f);
+         setup->Create(0, f);
+         return setup;
+       },
+       582, "Page Setup"},
+      {"common dialogs",
+       [&] {
+         auto rename = std::make_unique<CRenameDlg>(f);
+         rename->Create(0, f);
+         return rename;
+       },
+       581, "Rename"},
+      {"renamer",
+       [&] {
+         auto batch = std::make_unique<renamer::CBatchRenameDlg>(f, vmbtest::TempDir().string());
+         batch->Create(0, f);
+         return batch;
+       },
+       3, "Batch Rename"},
+      {"metadata",
+       [&] {
+         auto format = std::make_unique<CFileFormatDlg>(f, vmbtest::TempDir().string());
+         format->Create(0, f);
+         return format;
+       },
+       581, "Save As"},
+      {"main window",
+       [&] {
+         auto customize = std::make_unique<CToolbarCustomizeDlg>(f);
+         customize->m_layouts[0].LoadBrowser(CCustomToolBar::DesktopWidth());
+         customize->m_layouts[1].LoadViewer(CCustomToolBar::DesktopWidth());
+         customize->Start();
+         customize->Show();
+         return customize;
+       },
+       CToolbarCustomizeDlg::kHelp, "Customize Toolbar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    platform::ui::CloseHelpViewers();
+    vmbuitest::PumpPending();
+    std::unique_ptr<wxDialog> dialog = c.make();
+    ASSERT_NE(dialog->FindWindow(c.help), nullptr);
+    Click(dialog.get(), c.help);
+    EXPECT_TRUE(ShowsPage(c.page));
+    dialog->Destroy();
+  }
+
+  CToolbarCustomizeDlg customize(f);
+  customize.Start();
+  customize.Show();
+  platform::ui::CloseHelpViewers();
+  vmbuitest::PumpPending();
+  PressF1(&customize);
+  EXPECT_TRUE(ShowsPage("Customize Toolbar"));
+  vmbuitest::SaveScreenshot(HelpWindow(), "help-customize-toolbar-page");
+  customize.Destroy();
 }
 
 }  // namespace help_gui

@@ -1,7 +1,8 @@
 #pragma once
 // The toolbar customisation dialog: the buttons a toolbar can have beside
 // the ones it has, moved across with Add and Remove, ordered with Move up
-// and Move down, Reset to the default arrangement, and the picture size.
+// and Move down, Reset to the default arrangement, and the picture size;
+// Help (and F1) opens its page of the program's help.
 
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class CToolbarCustomizeDlg : public wxDialog {
     kReset = 583,
     kMoveUp = 584,
     kMoveDown = 585,
+    kHelp = 586,
   };
 
   explicit CToolbarCustomizeDlg(wxWindow* parent);
