@@ -20,7 +20,7 @@
 
 #include "Barrelfix/LensDialogHost.h"
 #include "Barrelfix/LensRun.h"
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "Kl3dui/IconButton.h"
 #include "k32Base/k32Image.h"
 #include "k32xView/k32xView.h"
