@@ -36,11 +36,12 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Barrelfix.h"
 
 namespace {
 
 constexpr UINT kTemplate = 1030;
-constexpr UINT kTitleText = 102;
+constexpr UINT kTitleText = res::Barrelfix::text::ItemName;
 constexpr UINT kRangeText = 509;
 constexpr int kPreviewPlace = 100;
 constexpr int kPickObject = 101;
