@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   spec.height = 4000;
   if (!rawtest::WriteDng(dng, spec)) return 1;
   const double mp = spec.width * static_cast<double>(spec.height) / 1e6;
-  std::printf("%.0f MP DNG, %d rounds, %d cores allowed to each side\n", mp, rounds, vmbbench::CoresAllowed());
+  std::printf("%.0f MP DNG, %d rounds, each side on cores %s\n", mp, rounds, vmbbench::CoresUsed().c_str());
 
   // The whole development, ours and dcraw_emu's, each writing its file.
   const fs::path oursOut = dir / "ours.ppm", peerOut = dir / "peer.ppm";

@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     peerSize = peerOk ? fs::file_size(iso, ec) : 0;
   };
-  std::printf("\n%d slides of %dx%d, %d s each, with music, to a PAL DVD image; %d rounds, %d cores allowed "
-              "to each side\n",
-              count, kWidth, kHeight, kSeconds, rounds, vmbbench::CoresAllowed());
+  std::printf("\n%d slides of %dx%d, %d s each, with music, to a PAL DVD image; %d rounds, each side on "
+              "cores %s\n",
+              count, kWidth, kHeight, kSeconds, rounds, vmbbench::CoresUsed().c_str());
   const vmbbench::AlternatedTimings motion = vmbbench::AlternateTimed(
       rounds, [&] { oursSize = RunOurs(package, folder / "ours", false); }, false, pipeline, true);
   std::printf("\nthe same disc: a 25 fps MPEG-2 title of the show\n");

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   kVideoInit();
   KVIDEOFILEINFO info;
   if (vmbvideo::ReadFileInfo(Source(), info) != 1) std::abort();
-  std::printf("60 s of 1280x720, %d rounds, %d cores allowed to each side\n", rounds, vmbbench::CoresAllowed());
+  std::printf("60 s of 1280x720, %d rounds, each side on cores %s\n", rounds, vmbbench::CoresUsed().c_str());
   const std::pair<const char*, const Target*> targets[] = {{"MPEG-4 in AVI", &kMpeg4}, {"MPEG-2", &kMpeg2}};
   for (const auto& entry : targets) {
     const char* name = entry.first;

@@ -1,7 +1,5 @@
 #include "vmbapp/CommandLineHandOver.h"
 
-#include <cstring>
-
 #include "vmbapp/VmbCommandLineInfo.h"
 
 namespace vmbapp {
@@ -19,26 +17,9 @@ std::optional<std::string> MakeHandOverText(const std::vector<std::string>& args
       text += a;
       text += '"';
     }
-    if (text.size() > kMaxHandOverText) return std::nullopt;
+    if (text.size() > handover::kMaxHandOverText) return std::nullopt;
   }
   return text;
-}
-
-std::vector<uint8_t> MakeHandOverBlock(std::string_view text) {
-  std::vector<uint8_t> bytes(text.begin(), text.end());
-  bytes.push_back(0);
-  return bytes;
-}
-
-std::optional<std::string> ReadHandOverBlock(const COPYDATASTRUCT* block) {
-  if (!block || block->cbData == 0) return std::nullopt;
-  if (!block->lpData) return std::nullopt;
-  // The text and its zero; a block longer than that is refused whole.
-  if (block->cbData > kMaxHandOverText + 1) return std::nullopt;
-  const char* data = static_cast<const char*>(block->lpData);
-  const void* zero = std::memchr(data, 0, block->cbData);
-  const size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : block->cbData;
-  return std::string(data, len);
 }
 
 }  // namespace vmbapp

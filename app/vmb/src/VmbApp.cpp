@@ -239,7 +239,7 @@ BOOL CVmbApp::InitInstance() {
       StartupMessage("The command line cannot be handed to the running program.", MB_OK | MB_ICONERROR);
       return Fail(kExitFailed);
     }
-    const std::vector<uint8_t> block = vmbapp::MakeHandOverBlock(*text);
+    const std::vector<uint8_t> block = handover::MakeHandOverBlock(*text);
     platform::ui::SendCopyData(first, nullptr, 0, block);
     return Fail(kExitOk);
   }

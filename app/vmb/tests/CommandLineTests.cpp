@@ -80,24 +80,24 @@ TEST(HandOver, TextRoundTripKeepsPathsWhole) {
 
   // A quote cannot travel inside the quoted text; too long a line is refused.
   EXPECT_FALSE(vmbapp::MakeHandOverText({"/home/u/a\"b.jpg"}));
-  EXPECT_FALSE(vmbapp::MakeHandOverText({std::string(vmbapp::kMaxHandOverText, 'x')}));
+  EXPECT_FALSE(vmbapp::MakeHandOverText({std::string(handover::kMaxHandOverText, 'x')}));
 }
 
 TEST(HandOver, BlockIsReadWithinItsLength) {
-  std::vector<uint8_t> bytes = vmbapp::MakeHandOverBlock("\"/home/U/Pic.JPG\"");
+  std::vector<uint8_t> bytes = handover::MakeHandOverBlock("\"/home/U/Pic.JPG\"");
   COPYDATASTRUCT cds{0, static_cast<DWORD>(bytes.size()), bytes.data()};
-  EXPECT_EQ(vmbapp::ReadHandOverBlock(&cds).value(), "\"/home/U/Pic.JPG\"");
+  EXPECT_EQ(handover::ReadHandOverBlock(&cds).value(), "\"/home/U/Pic.JPG\"");
 
   // No terminating zero inside the block: only the block's bytes are read.
   char raw[4] = {'a', 'b', 'c', 'd'};
   COPYDATASTRUCT unterminated{0, 3, raw};
-  EXPECT_EQ(vmbapp::ReadHandOverBlock(&unterminated).value(), "abc");
+  EXPECT_EQ(handover::ReadHandOverBlock(&unterminated).value(), "abc");
 
   COPYDATASTRUCT empty{0, 0, raw};
-  EXPECT_FALSE(vmbapp::ReadHandOverBlock(&empty));
+  EXPECT_FALSE(handover::ReadHandOverBlock(&empty));
   COPYDATASTRUCT null{0, 5, nullptr};
-  EXPECT_FALSE(vmbapp::ReadHandOverBlock(&null));
-  std::vector<char> big(vmbapp::kMaxHandOverText + 2, 'x');
+  EXPECT_FALSE(handover::ReadHandOverBlock(&null));
+  std::vector<char> big(handover::kMaxHandOverText + 2, 'x');
   COPYDATASTRUCT tooLong{0, static_cast<DWORD>(big.size()), big.data()};
-  EXPECT_FALSE(vmbapp::ReadHandOverBlock(&tooLong));
+  EXPECT_FALSE(handover::ReadHandOverBlock(&tooLong));
 }

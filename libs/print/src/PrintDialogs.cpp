@@ -22,6 +22,7 @@ namespace imagedlg = res::Vmb_Res::ImageOptionsDialog;
 namespace thumbdlg = res::Vmb_Res::ThumbOptionsDialog;
 namespace carddlg = res::Vmb_Res::CardOptionsDialog;
 namespace specialdlg = res::Vmb_Res::SpecialOptionsDialog;
+namespace rtext = res::Vmb_Res::text;
 
 // The options dialogs give their common buttons the same numbers.
 constexpr int kPreview = imagedlg::Preview;
@@ -29,13 +30,15 @@ constexpr int kPageSetup = imagedlg::PageSetup;
 static_assert(thumbdlg::Preview == kPreview && carddlg::Preview == kPreview && specialdlg::Preview == kPreview);
 static_assert(thumbdlg::PageSetup == kPageSetup && carddlg::Printer == kPageSetup && specialdlg::Printer == kPageSetup);
 
-// Macro list entries: the texts 23011, 23012, 23013, 23015 and 23016, each
-// "<what>\n<macro>".
-constexpr UINT kMacroTexts[] = {23011, 23012, 23013, 23015, 23016};
+// Macro list entries, each text "<what>\n<macro>".
+constexpr UINT kMacroTexts[] = {rtext::MacroFolderPath, rtext::MacroTodaysDate, rtext::MacroPictureCount,
+                                rtext::MacroPageNumber, rtext::MacroPageCount};
 constexpr int kMarginEdits[] = {pagedlg::Left, pagedlg::Top, pagedlg::Right, pagedlg::Bottom};
 constexpr int kMarginSpins[] = {pagedlg::LeftSpin, pagedlg::TopSpin, pagedlg::RightSpin, pagedlg::BottomSpin};
-constexpr UINT kUnits = 27200;
-constexpr UINT kPhotoSizes = 27202;
+// The unit names (inches, then centimetres) and the photo sizes, in rows.
+constexpr UINT kUnits = rtext::UnitInches;
+static_assert(rtext::UnitCentimetres == kUnits + 1);
+constexpr UINT kPhotoSizes = rtext::FirstPhotoSize;
 
 std::string FormatNumber(const char* format, double v) {
   char text[64];

@@ -6,7 +6,10 @@
 // a named text that says something other than the table. Small text
 // numbers repeat from library to library: a source is held to the program's
 // texts and to those of the libraries it includes the header of or loads by
-// name.
+// name; a module's sources are held to the texts of its own folder's
+// table as well. A text number kept in a local constant is found too: a
+// constant (or a list of them) that holds a named text and is handed to a
+// call that loads a text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@ namespace {
 
 struct Library {
   std::string name;
+  fs::path module;                         // the folder whose resources/ it packs, or empty
   std::map<UINT, std::string> texts;       // every text, by number
   std::map<std::string, UINT> textNames;   // named texts
   std::set<UINT> namedTexts;
@@ -100,14 +104,17 @@ std::vector<Library> ReadLibraries(const fs::path& root) {
       fs::path dir = it->path().parent_path();
       const std::string rest = cmake.substr(i, cmake.find(')', i) - i);
       const std::string dirArg = " DIR ${CMAKE_CURRENT_SOURCE_DIR}/";
+      bool ownResources = false;
       if (const size_t d = rest.find(dirArg); d != std::string::npos) {
         std::string sub = rest.substr(d + dirArg.size());
         sub = sub.substr(0, sub.find_first_of(" \n)"));
         dir /= sub;
+        ownResources = sub == "resources";
       }
       if (name.empty() || !fs::exists(dir / "strings.txt")) continue;
       Library lib;
       lib.name = name;
+      if (ownResources) lib.module = it->path().parent_path();
       StringTable table;
       std::string error;
       EXPECT_TRUE(table.Parse(ReadFile(dir / "strings.txt"), &error)) << dir << ": " << error;
@@ -152,11 +159,16 @@ const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetD
                                      "DDX_Radio(pDX,", "DDX_CBIndex(pDX,", "ExchangeBool(pDX,",
                                      "ExchangeDouble(pDX,", "SetPathText(*this,"};
 // Functions whose first argument is a text of a resource library, with
-// the library.
-const std::pair<const char*, const char*> kTextCalls[] = {{"AppText(", "Vmb_Res"},
-                                                          {"LoadAppStringOr(", "Vmb_Res"},
-                                                          {"LoadAppString(", "Vmb_Res"},
-                                                          {"RenamerText(", "Renamer_Res"}};
+// the library; nullptr for a module's own `Text`, whose texts are those of
+// the libraries the source reads other than the program's.
+const std::pair<const char*, const char*> kTextCalls[] = {
+    {"AppText(", "Vmb_Res"},      {"LoadAppStringOr(", "Vmb_Res"}, {"LoadAppString(", "Vmb_Res"},
+    {"LoadAppText(", "Vmb_Res"},  {"PreviewText(", "Vmb_Res"},     {"RenamerText(", "Renamer_Res"},
+    {"CalText(", "Calendar_Res"}, {"Text(", nullptr}};
+// Functions whose second argument (after a module handle or an owner
+// window) is a text; nullptr for a text of any library the source reads.
+const std::pair<const char*, const char*> kSecondArgumentTextCalls[] = {
+    {"LoadString(", nullptr}, {"LoadResourceString(", nullptr}, {"ShowCalendarError(", "Calendar_Res"}};
 // The program's library, whose texts any module may read.
 constexpr char kProgramLibrary[] = "Vmb_Res";
 // Names of constants that hold a text's number.
@@ -175,20 +187,76 @@ class ResourceIdsUse : public ::testing::Test {
     return nullptr;
   }
   // The libraries a source reads: those whose header it includes, those it
-  // loads by name and, with `program`, the program's.
-  static std::vector<const Library*> ReadBy(const std::string& s, bool program) {
+  // loads by name, its own folder's and, with `program`, the program's.
+  static std::vector<const Library*> ReadBy(const fs::path& path, const std::string& s, bool program) {
     std::vector<const Library*> out;
     for (const Library& l : *libs_)
       if ((program && l.name == kProgramLibrary) || s.find("#include \"res/" + l.name + ".h\"") != std::string::npos ||
-          s.find("\"" + l.name + "\"") != std::string::npos)
+          s.find("\"" + l.name + "\"") != std::string::npos || InFolder(path, l.module))
         out.push_back(&l);
     return out;
+  }
+  static bool InFolder(const fs::path& path, const fs::path& folder) {
+    if (folder.empty()) return false;
+    const std::string f = folder.string() + "/";
+    return path.string().compare(0, f.size(), f) == 0;
   }
   // The library among `libs` that names text `id`, if any.
   static const Library* NamingText(const std::vector<const Library*>& libs, long id) {
     for (const Library* l : libs)
       if (l && id >= 0 && l->namedTexts.count(UINT(id))) return l;
     return nullptr;
+  }
+  // Constants `kName = <number>` and lists `kName[] = {<number>, ...}`
+  // that hold a named text of a library in `libs` and are handed to a call
+  // that loads a text (a function whose name says Text or String, or a
+  // loop over the list): each as "<line>: ...".
+  static std::vector<std::string> TextNumberConstants(const std::string& s, const std::vector<const Library*>& libs) {
+    std::vector<std::string> out;
+    for (size_t at = 0; (at = s.find('k', at)) != std::string::npos; ++at) {
+      if ((at > 0 && IsIdentChar(s[at - 1])) || at + 1 >= s.size() || !std::isupper(static_cast<unsigned char>(s[at + 1])))
+        continue;
+      size_t i = at;
+      while (i < s.size() && IsIdentChar(s[i])) ++i;
+      const std::string name = s.substr(at, i - at);
+      if (std::any_of(std::begin(kTextConstants), std::end(kTextConstants),
+                      [&](const char* prefix) { return name.rfind(prefix, 0) == 0; }))
+        continue;  // found by its name above
+      const bool list = s.compare(i, 2, "[]") == 0;
+      if (list) i += 2;
+      SkipSpace(s, i);
+      if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
+      ++i;
+      SkipSpace(s, i);
+      if (list && (i >= s.size() || s[i++] != '{')) continue;
+      const Library* lib = NamingText(libs, ReadNumber(s, i));
+      if (!lib || !HandedToATextCall(s, name, i)) continue;
+      out.push_back(std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " kept in " + name);
+    }
+    return out;
+  }
+  static bool HandedToATextCall(const std::string& s, const std::string& name, size_t from) {
+    for (size_t at = from; (at = s.find(name, at)) != std::string::npos; at += name.size()) {
+      if (IsIdentChar(s[at - 1]) || (at + name.size() < s.size() && IsIdentChar(s[at + name.size()]))) continue;
+      size_t b = at;
+      while (b > 0 && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+      if (b > 0 && s[b - 1] == ':') return true;  // for (UINT id : kList)
+      // The call around the argument: back to its opening parenthesis.
+      int depth = 0;
+      for (size_t limit = 0; b > 0 && limit < 200; --b, ++limit) {
+        const char c = s[b - 1];
+        if (c == ')') ++depth;
+        if (c == '(' && depth-- == 0) break;
+        if (c == ';' || c == '{' || c == '}') break;
+      }
+      if (b == 0 || s[b - 1] != '(') continue;
+      size_t e = b - 1, f = e;
+      while (f > 0 && IsIdentChar(s[f - 1])) --f;
+      const std::string call = s.substr(f, e - f);
+      if (call.find("DlgItem") != std::string::npos) continue;
+      if (call.find("Text") != std::string::npos || call.find("String") != std::string::npos) return true;
+    }
+    return false;
   }
   static fs::path root_;
   static std::vector<Library>* libs_;
@@ -203,6 +271,29 @@ TEST_F(ResourceIdsUse, TheTablesAreFoundAndSomeNameTheirNumbers) {
   EXPECT_FALSE(Named("Renamer_Res")->namedControls.empty());
 }
 
+TEST_F(ResourceIdsUse, ATextNumberKeptInAConstantIsFoundWhereItIsLoaded) {
+  Library lib;
+  lib.name = "Lib";
+  lib.namedTexts = {23011, 23012};
+  const std::vector<const Library*> libs{&lib};
+  const struct {
+    const char* source;
+    bool found;
+  } cases[] = {
+      {"constexpr UINT kSomething = 23011;\nx = LoadAppText(kSomething);", true},
+      {"const int kFirst = 23011;\ns = platform::LoadResourceString(h, kFirst + UINT(i));", true},
+      {"constexpr UINT kList[] = {23011, 23012};\nfor (UINT id : kList) Add(Text(id));", true},
+      {"enum { kLogged = 23012 };\nWrite(m_host.Text(kLogged));", true},
+      // A control or another number that happens to equal a text's.
+      {"constexpr int kEdit = 23011;\nGetDlgItemText(kEdit);", false},
+      {"constexpr int kSize = 23011;\nResize(kSize);", false},
+      {"constexpr UINT kOther = 23013;\nx = LoadAppText(kOther);", false},
+      {"constexpr UINT kNamed = res::Lib::text::Folder;\nx = LoadAppText(kNamed);", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!TextNumberConstants(c.source, libs).empty(), c.found) << c.source;
+}
+
 TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheTable) {
   std::vector<std::string> faults;
   const std::vector<fs::path> sources = ProductSources(root_);
@@ -211,9 +302,10 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
     const std::string s = ReadFile(path);
     const std::string where = fs::relative(path, root_).string() + ":";
     // Text numbers of the libraries the source reads.
-    const std::vector<const Library*> read = ReadBy(s, true);
+    const std::vector<const Library*> read = ReadBy(path, s, true);
+    const std::vector<const Library*> own = ReadBy(path, s, false);
     for (const auto& [call, library] : kTextCalls) {
-      const std::vector<const Library*> loader{Named(library)};
+      const std::vector<const Library*> loader = library ? std::vector<const Library*>{Named(library)} : own;
       for (size_t at = 0; (at = s.find(call, at)) != std::string::npos; ++at) {
         if (at > 0 && IsIdentChar(s[at - 1])) continue;
         if (const Library* lib = NamingText(loader, ReadNumber(s, at + std::strlen(call))))
@@ -231,8 +323,21 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " defined");
       }
     }
+    for (const auto& [call, library] : kSecondArgumentTextCalls) {
+      const std::vector<const Library*> loader = library ? std::vector<const Library*>{Named(library)} : read;
+      for (size_t at = 0; (at = s.find(call, at)) != std::string::npos; ++at) {
+        if (at > 0 && IsIdentChar(s[at - 1])) continue;
+        size_t comma = at + std::strlen(call);
+        for (int depth = 0; comma < s.size() && (depth > 0 || (s[comma] != ',' && s[comma] != ')')); ++comma)
+          depth += s[comma] == '(' ? 1 : s[comma] == ')' ? -1 : 0;
+        if (comma >= s.size() || s[comma] != ',') continue;
+        if (const Library* lib = NamingText(loader, ReadNumber(s, comma + 1)))
+          faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " written");
+      }
+    }
+    for (const std::string& constant : TextNumberConstants(s, read)) faults.push_back(where + constant);
     // Controls of the libraries the source reads by header or by name.
-    for (const Library* lib : ReadBy(s, false)) {
+    for (const Library* lib : own) {
       for (const char* call : kControlCalls) {
         for (size_t c = 0; (c = s.find(call, c)) != std::string::npos; ++c) {
           if (c > 0 && IsIdentChar(s[c - 1])) continue;

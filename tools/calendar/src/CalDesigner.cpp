@@ -38,6 +38,7 @@
 #include "platform/ui/DibImage.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Calendar_Res.h"
 
 namespace {
 
@@ -858,7 +859,7 @@ void CCalDesigner::ShowItemMenu(const wxPoint& at) {
     for (int id = kCmdSelectFirst; id <= kCmdSelectLast; ++id) {
       if (id == 524 && !(s.dwFlags & CALSTYLE_CAPTION)) continue;
       static const int kinds[] = {CALK_YEAR, CALK_MONTH, CALK_WEEKDAY, CALK_DAYS, CALK_CAPTION, CALK_PICTURE};
-      select->AppendRadioItem(id, Label(static_cast<UINT>(500 + id - kCmdSelectFirst)))->Check(kinds[id - kCmdSelectFirst] == kind);
+      select->AppendRadioItem(id, Label(res::Calendar_Res::text::ItemYear + static_cast<UINT>(id - kCmdSelectFirst)))->Check(kinds[id - kCmdSelectFirst] == kind);
     }
     menu.AppendSubMenu(select, Label(458));
     menu.Append(kCmdReset, Label(506));
@@ -1071,7 +1072,7 @@ void CCalDesigner::PrintCommand() {
   data.GetPrintData().SetNoCopies(copies);
   data.GetPrintData().SetOrientation(m_opt.bPortrait ? wxPORTRAIT : wxLANDSCAPE);
   wxPrinter printer2(&data);
-  CCalendarPrintout printout(scratch, m_setup, m_texts, m_picture, CalText(100));
+  CCalendarPrintout printout(scratch, m_setup, m_texts, m_picture, CalText(res::Calendar_Res::text::ItemName));
   if (!printer2.Print(this, &printout, false) && wxPrinter::GetLastError() == wxPRINTER_ERROR)
     ShowCalendarError(GetSafeHwnd(), 482, CALENDAR_PRINT_MODULE, 0, 4, 0);
   Changed(false);

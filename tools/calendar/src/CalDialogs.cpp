@@ -113,7 +113,7 @@ class CTextSettingsDlg : public CDialog {
       });
     }
     if (auto* items = dynamic_cast<wxChoice*>(GetDlgItem(styledlg::Item))) {
-      for (UINT id = 500; id <= 504; ++id) items->Append(wxString::FromUTF8(CalText(id)));
+      for (UINT id = rid::text::ItemYear; id <= rid::text::ItemCaption; ++id) items->Append(wxString::FromUTF8(CalText(id)));
       items->Bind(wxEVT_CHOICE, [this, items](wxCommandEvent&) { SelectRow(items->GetSelection()); });
     }
     for (int id : {styledlg::Bold, styledlg::Italic})
@@ -145,7 +145,7 @@ class CTextSettingsDlg : public CDialog {
     if (m_fonts && m_fonts->FindString(face, false) == wxNOT_FOUND) {
       m_applying = false;
       m_sample->Refresh();
-      ShowCalendarError(GetSafeHwnd(), 470, CALENDAR_TEXTS_MODULE, 0, 1, 0);
+      ShowCalendarError(GetSafeHwnd(), rid::text::FontNotInstalled, CALENDAR_TEXTS_MODULE, 0, 1, 0);
       return;
     }
     if (m_fonts) m_fonts->SetStringSelection(face);
@@ -245,7 +245,7 @@ class CGradientDlg : public CDialog {
     CDialog::OnInitDialog();
     CentreOnParent();
     if (auto* model = dynamic_cast<wxChoice*>(GetDlgItem(gradientdlg::Model))) {
-      for (UINT id = 1188; id <= 1190; ++id) model->Append(wxString::FromUTF8(CalText(id)));
+      for (UINT id = rid::text::GradientRgb; id <= rid::text::GradientHueFalling; ++id) model->Append(wxString::FromUTF8(CalText(id)));
       model->SetSelection(m_gradient.nModel == 1 || m_gradient.nModel == 2 ? m_gradient.nModel : 0);
       model->Bind(wxEVT_CHOICE, [this, model](wxCommandEvent&) {
         m_gradient.nModel = model->GetSelection();
@@ -372,7 +372,7 @@ class CCopiesDlg : public CDialog {
     BOOL ok = FALSE;
     const UINT n = GetDlgItemInt(printdlg::Copies, &ok, FALSE);
     if (!ok || n < 1 || n > 99) {
-      ShowCalendarError(GetSafeHwnd(), 479, CALENDAR_PRINT_MODULE, 0, 5, 0);
+      ShowCalendarError(GetSafeHwnd(), rid::text::CopiesOutOfRange, CALENDAR_PRINT_MODULE, 0, 5, 0);
       SetDlgItemText(printdlg::Copies, "1");
       return;
     }

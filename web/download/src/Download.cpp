@@ -111,7 +111,7 @@ class CWebDownloader : public IDownloadHost {
     if (m_progress) m_progress->Show(p);
   }
   void ShowWarning(const std::string& text) override {
-    ::MessageBox(m_progress ? m_progress->GetSafeHwnd() : m_host, text.c_str(), download::Text(126).c_str(),
+    ::MessageBox(m_progress ? m_progress->GetSafeHwnd() : m_host, text.c_str(), download::Text(rid::text::Title).c_str(),
                  MB_OK | MB_ICONWARNING);
   }
   void RunStarted() override {
@@ -186,7 +186,8 @@ LRESULT CDownloadProgressDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 void CDownloadProgressDlg::OnStop() {
-  if (::MessageBox(GetSafeHwnd(), Text(115).c_str(), Text(126).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+  if (::MessageBox(GetSafeHwnd(), Text(rid::text::StopQuestion).c_str(), Text(rid::text::Title).c_str(),
+                   MB_YESNO | MB_ICONQUESTION) == IDYES)
     m_downloader.StopByUser();
 }
 

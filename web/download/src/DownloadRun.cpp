@@ -18,12 +18,12 @@
 namespace download {
 namespace {
 
-constexpr int kLogName = 127;
-constexpr int kLogHeader = 125;
-constexpr int kLogAddress = 128;
-constexpr int kLogDepth = 129;
-constexpr int kLogEnded = 132;
-constexpr int kFileErrorText = 133;
+constexpr int kLogName = dltext::LogName;
+constexpr int kLogHeader = dltext::LogHeader;
+constexpr int kLogAddress = dltext::LogAddress;
+constexpr int kLogDepth = dltext::LogDepth;
+constexpr int kLogEnded = dltext::LogEnded;
+constexpr int kFileErrorText = dltext::FileNotWritten;
 constexpr size_t kPathBuffer = 260;
 constexpr long long kMegabyte = 1024 * 1024;
 // Nice value of the request threads: a little below the user-interface.

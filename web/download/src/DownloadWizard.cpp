@@ -55,7 +55,7 @@ class CDownloadPage : public CPropertyPage {
  protected:
   DownloadSettings& S() { return m_sheet.Values(); }
   void Warn(UINT text, int control) {
-    ::MessageBox(m_sheet.GetSafeHwnd(), Text(text).c_str(), Text(126).c_str(), MB_OK | MB_ICONWARNING);
+    ::MessageBox(m_sheet.GetSafeHwnd(), Text(text).c_str(), Text(rid::text::Title).c_str(), MB_OK | MB_ICONWARNING);
     GotoDlgCtrl(control);
   }
   CMyPropertySheet& m_sheet;
@@ -82,13 +82,13 @@ class CMyPropertyPage1 : public CDownloadPage {
     std::string address = S().address;
     if (address.find("://") == std::string::npos) address.insert(0, "http://");
     if (!ParseWebAddress(address)) {
-      Warn(111, address::Address);
+      Warn(rid::text::BadAddress, address::Address);
       return FALSE;
     }
     S().address = address;
     SetDlgItemText(address::Address, address.c_str());
     if (!CheckFolder()) {
-      Warn(116, address::Folder);
+      Warn(rid::text::BadFolder, address::Folder);
       return FALSE;
     }
     // The address joins the recent list at the top.
@@ -113,8 +113,8 @@ class CMyPropertyPage1 : public CDownloadPage {
     if (folder.empty() || folder.front() != '/') return false;
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
-      const std::string question = ReplaceFirst(Text(134), "%s", folder);
-      if (::MessageBox(m_sheet.GetSafeHwnd(), question.c_str(), Text(126).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+      const std::string question = ReplaceFirst(Text(rid::text::CreateFolderQuestion), "%s", folder);
+      if (::MessageBox(m_sheet.GetSafeHwnd(), question.c_str(), Text(rid::text::Title).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
       if (!std::filesystem::create_directories(folder, ec) && !std::filesystem::is_directory(folder, ec)) return false;
     }
@@ -151,7 +151,7 @@ class CMyPropertyPage2 : public CDownloadPage {
   BOOL OnKillActive() override {
     if (!CDownloadPage::OnKillActive()) return FALSE;
     if (!S().images && !S().audio && !S().video) {
-      Warn(113, kinds::Pictures);
+      Warn(rid::text::NoKindChosen, kinds::Pictures);
       return FALSE;
     }
     return TRUE;
@@ -272,7 +272,7 @@ class CMyPropertyPage7 : public CDownloadPage {
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(wxWindow* parent, const DownloadSettings& settings)
-    : CPropertySheet(Text(126).c_str(), parent), m_values(settings), m_original(settings) {
+    : CPropertySheet(Text(rid::text::Title).c_str(), parent), m_values(settings), m_original(settings) {
   if (m_values.sizeRule == 1) m_sizeMin = m_values.sizeKB;
   if (m_values.sizeRule == 2) m_sizeMax = m_values.sizeKB;
   m_pages[0] = std::make_unique<CMyPropertyPage1>(rid::dialog::AddressPage, *this);
@@ -304,7 +304,7 @@ void CMyPropertySheet::OnSheetCreated() {
     }
   }
   if (wxSizer* top = GetSizer()) top->Add(0, height + 8);
-  constexpr std::pair<int, UINT> kCaptions[] = {{ID_WIZFINISH, 124}, {ID_WIZNEXT, 123}, {ID_WIZBACK, 122}};
+  constexpr std::pair<int, UINT> kCaptions[] = {{ID_WIZFINISH, rid::text::FinishButton}, {ID_WIZNEXT, rid::text::NextButton}, {ID_WIZBACK, rid::text::BackButton}};
   for (const auto& [id, text] : kCaptions)
     if (auto* b = dynamic_cast<wxButton*>(FindWindow(id)); b && !Text(text).empty())
       b->SetLabel(wxString::FromUTF8(Text(text)));

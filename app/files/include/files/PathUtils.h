@@ -158,8 +158,8 @@ int16_t BrowseFolderByLibAt(const std::string& library, HWND owner, const std::s
                             int option1, int option2);
 
 // The property sheets' size text: "1.00 KB (1,025 bytes)". The unit texts
-// are those of the resource library's ids 25009 (bytes), 25010 (KB) and
-// 25011 (MB), handed in by the caller.
+// are the program's (bytes, KB and MB; appcore/SizeText.h names them),
+// handed in by the caller.
 struct SizeUnits {
   std::string bytes = " bytes";
   std::string kilo = " KB";

@@ -11,6 +11,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/CompactPath.h"
 #include "appcore/MessageBoxes.h"
+#include "appcore/SizeText.h"
 #include "files/PathUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -25,7 +26,6 @@ namespace rid = res::Vmb_Res;
 namespace filedlg = rid::FilePropertiesDialog;
 namespace folderdlg = rid::FolderPropertiesDialog;
 namespace multidlg = rid::MultiPropertiesDialog;
-constexpr UINT kIdsProperties = 24317, kIdsFolderProperties = 24480, kIdsCounts = 24481;
 // The three dialogs give their attribute boxes the same numbers.
 constexpr int kReadOnlyBox = filedlg::ReadOnly, kHiddenBox = filedlg::Hidden, kArchiveBox = filedlg::Archive,
               kSystemBox = filedlg::System;
@@ -36,7 +36,8 @@ constexpr int kPathWidth = 300;    // the widest a name or path label grows
 constexpr DWORD kCanChange = 26;  // copy, move and rename: a place whose files may be changed
 
 files::SizeUnits Units() {
-  return {appcore::LoadAppString(25009), appcore::LoadAppString(25010), appcore::LoadAppString(25011)};
+  return {appcore::LoadAppString(appcore::kIdsUnitBytes), appcore::LoadAppString(appcore::kIdsUnitKilo),
+          appcore::LoadAppString(appcore::kIdsUnitMega)};
 }
 
 // The folder without its trailing separator, except the root.
@@ -111,7 +112,7 @@ BOOL CFilePropertyDlg::OnInitDialog() {
     return TRUE;
   }
   const std::string name(platform::PathName(m_path));
-  SetTitle(wxString::FromUTF8(name + " " + appcore::LoadAppString(kIdsProperties)));
+  SetTitle(wxString::FromUTF8(name + " " + appcore::LoadAppString(rid::text::Properties)));
   SetPathText(*this, filedlg::Name, name);
   const std::string extension(platform::PathExtension(m_path));
   SetDlgItemText(filedlg::Kind,
@@ -150,7 +151,7 @@ BOOL CFolderPropertyDlg::OnInitDialog() {
     EnableBoxes(*this, FALSE);
   } else {
     SetPathText(*this, folderdlg::Name, name);
-    SetTitle(wxString::FromUTF8(appcommon::FormatText(appcore::LoadAppString(kIdsFolderProperties), {name})));
+    SetTitle(wxString::FromUTF8(appcommon::FormatText(appcore::LoadAppString(rid::text::FolderProperties), {name})));
     SetPathText(*this, folderdlg::Location, Location(m_path));
     struct stat st{};
     if (::stat(m_path.c_str(), &st) == 0) SetDlgItemText(folderdlg::Created, LocalTime(st.st_ctime, true).c_str());
@@ -176,7 +177,7 @@ void CFolderPropertyDlg::ShowCounts(const ItemCounts& counts) {
   m_shown = shown;
   SetDlgItemText(folderdlg::Size, files::FormatFileSize(shown.bytes, Units()).c_str());
   SetDlgItemText(folderdlg::Contents,
-                 appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+                 appcommon::FormatText(appcore::LoadAppString(rid::text::FileAndFolderCounts),
                                        {std::to_string(shown.files), std::to_string(shown.folders)})
                      .c_str());
 }
@@ -237,7 +238,7 @@ BOOL CMultiPropertyDlg::OnInitDialog() {
 
 void CMultiPropertyDlg::ShowCounts(const ItemCounts& counts) {
   m_shown = counts;
-  SetDlgItemText(multidlg::Counts, appcommon::FormatText(appcore::LoadAppString(kIdsCounts),
+  SetDlgItemText(multidlg::Counts, appcommon::FormatText(appcore::LoadAppString(rid::text::FileAndFolderCounts),
                                                          {std::to_string(counts.files), std::to_string(counts.folders)})
                                        .c_str());
   SetDlgItemText(multidlg::Pictures, std::to_string(counts.pictures).c_str());

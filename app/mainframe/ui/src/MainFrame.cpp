@@ -68,7 +68,7 @@
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceLibrary.h"
 #include "viewer/ViewerFileList.h"
-#include "vmbapp/CommandLineHandOver.h"
+#include "mainframe/HandOverBlock.h"
 
 namespace fs = std::filesystem;
 
@@ -1148,7 +1148,7 @@ void CMainFrame::UpdateStatusTexts() {
 }
 
 BOOL CMainFrame::OnCopyData(HWND, COPYDATASTRUCT* data) {
-  const std::optional<std::string> text = vmbapp::ReadHandOverBlock(data);
+  const std::optional<std::string> text = handover::ReadHandOverBlock(data);
   if (text && !text->empty() && m_queueCommandLine) m_queueCommandLine(*text);
   return TRUE;
 }

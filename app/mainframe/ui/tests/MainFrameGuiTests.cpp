@@ -25,7 +25,7 @@
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
-#include "vmbapp/CommandLineHandOver.h"
+#include "mainframe/HandOverBlock.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -172,9 +172,9 @@ TEST_F(MainFrameTest, HandedOverLinesAndRefreshRequests) {
   ASSERT_NE(f, nullptr);
   std::vector<std::string> queued;
   f->m_queueCommandLine = [&](std::string s) { queued.push_back(std::move(s)); };
-  const std::vector<uint8_t> block = vmbapp::MakeHandOverBlock("\"/Home/U/Pic.JPG\"");
+  const std::vector<uint8_t> block = handover::MakeHandOverBlock("\"/Home/U/Pic.JPG\"");
   platform::ui::SendCopyData(f->GetSafeHwnd(), nullptr, 0, block);
-  const std::vector<uint8_t> empty = vmbapp::MakeHandOverBlock("");
+  const std::vector<uint8_t> empty = handover::MakeHandOverBlock("");
   platform::ui::SendCopyData(f->GetSafeHwnd(), nullptr, 0, empty);
   EXPECT_EQ(queued, std::vector<std::string>{"\"/Home/U/Pic.JPG\""});
   CloseFrame(f);

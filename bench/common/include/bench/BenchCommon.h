@@ -258,14 +258,6 @@ inline int EvictFromPageCache(const std::vector<std::string>& files) {
   return done;
 }
 
-// Processor cores this process may run on (its affinity mask).
-inline int CoresAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
-}
-
 inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 // Processor seconds (user and system) spent so far by this process's
@@ -356,24 +348,21 @@ inline void PrintTimings(const std::string& name, const std::vector<Timing>& t) 
               Spread(cores, 1, 1).c_str());
 }
 
-// The median over rounds of b's real time over a's, labelled by what it
-// divides.
+// Prints the smallest, median and largest of some figures (the rounds'
+// ratios), labelled by what they divide.
+inline void PrintSpread(const std::string& label, const std::vector<double>& v) {
+  if (v.empty()) return;
+  std::printf("  %-44s %s (min/median/max, %zu rounds)\n", label.c_str(), Spread(v, 1, 3).c_str(), v.size());
+}
+
+// The rounds' ratios of a's real time over b's, labelled by what they
+// divide: below 1 a is faster.
 inline void PrintRatio(const std::string& aName, const std::vector<Timing>& a, const std::string& bName,
                        const std::vector<Timing>& b) {
   std::vector<double> r;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (b[i].wall > 0) r.push_back(a[i].wall / b[i].wall);
-  std::printf("  time %s / time %s: %s (min/median/max; below 1 the first is faster)\n", aName.c_str(),
-              bName.c_str(), Spread(r).c_str());
-}
-
-// Prints the smallest, median and largest of some figures (the rounds'
-// ratios), labelled by what they divide.
-inline void PrintSpread(const std::string& label, std::vector<double> v) {
-  if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  std::printf("  %-44s min %7.3f   median %7.3f   max %7.3f   (%zu rounds)\n", label.c_str(), v.front(), Median(v),
-              v.back(), v.size());
+  PrintSpread("time " + aName + " / time " + bName + " (below 1 the first is faster)", r);
 }
 
 }  // namespace vmbbench

@@ -9,6 +9,7 @@
 
 #include "VmbSlide/VmbSlide.h"
 #include "platform/ui/MessageTarget.h"
+#include "res/SHOWPLAYER_Res.h"
 #include "showplayer/PlayerForm.h"
 #include "showplayer/ShowplayerDoc.h"
 
@@ -42,7 +43,7 @@ inline constexpr int kPerPageSpin = 1016;
 inline constexpr UINT kTextTitle = 128;
 inline constexpr UINT kTextUnreadable = 4101;
 inline constexpr UINT kTextOpenFilter = 61446;
-inline constexpr UINT kTextFirstPhotoSize = 27202;
+inline constexpr UINT kTextFirstPhotoSize = res::SHOWPLAYER_Res::text::FirstPhotoSize;
 
 class CShowplayerFrame : public wxFrame, public platform::ui::MessageTarget {
  public:

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "res/Vmb_Res.h"
+
 namespace appcore {
 
 // Resource ids of the unit texts.
-constexpr unsigned kIdsUnitBytes = 25009;
-constexpr unsigned kIdsUnitKilo = 25010;
-constexpr unsigned kIdsUnitMega = 25011;
-constexpr unsigned kIdsUnitGiga = 28151;
+constexpr unsigned kIdsUnitBytes = res::Vmb_Res::text::UnitBytes;
+constexpr unsigned kIdsUnitKilo = res::Vmb_Res::text::UnitKilobytes;
+constexpr unsigned kIdsUnitMega = res::Vmb_Res::text::UnitMegabytes;
+constexpr unsigned kIdsUnitGiga = res::Vmb_Res::text::UnitGigabytes;
 
 // One decimal and a unit: bytes up to 1024 (and negative sizes, shown by
 // their low 32 bits), kilobytes above 1024, megabytes from 2^20, gigabytes

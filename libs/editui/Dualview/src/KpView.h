@@ -4,7 +4,7 @@
 
 #include <wx/panel.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "k32xView/k32xView.h"
 
 namespace dualview {

@@ -6,7 +6,7 @@
 
 #include <wx/weakref.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "Dualview/RenderCache.h"
 #include "KpView.h"
 #include "platform/ComObject.h"

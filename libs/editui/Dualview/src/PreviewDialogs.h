@@ -5,7 +5,7 @@
 
 #include <wx/window.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 
 namespace dualview {
 

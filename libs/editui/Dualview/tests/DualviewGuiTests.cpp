@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "PreviewDialogs.h"
 #include "k32Base/k32Base.h"
 #include "kpibase/KpiHost.h"

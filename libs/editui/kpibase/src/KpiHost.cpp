@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "k32Base/k32Base.h"
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"

@@ -8,7 +8,6 @@
 #include "SplitPath.h"
 #include "k32Comm/PathHelpers.h"
 #include "ExifBridge.h"
-#include "platform/LargeBlock.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -34,23 +33,6 @@ bool KeyMatches(std::string_view key, const char* name) {
 }
 
 }  // namespace
-
-namespace vmbdesc {
-
-void* AllocateEntries(size_t bytes) {
-  if (bytes < platform::kLargeBlockFrom) return ::operator new(bytes);
-  size_t got = 0;
-  void* block = platform::TakeLargeBlock(bytes, &got);
-  if (!block) throw std::bad_alloc();
-  return block;
-}
-
-void FreeEntries(void* block, size_t bytes) noexcept {
-  if (bytes < platform::kLargeBlockFrom) ::operator delete(block);
-  else platform::GiveLargeBlock(block, bytes);
-}
-
-}  // namespace vmbdesc
 
 bool IsAsciiText(const std::string& text) { return platform::IsSevenBit(text); }
 

@@ -20,7 +20,7 @@
 
 #include "Barrelfix/LensDialogHost.h"
 #include "Barrelfix/LensRun.h"
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "Kl3dui/IconButton.h"
 #include "k32Base/k32Image.h"
 #include "k32xView/k32xView.h"
@@ -36,11 +36,12 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Barrelfix.h"
 
 namespace {
 
 constexpr UINT kTemplate = 1030;
-constexpr UINT kTitleText = 102;
+constexpr UINT kTitleText = res::Barrelfix::text::ItemName;
 constexpr UINT kRangeText = 509;
 constexpr int kPreviewPlace = 100;
 constexpr int kPickObject = 101;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Barrelfix/LensOption.h"
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32xView/k32xView.h"

@@ -21,7 +21,7 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "EffectControls.h"
 #include "EffectDialogs.h"
 #include "Flexpane/RelayoutControl.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 
 class wxWindow;

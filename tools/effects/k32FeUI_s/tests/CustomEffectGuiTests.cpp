@@ -10,7 +10,7 @@
 
 #include <wx/dialog.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "RealPhoto.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "PreviewServer.h"
 #include "RealPhoto.h"
 #include "VmbComm/FileDialogs.h"

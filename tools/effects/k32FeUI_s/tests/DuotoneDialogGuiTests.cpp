@@ -12,7 +12,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "RealPhoto.h"

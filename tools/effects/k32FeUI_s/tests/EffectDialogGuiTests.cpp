@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "PreviewServer.h"
 #include "EffectDialogs.h"
 #include "Kl3dui/Knob.h"

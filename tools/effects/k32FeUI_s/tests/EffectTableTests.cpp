@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "EffectCore.h"
 #include "k32Base/k32Base.h"
 #include "k32Comm/ErrorRecord.h"

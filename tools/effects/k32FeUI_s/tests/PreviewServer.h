@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "platform/Com.h"
 #include "platform/Modules.h"
 

@@ -25,29 +25,31 @@
 #include "download/DownloadRequest.h"
 #include "download/DownloadSettings.h"
 #include "download/LinkExtractor.h"
+#include "res/Download_Res.h"
 
 namespace download {
 
 constexpr int kMaxRequests = 5;
 constexpr int kNoFilesFound = 9999;
 
-// Status texts of the log, by their numbers in the resource library.
+// Status texts of the log, from the resource library's table.
+namespace dltext = res::Download_Res::text;
 enum LogText : int {
-  kLog401 = 104,
-  kLog407 = 105,
-  kLog404 = 106,
-  kLogSize = 107,
-  kLogNotNewer = 108,
-  kLogGaveUp = 109,
-  kLogNotSaved = 110,
-  kLogStopped = 118,
-  kLogSaved = 117,
-  kLogComplete = 119,
-  kLogExists = 130,
+  kLog401 = dltext::Log401,
+  kLog407 = dltext::Log407,
+  kLog404 = dltext::Log404,
+  kLogSize = dltext::LogSize,
+  kLogNotNewer = dltext::LogNotNewer,
+  kLogGaveUp = dltext::LogGaveUp,
+  kLogNotSaved = dltext::LogNotSaved,
+  kLogStopped = dltext::LogStopped,
+  kLogSaved = dltext::LogSaved,
+  kLogComplete = dltext::LogComplete,
+  kLogExists = dltext::LogExists,
   // Why a transfer was stopped before its end.
-  kLogPageCut = 135,
-  kLogTooLarge = 136,
-  kLogNoSpace = 137,
+  kLogPageCut = dltext::LogPageCut,
+  kLogTooLarge = dltext::LogTooLarge,
+  kLogNoSpace = dltext::LogNoSpace,
 };
 
 struct CDownloadItem {

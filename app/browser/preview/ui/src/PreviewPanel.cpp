@@ -22,6 +22,7 @@
 #include "preview/PanelRules.h"
 #include "previewui/PreviewGlyphs.h"
 #include "previewui/PreviewPane.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 using namespace preview;
@@ -350,7 +351,7 @@ CFileBar::CFileBar(CPreviewPanel* panel)
   auto* open = new wxButton(this, static_cast<int>(cmd::kOpenFile), "&Open",
                             wxPoint(8, 18), wxSize(90, 28));
   auto* props = new wxButton(this, static_cast<int>(cmd::kOtherProperties),
-                             wxString::FromUTF8(PreviewText(24317, "Properties")), wxPoint(106, 18), wxSize(90, 28));
+                             wxString::FromUTF8(PreviewText(res::Vmb_Res::text::Properties, "Properties")), wxPoint(106, 18), wxSize(90, 28));
   m_openButton = open;
   for (wxButton* b : {open, props})
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {

@@ -14,7 +14,7 @@
 
 #include <wx/timer.h>
 
-#include "Dualview/Dualview.h"
+#include "kpibase/KpViewServer.h"
 #include "Flexpane/ResizeDlg.h"
 #include "kpibase/KpViewParam.h"
 #include "platform/Com.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LargeBlock.h"
 #include "vmbDesc/CvmbDescItem.h"
 #include "vmbDesc/DescTypes.h"
 
@@ -23,30 +24,6 @@ class CvmbDescFileError : public std::exception {
  private:
   std::string what_;
 };
-
-namespace vmbdesc {
-
-// Room for a list's entries: from 2 MB (some 6,000 entries) a large block
-// (platform/LargeBlock.h), kept when the list lets it go for the next large
-// list.
-void* AllocateEntries(size_t bytes);
-void FreeEntries(void* block, size_t bytes) noexcept;
-
-template <class T>
-struct EntryAllocator {
-  using value_type = T;
-  EntryAllocator() = default;
-  template <class U>
-  EntryAllocator(const EntryAllocator<U>&) noexcept {}
-  T* allocate(size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateEntries(count * sizeof(T)));
-  }
-  void deallocate(T* block, size_t count) noexcept { FreeEntries(block, count * sizeof(T)); }
-  friend bool operator==(const EntryAllocator&, const EntryAllocator&) { return true; }
-};
-
-}  // namespace vmbdesc
 
 class CvmbDescList {
  public:
@@ -161,7 +138,9 @@ class CvmbDescList {
                                     emDescListMode part);
   void MergeFileOnDisk(const char* name, const SeenFile& seen, emDescListMode part);
 
-  std::vector<CvmbDescItem, vmbdesc::EntryAllocator<CvmbDescItem>> m_items;
+  // From 2 MB (some 6,000 entries) a large block, kept when the list lets it
+  // go for the next large list.
+  std::vector<CvmbDescItem, platform::LargeBlockAllocator<CvmbDescItem>> m_items;
   std::string m_strPath;
   SeenFile m_seenDesc;
   SeenFile m_seenRank;

@@ -1,5 +1,6 @@
 #pragma once
-// The before/after preview server of the settings dialogs: the in-process
+// The interface of the before/after preview server of the settings dialogs
+// (implemented by the Dualview library): the in-process
 // component class KpViewProxy ("Dualview.KpViewProxy"), created by its class
 // id through CoCreateInstance. Its interfaces keep their method order.
 
