@@ -222,7 +222,8 @@ function(vmb_whole_program program)
 endfunction()
 
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
-#          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE])
+#          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE]
+#          [AT_120_DPI gtest-filter])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
 # program's own definitions and include folders (relative ones from the
 # calling folder); DEPENDS are targets built before it that it does not link
@@ -236,6 +237,10 @@ endfunction()
 # into n CTest tests that each run every n-th case (GoogleTest's sharding),
 # so that a program that alone takes minutes runs on several cores; the
 # whole programs start longest limit first, so the long ones never come last.
+# AT_120_DPI runs the cases the filter names once more as one CTest test,
+# NAME_120dpi, with the desktop's fonts at 120 dpi instead of 96 (GTK's
+# GDK_DPI_SCALE, which scales text only, as a desktop set to 120 dpi does):
+# the layout checks, which must find every text in room of its size.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -244,7 +249,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -292,6 +297,13 @@ function(vmb_test name)
   else()
     set(label unit)
     set(env "DISPLAY=" "WAYLAND_DISPLAY=")
+  endif()
+  if(A_AT_120_DPI)
+    add_test(NAME ${name}_120dpi COMMAND ${name} --gtest_filter=${A_AT_120_DPI}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    math(EXPR dpi_timeout "${A_TIMEOUT} * 4")
+    set_tests_properties(${name}_120dpi PROPERTIES LABELS ${label} TIMEOUT ${dpi_timeout}
+                         ENVIRONMENT "${env};GDK_DPI_SCALE=1.25")
   endif()
   if(VMB_TEST_WHOLE_PROGRAMS AND NOT A_CASE_BY_CASE)
     # The launcher of gui programs comes with the target (its emulator).

@@ -277,11 +277,15 @@ BOOL CVmbApp::InitInstance() {
   // The editing tools of the program folder, registered once as an
   // installation would; the crop wizard and the adjustments find them by
   // their names.
-  RegisterEditToolsIfMissing();
   // So are the disc servers, which the disc wizards and the disc commands
   // create by class id; a server missing from the folder leaves its classes
-  // unregistered, and the command that needs one says so.
-  for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
+  // unregistered, and the command that needs one says so. A first start
+  // writes all their keys to the settings in one go.
+  {
+    platform::RegistryBatch registrations;
+    RegisterEditToolsIfMissing();
+    for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
+  }
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);
   m_template = std::make_unique<CSingleDocTemplate>(

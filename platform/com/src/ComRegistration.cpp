@@ -134,7 +134,11 @@ HRESULT RegisterServer(std::string_view library) {
   HMODULE handle = LoadLibrary(module.c_str());
   if (!handle) return CO_E_DLLNOTFOUND;
   auto registerServer = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(handle, "DllRegisterServer"));
-  const HRESULT result = registerServer ? registerServer() : CO_E_ERRORINDLL;
+  // A server writes a dozen keys for each class: they reach the classes
+  // hive in one write.
+  RegistryBatch batch;
+  HRESULT result = registerServer ? registerServer() : CO_E_ERRORINDLL;
+  if (batch.End() != ERROR_SUCCESS && SUCCEEDED(result)) result = SELFREG_E_CLASS;
   FreeLibrary(handle);
   return result;
 }

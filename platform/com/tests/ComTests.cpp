@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestServer.h"
 #include "platform/ComObject.h"
 #include "platform/ComRegistration.h"
+#include "platform/KnownFolders.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
+#include "testing/FileReplacements.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +222,41 @@ TEST_F(ComServer, MissingOrBrokenServerModules) {
   bad.progId = "Bad\\Name";
   EXPECT_EQ(platform::RegisterComClass(bad, "/x/libX.so"), SELFREG_E_CLASS);
   EXPECT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+}
+
+TEST_F(ComServer, RegisteringServersSavesTheClassesOnceForAll) {
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+  std::error_code ec;
+  ASSERT_TRUE(platform::MakeProgramSettingsFolder(ec)) << ec.message();
+  vmbtest::FileReplacements saves(platform::ProgramSettingsFolder());
+  // One server: its dozen keys reach the file in one save.
+  ASSERT_EQ(platform::RegisterServer("VmbComTest"), S_OK);
+  EXPECT_EQ(saves.Count("classes.hive"), 1);
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+  const int afterUnregister = saves.Count("classes.hive");
+  // Several servers registered as a program's first start does: one save
+  // at the end, the file untouched until then.
+  constexpr int kOthers = 6;
+  std::vector<platform::ComClassInfo> others;
+  for (int i = 0; i < kOthers; ++i) {
+    const std::string n = std::to_string(i);
+    others.push_back({*platform::ParseGuid("{0000000" + n + "-1111-2222-3333-444444444444}"),
+                      "VmbTest.Other" + n + ".1", "VmbTest.Other" + n, "Other " + n, "Apartment", {}, false});
+  }
+  {
+    platform::RegistryBatch batch;
+    ASSERT_EQ(platform::RegisterServerIfMissing("VmbComTest"), S_OK);
+    for (const auto& info : others) {
+      ASSERT_EQ(platform::RegisterComClass(info, "/opt/vmb/libOther.so"), S_OK);
+    }
+    EXPECT_EQ(ClassesDefault(std::string(kCalcProgId) + "\\CLSID"), platform::GuidToString(CLSID_VmbTestCalc));
+    EXPECT_EQ(saves.Count("classes.hive"), afterUnregister);
+    EXPECT_EQ(batch.End(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(saves.Count("classes.hive"), afterUnregister + 1);
+  EXPECT_EQ(ClassesDefault("VmbTest.Other5\\CurVer"), "VmbTest.Other5.1");
+  for (const auto& info : others) EXPECT_EQ(platform::UnregisterComClass(info), S_OK);
+  ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
 }
 
 // A class of this program, to check the object base without a module.

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -63,6 +64,11 @@ struct OpenKey {
 struct State {
   std::mutex mutex;
   Hive hives[kHiveCount];
+  // An open batch (platform::RegistryBatch): how deep batches nest, the
+  // inter-process locks it holds and the hives it changed.
+  int batchDepth = 0;
+  platform::FileLock batchLocks[kHiveCount];
+  bool batchDirty[kHiveCount] = {};
   std::unordered_map<uintptr_t, OpenKey> handles;
   uintptr_t next = 0x1000;
 };
@@ -207,44 +213,11 @@ HKEY NewHandle(State& s, OpenKey key) {
   return reinterpret_cast<HKEY>(v);
 }
 
-// Runs one change of the hive of `hKey` under the inter-process lock. The
-// wait for that lock (another process may hold it for a while) happens
-// without the process's own lock, so that reads and the changes of other
-// hives in this process go on meanwhile. With both locks held, the hive is
-// re-read when another process changed it, `mutate` is applied (it answers
-// an error code and says whether it changed anything; on error it must have
-// changed nothing) and the hive is written back atomically. On a failed
-// write the memory goes back to what the file holds. `mutate` receives the
-// handle's key as it stands once the locks are held.
-template <class Mutate>
-LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
-  HiveId id;
-  {
-    std::lock_guard<std::mutex> guard(s.mutex);
-    OpenKey ok;
-    if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
-    if ((ok.access & need) == 0) return ERROR_ACCESS_DENIED;
-    id = ok.hive;
-  }
-  std::error_code ec;
-  if (!platform::MakeProgramSettingsFolder(ec)) {
-    return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
-  }
-  fs::path lockPath = HivePath(id);
-  lockPath += ".lock";
-  platform::FileLock lock;
-  if (!lock.Lock(lockPath, platform::FileLock::Mode::Exclusive, kLockTimeoutMs)) {
-    return ERROR_TIMEOUT;
-  }
-  std::lock_guard<std::mutex> guard(s.mutex);
-  // The handle may have been closed while this thread waited.
-  OpenKey ok;
-  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
-  Hive& h = Sync(s, id);
-  if (h.unreadable) return ERROR_ACCESS_DENIED;
-  bool changed = false;
-  LONG rc = mutate(ok, h.root, changed);
-  if (rc != kOk || !changed) return rc;
+// Writes the in-memory hive back to its file atomically. On a failed write
+// the memory goes back to what the file holds. Called with the process's
+// lock and the hive's inter-process lock held.
+LONG Save(State& s, HiveId id) {
+  Hive& h = s.hives[id];
   auto rollBack = [&] {
     h.loaded = false;
     Sync(s, id);
@@ -262,12 +235,79 @@ LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
     }
     h.damaged = false;
   }
+  std::error_code ec;
   if (!platform::WriteFileAtomic(h.path, std::string_view(bytes), ec)) {
     rollBack();
     return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
   }
   h.stamp = StampOfPath(h.path);
   return kOk;
+}
+
+// Runs one change of the hive of `hKey` under the inter-process lock. The
+// wait for that lock (another process may hold it for a while) happens
+// without the process's own lock, so that reads and the changes of other
+// hives in this process go on meanwhile. With both locks held, the hive is
+// re-read when another process changed it, `mutate` is applied (it answers
+// an error code and says whether it changed anything; on error it must have
+// changed nothing) and the hive is written back atomically. `mutate`
+// receives the handle's key as it stands once the locks are held.
+//
+// While a batch is open the change stays in memory: the batch keeps the
+// hive's inter-process lock from its first change and writes the hive once
+// when it ends.
+template <class Mutate>
+LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
+  HiveId id;
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    OpenKey ok;
+    if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
+    if ((ok.access & need) == 0) return ERROR_ACCESS_DENIED;
+    id = ok.hive;
+  }
+  std::error_code ec;
+  if (!platform::MakeProgramSettingsFolder(ec)) {
+    return static_cast<LONG>(platform::ErrorFromErrno(ec.value()));
+  }
+  fs::path lockPath = HivePath(id);
+  lockPath += ".lock";
+  platform::FileLock lock;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockTimeoutMs);
+  for (;;) {
+    // A batch of this process may hold the hive's lock (or take it while
+    // this thread waits): the change then goes into the batch.
+    bool inBatch = false;
+    {
+      std::lock_guard<std::mutex> guard(s.mutex);
+      if (s.batchLocks[id].Held()) break;
+      inBatch = s.batchDepth > 0;
+    }
+    if (lock.Lock(lockPath, platform::FileLock::Mode::Exclusive, inBatch ? 50 : kLockTimeoutMs)) {
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return ERROR_TIMEOUT;
+  }
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (!lock.Held() && !s.batchLocks[id].Held()) {
+    // The batch ended between the look and now: its file is written; take
+    // the lock as a lone change does.
+    if (!lock.Lock(lockPath, platform::FileLock::Mode::Exclusive, 0)) return ERROR_TIMEOUT;
+  }
+  // The handle may have been closed while this thread waited.
+  OpenKey ok;
+  if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
+  Hive& h = Sync(s, id);
+  if (h.unreadable) return ERROR_ACCESS_DENIED;
+  bool changed = false;
+  LONG rc = mutate(ok, h.root, changed);
+  if (rc != kOk || !changed) return rc;
+  if (s.batchDepth > 0) {
+    if (!s.batchLocks[id].Held()) s.batchLocks[id] = std::move(lock);
+    s.batchDirty[id] = true;
+    return kOk;
+  }
+  return Save(s, id);
 }
 
 // The bytes a query hands out: text that is not UTF-8 was written by the
@@ -531,3 +571,33 @@ LONG RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRes
   if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
   return kOk;
 }
+
+namespace platform {
+
+RegistryBatch::RegistryBatch() {
+  State& s = TheState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  ++s.batchDepth;
+}
+
+RegistryBatch::~RegistryBatch() { End(); }
+
+LONG RegistryBatch::End() {
+  if (ended_) return kOk;
+  ended_ = true;
+  State& s = TheState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (--s.batchDepth > 0) return kOk;
+  LONG first = kOk;
+  for (int i = 0; i < kHiveCount; ++i) {
+    if (s.batchDirty[i]) {
+      const LONG rc = Save(s, static_cast<HiveId>(i));
+      if (first == kOk) first = rc;
+    }
+    s.batchDirty[i] = false;
+    s.batchLocks[i].Unlock();
+  }
+  return first;
+}
+
+}  // namespace platform

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/HiveFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
+#include "testing/FileReplacements.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -321,6 +324,101 @@ TEST(Registry, ReadsGoOnWhileAWriterWaitsForAnotherProcess) {
   EXPECT_EQ(QueryAsInt(key.h, "During", v), ERROR_SUCCESS);
   EXPECT_EQ(v, 8u);
   for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+}
+
+// The names of the values of `section` as the hive file holds them now.
+std::vector<std::string> ValuesOnDisk(const char* section) {
+  platform::hive::Key root;
+  std::string error;
+  std::vector<std::string> names;
+  if (!platform::hive::ParseHive(vmbtest::ReadFile(UserHive()), root, error)) return names;
+  const platform::hive::Key* k = &root;
+  std::string_view rest(section);
+  while (k && !rest.empty()) {
+    const size_t cut = rest.find('\\');
+    k = k->FindSubkey(std::string(rest.substr(0, cut)));
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+  }
+  if (k) {
+    for (const auto& v : k->values) names.push_back(v.name);
+  }
+  return names;
+}
+
+TEST(Registry, ABatchWritesEachChangedHiveOnceWhenItEnds) {
+  constexpr char kBatchSection[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\Batch";
+  {
+    TestKey key(kBatchSection);
+    ASSERT_EQ(SetDword(key.h, "Before", 1), ERROR_SUCCESS);
+  }
+  const std::vector<std::string> before = ValuesOnDisk(kBatchSection);
+  ASSERT_EQ(before, std::vector<std::string>{"Before"});
+  vmbtest::FileReplacements replaced(platform::ProgramSettingsFolder());
+  constexpr int kKeys = 30;
+  {
+    platform::RegistryBatch batch;
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string path = std::string(kBatchSection) + "\\K" + std::to_string(i);
+      TestKey key(path.c_str());
+      ASSERT_EQ(SetDword(key.h, "Value", static_cast<DWORD>(i)), ERROR_SUCCESS);
+      {
+        platform::RegistryBatch nested;  // ends inside the outer one: writes nothing
+        ASSERT_EQ(SetString(key.h, "Text", "t"), ERROR_SUCCESS);
+        EXPECT_EQ(nested.End(), ERROR_SUCCESS);
+      }
+      DWORD v = 99;
+      EXPECT_EQ(QueryAsInt(key.h, "Value", v), ERROR_SUCCESS);  // this process sees it at once
+      EXPECT_EQ(v, static_cast<DWORD>(i));
+    }
+    // Killed now, the program would leave the file as it was.
+    EXPECT_EQ(replaced.Count("user.hive"), 0);
+    EXPECT_EQ(ValuesOnDisk(kBatchSection), before);
+    EXPECT_EQ(batch.End(), ERROR_SUCCESS);
+    EXPECT_EQ(batch.End(), ERROR_SUCCESS);  // a second end does nothing
+  }
+  EXPECT_EQ(replaced.Count("user.hive"), 1);
+  EXPECT_EQ(replaced.Count("classes.hive"), 0);
+  const std::string last = std::string(kBatchSection) + "\\K" + std::to_string(kKeys - 1);
+  EXPECT_EQ(ValuesOnDisk(last.c_str()), (std::vector<std::string>{"Value", "Text"}));
+  // Changes after the batch are written at once again.
+  TestKey key(kBatchSection);
+  ASSERT_EQ(SetDword(key.h, "After", 2), ERROR_SUCCESS);
+  EXPECT_EQ(replaced.Count("user.hive"), 2);
+}
+
+TEST(Registry, AnotherProcessChangingTheHiveWaitsForABatchAndBothChangesAreKept) {
+  { TestKey make; }
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  // The other process starts before the batch opens (a child forked inside
+  // it would inherit the batch).
+  const pid_t kid = ::fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    char c = 0;
+    if (::read(go[0], &c, 1) != 1) _exit(2);
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSection, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) _exit(3);
+    _exit(SetDword(h, "FromTheOther", 2) == ERROR_SUCCESS ? 0 : 4);
+  }
+  TestKey key;
+  {
+    platform::RegistryBatch batch;
+    ASSERT_EQ(SetDword(key.h, "FromTheBatch", 1), ERROR_SUCCESS);
+    char c = 'g';
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(::waitpid(kid, &status, WNOHANG), 0) << "the other process did not wait for the batch";
+    EXPECT_EQ(batch.End(), ERROR_SUCCESS);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<std::string> names = ValuesOnDisk(kSection);
+  EXPECT_NE(std::find(names.begin(), names.end(), "FromTheBatch"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "FromTheOther"), names.end());
+  for (int fd : go) ::close(fd);
 }
 
 TEST(Registry, DamagedHiveIsKeptAsideBeforeItIsReplaced) {

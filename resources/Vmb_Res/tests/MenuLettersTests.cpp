@@ -49,6 +49,15 @@ void CheckMenus(const wxXmlNode* node, const std::string& path, std::vector<std:
   for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext()) {
     if (!IsMenuEntry(child)) continue;
     const wxString label = LabelOf(child);
+    // A label is text alone: an element inside it (a botched edit) leaves
+    // the item with only the text before that element.
+    for (const wxXmlNode* part = child->GetChildren(); part; part = part->GetNext()) {
+      if (part->GetName() != "label") continue;
+      for (const wxXmlNode* inner = part->GetChildren(); inner; inner = inner->GetNext())
+        if (inner->GetType() == wxXML_ELEMENT_NODE)
+          faults->push_back(path + ": the label \"" + label.utf8_string() + "\" holds an element <" +
+                            inner->GetName().utf8_string() + ">");
+    }
     if (const char letter = AccessLetter(label)) letters[letter].push_back(label.utf8_string());
   }
   for (const auto& [letter, labels] : letters) {

@@ -52,7 +52,8 @@ bool IsServerRegistered(const std::filesystem::path& modulePath);
 // Loads the server module that LoadLibrary(library) loads and runs its
 // DllRegisterServer, as a registration tool does. S_OK, CO_E_DLLNOTFOUND
 // when the module cannot be loaded, CO_E_ERRORINDLL without the export, or
-// the server's own failure.
+// the server's own failure. The server's keys reach the classes hive in one
+// write when it is done (SELFREG_E_CLASS when that write fails).
 HRESULT RegisterServer(std::string_view library);
 
 // What an installation does once for a server module of the program folder:

@@ -9,7 +9,7 @@
 //   HKEY_CLASSES_ROOT   classes.hive
 // (the format is described in platform/HiveFile.h). The current-user and
 // local-machine roots always hold a "Software" key. Each change is written at
-// once: under an inter-process lock (a ".lock" file beside the hive), the
+// once (or, inside a RegistryBatch, when the batch ends): under an inter-process lock (a ".lock" file beside the hive), the
 // hive is re-read when another process changed it, changed, and replaced
 // atomically, so processes never lose each other's values.
 //
@@ -105,3 +105,29 @@ LONG RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRes
                      LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
                      LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                      LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
+
+namespace platform {
+
+// Gathers the changes made while it is open, by any thread of this process,
+// and writes each changed hive once when the outermost batch ends, for work
+// that changes many keys in a row (registering servers). Until then the
+// files hold what they held before, so a process killed half-way leaves
+// them whole; reads in this process see the changes at once. The batch
+// holds each changed hive's inter-process lock from the first change to the
+// end, so other processes' changes of that hive wait for it.
+class RegistryBatch {
+ public:
+  RegistryBatch();
+  ~RegistryBatch();
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+  // Ends the batch (once; the destructor ends it otherwise). The outermost
+  // batch writes the changed hives and answers the first failure; a hive
+  // that could not be written goes back to what its file holds.
+  LONG End();
+
+ private:
+  bool ended_ = false;
+};
+
+}  // namespace platform
