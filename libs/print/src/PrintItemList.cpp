@@ -143,6 +143,9 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
       gfnResampleImage(&run.buffer, &run.palette, kImageTypeRgb24, want.cx, want.cy,
                        preview ? kPreviewResample : kPrintResample);
   }
+  // The colours the printer gives, when colour management is on; a
+  // profile that cannot be used prints the picture's colours as they are.
+  gfnPrintColorMatch(path.c_str(), run.buffer);
   if (!cvt32BufToDIBEx(run.buffer, &run.dib, run.palette, 0, 256) || !run.dib) return {};
   size_t length = 0;
   if (!platform::ui::PackedDibLength(static_cast<const uint8_t*>(run.dib), length)) return {};

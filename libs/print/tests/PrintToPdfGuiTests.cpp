@@ -20,6 +20,9 @@
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "testing/TestProfiles.h"
+#include "vmbBuf/vmbBuf.h"
+#include <lcms2.h>
 #include "vmbDesc/vmbDesc.h"
 #include "print/PrintDialogs.h"
 #include "vmbuitest/DialogScript.h"
@@ -159,6 +162,72 @@ TEST_F(PrintToPdfTest, AContactSheetPrintsItsCaptions) {
   wxImage shown(page.width, page.height, page.rgb.data(), true);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   EXPECT_TRUE(shown.SaveFile((vmbuitest::ScreenshotDir() / "print-pdf-contact-sheet.png").string(), wxBITMAP_TYPE_PNG));
+}
+
+// With colour management on, a printed page holds the colours the chosen
+// printer profile gives (here a printer that cannot print deep black), as
+// Little CMS computes them; turned off, the picture's own colours.
+TEST_F(PrintToPdfTest, APrintedPageTakesThePrinterProfilesColours) {
+  vmbtest::PrivateCups cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Problem();
+  ASSERT_TRUE(cups.AddPdfQueue("Photos", "A4")) << cups.Problem();
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_TRUE(data && *data);
+  const auto icc = std::filesystem::path(data) / "color" / "icc";
+  std::filesystem::create_directories(icc);
+  ASSERT_TRUE(vmbtest::WriteShallowPrinterProfile(icc / "shallow.icc"));
+  const auto dir = vmbtest::MakeScratchDir("printed colours");
+  vmbtest::Picture dark;
+  dark.width = 120;
+  dark.height = 90;
+  dark.pixels.assign(size_t(120) * 90 * 3, 0);
+  const std::string picture = vmbtest::WritePicture(dir / "dark.png", dark, vmbtest::PictureFormat::Png).string();
+  CSettingsStore().WriteInt("Print\\Card", "Card Crop", 0);
+
+  // Black through the printer's profile, by Little CMS itself.
+  cmsHPROFILE chain[4] = {cmsCreate_sRGBProfile(), cmsOpenProfileFromFile((icc / "shallow.icc").c_str(), "r"), nullptr,
+                          cmsCreate_sRGBProfile()};
+  chain[2] = chain[1];
+  cmsUInt32Number intents[4] = {INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
+                                INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC};
+  cmsBool bpc[4] = {FALSE, FALSE, FALSE, FALSE};
+  cmsFloat64Number adaptation[4] = {0, 0, 0, 0};
+  cmsHTRANSFORM t =
+      cmsCreateExtendedTransform(nullptr, 4, chain, bpc, intents, adaptation, nullptr, 0, TYPE_RGB_8, TYPE_RGB_8, 0);
+  ASSERT_NE(t, nullptr);
+  const unsigned char black[3] = {0, 0, 0};
+  unsigned char expected[3] = {};
+  cmsDoTransform(t, black, expected, 1);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(chain[0]);
+  cmsCloseProfile(chain[1]);
+  cmsCloseProfile(chain[3]);
+  ASSERT_GT(expected[0], 30);
+
+  struct Case {
+    const char* name;
+    BOOL on;
+    int value;
+  } cases[] = {{"on", TRUE, expected[0]}, {"off", FALSE, 0}};
+  gfnSetDisplayColorMatch(0, "");
+  for (const Case& c : cases) {
+    gfnSetCmykDefault(c.on, "shallow.icc", INTENT_RELATIVE_COLORIMETRIC);
+    ASSERT_TRUE(RunPrintLayout(nullptr, PrintLayoutKind::kCard, {picture}, PrintAction::kPrint)) << c.name;
+    const auto pdf = cups.TakeOutput("Photos");
+    ASSERT_FALSE(pdf.empty()) << c.name << ": " << cups.Problem();
+    vmbtest::PdfPageImage page;
+    ASSERT_TRUE(vmbtest::RenderPdfPage(pdf, 1, 30, page)) << c.name;
+    // The middle of the card's picture, in the top half of the sheet.
+    const size_t at = (size_t(page.height / 4) * page.width + page.width / 2) * 3;
+    ASSERT_LT(at + 2, page.rgb.size());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(page.rgb[at + k], c.value, 3) << c.name;
+    wxImage shown(page.width, page.height, page.rgb.data(), true);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(shown.SaveFile((vmbuitest::ScreenshotDir() / (std::string("print-colour-") + c.name + ".png")).string(),
+                               wxBITMAP_TYPE_PNG));
+  }
+  gfnSetCmykDefault(TRUE, "", 0);
+  gfnSetDisplayColorMatch(1, "");
 }
 
 // The margin check measures the paper of the printer the job goes to: 3.6

@@ -213,6 +213,7 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
       })
       .Check(1100, BST_CHECKED)
       .Check(1101, BST_CHECKED)
+      .Check(1105, BST_CHECKED)
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "preferences-associations"); })
       .Press(IDOK);
   EXPECT_EQ(Run(make), IDOK);
@@ -230,6 +231,10 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   EXPECT_NE(defaults().find("image/png=vmb85-image.desktop"), std::string::npos) << defaults();
   EXPECT_NE(defaults().find("image/jpeg=vmb85-image.desktop"), std::string::npos) << defaults();
   EXPECT_EQ(defaults().find("image/gif=vmb85-image.desktop"), std::string::npos) << defaults();
+  // The camera RAW box stands for every RAW type the desktop knows.
+  for (const char* type : {"image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-sony-arw",
+                           "image/x-olympus-orf", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-panasonic-rw2"})
+    EXPECT_NE(defaults().find(std::string(type) + "=vmb85-image.desktop"), std::string::npos) << type;
 
   // Opened again, the page reads the defaults back; unticking gives PNG back
   // to the viewer it had before and JPEG to the desktop's own choice.
@@ -237,15 +242,17 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   std::vector<UINT> shown;
   unmake.Do(showAssociations)
       .Do([&](wxDialog* d) {
-        for (int id : {1100, 1101, 1102})
+        for (int id : {1100, 1101, 1102, 1103, 1104, 1105})
           shown.push_back(dynamic_cast<CDialogControls*>(TreeDialog(d)->GetPage(2))->IsDlgButtonChecked(id));
       })
       .Check(1100, BST_UNCHECKED)
       .Check(1101, BST_UNCHECKED)
+      .Check(1105, BST_UNCHECKED)
       .Press(IDOK);
   EXPECT_EQ(Run(unmake), IDOK);
   EXPECT_TRUE(unmake.Errors().empty()) << (unmake.Errors().empty() ? "" : unmake.Errors().front());
-  EXPECT_EQ(shown, (std::vector<UINT>{BST_CHECKED, BST_CHECKED, BST_UNCHECKED}));
+  EXPECT_EQ(shown, (std::vector<UINT>{BST_CHECKED, BST_CHECKED, BST_UNCHECKED, BST_UNCHECKED, BST_UNCHECKED,
+                                      BST_CHECKED}));
   EXPECT_NE(defaults().find("image/png=other-viewer.desktop"), std::string::npos) << defaults();
   EXPECT_EQ(defaults().find("vmb85-image.desktop"), std::string::npos) << defaults();
 }

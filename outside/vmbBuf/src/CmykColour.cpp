@@ -154,6 +154,16 @@ std::mutex gDisplayChoiceMutex;
 DWORD gDisplayFlags = 1;
 std::string gDisplayProfile;
 }  // namespace
+
+bool PrintColorMatchOn() {
+  bool enabled;
+  {
+    std::lock_guard lock(gMutex);
+    enabled = gSettings.enabled;
+  }
+  std::lock_guard lock(gDisplayChoiceMutex);
+  return enabled && (gDisplayFlags & 1) == 0;
+}
 }  // namespace vmbbuf
 
 extern "C" void gfnSetCmykDefault(BOOL enable, const char* profile, int intent) {
@@ -170,7 +180,8 @@ extern "C" void gfnSetCmykDefault(BOOL enable, const char* profile, int intent) 
     flags = gDisplayFlags;
     monitor = gDisplayProfile;
   }
-  if ((flags & 3) == 2) gfnSetDisplayColorMatch(flags, monitor.c_str());
+  if ((flags & 3) == 2)
+    gfnSetDisplayColorMatchProfile(flags, reinterpret_cast<const BYTE*>(monitor.data()), monitor.size());
 }
 
 namespace {
@@ -190,18 +201,29 @@ void MatchRow(void* transform, BYTE* rgb, int count) {
 }  // namespace
 
 extern "C" BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile) {
+  std::string bytes;
+  if ((flags & 1) == 0 && monitorProfile && monitorProfile[0]) {
+    // Profiles are small; a bound keeps a wrong choice from filling memory.
+    std::error_code ec;
+    if (!platform::ReadWholeFile(monitorProfile, bytes, ec, 64u << 20)) {
+      gfnSetDisplayColorMatchProfile(flags, nullptr, 0);
+      return platform::FailWith(ERROR_FILE_NOT_FOUND);
+    }
+  }
+  return gfnSetDisplayColorMatchProfile(flags, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+}
+
+extern "C" BOOL gfnSetDisplayColorMatchProfile(DWORD flags, const BYTE* profile, size_t size) {
+  const std::string bytes = profile && size ? std::string(reinterpret_cast<const char*>(profile), size)
+                                            : std::string();
   {
     std::lock_guard choice(gDisplayChoiceMutex);
     gDisplayFlags = flags;
-    gDisplayProfile = monitorProfile ? monitorProfile : "";
+    gDisplayProfile = bytes;
   }
   std::lock_guard lock(gDisplayMutex);
   disp32SetColorProc(nullptr, nullptr);
-  if ((flags & 1) != 0 || monitorProfile == nullptr || monitorProfile[0] == 0) return TRUE;
-  // Profiles are small; a bound keeps a wrong choice from filling memory.
-  std::string bytes;
-  std::error_code ec;
-  if (!platform::ReadWholeFile(monitorProfile, bytes, ec, 64u << 20)) return platform::FailWith(ERROR_FILE_NOT_FOUND);
+  if ((flags & 1) != 0 || bytes.empty()) return TRUE;
   ProfilePtr monitor(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
   if (!monitor || cmsGetColorSpace(monitor.get()) != cmsSigRgbData) return platform::FailWith(ERROR_INVALID_DATA);
   ProfilePtr srgb(cmsCreate_sRGBProfile());

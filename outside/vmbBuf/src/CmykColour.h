@@ -22,4 +22,13 @@ std::filesystem::path ActiveCmykProfile(int& intent);
 // profile, to sRGB. Null on failure.
 HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const std::filesystem::path& profile, int intent);
 
+// Whether printed pictures are colour matched: colour management is on in
+// the preferences and not turned off for the screen and the printer.
+bool PrintColorMatchOn();
+
+// The ICC profile a JPEG file carries (its APP2 chunks joined), empty when
+// it has none, a chunk is missing or repeated, or the file is not a regular
+// JPEG file.
+std::string EmbeddedJpegIccProfile(const char* path);
+
 }  // namespace vmbbuf

@@ -22,6 +22,8 @@
 #include "k32File/k32File.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "testing/TestProfiles.h"
+#include "platform/AtomicFile.h"
 #include "vmbBuf/vmbBuf.h"
 
 #if defined(__has_feature)
@@ -541,4 +543,101 @@ TEST(VmbBufDisplay, TheMonitorProfileChangesTheShownColours) {
     EXPECT_EQ(Shown(row), row) << c.profile;
   }
   disp32SetDrawProc(before);
+}
+
+// ---------------------------------------------------------------------------
+// Printed colours
+
+namespace {
+
+// One row of 24-bit pixels through the print matching.
+std::vector<BYTE> PrintMatched(const char* path, const std::vector<BYTE>& rgb) {
+  HBUF32 b = nullptr;
+  const int width = static_cast<int>(rgb.size() / 3);
+  EXPECT_TRUE(buf32Alloc(&b, 24, width, 1, BUF32_KIND_PLAIN, nullptr));
+  std::vector<BYTE> row = rgb;
+  buf32Line(b, 0, BUF32_LINE_WRITE, row.data());
+  EXPECT_TRUE(gfnPrintColorMatch(path, b));
+  buf32Line(b, 0, BUF32_LINE_READ, row.data());
+  buf32Free(b);
+  return row;
+}
+
+// The same row through Little CMS directly: the chain of profiles given
+// (a printer's twice, into its inks and out), the intent for the first two.
+std::vector<BYTE> ByLcms(std::vector<cmsHPROFILE> chain, int intent, const std::vector<BYTE>& rgb) {
+  std::vector<cmsUInt32Number> intents(chain.size(), INTENT_RELATIVE_COLORIMETRIC);
+  intents[0] = intents[1] = static_cast<cmsUInt32Number>(intent);
+  std::vector<cmsBool> bpc(chain.size(), FALSE);
+  std::vector<cmsFloat64Number> adaptation(chain.size(), 0);
+  cmsHTRANSFORM t = cmsCreateExtendedTransform(nullptr, static_cast<cmsUInt32Number>(chain.size()), chain.data(),
+                                               bpc.data(), intents.data(), adaptation.data(), nullptr, 0,
+                                               TYPE_RGB_8, TYPE_RGB_8, 0);
+  EXPECT_NE(t, nullptr);
+  std::vector<BYTE> out(rgb.size());
+  cmsDoTransform(t, rgb.data(), out.data(), static_cast<cmsUInt32Number>(rgb.size() / 3));
+  cmsDeleteTransform(t);
+  for (cmsHPROFILE p : chain) cmsCloseProfile(p);
+  return out;
+}
+
+}  // namespace
+
+// A printed picture takes the colours the chosen printer gives with the
+// chosen intent, from the picture's own profile when it carries one; off
+// in either place, or a picture in sRGB without a printer profile, prints
+// the pixels as they are.
+TEST(VmbBufPrint, PicturesAreMatchedToThePrinterProfile) {
+  const fs::path icc = DataHome() / "color" / "icc";
+  fs::create_directories(icc);
+  ASSERT_TRUE(vmbtest::WriteShallowPrinterProfile(icc / "shallow.icc"));
+  const fs::path dir = vmbtest::MakeScratchDir("printcolour");
+  ASSERT_TRUE(vmbtest::WriteLinearRgbProfile(dir / "linear.icc"));
+  std::string linear;
+  std::error_code ec;
+  ASSERT_TRUE(platform::ReadWholeFile(dir / "linear.icc", linear, ec, 1 << 20));
+  const std::string jpeg = vmbtest::EncodeJpeg(vmbtest::MakeGradient(8, 8));
+  const fs::path own = dir / "own.jpg", cut = dir / "cut.jpg", plain = dir / "plain.jpg";
+  vmbtest::WriteFile(own, vmbtest::WithIccProfile(jpeg, linear, 100));
+  // Chunk 2 of 2 missing: no profile of its own.
+  const std::string one = vmbtest::WithIccProfile(jpeg, linear.substr(0, 100) + std::string(100, 'x'), 100);
+  vmbtest::WriteFile(cut, one.substr(0, 2) + one.substr(2 + 116 + 4));
+  vmbtest::WriteFile(plain, jpeg);
+  const std::vector<BYTE> row = {0, 0, 0, 55, 55, 55, 255, 255, 255, 200, 40, 40};
+
+  auto printer = [&] { return cmsOpenProfileFromFile((icc / "shallow.icc").c_str(), "r"); };
+  auto own_profile = [&] { return cmsOpenProfileFromMem(linear.data(), static_cast<cmsUInt32Number>(linear.size())); };
+  struct Case {
+    const char* name;
+    DWORD screenFlags;
+    BOOL enabled;
+    const char* profile;
+    int intent;
+    fs::path file;
+    std::vector<BYTE> expected;
+  };
+  const std::vector<Case> cases = {
+      {"printer, sRGB picture", 0, TRUE, "shallow.icc", 1, plain,
+       ByLcms({cmsCreate_sRGBProfile(), printer(), printer(), cmsCreate_sRGBProfile()}, 1, row)},
+      {"printer, perceptual", 0, TRUE, "shallow.icc", 0, plain,
+       ByLcms({cmsCreate_sRGBProfile(), printer(), printer(), cmsCreate_sRGBProfile()}, 0, row)},
+      {"printer, the picture's own profile", 0, TRUE, "shallow.icc", 1, own,
+       ByLcms({own_profile(), printer(), printer(), cmsCreate_sRGBProfile()}, 1, row)},
+      {"no printer profile, the picture's own", 0, TRUE, "", 0, own,
+       ByLcms({own_profile(), cmsCreate_sRGBProfile()}, 0, row)},
+      {"no printer profile, sRGB", 0, TRUE, "", 0, plain, row},
+      {"no printer profile, a chunk missing", 0, TRUE, "", 0, cut, row},
+      {"turned off for screen and printer", 1, TRUE, "shallow.icc", 1, own, row},
+      {"turned off in the preferences", 0, FALSE, "shallow.icc", 1, own, row},
+  };
+  for (const Case& c : cases) {
+    gfnSetDisplayColorMatch(c.screenFlags, "");
+    gfnSetCmykDefault(c.enabled, c.profile, c.intent);
+    EXPECT_EQ(PrintMatched(c.file.c_str(), row), c.expected) << c.name;
+  }
+  // The printer cannot print black: it comes out a dark grey.
+  EXPECT_GT(cases[0].expected[0], 30);
+  EXPECT_NEAR(cases[3].expected[3], 128, 3);  // linear 55 is sRGB's mid-grey
+  gfnSetCmykDefault(TRUE, "", 0);
+  gfnSetDisplayColorMatch(1, "");
 }

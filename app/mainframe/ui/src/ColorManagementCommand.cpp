@@ -8,6 +8,7 @@
 
 #include "mainframeui/CommandHost.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/MonitorProfile.h"
 #include "settings/SettingsStore.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -40,7 +41,7 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
   proof->SetValue((setup->dwFlags & kFlagProofing) != 0);
   sizer->Add(off, 0, wxALL, 8);
   sizer->Add(proof, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  sizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8("&Monitor profile:")), 0, wxLEFT | wxRIGHT, 8);
+  sizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8("&Monitor profile (empty: the desktop's own):")), 0, wxLEFT | wxRIGHT, 8);
   sizer->Add(monitor, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   sizer->Add(dlg.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   dlg.SetSizerAndFit(sizer);
@@ -56,9 +57,12 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
 BOOL ApplyStoredColorMatch() {
   CSettingsStore store;
   const std::string profile = store.GetString(kSection, kMonitorProfile, "");
-  return gfnSetDisplayColorMatch(
-      FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0)),
-      profile.c_str());
+  const DWORD flags =
+      FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0));
+  if (!profile.empty()) return gfnSetDisplayColorMatch(flags, profile.c_str());
+  // No profile of the user's own: the desktop's, else sRGB (shown as it is).
+  const std::string desktop = platform::ui::DesktopMonitorProfile();
+  return gfnSetDisplayColorMatchProfile(flags, reinterpret_cast<const BYTE*>(desktop.data()), desktop.size());
 }
 
 }  // namespace colormatch

@@ -38,6 +38,8 @@
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
+#include "testing/TestProfiles.h"
+#include "platform/AtomicFile.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -436,6 +438,43 @@ TEST_F(ColorManagementTest, TheMonitorProfileMatchesTheScreen) {
     return INT_PTR{IDOK};
   });
   EXPECT_TRUE(off.Errors().empty()) << off.Errors().front();
+  EXPECT_EQ(Shown(grey), grey);
+}
+
+// Without a profile of the user's own the screen is matched to the profile
+// the desktop puts on the root window; without that one, colours are shown
+// as they are.
+TEST_F(ColorManagementTest, WithoutAChosenProfileTheDesktopsOwnIsUsed) {
+  using namespace colormatch;
+  const fs::path dir = vmbtest::MakeScratchDir("desktop-monitor");
+  ASSERT_TRUE(vmbtest::WriteLinearRgbProfile(dir / "linear.icc"));
+  std::string linear;
+  std::error_code ec;
+  ASSERT_TRUE(platform::ReadWholeFile(dir / "linear.icc", linear, ec, 1 << 20));
+  const std::vector<BYTE> grey = {128, 128, 128};
+  struct Undo {
+    ~Undo() { vmbuitest::SetRootProperty("_ICC_PROFILE", ""); }
+  } undo;
+  ASSERT_TRUE(vmbuitest::SetRootProperty("_ICC_PROFILE", linear));
+
+  CSettingsStore().WriteString(kSection, nullptr, nullptr);
+  disp32SetColorProc(nullptr, nullptr);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(Shown(grey)[0], 55, 3);
+
+  // The desktop drops its profile; OK with the profile left empty.
+  ASSERT_TRUE(vmbuitest::SetRootProperty("_ICC_PROFILE", ""));
+  vmbuitest::DialogScript ok;
+  ok.Do([&](wxDialog* d) {
+      EXPECT_TRUE(vmbuitest::FindControl<wxFilePickerCtrl>(d, kIdMonitorProfile)->GetPath().empty());
+      EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "colour_management_desktop_profile").empty());
+    }).Press(wxID_OK);
+  ok.Run([&] {
+    f->RouteCommand(kCmdColorManagement);
+    return INT_PTR{IDOK};
+  });
+  EXPECT_TRUE(ok.Errors().empty()) << ok.Errors().front();
   EXPECT_EQ(Shown(grey), grey);
 }
 

@@ -77,7 +77,17 @@ AppInfo AppOf(const std::string& desktopId) {
 
 const std::vector<FileKind>& FileKinds() {
   static const std::vector<FileKind> kinds = {
-      {1100, "image/jpeg"}, {1101, "image/png"}, {1102, "image/tiff"}, {1103, "image/gif"}, {1104, "image/bmp"},
+      {1100, {"image/jpeg"}},
+      {1101, {"image/png"}},
+      {1102, {"image/tiff"}},
+      {1103, {"image/gif"}},
+      {1104, {"image/bmp"}},
+      // The RAW formats the reader knows that have a type of their own.
+      {1105,
+       {"image/x-canon-crw", "image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-nikon-nrw",
+        "image/x-sony-arw", "image/x-sony-sr2", "image/x-sony-srf", "image/x-olympus-orf", "image/x-panasonic-rw2",
+        "image/x-pentax-pef", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-sigma-x3f", "image/x-kodak-kdc",
+        "image/x-kodak-dcr", "image/x-minolta-mrw"}},
   };
   return kinds;
 }
@@ -102,7 +112,8 @@ bool InstallDesktopEntry(const std::string& desktopId, const std::string& appNam
   const fs::path folder = ApplicationsFolder();
   fs::create_directories(folder, ec);
   std::string types;
-  for (const FileKind& k : FileKinds()) types += std::string(k.mimeType) + ";";
+  for (const FileKind& k : FileKinds())
+    for (const char* type : k.mimeTypes) types += std::string(type) + ";";
   const std::string text = "[Desktop Entry]\nType=Application\nName=" + OneLine(appName.empty() ? "Pictures" : appName) +
                            "\nExec=" + ExecArgument(program.string()) + " %F\nMimeType=" + types +
                            "\nTerminal=false\n";

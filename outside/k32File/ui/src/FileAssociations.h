@@ -12,10 +12,13 @@
 
 namespace k32assoc {
 
-// The picture types the association page offers, by the page's check box.
+// The picture kinds the association page offers, by the page's check box:
+// every format the library reads that the shared MIME database names (a
+// camera's RAW files are one kind of many types). A kind is the program's
+// while the program is the default for each of its types.
 struct FileKind {
   int control;
-  const char* mimeType;
+  std::vector<const char*> mimeTypes;
 };
 const std::vector<FileKind>& FileKinds();
 

@@ -119,7 +119,8 @@ class AssociationPage : public CPreferencePage {
   BOOL OnInitDialog() override {
     CPreferencePage::OnInitDialog();
     for (const k32assoc::FileKind& kind : k32assoc::FileKinds()) {
-      const bool ours = !m_desktopId.empty() && k32assoc::DefaultFor(kind.mimeType) == m_desktopId;
+      bool ours = !m_desktopId.empty();
+      for (const char* type : kind.mimeTypes) ours = ours && k32assoc::DefaultFor(type) == m_desktopId;
       m_shown.push_back(ours);
       CheckDlgButton(kind.control, ours ? BST_CHECKED : BST_UNCHECKED);
       EnableDlgItem(kind.control, m_desktopId.empty() ? FALSE : TRUE);
@@ -135,19 +136,20 @@ class AssociationPage : public CPreferencePage {
       const k32assoc::FileKind& kind = k32assoc::FileKinds()[i];
       const bool wanted = IsDlgButtonChecked(kind.control) == BST_CHECKED;
       if (wanted == m_shown[i]) continue;
-      bool ok;
-      if (wanted) {
-        // The entry is written again each time: the program may have moved.
-        ok = (installed || (installed = k32assoc::InstallDesktopEntry(m_desktopId, m_appName, &why))) &&
-             k32assoc::MakeDefault(m_desktopId, kind.mimeType, &why);
-      } else {
-        ok = k32assoc::UnmakeDefault(m_desktopId, kind.mimeType, &why);
+      bool ok = true;
+      const char* failed = "";
+      // The entry is written again each time: the program may have moved.
+      if (wanted && !installed) ok = installed = k32assoc::InstallDesktopEntry(m_desktopId, m_appName, &why);
+      for (const char* type : kind.mimeTypes) {
+        if (!ok) break;
+        ok = wanted ? k32assoc::MakeDefault(m_desktopId, type, &why) : k32assoc::UnmakeDefault(m_desktopId, type, &why);
+        if (!ok) failed = type;
       }
       if (ok) {
         m_shown[i] = wanted;
       } else {
         std::string text = platform::LoadResourceString(m_own, kTextNotChanged);
-        for (const std::string& part : {std::string(kind.mimeType), why})
+        for (const std::string& part : {std::string(*failed ? failed : kind.mimeTypes.front()), why})
           if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, part);
         MessageBox(GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
       }

@@ -9,6 +9,7 @@
 // Buffers and palettes are k32Base handles; file data comes from k32File
 // (kfFileGetFileData). Results hand new buffers and palettes to the caller.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -115,5 +116,18 @@ void gfnSetCmykDefault(BOOL enable, const char* profile, int intent);
 // profile, the screen shows colours as they are. FALSE (colours unchanged)
 // when the profile cannot be read.
 BOOL gfnSetDisplayColorMatch(DWORD flags, const char* monitorProfile);
+// The same with the monitor profile's bytes (the desktop's own profile, say);
+// none: colours as they are.
+BOOL gfnSetDisplayColorMatchProfile(DWORD flags, const BYTE* profile, size_t size);
+
+// Colour matching of a picture about to be printed, in place (a 24-bit RGB
+// buffer read from the file at `path`): from the picture's own ICC profile
+// (else sRGB) through the CMYK profile and rendering intent chosen with
+// gfnSetCmykDefault, back to the page's sRGB, so the page shows what that
+// printer can print. Without a printer profile only the picture's own
+// profile is matched to sRGB. Off (gfnSetCmykDefault disabled, or bit 0 of
+// the screen's setup word) the pixels stay as they are. FALSE on a bad
+// buffer or a profile that cannot be used (pixels unchanged).
+BOOL gfnPrintColorMatch(const char* path, HBUF32 rgb);
 
 }  // extern "C"

@@ -128,4 +128,19 @@ std::vector<wxRect> MappedPopups() {
   return popups;
 }
 
+bool SetRootProperty(const std::string& name, const std::string& bytes) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Atom atom = XInternAtom(display, name.c_str(), False);
+  const Window root = DefaultRootWindow(display);
+  if (bytes.empty())
+    XDeleteProperty(display, root, atom);
+  else
+    XChangeProperty(display, root, atom, XA_CARDINAL, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 }  // namespace vmbuitest

@@ -15,7 +15,8 @@ constexpr UINT kCmdColorManagement = 10091;
 constexpr char kSection[] = "Preference\\ColorManagement";
 constexpr char kDisableIcm[] = "CMS_DISABLEICM";
 constexpr char kEnableProofing[] = "CMS_ENABLEPROOFING";
-// The monitor's ICC profile (a file path; empty: colours shown as they are).
+// The monitor's ICC profile (a file path; empty: the desktop's own profile,
+// and colours shown as they are when the desktop has none).
 constexpr char kMonitorProfile[] = "CMS_MONITORPROFILE";
 
 // The setup word the image library expects; bits 0 and 1 are ours.

@@ -87,6 +87,11 @@ std::filesystem::path SaveWholeScreen(const std::string& name);
 // display now, as the display server knows them.
 std::vector<wxRect> MappedPopups();
 
+// Puts bytes on the root window as the 8-bit property `name` (as a desktop's
+// colour manager puts the monitor's profile in `_ICC_PROFILE`); empty bytes
+// delete it. False when the display cannot be reached.
+bool SetRootProperty(const std::string& name, const std::string& bytes);
+
 // A window manager (openbox) on the test's display while this lives, for
 // what only shows under one: full screen, placement, the focus handed on.
 // The constructor waits until it manages the screen; a failed start is a
