@@ -231,10 +231,13 @@ TEST_F(ToolLaunchTest, StampBatchOverTwoPhotosFromTheMainWindow) {
       .Read(1031, &second)
       .Press(1029)  // nothing placed on the second: it is not written
       .Press(IDCANCEL);
+  // The script places the stamp, zooms in six times, photographs the dialog
+  // and writes a photo: on a loaded machine more than the script's few
+  // seconds by default.
   script.Run([&] {
     f->RouteCommand(toollaunch::kCmdStampFirst);
     return INT_PTR(IDCANCEL);
-  });
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(second, "Trip");
   EXPECT_EQ(fs::last_write_time(dir / "cam02.jpg"), before);

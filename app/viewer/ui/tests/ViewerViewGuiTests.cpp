@@ -60,7 +60,7 @@ class ViewerViewGui : public vmbuitest::ResourceUiTest {
   }
   // Waits until the shown picture has been decoded and its neighbours read.
   bool Settled() {
-    return PumpUntil([&] { return view_->PictureReady(); }, "picture shown", std::chrono::seconds(20)) &&
+    return PumpUntil([&] { return view_->PictureReady(); }, "picture shown") &&
            PumpUntil(
                [&] {
                  view_->Prefetch().WaitIdle();
@@ -135,7 +135,7 @@ TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_TRUE(view_->AutoAdvance());
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved", std::chrono::seconds(5)));
+  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_FALSE(view_->AutoAdvance());
