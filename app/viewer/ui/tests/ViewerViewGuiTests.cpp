@@ -130,8 +130,13 @@ TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn
   EXPECT_EQ(view_->List().CurrentIndex(), 1);
   EXPECT_EQ(*view_->List().Current(), paths_[3]);
 
-  // No delay: the slide show moves on every half second.
+  // No delay: the slide show moves on every half second. At the end of the
+  // list it stays without asking: on a loaded machine one pass of the event
+  // loop can hold both the move to the last picture and the next tick, and
+  // the question then waited for an answer with nobody to give it.
   prefs_.AutoAdvDelay = 0;
+  prefs_.ConfirmWhenEndOfFolder = 0;
+  prefs_.ActionWhenEndOfFolder = 3;  // stay
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_TRUE(view_->AutoAdvance());
   const auto start = std::chrono::steady_clock::now();
