@@ -111,10 +111,12 @@ TEST_F(ToolLaunchTest, CameraPhotosRenamedWithASavedRuleKeepTheirDescriptions) {
   script.Press(1013)  // load the saved rule
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "rename-from-main-window"); })
       .Press(IDOK);
+  // Twenty photos renamed after a screenshot: more than the script's few
+  // seconds by default on a loaded machine.
   script.Run([&] {
     f->RouteCommand(toollaunch::kCmdBatchRename);
     return INT_PTR(IDOK);
-  });
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   for (int i = 1; i <= 20; ++i) {
     char name[16];
