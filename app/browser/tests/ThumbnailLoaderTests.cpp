@@ -14,6 +14,7 @@
 
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
+#include "browser/ScreenReadBack.h"
 #include "browser/ThumbnailLoader.h"
 #include "kExifLib/kExifLib.h"
 #include "vfs/VfsManager.h"
@@ -332,10 +333,13 @@ class Posted {
     messages_.push_back({message, wParam, lParam});
     cv_.notify_all();
   }
-  // Waits for a message with that number and lParam (any when -1).
+  // Waits for a message with that number and lParam (any when -1). Beside
+  // busy loops on every core a pass over a large folder outlasted 20 s: the
+  // limit only catches a message that never comes, so it is far above any
+  // real pass, and under a case's 120 s.
   bool WaitFor(UINT message, LPARAM lParam = -1, size_t from = 0) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, 20s, [&] {
+    return cv_.wait_for(lock, 90s, [&] {
       for (size_t i = from; i < messages_.size(); ++i) {
         if (messages_[i].message == message && (lParam == -1 || messages_[i].lParam == lParam)) return true;
       }
@@ -764,7 +768,17 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
 // screen read back while it is listed: they are held when the opening
 // returns, as the loader would have made them, but for a file changed since,
 // which the loader makes again.
+//
+// The reading back runs below the opening's priority, and the opening does
+// not wait for what has not begun: on a loaded machine two of the screen's
+// records were still unread when it ended (the loader reads them back
+// later). Here the opening waits for every record, so that what is kept
+// does not depend on the machine's load.
 TEST_F(RealLoaderTest, AWarmOpenOfALargeFolderHoldsItsFirstScreenFromTheCache) {
+  struct WaitsForAll {
+    WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(true); }
+    ~WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(false); }
+  } waitsForAll;
   constexpr int kCount = 1100;  // listed beside its records
   const std::string tiny = vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36), 85);
   for (int i = 0; i < kCount; ++i) {

@@ -55,6 +55,11 @@ class CScreenReadBack {
   // Stops what has not begun, waits for what has, and hands every record
   // read whole, in order, to `take`. Nothing is kept afterwards.
   void Finish(const std::function<void(const Record&, Read&)>& take);
+  // For tests: Finish waits for every record instead of stopping what has
+  // not begun. How many are read before the opening ends depends on the
+  // machine's load (the reading runs below the opening's priority); a test
+  // of what is kept must not.
+  static void SetFinishWaitsForAllForTesting(bool waits);
 
  private:
   void Work(size_t first, size_t step);

@@ -1219,7 +1219,7 @@ LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-FrameKeyContext CMainFrame::KeyContext() const {
+FrameKeyContext CMainFrame::KeyContext(const wxWindow* target) const {
   FrameKeyContext c;
   c.viewerMode = m_bViewerMode;
   c.mediaLayout = m_bMediaLayout;
@@ -1228,12 +1228,12 @@ FrameKeyContext CMainFrame::KeyContext() const {
   c.undoState = m_undoState;
   c.ctrl = wxGetKeyState(WXK_CONTROL);
   c.shift = wxGetKeyState(WXK_SHIFT);
-  wxWindow* focus = wxWindow::FindFocus();
+  const wxWindow* focus = target ? target : wxWindow::FindFocus();
   CFileView* view = GetFileView();
   if (focus && view) {
     wxWindow* combo = view->GetPathBar()->GetCombo();
     c.focusInPathCombo = focus == combo || focus->GetParent() == combo;
-    for (wxWindow* w = focus; w; w = w->GetParent()) {
+    for (const wxWindow* w = focus; w; w = w->GetParent()) {
       if (static_cast<int>(platform::ui::ProgramId(w->GetId())) == kIdDescriptionBar) c.focusInDescEdit = true;
       if (w == m_pOrderPane) c.targetIsOrderPane = true;
       if (w == view->GetList()) c.focusInItemList = true;
@@ -1278,7 +1278,11 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  FrameKeyContext ctx = KeyContext();
+  // Decided for the window the key goes to, not for the one the toolkit
+  // last reported focused: on a busy machine that report can lag behind,
+  // and a Ctrl+V decided for the frame while the file list got it too
+  // pasted twice (the second paste asking to replace the first's files).
+  FrameKeyContext ctx = KeyContext(wxDynamicCast(event.GetEventObject(), wxWindow));
   ctx.ctrl = event.ControlDown();
   ctx.shift = event.ShiftDown();
   const FrameKeyDecision d = DecideFrameKey(vk, ctx);

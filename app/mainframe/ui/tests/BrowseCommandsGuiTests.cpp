@@ -289,23 +289,47 @@ TEST_F(BrowseCommandsTest, CopyCutAndPaste) {
   wxWindow* drawn = list->GetThumbWindow() ? list->GetThumbWindow() : list;
   drawn->SetFocus();
   vmbuitest::PumpPending();
-  wxKeyEvent hook(wxEVT_CHAR_HOOK);
-  hook.m_keyCode = 'V';
-  hook.SetControlDown(true);
-  hook.SetEventObject(drawn);
-  hook.Skip(false);
-  f->GetEventHandler()->ProcessEvent(hook);
-  if (hook.GetSkipped()) {
-    wxKeyEvent down(wxEVT_KEY_DOWN);
-    down.m_keyCode = 'V';
-    down.SetControlDown(true);
-    down.SetEventObject(drawn);
-    drawn->GetEventHandler()->ProcessEvent(down);
-  }
+  // Ctrl+V for the thumbnails' window: the frame's key hook first, then the
+  // window itself when the hook lets the key go on.
+  const auto ctrlV = [&] {
+    wxKeyEvent hook(wxEVT_CHAR_HOOK);
+    hook.m_keyCode = 'V';
+    hook.SetControlDown(true);
+    hook.SetEventObject(drawn);
+    hook.Skip(false);
+    f->GetEventHandler()->ProcessEvent(hook);
+    if (hook.GetSkipped()) {
+      wxKeyEvent down(wxEVT_KEY_DOWN);
+      down.m_keyCode = 'V';
+      down.SetControlDown(true);
+      down.SetEventObject(drawn);
+      drawn->GetEventHandler()->ProcessEvent(down);
+    }
+  };
+  ctrlV();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(keyed / "Copy of beta.png"); }, "pasted by the keys"));
   for (int i = 0; i < 5; ++i) vmbuitest::PumpPending();
   EXPECT_FALSE(fs::exists(keyed / "Copy (1) of beta.png"));
   EXPECT_EQ(std::distance(fs::directory_iterator(keyed), fs::directory_iterator()), 3);
+
+  // The hook decides for the window the key goes to, not for the one last
+  // reported focused: that report lags on a busy machine, and a paste
+  // posted by the frame as well pasted twice (the second one asking to
+  // replace the first one's files, a question nobody answered). A question
+  // asked is left open by the script and reported.
+  f->GetTabContainer()->GetTree()->SetFocus();
+  vmbuitest::PumpPending();
+  ASSERT_NE(wxWindow::FindFocus(), drawn);
+  DialogScript noQuestion;
+  noQuestion.Run([&] {
+    ctrlV();
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(keyed / "Copy (1) of beta.png"); }, "pasted again"));
+    for (int i = 0; i < 5; ++i) vmbuitest::PumpPending();
+    return INT_PTR{IDOK};
+  }, vmbuitest::kBusyMachineLimit);
+  EXPECT_TRUE(noQuestion.Errors().empty()) << (noQuestion.Errors().empty() ? "" : noQuestion.Errors().front());
+  EXPECT_FALSE(fs::exists(keyed / "Copy (2) of beta.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(keyed), fs::directory_iterator()), 4);
   CloseFrame(f);
 }
 

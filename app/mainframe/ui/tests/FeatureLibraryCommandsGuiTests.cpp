@@ -237,10 +237,12 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
       .Press(ID_WIZNEXT)
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "download-wizard-kinds"); })
       .Press(ID_WIZFINISH);
+  // Screenshots of the pages and a site fetched: more than the script's few
+  // seconds by default on a loaded machine.
   script.Run([&] {
     f->RouteCommand(featurelib::kCmdWebDownload);
     return INT_PTR(ID_WIZFINISH);
-  });
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   auto* commands = FindFeatureLibraryCommands(*f);
   ASSERT_NE(commands, nullptr);

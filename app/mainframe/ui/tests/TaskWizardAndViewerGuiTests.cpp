@@ -498,7 +498,7 @@ TEST_F(TaskWizardTest, ViewerPropertiesClipboardAndPrintSettings) {
         wxTheClipboard->Close();
         return bitmap;
       },
-      "a picture on the clipboard", 5s));
+      "a picture on the clipboard"));
 
   // Page setup and the layouts' options, for the shown file.
   int setups = 0;
@@ -637,7 +637,7 @@ TEST_F(TaskWizardTest, ViewerPicturePluginsFromTheToolsMenu) {
   script.Run([&] {
     Pick(f, viewer_cmd::kLensDistortion);
     return INT_PTR(1);
-  }, 20s);
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
@@ -670,7 +670,7 @@ TEST_F(TaskWizardTest, ViewerRemovesRedEyeAndCleansThePageItShows) {
     script.Run([&] {
       Pick(f, viewer_cmd::kRedEye);
       return INT_PTR(1);
-    }, 20s);
+    }, vmbuitest::kBusyMachineLimit);
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
     replace.Stop();
     EXPECT_EQ(replace.asked, 1);
@@ -680,7 +680,7 @@ TEST_F(TaskWizardTest, ViewerRemovesRedEyeAndCleansThePageItShows) {
   ASSERT_EQ(w, kFaceW);
   ASSERT_EQ(bytes, 3);
   EXPECT_LT(PupilRedness(eyes), PupilRedness(face) * 0.2);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "back in the browser"));
 
@@ -692,7 +692,7 @@ TEST_F(TaskWizardTest, ViewerRemovesRedEyeAndCleansThePageItShows) {
     script.Run([&] {
       Pick(f, viewer_cmd::kCleanBackground);
       return INT_PTR(1);
-    }, 20s);
+    }, vmbuitest::kBusyMachineLimit);
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
     replace.Stop();
     EXPECT_EQ(replace.asked, 1);
@@ -706,7 +706,7 @@ TEST_F(TaskWizardTest, ViewerRemovesRedEyeAndCleansThePageItShows) {
   EXPECT_GT(spread0, 20);
   EXPECT_LT(spread1, 4);
   EXPECT_LT(ink, 60);
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again", 20s));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return v->PictureReady(); }, "shown again"));
   EXPECT_FALSE(v->LastFromPrefetch());
 }
 
@@ -732,7 +732,7 @@ TEST_F(TaskWizardTest, WizardRemovesRedEyeFromTheChosenPhoto) {
   script.Run([&] {
     Click(4, 1016);
     return INT_PTR(1);
-  }, 20s);
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);

@@ -111,10 +111,12 @@ TEST_F(ToolLaunchTest, CameraPhotosRenamedWithASavedRuleKeepTheirDescriptions) {
   script.Press(1013)  // load the saved rule
       .Do([](wxDialog* d) { vmbuitest::SaveScreenshot(d, "rename-from-main-window"); })
       .Press(IDOK);
+  // Twenty photos renamed after a screenshot: more than the script's few
+  // seconds by default on a loaded machine.
   script.Run([&] {
     f->RouteCommand(toollaunch::kCmdBatchRename);
     return INT_PTR(IDOK);
-  });
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   for (int i = 1; i <= 20; ++i) {
     char name[16];
@@ -231,10 +233,13 @@ TEST_F(ToolLaunchTest, StampBatchOverTwoPhotosFromTheMainWindow) {
       .Read(1031, &second)
       .Press(1029)  // nothing placed on the second: it is not written
       .Press(IDCANCEL);
+  // The script places the stamp, zooms in six times, photographs the dialog
+  // and writes a photo: on a loaded machine more than the script's few
+  // seconds by default.
   script.Run([&] {
     f->RouteCommand(toollaunch::kCmdStampFirst);
     return INT_PTR(IDCANCEL);
-  });
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(second, "Trip");
   EXPECT_EQ(fs::last_write_time(dir / "cam02.jpg"), before);

@@ -390,7 +390,7 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
     wxTheApp->CallAfter([] { vmbuitest::SaveWholeScreen("viewer_edit_menu"); });
   });
   Key('e', wxMOD_ALT);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the Edit menu shown", 5s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return opened; }, "the Edit menu shown"));
   vmbuitest::PumpPending();
   for (int i = 0; i < 3 && f->IsMenuOpen(); ++i) {
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
@@ -432,6 +432,14 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
   ASSERT_NE(thumbs, nullptr);
   std::vector<UINT> items;
   size_t enhancements = 0;
+  // A menu that had nothing to choose by that letter is closed again. Timed
+  // from the letter, not from the click: on a loaded machine the menu's
+  // opening and its screenshot can take more than a few seconds, and a
+  // menu closed before the letter came would turn nothing.
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [f](wxTimerEvent&) {
+    if (f->IsMenuOpen()) EXPECT_EQ(std::system("xdotool key Escape"), 0);
+  });
   f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
     e.Skip();
     wxMenu* menu = e.GetMenu();
@@ -441,17 +449,12 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
       if (item->GetSubMenu() && platform::ui::ProgramId(item->GetId()) == autoenhcmd::kAutoEnhanceMenu)
         enhancements = item->GetSubMenu()->GetMenuItemCount();
     }
-    wxTheApp->CallAfter([] {
+    wxTheApp->CallAfter([&closer] {
       vmbuitest::SaveWholeScreen("thumbnail_context_menu");
       wxUIActionSimulator().Char('r');  // Rotate &Right
+      closer.StartOnce(30000);
     });
   });
-  // A menu that had nothing to choose by that letter is closed again.
-  wxTimer closer;
-  closer.Bind(wxEVT_TIMER, [f](wxTimerEvent&) {
-    if (f->IsMenuOpen()) EXPECT_EQ(std::system("xdotool key Escape"), 0);
-  });
-  closer.StartOnce(3000);
   f->Raise();
   wxUIActionSimulator mouse;
   mouse.MouseMove(thumbs->ClientToScreen(wxPoint(30, 30)));
@@ -462,7 +465,7 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
     const wxImage image(wxString::FromUTF8((folder_ / "a.jpg").string()), wxBITMAP_TYPE_JPEG);
     return image.IsOk() ? image.GetWidth() : 0;
   };
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned", 10s));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return width() == 240; }, "the picture turned"));
   for (UINT id : {10402u, 10401u, 10416u, 10419u, 10415u, 10437u, autoenhcmd::kAutoEnhanceMenu})
     EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
   EXPECT_EQ(enhancements, f->GetMenuBar()->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu))->GetSubMenu()->GetMenuItemCount());

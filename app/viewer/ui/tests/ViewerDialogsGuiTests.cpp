@@ -176,7 +176,9 @@ TEST_F(ViewerDialogs, BackgroundChooserPicksAScrolledTextureAndHandsOverThePictu
   script.Set(Choice::kModePicture, "1");
   script.Do(Shot("viewer-background-picture"));
   script.Press(IDOK);
-  ASSERT_EQ(script.Run([&] { return dlg.DoModal(); }), IDOK);
+  // Two screenshots and a page of textures drawn: on a loaded machine more
+  // than the script's few seconds by default.
+  ASSERT_EQ(script.Run([&] { return dlg.DoModal(); }, vmbuitest::kBusyMachineLimit), IDOK);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   dlg.ApplyTo(setting);
   EXPECT_EQ(setting.m_mode, viewer::kBackPicture);

@@ -60,7 +60,7 @@ class ViewerViewGui : public vmbuitest::ResourceUiTest {
   }
   // Waits until the shown picture has been decoded and its neighbours read.
   bool Settled() {
-    return PumpUntil([&] { return view_->PictureReady(); }, "picture shown", std::chrono::seconds(20)) &&
+    return PumpUntil([&] { return view_->PictureReady(); }, "picture shown") &&
            PumpUntil(
                [&] {
                  view_->Prefetch().WaitIdle();
@@ -130,12 +130,17 @@ TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn
   EXPECT_EQ(view_->List().CurrentIndex(), 1);
   EXPECT_EQ(*view_->List().Current(), paths_[3]);
 
-  // No delay: the slide show moves on every half second.
+  // No delay: the slide show moves on every half second. At the end of the
+  // list it stays without asking: on a loaded machine one pass of the event
+  // loop can hold both the move to the last picture and the next tick, and
+  // the question then waited for an answer with nobody to give it.
   prefs_.AutoAdvDelay = 0;
+  prefs_.ConfirmWhenEndOfFolder = 0;
+  prefs_.ActionWhenEndOfFolder = 3;  // stay
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_TRUE(view_->AutoAdvance());
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved", std::chrono::seconds(5)));
+  ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_FALSE(view_->AutoAdvance());

@@ -246,7 +246,9 @@ class CMainFrame : public CCommandHost {
   void OnCharHook(wxKeyEvent& event);
   // A key that reached the frame while a media popup runs goes to it.
   bool ForwardKeyToPopup(const wxKeyEvent& event);
-  FrameKeyContext KeyContext() const;
+  // `target`: the window the key goes to (its focus decides for it); the
+  // focused window when there is none.
+  FrameKeyContext KeyContext(const wxWindow* target = nullptr) const;
   // The picture of a command in the menus (none: not ok).
   wxBitmap MenuImage(UINT id);
   void ApplyMenuImages(wxMenu* menu);
