@@ -341,10 +341,14 @@ function(vmb_test name)
   # for a sanitized program on a busy machine: its loading alone took longer
   # there, and one program over the limit stops the whole run. A listing does
   # no work of its own, so a generous limit costs nothing when all is well.
+  # A case's limit only catches a hang too: beside a busy loop on every
+  # core (a load of 40 on eight cores) single cases of the main window's gui
+  # program took up to 155 s of a 120 s limit.
+  math(EXPR case_timeout "${A_TIMEOUT} * 3")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 300
-    PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${label} TIMEOUT ${case_timeout} ENVIRONMENT "${env}")
 endfunction()
 
 function(_vmb_test_share_pch name pch)

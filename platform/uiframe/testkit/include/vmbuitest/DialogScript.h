@@ -40,9 +40,12 @@ class DialogScript {
 
   // Calls `open`, which runs a modal dialog and answers its result, and
   // plays the steps on the topmost modal dialog, one per pass of its loop.
-  // `limit` is the time for the dialog to appear, then for it to end.
+  // `limit` is the time for the dialog to appear, then for it to end. It
+  // only catches a dialog that never comes or never ends, so it is far above
+  // any real step: a dialog opened from a busy main window took longer than
+  // the old 8 s beside a busy loop on every core.
   INT_PTR Run(const std::function<INT_PTR()>& open,
-              std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
+              std::chrono::milliseconds limit = std::chrono::seconds(90));
 
   // Steps that could not be played (missing controls, values a control does
   // not take, a dialog left open).
