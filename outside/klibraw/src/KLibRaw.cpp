@@ -9,11 +9,120 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Runs work(first, last) over [0, rows) in bands, one a core, each band's
+// start a multiple of `align`; small pictures stay on this thread.
+void InBands(int rows, size_t pixels, int align, const std::function<void(int, int)>& work) {
+  if (rows <= 0) return;
+  const unsigned cores = pixels < (size_t{1} << 18) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  int band = (rows + static_cast<int>(cores) - 1) / static_cast<int>(cores);
+  band = (band + align - 1) / align * align;
+  if (band >= rows) {
+    work(0, rows);
+    return;
+  }
+  std::vector<std::thread> workers;
+  for (int first = band; first < rows; first += band) {
+    const int last = std::min(rows, first + band);
+    try {
+      workers.emplace_back(work, first, last);
+    } catch (const std::system_error&) {
+      work(first, last);  // no thread to be had: this one does the band
+    }
+  }
+  work(0, band);
+  for (std::thread& t : workers) t.join();
+}
+
+// LibRaw with three of its per-pixel passes (the scaling to full range,
+// the bilinear interpolation and the histogram of the camera's colours)
+// run in bands over the cores. A band does for its rows what the library's
+// own pass does, so the picture is the same to the bit; cases the overrides
+// do not cover go to the library's own pass.
+class BandedLibRaw : public LibRaw {
+ public:
+  BandedLibRaw() : LibRaw(0) {}
+
+ protected:
+  void scale_colors_loop(float scale_mul[4]) override {
+    const auto& c = imgdata.color;
+    // A black level that repeats in a pattern: the library's own pass.
+    if (c.cblack[4] || c.cblack[5]) return LibRaw::scale_colors_loop(scale_mul);
+    const auto& s = imgdata.sizes;
+    const bool black = c.cblack[0] || c.cblack[1] || c.cblack[2] || c.cblack[3];
+    const unsigned cb[4] = {c.cblack[0], c.cblack[1], c.cblack[2], c.cblack[3]};
+    const float mul[4] = {scale_mul[0], scale_mul[1], scale_mul[2], scale_mul[3]};
+    ushort(*image)[4] = imgdata.image;
+    const size_t cols = s.iwidth;
+    InBands(s.iheight, cols * s.iheight, 1, [&](int first, int last) {
+      for (size_t i = first * cols, end = last * cols; i < end; ++i)
+        for (int k = 0; k < 4; ++k) {
+          int v = image[i][k];
+          // With a black level a sample of 0 stays 0 (a missing sample).
+          if (black) {
+            if (v == 0) continue;
+            v -= static_cast<int>(cb[k]);
+          }
+          v = static_cast<int>(static_cast<float>(v) * mul[k]);
+          image[i][k] = static_cast<ushort>(std::clamp(v, 0, 65535));
+        }
+    });
+  }
+
+  // code[((row % size) * 16 + col % size) * 32]: the count of neighbours,
+  // then (offset, shift, colour) for each, then (colour, weight) for each
+  // colour the pixel lacks. A pixel reads only its neighbours' own colours,
+  // which no pixel writes, so rows are independent.
+  void lin_interpolate_loop(int* code, int size) override {
+    const auto& s = imgdata.sizes;
+    const int width = s.width, height = s.height, colors = imgdata.idata.colors;
+    if (size <= 0 || height < 3 || colors < 1 || colors > 4) return LibRaw::lin_interpolate_loop(code, size);
+    ushort(*image)[4] = imgdata.image;
+    InBands(height - 2, static_cast<size_t>(width) * height, 1, [&](int first, int last) {
+      for (int row = first + 1; row < last + 1; ++row) {
+        const int* rowCode = code + (row % size) * 16 * 32;
+        for (int col = 1; col < width - 1; ++col) {
+          ushort* pix = image[static_cast<size_t>(row) * width + col];
+          const int* ip = rowCode + (col % size) * 32;
+          int sum[4] = {0, 0, 0, 0};
+          for (int i = *ip++; i--; ip += 3) sum[ip[2]] += pix[ip[0]] << ip[1];
+          for (int i = colors; --i; ip += 2) pix[ip[0]] = static_cast<ushort>(sum[ip[0]] * ip[1] >> 8);
+        }
+      }
+    });
+  }
+
+  // In the camera's own colours the pass only counts the histogram (of
+  // every eighth level); other outputs go to the library's own pass.
+  void convert_to_rgb_loop(float out_cam[3][4]) override {
+    auto& out = libraw_internal_data.output_data;
+    if (!libraw_internal_data.internal_output_params.raw_color || !out.histogram)
+      return LibRaw::convert_to_rgb_loop(out_cam);
+    const auto& s = imgdata.sizes;
+    const int colors = std::clamp(imgdata.idata.colors, 0, 4);
+    const size_t cols = s.width;
+    const ushort(*image)[4] = imgdata.image;
+    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+    std::mutex merge;
+    InBands(s.height, cols * s.height, 1, [&](int first, int last) {
+      std::vector<int> counts(static_cast<size_t>(LIBRAW_HISTOGRAM_SIZE) * 4, 0);
+      for (size_t i = first * cols, end = last * cols; i < end; ++i)
+        for (int c = 0; c < colors; ++c) ++counts[c * LIBRAW_HISTOGRAM_SIZE + (image[i][c] >> 3)];
+      const std::lock_guard<std::mutex> lock(merge);
+      for (int c = 0; c < colors; ++c)
+        for (int b = 0; b < LIBRAW_HISTOGRAM_SIZE; ++b) out.histogram[c][b] += counts[c * LIBRAW_HISTOGRAM_SIZE + b];
+    });
+  }
+};
 
 struct Decoder {
   std::string path;
@@ -46,10 +155,10 @@ int Progress(void*, LibRaw_progress stage, int, int) {
   return 0;
 }
 
-std::unique_ptr<LibRaw> Open(const Decoder& d) {
+std::unique_ptr<BandedLibRaw> Open(const Decoder& d) {
   // LibRaw opens by name: a FIFO would hold it, a device never ends.
   if (d.path.empty() || !platform::IsRegularFileToRead(d.path.c_str())) return nullptr;
-  auto r = std::make_unique<LibRaw>(0);
+  auto r = std::make_unique<BandedLibRaw>();
   if (r->open_file(d.path.c_str()) != LIBRAW_SUCCESS) return nullptr;
   return r;
 }
