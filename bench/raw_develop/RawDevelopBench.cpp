@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,20 +27,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A picture that is written whole before it is read: not zeroed first, as
+// the program's own blocks.
+struct Block {
+  std::unique_ptr<WORD[]> px;
+  size_t size = 0;
+  void Allocate(size_t n) { px.reset(new WORD[n]), size = n; }
+  WORD* data() { return px.get(); }
+  const WORD* data() const { return px.get(); }
+};
+
 // The decoder's linear 16-bit picture of `dng`; false when it failed.
-bool Decode(const fs::path& dng, std::vector<WORD>& pixels, int& w, int& h) {
+bool Decode(const fs::path& dng, Block& pixels, int& w, int& h) {
   InitDCRaw(dng.c_str());
   QuickInterpolate();
   if (ConvertRawToRGB() != 1 || !GetImageDimension(&w, &h)) return false;
-  pixels.assign(static_cast<size_t>(w) * h * 3, 0);
+  pixels.Allocate(static_cast<size_t>(w) * h * 3);
   WORD bits = 0;
-  const bool ok = GetImageData16(pixels.data(), pixels.size() * 2, &bits) != 0;
+  const bool ok = GetImageData16(pixels.data(), pixels.size * 2, &bits) != 0;
   FreeDCRaw();
   return ok;
 }
 
 // A binary 16-bit PPM (big-endian samples), as dcraw_emu writes.
-bool WritePpm16(const fs::path& path, const std::vector<WORD>& rgb, int w, int h) {
+bool WritePpm16(const fs::path& path, const Block& rgb, int w, int h) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fprintf(f, "P6\n%d %d\n65535\n", w, h);
@@ -76,14 +87,15 @@ int main(int argc, char** argv) {
   const fs::path oursOut = dir / "ours.ppm", peerOut = dir / "peer.ppm";
   bool oursOk = true, peerOk = true;
   auto ours = [&] {
-    std::vector<WORD> decoded;
+    Block decoded;
     int w = 0, h = 0;
     oursOk = Decode(dng, decoded, w, h) && oursOk;
     SetLumSmooth(0);
     SetColorNoiseReduction(0);
     SetSharpenValue(0);
     SetRawImageData(decoded.data(), w, h, 16);
-    std::vector<WORD> out(decoded.size());
+    Block out;
+    out.Allocate(decoded.size);
     oursOk = GetAdjustedRawImageData(out.data()) > 0 && WritePpm16(oursOut, out, w, h) && oursOk;
     FreeRawData();
   };
@@ -98,14 +110,15 @@ int main(int argc, char** argv) {
   vmbbench::PrintRatio("ours", whole.a, "dcraw_emu", whole.b);
 
   // Our steps apart.
-  std::vector<WORD> decoded;
+  Block decoded;
   int w = 0, h = 0;
   std::vector<vmbbench::Timing> decodes;
   for (int r = 0; r < rounds; ++r)
     decodes.push_back(vmbbench::TimeWithProcessor([&] { Decode(dng, decoded, w, h); }, false));
   std::printf("\nour steps:\n");
   vmbbench::PrintTimings("decode (klibraw, bilinear)", decodes);
-  std::vector<WORD> out(decoded.size());
+  Block out;
+  out.Allocate(decoded.size);
   for (int noise : {0, 50, 100}) {
     SetLumSmooth(noise);
     SetColorNoiseReduction(noise);
@@ -122,7 +135,7 @@ int main(int argc, char** argv) {
   const int pw = 1600, ph = 1000;
   std::vector<WORD> preview(static_cast<size_t>(pw) * ph * 3);
   for (int y = 0; y < ph; ++y)
-    std::copy_n(decoded.begin() + static_cast<ptrdiff_t>(y) * w * 3, pw * 3,
+    std::copy_n(decoded.data() + static_cast<ptrdiff_t>(y) * w * 3, pw * 3,
                 preview.begin() + static_cast<ptrdiff_t>(y) * pw * 3);
   SetLumSmooth(0);
   SetColorNoiseReduction(0);

@@ -1,7 +1,6 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
-#include "platform/LargeBlock.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
@@ -53,6 +52,44 @@ class BandedLibRaw : public LibRaw {
   BandedLibRaw() : LibRaw(0) {}
 
  protected:
+  // The sensor's samples into the picture's own colour slot, black
+  // subtracted (a sample at or below black is 0), with the largest seen.
+  void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override {
+    const auto& s = imgdata.sizes;
+    const int shrink = libraw_internal_data.internal_output_params.shrink;
+    const ushort* raw = imgdata.rawdata.raw_image;
+    ushort(*image)[4] = imgdata.image;
+    const unsigned filters = imgdata.idata.filters;
+    const int rows = std::min<int>(s.height, s.raw_height - s.top_margin);
+    const int cols = std::min<int>(s.width, s.raw_width - s.left_margin);
+    if (!raw || !image || rows <= 0 || cols <= 0) return;
+    const size_t pitch = s.raw_pitch / 2;
+    std::mutex merge;
+    InBands(rows, static_cast<size_t>(rows) * cols, 2, [&](int first, int last) {
+      ushort top = 0;
+      for (int row = first; row < last; ++row) {
+        const ushort* in = raw + static_cast<size_t>(row + s.top_margin) * pitch + s.left_margin;
+        ushort(*out)[4] = image + static_cast<size_t>(row >> shrink) * s.iwidth;
+        // A plain 2 x 2 pattern: two colours a row.
+        const bool bayer = filters > 1000;
+        const int pair[2] = {fcol(row, 0), fcol(row, 1)};
+        for (int col = 0; col < cols; ++col) {
+          const int c = bayer ? pair[col & 1] : fcol(row, col);
+          ushort v = in[col];
+          if (v > cblack[c]) {
+            v = static_cast<ushort>(v - cblack[c]);
+            top = std::max(top, v);
+          } else {
+            v = 0;
+          }
+          out[col >> shrink][c] = v;
+        }
+      }
+      const std::lock_guard<std::mutex> lock(merge);
+      if (*dmaxp < top) *dmaxp = top;
+    });
+  }
+
   void scale_colors_loop(float scale_mul[4]) override {
     const auto& c = imgdata.color;
     // A black level that repeats in a pattern: the library's own pass.
@@ -132,9 +169,9 @@ struct Decoder {
   DEMOSAICPROC callback = nullptr;
   bool cancelled = false;
   int width = 0, height = 0;
-  // Three values a pixel, in huge pages (a fresh 4 KB page costs more on a
-  // virtual machine than filling it).
-  std::vector<WORD, platform::LargeBlockAllocator<WORD>> pixels;
+  // The last decode's picture, kept in the decoder until it is copied out:
+  // a copy of our own in between cost a pass over the whole picture.
+  std::unique_ptr<BandedLibRaw> decoded;
   DCRAWDATA record{};
 };
 
@@ -217,7 +254,7 @@ int IdentifyRawData() { return Open(D()) ? 0 : -201; }
 int GetImageDimension(int* width, int* height) {
   Decoder& d = D();
   int w = d.width, h = d.height;
-  if (d.pixels.empty()) {
+  if (!d.decoded) {
     auto r = Open(d);
     if (!r) return 0;
     r->imgdata.params.half_size = d.half;
@@ -234,7 +271,7 @@ int GetImageDimension(int* width, int* height) {
 
 int ConvertRawToRGB() {
   Decoder& d = D();
-  d.pixels.clear();
+  d.decoded.reset();
   d.width = d.height = 0;
   d.cancelled = false;
   auto r = Open(d);
@@ -258,15 +295,10 @@ int ConvertRawToRGB() {
   // them with ours.
   const DCRAWDATA record = Describe(*r);
   if (r->dcraw_process() != LIBRAW_SUCCESS) return d.cancelled ? -1 : -201;
-  // The picture goes straight into our copy, without LibRaw's own.
   int width = 0, height = 0, colors = 0, bps = 0;
   r->get_mem_image_format(&width, &height, &colors, &bps);
   if (width <= 0 || height <= 0 || colors != 3 || bps != 16) return -201;
-  d.pixels.resize(static_cast<size_t>(width) * height * 3);
-  if (r->copy_mem_image(d.pixels.data(), width * 6, 0) != LIBRAW_SUCCESS) {
-    d.pixels.clear();
-    return -201;
-  }
+  d.decoded = std::move(r);
   d.width = width;
   d.height = height;
   d.record = record;
@@ -275,8 +307,9 @@ int ConvertRawToRGB() {
 
 int GetImageData16(WORD* block, size_t size, WORD* bits) {
   const Decoder& d = D();
-  if (!block || d.pixels.empty() || size < d.pixels.size() * 2) return 0;
-  std::memcpy(block, d.pixels.data(), d.pixels.size() * 2);
+  if (!block || !d.decoded || size / 6 / static_cast<size_t>(d.width) < static_cast<size_t>(d.height)) return 0;
+  // Straight from the decoder's picture into the caller's block.
+  if (d.decoded->copy_mem_image(block, d.width * 6, 0) != LIBRAW_SUCCESS) return 0;
   if (bits) *bits = 16;
   return 1;
 }
@@ -287,8 +320,7 @@ void GetDCRawData(DCRAWDATA* record) {
 
 void FreeDCRaw() {
   Decoder& d = D();
-  d.pixels.clear();
-  d.pixels.shrink_to_fit();
+  d.decoded.reset();
   d.width = d.height = 0;
 }
 }
