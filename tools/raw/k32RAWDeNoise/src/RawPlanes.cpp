@@ -21,13 +21,6 @@ void Picture16s::Alloc(int w, int h) {
   px.assign(static_cast<size_t>(w) * h * 3, 0);
 }
 
-int16_t Saturate16s(double v) {
-  const double r = std::nearbyint(v);
-  if (r <= -32768.0) return -32768;
-  if (r >= 32767.0) return 32767;
-  return static_cast<int16_t>(r);
-}
-
 void InBands(int rows, size_t pixels, const std::function<void(int, int)>& work) {
   if (rows <= 0) return;
   // Below a quarter megapixel the threads cost more than they save.

@@ -181,6 +181,22 @@ bool CRawAdjustEngine::Prepare() {
       uint32_t* t = m_scaled.data() + c * 65536;
       const int64_t gain = m_gain[c];
       t[0] = 0;
+      if (gain >= 0 && range > 0) {
+        // d * gain / range a step of d at a time, quotient and remainder
+        // carried: the same whole numbers without a division a value (a
+        // preview's refresh builds the table at each change of exposure).
+        const int64_t step = gain / range, extra = gain % range;
+        int64_t d = 1 - black, q = 0, rem = 0;
+        if (d > 0) q = d * gain / range, rem = d * gain % range;
+        for (int64_t v = 1; v < 65536; ++v, ++d) {
+          if (d > 0 && v > 1) {
+            q += step, rem += extra;
+            if (rem >= range) ++q, rem -= range;
+          }
+          t[v] = d < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(q, clip));
+        }
+        continue;
+      }
       for (int64_t v = 1; v < 65536; ++v) {
         const int64_t d = v - black;
         const int64_t q = d < 0 ? 0 : d * gain / range;
