@@ -51,6 +51,39 @@ class BandedLibRaw : public LibRaw {
  public:
   BandedLibRaw() : LibRaw(0) {}
 
+  // The processed picture into `block` (three 16-bit values a pixel, rows
+  // of `stride` bytes) through the output curve, as copy_mem_image gives
+  // it: an upright full-size picture at linear levels in bands, anything
+  // else by the library.
+  int CopyOut(WORD* block, int stride) {
+    const auto& s = imgdata.sizes;
+    const auto& p = imgdata.params;
+    const auto& io = libraw_internal_data.internal_output_params;
+    const bool plain = s.flip == 0 && p.output_bps == 16 && imgdata.idata.colors == 3 && s.iwidth == s.width &&
+                       s.iheight == s.height && io.fuji_width == 0 && p.no_auto_bright &&
+                       libraw_internal_data.output_data.histogram && imgdata.image && p.bright > 0 &&
+                       stride >= s.width * 6 && stride % 2 == 0;
+    if (!plain) return copy_mem_image(block, stride, 0);
+    // Without the automatic brightness the white point is fixed.
+    gamma_curve(p.gamm[0], p.gamm[1], 2, static_cast<int>((0x2000 << 3) / p.bright));
+    const ushort* curve = imgdata.color.curve;
+    const ushort(*image)[4] = imgdata.image;
+    const int width = s.width;
+    const size_t rowValues = static_cast<size_t>(stride) / 2;
+    InBands(s.height, static_cast<size_t>(width) * s.height, 1, [&](int first, int last) {
+      for (int row = first; row < last; ++row) {
+        const ushort(*in)[4] = image + static_cast<size_t>(row) * width;
+        WORD* out = block + static_cast<size_t>(row) * rowValues;
+        for (int col = 0; col < width; ++col) {
+          out[col * 3] = curve[in[col][0]];
+          out[col * 3 + 1] = curve[in[col][1]];
+          out[col * 3 + 2] = curve[in[col][2]];
+        }
+      }
+    });
+    return LIBRAW_SUCCESS;
+  }
+
  protected:
   // The sensor's samples into the picture's own colour slot, black
   // subtracted (a sample at or below black is 0), with the largest seen.
@@ -309,7 +342,7 @@ int GetImageData16(WORD* block, size_t size, WORD* bits) {
   const Decoder& d = D();
   if (!block || !d.decoded || size / 6 / static_cast<size_t>(d.width) < static_cast<size_t>(d.height)) return 0;
   // Straight from the decoder's picture into the caller's block.
-  if (d.decoded->copy_mem_image(block, d.width * 6, 0) != LIBRAW_SUCCESS) return 0;
+  if (d.decoded->CopyOut(block, d.width * 6) != LIBRAW_SUCCESS) return 0;
   if (bits) *bits = 16;
   return 1;
 }
