@@ -67,6 +67,20 @@ bool WritePpm16(const fs::path& path, const Block& rgb, int w, int h) {
   return std::fclose(f) == 0 && ok;
 }
 
+// Processor time (user + system) beside the real time: on a machine
+// shared with other work the real time says as much about that work.
+void PrintProcessorTimes(const std::string& aName, const std::vector<vmbbench::Timing>& a,
+                         const std::string& bName, const std::vector<vmbbench::Timing>& b) {
+  std::vector<double> ca, cb, r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    ca.push_back(a[i].cpu), cb.push_back(b[i].cpu);
+    if (b[i].cpu > 0) r.push_back(a[i].cpu / b[i].cpu);
+  }
+  std::printf("  processor time %s %s s, %s %s s (min/median/max)\n", aName.c_str(), vmbbench::Spread(ca).c_str(),
+              bName.c_str(), vmbbench::Spread(cb).c_str());
+  vmbbench::PrintSpread("processor time " + aName + " / processor time " + bName, r);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
   vmbbench::PrintTimings(std::string("ours") + (oursOk ? "" : " (FAILED)"), whole.a);
   vmbbench::PrintTimings(std::string("dcraw_emu -q 0 -4") + (peerOk ? "" : " (FAILED)"), whole.b);
   vmbbench::PrintRatio("ours", whole.a, "dcraw_emu", whole.b);
+  PrintProcessorTimes("ours", whole.a, "dcraw_emu", whole.b);
 
   // Our steps apart.
   Block decoded;
@@ -153,6 +168,9 @@ int main(int argc, char** argv) {
   std::printf("\npreview refresh of 1600 x 1000: %s ms (min/median/max; target 100 ms)\n",
               vmbbench::Spread(ms, 1000, 1).c_str());
   vmbbench::PrintTimings("preview refresh", refresh);
+  std::vector<double> cpuMs;
+  for (const auto& t : refresh) cpuMs.push_back(t.cpu);
+  std::printf("  processor time of a refresh: %s ms (min/median/max)\n", vmbbench::Spread(cpuMs, 1000, 1).c_str());
   FreeRawData();
   fs::remove_all(dir);
   return 0;
