@@ -3,7 +3,9 @@
 // (bilinear) quality. Both sides do the same work: open and decode the
 // file, develop it and write a 16-bit PPM of 144 MB. Rounds alternate which
 // side goes first; the figures are min / median / max over the rounds with
-// the cores each side kept busy. Our own steps (decode; development at noise
+// the cores each side kept busy, and the processor time (user + system) of
+// each side with its ratio, which a machine busy with other work disturbs
+// less than the real time. Our own steps (decode; development at noise
 // settings 0, 50 and 100) are timed apart, and then the preview's refresh of
 // a 1600 x 1000 block after a change of settings, against 100 ms.
 //
