@@ -42,9 +42,9 @@ void InBands(int rows, size_t pixels, int align, const std::function<void(int, i
   for (std::thread& t : workers) t.join();
 }
 
-// LibRaw with three of its per-pixel passes (the scaling to full range,
-// the bilinear interpolation and the histogram of the camera's colours)
-// run in bands over the cores. A band does for its rows what the library's
+// LibRaw with its per-pixel passes (the copy out of the sensor's data, the
+// scaling to full range, the bilinear interpolation, the histogram of the
+// camera's colours and the copy of the result) run in bands over the cores. A band does for its rows what the library's
 // own pass does, so the picture is the same to the bit; cases the overrides
 // do not cover go to the library's own pass.
 class BandedLibRaw : public LibRaw {
