@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,11 +19,20 @@
 
 namespace {
 
+// The cores this process may run on (more threads than that only take
+// turns on them), else the machine's.
+unsigned CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs work(first, last) over [0, rows) in bands, one a core, each band's
 // start a multiple of `align`; small pictures stay on this thread.
 void InBands(int rows, size_t pixels, int align, const std::function<void(int, int)>& work) {
   if (rows <= 0) return;
-  const unsigned cores = pixels < (size_t{1} << 18) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned cores = pixels < (size_t{1} << 18) ? 1u : std::clamp(CoresAllowed(), 1u, 8u);
   int band = (rows + static_cast<int>(cores) - 1) / static_cast<int>(cores);
   band = (band + align - 1) / align * align;
   if (band >= rows) {
