@@ -1,19 +1,208 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
-#include "platform/LargeBlock.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// The cores this process may run on (more threads than that only take
+// turns on them), else the machine's.
+unsigned CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs work(first, last) over [0, rows) in bands, one a core, each band's
+// start a multiple of `align`; small pictures stay on this thread.
+void InBands(int rows, size_t pixels, int align, const std::function<void(int, int)>& work) {
+  if (rows <= 0) return;
+  const unsigned cores = pixels < (size_t{1} << 18) ? 1u : std::clamp(CoresAllowed(), 1u, 8u);
+  int band = (rows + static_cast<int>(cores) - 1) / static_cast<int>(cores);
+  band = (band + align - 1) / align * align;
+  if (band >= rows) {
+    work(0, rows);
+    return;
+  }
+  std::vector<std::thread> workers;
+  for (int first = band; first < rows; first += band) {
+    const int last = std::min(rows, first + band);
+    try {
+      workers.emplace_back(work, first, last);
+    } catch (const std::system_error&) {
+      work(first, last);  // no thread to be had: this one does the band
+    }
+  }
+  work(0, band);
+  for (std::thread& t : workers) t.join();
+}
+
+// LibRaw with its per-pixel passes (the copy out of the sensor's data, the
+// scaling to full range, the bilinear interpolation, the histogram of the
+// camera's colours and the copy of the result) run in bands over the cores. A band does for its rows what the library's
+// own pass does, so the picture is the same to the bit; cases the overrides
+// do not cover go to the library's own pass.
+class BandedLibRaw : public LibRaw {
+ public:
+  BandedLibRaw() : LibRaw(0) {}
+
+  // The processed picture into `block` (three 16-bit values a pixel, rows
+  // of `stride` bytes) through the output curve, as copy_mem_image gives
+  // it: an upright full-size picture at linear levels in bands, anything
+  // else by the library.
+  int CopyOut(WORD* block, int stride) {
+    const auto& s = imgdata.sizes;
+    const auto& p = imgdata.params;
+    const auto& io = libraw_internal_data.internal_output_params;
+    const bool plain = s.flip == 0 && p.output_bps == 16 && imgdata.idata.colors == 3 && s.iwidth == s.width &&
+                       s.iheight == s.height && io.fuji_width == 0 && p.no_auto_bright &&
+                       libraw_internal_data.output_data.histogram && imgdata.image && p.bright > 0 &&
+                       stride >= s.width * 6 && stride % 2 == 0;
+    if (!plain) return copy_mem_image(block, stride, 0);
+    // Without the automatic brightness the white point is fixed.
+    gamma_curve(p.gamm[0], p.gamm[1], 2, static_cast<int>((0x2000 << 3) / p.bright));
+    const ushort* curve = imgdata.color.curve;
+    const ushort(*image)[4] = imgdata.image;
+    const int width = s.width;
+    const size_t rowValues = static_cast<size_t>(stride) / 2;
+    InBands(s.height, static_cast<size_t>(width) * s.height, 1, [&](int first, int last) {
+      for (int row = first; row < last; ++row) {
+        const ushort(*in)[4] = image + static_cast<size_t>(row) * width;
+        WORD* out = block + static_cast<size_t>(row) * rowValues;
+        for (int col = 0; col < width; ++col) {
+          out[col * 3] = curve[in[col][0]];
+          out[col * 3 + 1] = curve[in[col][1]];
+          out[col * 3 + 2] = curve[in[col][2]];
+        }
+      }
+    });
+    return LIBRAW_SUCCESS;
+  }
+
+ protected:
+  // The sensor's samples into the picture's own colour slot, black
+  // subtracted (a sample at or below black is 0), with the largest seen.
+  void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override {
+    const auto& s = imgdata.sizes;
+    const int shrink = libraw_internal_data.internal_output_params.shrink;
+    const ushort* raw = imgdata.rawdata.raw_image;
+    ushort(*image)[4] = imgdata.image;
+    const unsigned filters = imgdata.idata.filters;
+    const int rows = std::min<int>(s.height, s.raw_height - s.top_margin);
+    const int cols = std::min<int>(s.width, s.raw_width - s.left_margin);
+    if (!raw || !image || rows <= 0 || cols <= 0) return;
+    const size_t pitch = s.raw_pitch / 2;
+    std::mutex merge;
+    InBands(rows, static_cast<size_t>(rows) * cols, 2, [&](int first, int last) {
+      ushort top = 0;
+      for (int row = first; row < last; ++row) {
+        const ushort* in = raw + static_cast<size_t>(row + s.top_margin) * pitch + s.left_margin;
+        ushort(*out)[4] = image + static_cast<size_t>(row >> shrink) * s.iwidth;
+        // A plain 2 x 2 pattern: two colours a row.
+        const bool bayer = filters > 1000;
+        const int pair[2] = {fcol(row, 0), fcol(row, 1)};
+        for (int col = 0; col < cols; ++col) {
+          const int c = bayer ? pair[col & 1] : fcol(row, col);
+          ushort v = in[col];
+          if (v > cblack[c]) {
+            v = static_cast<ushort>(v - cblack[c]);
+            top = std::max(top, v);
+          } else {
+            v = 0;
+          }
+          out[col >> shrink][c] = v;
+        }
+      }
+      const std::lock_guard<std::mutex> lock(merge);
+      if (*dmaxp < top) *dmaxp = top;
+    });
+  }
+
+  void scale_colors_loop(float scale_mul[4]) override {
+    const auto& c = imgdata.color;
+    // A black level that repeats in a pattern: the library's own pass.
+    if (c.cblack[4] || c.cblack[5]) return LibRaw::scale_colors_loop(scale_mul);
+    const auto& s = imgdata.sizes;
+    const bool black = c.cblack[0] || c.cblack[1] || c.cblack[2] || c.cblack[3];
+    const unsigned cb[4] = {c.cblack[0], c.cblack[1], c.cblack[2], c.cblack[3]};
+    const float mul[4] = {scale_mul[0], scale_mul[1], scale_mul[2], scale_mul[3]};
+    ushort(*image)[4] = imgdata.image;
+    const size_t cols = s.iwidth;
+    InBands(s.iheight, cols * s.iheight, 1, [&](int first, int last) {
+      for (size_t i = first * cols, end = last * cols; i < end; ++i)
+        for (int k = 0; k < 4; ++k) {
+          int v = image[i][k];
+          // With a black level a sample of 0 stays 0 (a missing sample).
+          if (black) {
+            if (v == 0) continue;
+            v -= static_cast<int>(cb[k]);
+          }
+          v = static_cast<int>(static_cast<float>(v) * mul[k]);
+          image[i][k] = static_cast<ushort>(std::clamp(v, 0, 65535));
+        }
+    });
+  }
+
+  // code[((row % size) * 16 + col % size) * 32]: the count of neighbours,
+  // then (offset, shift, colour) for each, then (colour, weight) for each
+  // colour the pixel lacks. A pixel reads only its neighbours' own colours,
+  // which no pixel writes, so rows are independent.
+  void lin_interpolate_loop(int* code, int size) override {
+    const auto& s = imgdata.sizes;
+    const int width = s.width, height = s.height, colors = imgdata.idata.colors;
+    if (size <= 0 || height < 3 || colors < 1 || colors > 4) return LibRaw::lin_interpolate_loop(code, size);
+    ushort(*image)[4] = imgdata.image;
+    InBands(height - 2, static_cast<size_t>(width) * height, 1, [&](int first, int last) {
+      for (int row = first + 1; row < last + 1; ++row) {
+        const int* rowCode = code + (row % size) * 16 * 32;
+        for (int col = 1; col < width - 1; ++col) {
+          ushort* pix = image[static_cast<size_t>(row) * width + col];
+          const int* ip = rowCode + (col % size) * 32;
+          int sum[4] = {0, 0, 0, 0};
+          for (int i = *ip++; i--; ip += 3) sum[ip[2]] += pix[ip[0]] << ip[1];
+          for (int i = colors; --i; ip += 2) pix[ip[0]] = static_cast<ushort>(sum[ip[0]] * ip[1] >> 8);
+        }
+      }
+    });
+  }
+
+  // In the camera's own colours the pass only counts the histogram (of
+  // every eighth level); other outputs go to the library's own pass.
+  void convert_to_rgb_loop(float out_cam[3][4]) override {
+    auto& out = libraw_internal_data.output_data;
+    if (!libraw_internal_data.internal_output_params.raw_color || !out.histogram)
+      return LibRaw::convert_to_rgb_loop(out_cam);
+    const auto& s = imgdata.sizes;
+    const int colors = std::clamp(imgdata.idata.colors, 0, 4);
+    const size_t cols = s.width;
+    const ushort(*image)[4] = imgdata.image;
+    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+    std::mutex merge;
+    InBands(s.height, cols * s.height, 1, [&](int first, int last) {
+      std::vector<int> counts(static_cast<size_t>(LIBRAW_HISTOGRAM_SIZE) * 4, 0);
+      for (size_t i = first * cols, end = last * cols; i < end; ++i)
+        for (int c = 0; c < colors; ++c) ++counts[c * LIBRAW_HISTOGRAM_SIZE + (image[i][c] >> 3)];
+      const std::lock_guard<std::mutex> lock(merge);
+      for (int c = 0; c < colors; ++c)
+        for (int b = 0; b < LIBRAW_HISTOGRAM_SIZE; ++b) out.histogram[c][b] += counts[c * LIBRAW_HISTOGRAM_SIZE + b];
+    });
+  }
+};
 
 struct Decoder {
   std::string path;
@@ -23,9 +212,9 @@ struct Decoder {
   DEMOSAICPROC callback = nullptr;
   bool cancelled = false;
   int width = 0, height = 0;
-  // Three values a pixel, in huge pages (a fresh 4 KB page costs more on a
-  // virtual machine than filling it).
-  std::vector<WORD, platform::LargeBlockAllocator<WORD>> pixels;
+  // The last decode's picture, kept in the decoder until it is copied out:
+  // a copy of our own in between cost a pass over the whole picture.
+  std::unique_ptr<BandedLibRaw> decoded;
   DCRAWDATA record{};
 };
 
@@ -46,10 +235,10 @@ int Progress(void*, LibRaw_progress stage, int, int) {
   return 0;
 }
 
-std::unique_ptr<LibRaw> Open(const Decoder& d) {
+std::unique_ptr<BandedLibRaw> Open(const Decoder& d) {
   // LibRaw opens by name: a FIFO would hold it, a device never ends.
   if (d.path.empty() || !platform::IsRegularFileToRead(d.path.c_str())) return nullptr;
-  auto r = std::make_unique<LibRaw>(0);
+  auto r = std::make_unique<BandedLibRaw>();
   if (r->open_file(d.path.c_str()) != LIBRAW_SUCCESS) return nullptr;
   return r;
 }
@@ -108,7 +297,7 @@ int IdentifyRawData() { return Open(D()) ? 0 : -201; }
 int GetImageDimension(int* width, int* height) {
   Decoder& d = D();
   int w = d.width, h = d.height;
-  if (d.pixels.empty()) {
+  if (!d.decoded) {
     auto r = Open(d);
     if (!r) return 0;
     r->imgdata.params.half_size = d.half;
@@ -125,7 +314,7 @@ int GetImageDimension(int* width, int* height) {
 
 int ConvertRawToRGB() {
   Decoder& d = D();
-  d.pixels.clear();
+  d.decoded.reset();
   d.width = d.height = 0;
   d.cancelled = false;
   auto r = Open(d);
@@ -149,15 +338,10 @@ int ConvertRawToRGB() {
   // them with ours.
   const DCRAWDATA record = Describe(*r);
   if (r->dcraw_process() != LIBRAW_SUCCESS) return d.cancelled ? -1 : -201;
-  // The picture goes straight into our copy, without LibRaw's own.
   int width = 0, height = 0, colors = 0, bps = 0;
   r->get_mem_image_format(&width, &height, &colors, &bps);
   if (width <= 0 || height <= 0 || colors != 3 || bps != 16) return -201;
-  d.pixels.resize(static_cast<size_t>(width) * height * 3);
-  if (r->copy_mem_image(d.pixels.data(), width * 6, 0) != LIBRAW_SUCCESS) {
-    d.pixels.clear();
-    return -201;
-  }
+  d.decoded = std::move(r);
   d.width = width;
   d.height = height;
   d.record = record;
@@ -166,8 +350,9 @@ int ConvertRawToRGB() {
 
 int GetImageData16(WORD* block, size_t size, WORD* bits) {
   const Decoder& d = D();
-  if (!block || d.pixels.empty() || size < d.pixels.size() * 2) return 0;
-  std::memcpy(block, d.pixels.data(), d.pixels.size() * 2);
+  if (!block || !d.decoded || size / 6 / static_cast<size_t>(d.width) < static_cast<size_t>(d.height)) return 0;
+  // Straight from the decoder's picture into the caller's block.
+  if (d.decoded->CopyOut(block, d.width * 6) != LIBRAW_SUCCESS) return 0;
   if (bits) *bits = 16;
   return 1;
 }
@@ -178,8 +363,7 @@ void GetDCRawData(DCRAWDATA* record) {
 
 void FreeDCRaw() {
   Decoder& d = D();
-  d.pixels.clear();
-  d.pixels.shrink_to_fit();
+  d.decoded.reset();
   d.width = d.height = 0;
 }
 }

@@ -2,6 +2,8 @@
 
 #include "k32RAWDeNoise/RawPlanes.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -21,17 +23,23 @@ void Picture16s::Alloc(int w, int h) {
   px.assign(static_cast<size_t>(w) * h * 3, 0);
 }
 
-int16_t Saturate16s(double v) {
-  const double r = std::nearbyint(v);
-  if (r <= -32768.0) return -32768;
-  if (r >= 32767.0) return 32767;
-  return static_cast<int16_t>(r);
+namespace {
+
+// The cores this process may run on (more threads than that only take
+// turns on them), else the machine's.
+unsigned CoresAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
 
 void InBands(int rows, size_t pixels, const std::function<void(int, int)>& work) {
   if (rows <= 0) return;
   // Below a quarter megapixel the threads cost more than they save.
-  const int cores = pixels < (size_t{1} << 18) ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int cores = pixels < (size_t{1} << 18) ? 1 : static_cast<int>(std::clamp(CoresAllowed(), 1u, 8u));
   const int bands = std::min(cores, rows);
   if (bands <= 1) {
     work(0, rows);

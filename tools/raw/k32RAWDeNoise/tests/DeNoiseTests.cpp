@@ -270,3 +270,21 @@ TEST(RawFlatArea, EstimatesFromFlatBlocks) {
   EXPECT_NEAR(chroma, 74.0 / 257, 0.02);
   EXPECT_EQ(rects[0].right - rects[0].left, 32);
 }
+
+// The inline rounding gives std::nearbyint's result (halves to even) and
+// saturates, near the limits, at the halves and far out.
+TEST(RawPlanes, SaturateRoundsAsNearbyint) {
+  const struct {
+    double in;
+    int16_t out;
+  } cases[] = {{0.5, 0},           {1.5, 2},          {2.5, 2},        {-0.5, 0},       {-1.5, -2},
+               {-2.5, -2},         {0.49999999, 0},   {-7.6, -8},      {32766.5, 32766}, {32767.5, 32767},
+               {-32767.5, -32768}, {-32768.7, -32768}, {1e300, 32767},  {-1e300, -32768}, {4e15, 32767},
+               {-4e15, -32768},    {2251799813685247.5, 32767}, {12345.0, 12345}};
+  for (const auto& c : cases) EXPECT_EQ(rawdn::Saturate16s(c.in), c.out) << c.in;
+  for (double v = -40000; v <= 40000; v += 0.25) {
+    const double r = std::nearbyint(v);
+    const int16_t want = r <= -32768 ? -32768 : r >= 32767 ? 32767 : static_cast<int16_t>(r);
+    ASSERT_EQ(rawdn::Saturate16s(v), want) << v;
+  }
+}

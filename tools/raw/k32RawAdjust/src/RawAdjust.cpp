@@ -227,7 +227,12 @@ int GetAdjustedRawImageData(WORD* out) {
   if (rc > 0)
     rawdn::InBands(l.height, n, [&](int first, int last) {
       const size_t end = static_cast<size_t>(last) * l.width;
-      for (size_t i = static_cast<size_t>(first) * l.width; i < end; ++i) std::memcpy(out + i * 3, &result[i * 4], 6);
+      const WORD* in = result.data();
+      for (size_t i = static_cast<size_t>(first) * l.width; i < end; ++i) {
+        out[i * 3] = in[i * 4];
+        out[i * 3 + 1] = in[i * 4 + 1];
+        out[i * 3 + 2] = in[i * 4 + 2];
+      }
     });
   Release(l.full);
   l.main.Bind(0, 0, nullptr);
@@ -312,7 +317,12 @@ void render_preview_x_16(WORD* pixels, WORD*, int top, int left, int width, int 
   rawdn::InBands(height, count, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       WORD* dst = pixels + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * 3;
-      for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, &block[(static_cast<size_t>(y) * width + x) * 4], 6);
+      const WORD* src = &block[static_cast<size_t>(y) * width * 4];
+      for (int x = 0; x < width; ++x) {
+        dst[x * 3] = src[x * 4];
+        dst[x * 3 + 1] = src[x * 4 + 1];
+        dst[x * 3 + 2] = src[x * 4 + 2];
+      }
     }
   });
 }

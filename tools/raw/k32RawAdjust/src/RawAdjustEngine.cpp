@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "k32RAWDeNoise/RawPlanes.h"
 #include "k32RawAdjust/ColorTemperature.h"
@@ -98,17 +99,31 @@ void CRawAdjustEngine::EstimateWhiteBalance() {
   double count[4] = {}, sum[4] = {};
   const size_t pixels = static_cast<size_t>(m_width) * m_height;
   // The pixels hold three channels (the fourth value is always 0 and so
-  // never counted).
-  for (int c = 0; c < std::min(n, 3) && m_pixels; ++c)
-    for (size_t i = 0; i < pixels; ++i) {
-      const int v = m_pixels[i * 4 + c];
-      if (v == 0) continue;
-      const int d = v - black;
-      if (d <= range - 25) {
-        count[c] += 1;
-        sum[c] += std::max(d, 0);
+  // never counted). Bands of rows count apart; their sums are whole numbers
+  // well below 2^53, so adding them up is exact in any order.
+  const int channels = m_pixels ? std::min(n, 3) : 0;
+  std::mutex merge;
+  if (channels > 0)
+    rawdn::InBands(m_height, pixels, [&](int first, int last) {
+      int64_t bandCount[3] = {}, bandSum[3] = {};
+      const WORD* p = m_pixels + static_cast<size_t>(first) * m_width * 4;
+      const WORD* end = m_pixels + static_cast<size_t>(last) * m_width * 4;
+      for (; p < end; p += 4)
+        for (int c = 0; c < channels; ++c) {
+          const int v = p[c];
+          if (v == 0) continue;
+          const int d = v - black;
+          if (d <= range - 25) {
+            ++bandCount[c];
+            bandSum[c] += std::max(d, 0);
+          }
+        }
+      const std::lock_guard<std::mutex> lock(merge);
+      for (int c = 0; c < channels; ++c) {
+        count[c] += static_cast<double>(bandCount[c]);
+        sum[c] += static_cast<double>(bandSum[c]);
       }
-    }
+    });
   float A[4], B[4];
   for (int c = 0; c < 4; ++c) {
     // A channel without a counted sample counts as neutral.
@@ -166,6 +181,22 @@ bool CRawAdjustEngine::Prepare() {
       uint32_t* t = m_scaled.data() + c * 65536;
       const int64_t gain = m_gain[c];
       t[0] = 0;
+      if (gain >= 0 && range > 0) {
+        // d * gain / range a step of d at a time, quotient and remainder
+        // carried: the same whole numbers without a division a value (a
+        // preview's refresh builds the table at each change of exposure).
+        const int64_t step = gain / range, extra = gain % range;
+        int64_t d = 1 - black, q = 0, rem = 0;
+        if (d > 0) q = d * gain / range, rem = d * gain % range;
+        for (int64_t v = 1; v < 65536; ++v, ++d) {
+          if (d > 0 && v > 1) {
+            q += step, rem += extra;
+            if (rem >= range) ++q, rem -= range;
+          }
+          t[v] = d < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(q, clip));
+        }
+        continue;
+      }
       for (int64_t v = 1; v < 65536; ++v) {
         const int64_t d = v - black;
         const int64_t q = d < 0 ? 0 : d * gain / range;

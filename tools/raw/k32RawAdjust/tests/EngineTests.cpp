@@ -296,3 +296,29 @@ TEST(RawPipelines, RangeCancelAndPreview) {
   EXPECT_GT(b.px[1], 2000);  // 2000 of 4095: well above after the gain
   EXPECT_EQ(b.px[3], 0xABCD);
 }
+
+// Every input value's scaled sample is (value - black) * gain / range,
+// clipped, whatever the black level, range and exposure.
+TEST(RawPixelStep, ScaledTableIsTheQuotientOfEveryValue) {
+  const struct {
+    int black, white;
+    float ev;
+  } cases[] = {{0, 65535, 0.0f}, {100, 65636, 0.0f}, {513, 4095, 0.7f}, {0, 1023, -1.3f}, {2047, 16383, 2.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.black << " " << c.white << " " << c.ev);
+    Bench b(Record(c.black, c.white, 2.1f, 1.0f, 1.37f));
+    b.e.SetExposure(c.ev);
+    ASSERT_TRUE(b.e.Prepare());
+    const int64_t range = b.e.DecoderData().white, black = b.e.DecoderData().black;
+    for (int ch = 0; ch < 3; ++ch) {
+      const uint32_t* t = b.e.ScaledTable(ch);
+      const int64_t gain = b.e.Gain(ch);
+      ASSERT_EQ(t[0], 0u);
+      for (int64_t v = 1; v < 65536; ++v) {
+        const int64_t d = v - black;
+        const int64_t want = std::min<int64_t>(d < 0 ? 0 : d * gain / range, b.e.ClipLevel());
+        ASSERT_EQ(t[v], static_cast<uint32_t>(want)) << "channel " << ch << ", value " << v;
+      }
+    }
+  }
+}

@@ -146,3 +146,60 @@ TEST(RawRealFiles, NeutralDevelopmentIsCloseToLibRawsConverter) {
     RecordProperty("psnr" + std::to_string(n), std::to_string(best));
   }
 }
+
+// The quick (bilinear) decode of pictures big enough to be split over the
+// cores gives LibRaw's own converter's picture to the bit: the same
+// unbalanced linear samples in the camera's colours, at full and at half
+// size, with and without a black level, in two colour filter patterns.
+TEST(RawRealFiles, QuickDecodeIsLibRawsOwnToTheBit) {
+  const struct {
+    int width, height;
+    float black;
+    uint8_t cfa[4];
+    bool half;
+  } cases[] = {{643, 419, 0, {0, 1, 1, 2}, false},
+               {640, 452, 256, {1, 2, 0, 1}, false},
+               {1204, 902, 256, {2, 1, 1, 0}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.half ? ", half" : ""));
+    rawtest::DngSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.black = c.black;
+    std::copy(std::begin(c.cfa), std::end(c.cfa), spec.cfa);
+    spec.scene = [](float u, float v, float rgb[3]) {
+      rgb[0] = 0.1f + 0.8f * ((static_cast<int>(u * 37) + static_cast<int>(v * 23)) % 3) / 2;
+      rgb[1] = 0.05f + 0.9f * v;
+      rgb[2] = 0.95f - 0.9f * u * v;
+    };
+    const fs::path dir = vmbtest::MakeScratchDir();
+    const fs::path dng = dir / "quick.dng";
+    ASSERT_TRUE(rawtest::WriteDng(dng, spec));
+
+    ASSERT_EQ(InitDCRaw(dng.c_str()), 1);
+    QuickInterpolate();
+    if (c.half) SetHalfSize();
+    ASSERT_EQ(ConvertRawToRGB(), 1);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageDimension(&w, &h), 1);
+    std::vector<WORD> ours(static_cast<size_t>(w) * h * 3);
+    ASSERT_EQ(GetImageData16(ours.data(), ours.size() * 2, nullptr), 1);
+    FreeDCRaw();
+
+    const fs::path ppm = dir / "ref.ppm";
+    std::vector<std::string> argv{VMB_DCRAW_EMU, "-q", "0", "-4", "-o", "0", "-r", "1", "1", "1", "1"};
+    if (c.half) argv.push_back("-h");
+    for (const std::string& a : {std::string("-Z"), ppm.string(), dng.string()}) argv.push_back(a);
+    ASSERT_EQ(RunTool(argv), 0);
+    int rw = 0, rh = 0;
+    std::vector<WORD> ref;
+    ASSERT_TRUE(ReadPpm16(ppm, rw, rh, ref));
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    size_t differ = 0, first = ours.size();
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (ours[i] != ref[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 << ", channel " << first % 3 << ": " << ours[first]
+                          << " against " << ref[first];
+  }
+}

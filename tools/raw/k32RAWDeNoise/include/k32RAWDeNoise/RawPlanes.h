@@ -4,6 +4,7 @@
 // kernels, RGB and YCbCr. Plain loops over rows that the compiler
 // vectorises; a picture of some size is cut into bands of rows, one a core.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,22 @@ struct Picture16s {
   const int16_t* Row(int y) const { return px.data() + static_cast<size_t>(y) * width * 3; }
 };
 
-int16_t Saturate16s(double v);
+// Rounds to the nearest whole number (as std::nearbyint) and saturates. It
+// runs several times a pixel: adding and taking away 1.5 * 2^52 rounds the
+// same way in the current rounding mode without a call into the maths
+// library; the rare far-out value goes the long way.
+inline int16_t Saturate16s(double v) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+  double r;
+  if (v > -2251799813685248.0 && v < 2251799813685248.0) {  // |v| < 2^51
+    r = (v + kShift) - kShift;  // exact: no reassociation without fast maths
+  } else {
+    r = std::nearbyint(v);
+  }
+  if (r <= -32768.0) return -32768;
+  if (r >= 32767.0) return 32767;
+  return static_cast<int16_t>(r);
+}
 
 // Calls work(first, last) for bands of rows covering [0, rows), on up to
 // eight threads (the caller's one of them) when the picture holds

@@ -84,6 +84,8 @@ class CRawAdjustEngine {
   int ClipLevel() const { return m_clip; }
   const WORD* PowerTable() const { return m_power.data(); }
   const WORD* ToneTable() const { return m_tone.data(); }
+  // Channel c's scaled sample by input value (after Prepare).
+  const uint32_t* ScaledTable(int c) const { return m_scaled.data() + static_cast<size_t>(c) * 65536; }
   const DCRAWDATA& DecoderData() const { return m_data; }
   int AsShotTemperature() const { return m_asShotTemp; }
   float AsShotTint() const { return m_asShotTint; }
