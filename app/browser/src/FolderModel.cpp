@@ -581,46 +581,11 @@ int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
   return count;
 }
 
-void CFolderModel::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
-  const int32_t before = GetSize();
-  item.bListedUnchecked = 0;
-  records_.SetItem(index, std::move(item), grow);
-  if (GetSize() != before) {
-    nameIndex_.clear();
-    nameIndexBuilt_ = false;
-  }
-  nameIndexUnsorted_ = true;
-}
-
-int32_t CFolderModel::InsertItem(int32_t index, BROWSERITEM&& item) {
-  const int32_t before = GetSize();
-  item.bListedUnchecked = 0;
-  if (!records_.InsertItem(index, std::move(item))) return GetSize();
-  if (nameIndexBuilt_ && GetSize() == before + 1 && index <= before) {
-    for (auto& i : nameIndex_) {
-      if (i >= index) ++i;
-    }
-    nameIndex_.push_back(index);
-  } else {
-    nameIndex_.clear();
-    nameIndexBuilt_ = false;
-  }
-  nameIndexUnsorted_ = true;
-  return GetSize();
-}
-
 void CFolderModel::RemoveAll() {
   nameIndex_.clear();
   nameIndexBuilt_ = false;
   nameIndexUnsorted_ = true;
   records_.RemoveAll();
-}
-
-void CFolderModel::RemoveAt(int32_t index, int32_t n) {
-  nameIndex_.clear();
-  nameIndexBuilt_ = false;
-  nameIndexUnsorted_ = true;
-  records_.RemoveAt(index, n);
 }
 
 void CFolderModel::TakeReadRecords() {

@@ -108,10 +108,7 @@ class CFolderModel : public IThumbnailJobs {
   BROWSERITEM* GetItemAt(int32_t index);
   // The record hands over its thumbnail.
   int32_t AddItem(BROWSERITEM&& item);
-  void SetItem(int32_t index, BROWSERITEM&& item, bool grow);
-  int32_t InsertItem(int32_t index, BROWSERITEM&& item);
   void RemoveAll();
-  void RemoveAt(int32_t index, int32_t n = 1);
   // The record array itself, for the cache's record files and for records
   // made in place (SetSize gives initial records). The name index does not
   // follow what changes through it: the model's own functions keep it.
