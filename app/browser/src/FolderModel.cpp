@@ -347,7 +347,7 @@ void CFolderModel::StoreInCache(int32_t index, ThumbSize cell, const std::vector
     if (catalog) catalog->UpdateItemAndThumbnail(folder_ + item->szName, item);
     return;
   }
-  if (cacheEnabled_) cache_.StoreThumbnail(*this, index, cellWidth, cellHeight, packed);
+  if (cacheEnabled_) cache_.StoreThumbnail(records_, index, cellWidth, cellHeight, packed);
   // A catalogued disc in the drive: the catalog gets what was made, so that
   // the disc shows it when it is out of the drive.
   std::string disc;
@@ -572,8 +572,8 @@ int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
   // Large folders grow by half again, not by small steps that copy the
   // whole array each time.
   constexpr int32_t kMinGrowItems = 1024;
-  if (GetSize() >= GetCapacity()) SetSize(GetSize(), std::max(GetSize() / 2, kMinGrowItems));
-  const int32_t count = CBrowserItemArray::AddItem(std::move(item));
+  if (GetSize() >= records_.GetCapacity()) records_.SetSize(GetSize(), std::max(GetSize() / 2, kMinGrowItems));
+  const int32_t count = records_.AddItem(std::move(item));
   if (count == 0) return 0;
   if (nameIndexBuilt_) nameIndex_.push_back(count - 1);
   else BuildNameIndex();
@@ -581,59 +581,22 @@ int32_t CFolderModel::AddItem(BROWSERITEM&& item) {
   return count;
 }
 
-void CFolderModel::SetItem(int32_t index, BROWSERITEM&& item, bool grow) {
-  const int32_t before = GetSize();
-  item.bListedUnchecked = 0;
-  CBrowserItemArray::SetItem(index, std::move(item), grow);
-  if (GetSize() != before) {
-    nameIndex_.clear();
-    nameIndexBuilt_ = false;
-  }
-  nameIndexUnsorted_ = true;
-}
-
-int32_t CFolderModel::InsertItem(int32_t index, BROWSERITEM&& item) {
-  const int32_t before = GetSize();
-  item.bListedUnchecked = 0;
-  if (!CBrowserItemArray::InsertItem(index, std::move(item))) return GetSize();
-  if (nameIndexBuilt_ && GetSize() == before + 1 && index <= before) {
-    for (auto& i : nameIndex_) {
-      if (i >= index) ++i;
-    }
-    nameIndex_.push_back(index);
-  } else {
-    nameIndex_.clear();
-    nameIndexBuilt_ = false;
-  }
-  nameIndexUnsorted_ = true;
-  return GetSize();
-}
-
 void CFolderModel::RemoveAll() {
   nameIndex_.clear();
   nameIndexBuilt_ = false;
   nameIndexUnsorted_ = true;
-  CBrowserItemArray::RemoveAll();
+  records_.RemoveAll();
 }
 
-void CFolderModel::RemoveAt(int32_t index, int32_t n) {
+void CFolderModel::TakeReadRecords() {
   nameIndex_.clear();
   nameIndexBuilt_ = false;
-  nameIndexUnsorted_ = true;
-  CBrowserItemArray::RemoveAt(index, n);
-}
-
-bool CFolderModel::LoadRecords(uint32_t count, const RecordReader& read) {
-  nameIndex_.clear();
-  nameIndexBuilt_ = false;
-  if (!CBrowserItemArray::LoadRecords(count, read)) return false;
   for (int32_t i = 0; i < GetSize(); ++i) {
     BROWSERITEM* item = GetItem(i);
     item->bVanished = 1;
     item->nDescIndex = -1;
     item->nRank = -1;
   }
-  return true;
 }
 
 void CFolderModel::BuildNameIndex() {
@@ -760,10 +723,10 @@ void CFolderModel::RemoveVanished(bool* changed) {
     BROWSERITEM* item = GetItem(i);
     if (!item->bVanished) keep.push_back(std::move(*item));
   }
-  CBrowserItemArray::RemoveAll();
+  records_.RemoveAll();
   nameIndex_.clear();
   nameIndexBuilt_ = false;
-  if (!keep.empty() && SetSize(static_cast<int32_t>(keep.size()))) {
+  if (!keep.empty() && records_.SetSize(static_cast<int32_t>(keep.size()))) {
     for (size_t i = 0; i < keep.size(); ++i) *GetItem(static_cast<int32_t>(i)) = std::move(keep[i]);
   }
   BuildNameIndex();
@@ -803,7 +766,7 @@ void CFolderModel::DropThumbnails(BROWSERITEM* item) {
     drop(GetItem(i));
     if (catalog) catalog->DropThumbnail(folder_ + GetItem(i)->szName);
   }
-  cache_.ResetThumbnails(*this, TRUE);
+  cache_.ResetThumbnails(records_, TRUE);
 }
 
 // --- Opening and merging -----------------------------------------------------
@@ -858,7 +821,9 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
           // Listed or armed after the records instead.
         }
       }
-      if (!cache_.ReadFolderItems(*this, TRUE)) RemoveAll();
+      // The model is empty here: the records read are all there is.
+      if (cache_.ReadFolderItems(records_, TRUE)) TakeReadRecords();
+      else RemoveAll();
       int width = 0, height = 0;
       const bool cellsKnown = cache_.GetCellSize(&width, &height) != FALSE;
       for (int32_t i = 0; i < GetSize(); ++i) {

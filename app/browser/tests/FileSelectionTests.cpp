@@ -112,7 +112,7 @@ TEST_F(FileSelectionTest, ModesTakeKindsRanksAndShortcutsAsAsked) {
   // Indexes past 65,535 are kept whole.
   CFolderModel big;
   big.SetFolderPath("Cam/");
-  ASSERT_TRUE(big.SetSize(70001));
+  ASSERT_TRUE(big.Records().SetSize(70001));
   std::snprintf(big.GetItem(70000)->szName, 260, "last.jpg");
   big.GetItem(70000)->nKind = BI_KIND_IMAGE;
   CFileSelection far(big, {70000}, SELECT_SELECTED, BI_KIND_IMAGE, FALSE);

@@ -235,7 +235,7 @@ TEST_F(FolderModelTest, ReopeningMergesCachedRecordsAndRefreshFollowsTheDisk) {
     BROWSERITEM* item = model_.GetItem(i);
     ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(256, static_cast<uint8_t>(i))));
     item->nWidth = 32;
-    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_.Records(), i, 96, 96));
   }
   model_.SaveFolderState();
 
@@ -299,7 +299,7 @@ TEST_F(FolderModelTest, ALargeFolderIsListedWhileItsRecordsAreRead) {
   for (int i = 0; i < kCount; ++i) Touch("p" + std::to_string(10000 + i) + ".jpg");
   model_.Open(Folder(), FALSE);
   ASSERT_EQ(model_.GetSize(), kCount);
-  ASSERT_TRUE(model_.Cache().WriteFolderItems(model_));
+  ASSERT_TRUE(model_.Cache().WriteFolderItems(model_.Records()));
   model_.SaveFolderState();
   fs::remove(dir_ / "p10005.jpg");
   Touch("extra.jpg");
@@ -331,7 +331,7 @@ TEST_F(FolderModelTest, ListedFileIsComparedByTimeAsTheListingGivesIt) {
   ASSERT_EQ(model_.GetSize(), 2);
   for (int32_t i = 0; i < model_.GetSize(); ++i) {
     ASSERT_TRUE(SetBrowserItemThumb(model_.GetItem(i), std::vector<uint8_t>(64, 1)));
-    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_.Records(), i, 96, 96));
   }
   model_.SaveFolderState();
   const fs::path touched = dir_ / "touched.jpg";
@@ -360,7 +360,7 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
     const auto k = std::find(names.begin(), names.end(), std::string(item->szName)) - names.begin();
     ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(64, static_cast<uint8_t>(k))));
     item->nWidth = 100 + static_cast<int32_t>(k);
-    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_, i, 96, 96));
+    ASSERT_TRUE(model_.Cache().StoreThumbnail(model_.Records(), i, 96, 96));
   }
   model_.SaveFolderState();
   // Descriptions written elsewhere, under upper-case names.
@@ -523,7 +523,7 @@ TEST_F(FolderModelTest, ShortcutsListAsTheirTargetsAndChangedFilesAreMadeAgain) 
 
 TEST(FolderModelView, TrimKeepsThumbnailsAroundTheTopAndFitsKeepProportions) {
   CFolderModel model;
-  ASSERT_TRUE(model.SetSize(200));
+  ASSERT_TRUE(model.Records().SetSize(200));
   for (int32_t i = 0; i < 200; ++i) {
     BROWSERITEM* item = model.GetItem(i);
     ASSERT_TRUE(SetBrowserItemThumb(item, std::vector<uint8_t>(4)));

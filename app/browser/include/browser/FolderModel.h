@@ -4,6 +4,10 @@
 // thumbnail cache, filtered by kind and by the preferences, sorted by one of
 // eighteen keys, with the folder's descriptions and ranks.
 //
+// The model owns its records (a BROWSERITEM array) and keeps a name index
+// over them: records change through the model's own functions, which keep
+// that index, and reach the cache's record files through Records().
+//
 // Locks: the model mutex serialises Open and Refresh; the item mutex guards
 // the item array against the loader (a thread holding both takes the model
 // mutex first). Names match exactly ("a.jpg" and "A.jpg" are two items);
@@ -64,7 +68,7 @@ class CPdfRenderer;
 class CThumbnailLoader;
 class CThumbnailMaker;
 
-class CFolderModel : public CBrowserItemArray, public IThumbnailJobs {
+class CFolderModel : public IThumbnailJobs {
  public:
   // Kind and flags of a file by its name (FILEKIND codes and bits).
   using Classifier = std::function<int(const char* name, DWORD* flags)>;
@@ -97,19 +101,19 @@ class CFolderModel : public CBrowserItemArray, public IThumbnailJobs {
   void SetFolderPath(const std::string& path);
   int GetSourceType() const override { return sourceType_; }
 
-  // Items. GetSize and GetItem are the array's, also seen by the loader.
-  int32_t GetSize() const override { return CBrowserItemArray::GetSize(); }
-  BROWSERITEM* GetItem(int32_t index) override { return CBrowserItemArray::GetItem(index); }
-  const BROWSERITEM* GetItem(int32_t index) const { return CBrowserItemArray::GetItem(index); }
+  // Items. GetItem does not check the index; GetItemAt gives null outside.
+  int32_t GetSize() const override { return records_.GetSize(); }
+  BROWSERITEM* GetItem(int32_t index) override { return records_.GetItem(index); }
+  const BROWSERITEM* GetItem(int32_t index) const { return records_.GetItem(index); }
   BROWSERITEM* GetItemAt(int32_t index);
   // The record hands over its thumbnail.
   int32_t AddItem(BROWSERITEM&& item);
-  void SetItem(int32_t index, BROWSERITEM&& item, bool grow);
-  int32_t InsertItem(int32_t index, BROWSERITEM&& item);
-  void RemoveAll() override;
-  void RemoveAt(int32_t index, int32_t n = 1) override;
-  // Loaded records come in unseen, without descriptions or ranks.
-  bool LoadRecords(uint32_t count, const RecordReader& read) override;
+  void RemoveAll();
+  // The record array itself, for the cache's record files and for records
+  // made in place (SetSize gives initial records). The name index does not
+  // follow what changes through it: the model's own functions keep it.
+  CBrowserItemArray& Records() { return records_; }
+  const CBrowserItemArray& Records() const { return records_; }
   // The item of exactly that name, -1 when none. With keepOrder the name
   // index is searched as it is, over its first `count` entries (all when
   // count < 1).
@@ -383,6 +387,12 @@ class CFolderModel : public CBrowserItemArray, public IThumbnailJobs {
   int BuildFolder(const std::string& folder, IBrowserProgress* progress, const BrowseProc& browseTo);
   int ClearFolder(const std::string& folder, BOOL withSubfolders, BOOL keepRecords, IBrowserProgress* progress);
 
+  // Records read back from the cache come in unseen, without descriptions
+  // or ranks; the name index is made again.
+  void TakeReadRecords();
+
+  // First, so that it ends last, after everything that may still look at it.
+  CBrowserItemArray records_;
   FolderModelSettings settings_;
   Classifier classify_;
   ExifTextProvider exifText_;
