@@ -11,6 +11,7 @@
 #include "k32Comm/SystemInfo.h"
 #include "pcdisc/DiscLayout.h"
 #include "pcdisc/ElfNeeds.h"
+#include "pcdisc/PixbufLoaders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
@@ -138,6 +139,14 @@ bool CPCDiscSource::Build(const std::string& package) {
     m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPluginFolder + "/" + file.filename().string(), file});
     needing.push_back(file);
   }
+  // The toolkit's picture loaders (the theme's icons), listed for the disc.
+  const PixbufLoaderSet loaders =
+      SystemPixbufLoaders(std::string(kRuntimeFolder) + "/" + kLibraryFolder + "/" + kPixbufLoaderFolder);
+  m_pixbufLoaderList = loaders.list;
+  for (const fs::path& file : loaders.modules) {
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPixbufLoaderFolder + "/" + file.filename().string(), file});
+    needing.push_back(file);
+  }
   // The desktop libraries all these need that a plain desktop lacks (the
   // toolkit, the codecs, ...), under the names the loader asks for.
   for (const fs::path& file : DesktopLibraries(m_module, needing))
@@ -203,6 +212,13 @@ bool CPCDiscSource::MakeGeneratedFiles() {
     return Fail("The disc's autorun files cannot be written.");
   fs::permissions(m_autorunScript, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec, ec);
+  // The picture loaders' list, paths relative to the disc's root.
+  if (!m_pixbufLoaderList.empty()) {
+    const fs::path list = m_folder / "loaders.cache";
+    if (!platform::WriteFileAtomic(list, m_pixbufLoaderList, ec))
+      return Fail("The disc's list of picture loaders cannot be written.");
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPixbufLoaderList, list});
+  }
   // The product information beside the player.
   PRODUCTINFO info{};
   klcGetInfo(0, KLC_INFO_PRODUCT, &info);

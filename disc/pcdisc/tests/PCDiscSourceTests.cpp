@@ -23,6 +23,7 @@
 #include "pcdisc/ElfNeeds.h"
 #include "pcdisc/PCDiscExtraFiles.h"
 #include "pcdisc/PCDiscSource.h"
+#include "pcdisc/PixbufLoaders.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Sync.h"
@@ -161,6 +162,25 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
         EXPECT_EQ(files[std::string("Kavlo/lib/") + plugin + library], found) << library;
     for (const auto& [place, source] : files)
       EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(fs::path(place).filename().string())) << place;
+    // The toolkit's picture loaders, listed by paths on the disc.
+    if (const fs::path svg = pcdisc::FindSystemLibrary("libpixbufloader-svg.so", "gdk-pixbuf-2.0/2.10.0/loaders");
+        !svg.empty()) {
+      const fs::path carried = files["Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so"];
+      ASSERT_FALSE(carried.empty());
+      EXPECT_EQ(fs::canonical(carried), fs::canonical(svg));
+      const std::string list = Read(files["Kavlo/lib/gdk-pixbuf-2.0/loaders.cache"]);
+      EXPECT_NE(list.find("\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so\"\n"), std::string::npos) << list;
+      // Every entry whole: the machine's list with the disc's folder in
+      // front of each module.
+      std::string machine = Read(svg.parent_path().parent_path() / "loaders.cache");
+      const size_t svgEnd = machine.find("/libpixbufloader-svg.so\"\n");
+      ASSERT_NE(svgEnd, std::string::npos) << machine;
+      const size_t svgStart = machine.rfind("\n\"", svgEnd) + 2;
+      const std::string folder = machine.substr(svgStart, svgEnd - svgStart);
+      for (size_t at = 0; (at = machine.find("\"" + folder + "/", at)) != std::string::npos;)
+        machine.replace(at + 1, folder.size(), "Kavlo/lib/gdk-pixbuf-2.0/loaders");
+      EXPECT_EQ(list, machine);
+    }
     EXPECT_EQ(files["Media/a-1.jpg"], root_ / "home" / "a.jpg");
     EXPECT_EQ(Read(files["autorun.inf"]), "[autorun]\r\nopen=Discstart\r\nicon=Discstart\r\n");
     EXPECT_NE(fs::status(files["autorun.sh"]).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -294,15 +314,52 @@ TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
   fs::remove_all(dir);
 }
 
+// The toolkit's picture loaders go on the disc with a list of their own:
+// module paths relative to the disc's root, entries of modules the machine
+// lacks (or of paths that are not a plain module's) left out. Only an
+// entry's first line is its module: the patterns of XBM and XPM files start
+// with "/ too, and each kept entry keeps all its lines (a pattern lost or an
+// entry run into the next one makes the toolkit's reader free memory it
+// never allocated).
+TEST(PCDiscRuntime, PictureLoadersAreListedRelativeToTheDiscsRoot) {
+  const std::string system =
+      "# GdkPixbuf Image Loader Modules file\n#\n"
+      "\"/usr/lib/loaders/libpixbufloader-svg.so\"\n\"svg\" 6 \"gdk-pixbuf\" \"SVG\" \"LGPL\"\n\"image/svg+xml\" \"\"\n\n"
+      "\"/usr/lib/loaders/libpixbufloader-gone.so\"\n\"gone\" 4 \"gdk-pixbuf\" \"Gone\" \"LGPL\"\n\"/*\" \"\" 50\n\n"
+      "\"/usr/lib/loaders/odd\\\"name.so\"\n\"odd\" 4 \"gdk-pixbuf\" \"Odd\" \"LGPL\"\n\n"
+      "\"loaders/libpixbufloader-relative.so\"\n\"rel\" 4 \"gdk-pixbuf\" \"Rel\" \"LGPL\"\n\n"
+      "\"/usr/lib/loaders/libpixbufloader-xbm.so\"\n\"xbm\" 4 \"gdk-pixbuf\" \"XBM\" \"LGPL\"\n"
+      "\"#define \" \"\" 100\n\"/*\" \"\" 50\n\n"
+      "\"/usr/lib/loaders/libpixbufloader-xpm.so\"\n\"xpm\" 4 \"gdk-pixbuf\" \"XPM\" \"LGPL\"\n"
+      "\"/* XPM */\" \"\" 100\n\n\n";
+  const auto set = pcdisc::RewritePixbufLoaderList(system, "Kavlo/lib/gdk-pixbuf-2.0/loaders",
+                                                   [](const fs::path& p) { return p.filename() != "libpixbufloader-gone.so"; });
+  EXPECT_EQ(set.modules, (std::vector<fs::path>{"/usr/lib/loaders/libpixbufloader-svg.so",
+                                                "/usr/lib/loaders/libpixbufloader-xbm.so",
+                                                "/usr/lib/loaders/libpixbufloader-xpm.so"}));
+  EXPECT_EQ(set.list,
+            "# GdkPixbuf Image Loader Modules file\n#\n"
+            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so\"\n\"svg\" 6 \"gdk-pixbuf\" \"SVG\" \"LGPL\"\n"
+            "\"image/svg+xml\" \"\"\n\n"
+            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-xbm.so\"\n\"xbm\" 4 \"gdk-pixbuf\" \"XBM\" \"LGPL\"\n"
+            "\"#define \" \"\" 100\n\"/*\" \"\" 50\n\n"
+            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-xpm.so\"\n\"xpm\" 4 \"gdk-pixbuf\" \"XPM\" \"LGPL\"\n"
+            "\"/* XPM */\" \"\" 100\n\n\n");
+  // No module at all: no list.
+  EXPECT_TRUE(pcdisc::RewritePixbufLoaderList(system, "x", [](const fs::path&) { return false; }).list.empty());
+}
+
 // The launcher started from a disc mounted at a path with blanks: the player
 // beside it gets its path and the package as whole arguments.
 TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   const fs::path mount = Scratch("pcdisc launcher") / "My Photos disc";
   const fs::path record = mount.parent_path() / "arguments.txt";
   Write(mount / "Kavlo" / "Showplayer",
-        "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+        "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+        "printf '%s\\n' \"$GDK_PIXBUF_MODULE_FILE\"; } > '" +
             record.string() + ".part' && mv '" + record.string() + ".part' '" + record.string() + "'\n");
   fs::permissions(mount / "Kavlo" / "Showplayer", fs::perms::owner_all);
+  Write(mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache", "# the disc's picture loaders\n");
   const std::vector<std::string> argv{(kProgramFolder / "Discstart").string()};
   HANDLE launcher = platform::SpawnProcess(argv, mount);
   ASSERT_NE(launcher, nullptr);
@@ -313,7 +370,8 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   EXPECT_EQ(code, 0u);
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Read(record), (mount / "Kavlo" / "Showplayer").string() + "\n-s\n" +
-                              (mount / "Media" / "AutoSlideShow.kes").string() + "\n");
+                              (mount / "Media" / "AutoSlideShow.kes").string() + "\n" +
+                              (mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache").string() + "\n");
   // With no player on the disc it still ends with 0.
   fs::remove(mount / "Kavlo" / "Showplayer");
   launcher = platform::SpawnProcess(argv, mount);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <cstdio>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -331,6 +332,9 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
   ASSERT_GT(base, 10);
   bind(std::filesystem::canonical("/lib64/ld-linux-x86-64.so.2"), "/lib64/ld-linux-x86-64.so.2", false);
   argv.insert(argv.end(), {"--chdir", mount.string(), (mount / pcdisc::kLauncherName).string()});
+  // What the launcher and the player write to their error stream.
+  const auto errors = mount.parent_path() / "stderr.txt";
+  argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.string()});
   const auto player = mount / pcdisc::kRuntimeFolder / pcdisc::kPlayerName;
   HANDLE launcher = platform::SpawnProcess(argv, "/");
   ASSERT_NE(launcher, nullptr);
@@ -345,6 +349,17 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
   EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-clean-root-playing.png"))
       << "no slide filled the screen";
   EndPlayer(player, pid);
+  // The toolkit found its picture loaders on the disc: no theme icon or
+  // loader warnings.
+  std::ifstream in(errors);
+  std::string line, warnings;
+  while (std::getline(in, line)) {
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("pixbuf") != std::string::npos || lower.find("icon") != std::string::npos)
+      warnings += line + "\n";
+  }
+  EXPECT_TRUE(warnings.empty()) << warnings;
 }
 
 }  // namespace

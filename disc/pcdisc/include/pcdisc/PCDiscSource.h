@@ -73,6 +73,7 @@ class CPCDiscSource {
   std::filesystem::path m_autorunScript;
   std::filesystem::path m_information;
   std::filesystem::path m_settingsCopy;
+  std::string m_pixbufLoaderList;  // the disc's list of the toolkit's picture loaders
   std::string m_error;
 };
 
