@@ -1,10 +1,10 @@
 // The RAW decoder over LibRaw.
 
 #include "klibraw/KLibRaw.h"
+#include "platform/Bands.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,37 +19,10 @@
 
 namespace {
 
-// The cores this process may run on (more threads than that only take
-// turns on them), else the machine's.
-unsigned CoresAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Runs work(first, last) over [0, rows) in bands, one a core, each band's
 // start a multiple of `align`; small pictures stay on this thread.
 void InBands(int rows, size_t pixels, int align, const std::function<void(int, int)>& work) {
-  if (rows <= 0) return;
-  const unsigned cores = pixels < (size_t{1} << 18) ? 1u : std::clamp(CoresAllowed(), 1u, 8u);
-  int band = (rows + static_cast<int>(cores) - 1) / static_cast<int>(cores);
-  band = (band + align - 1) / align * align;
-  if (band >= rows) {
-    work(0, rows);
-    return;
-  }
-  std::vector<std::thread> workers;
-  for (int first = band; first < rows; first += band) {
-    const int last = std::min(rows, first + band);
-    try {
-      workers.emplace_back(work, first, last);
-    } catch (const std::system_error&) {
-      work(first, last);  // no thread to be had: this one does the band
-    }
-  }
-  work(0, band);
-  for (std::thread& t : workers) t.join();
+  platform::RunInBands(rows, pixels, align, work);
 }
 
 // LibRaw with its per-pixel passes (the copy out of the sensor's data, the

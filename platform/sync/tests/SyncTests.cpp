@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/Bands.h"
 #include "platform/CriticalSection.h"
 #include "platform/ObjectName.h"
 #include "platform/Sync.h"
@@ -276,6 +279,34 @@ TEST(ObjectNames, EncodedNamesStayInOneFolderEntry) {
   EXPECT_LE(a.size(), 200u);
   EXPECT_EQ(a.find('/'), std::string::npos);
   EXPECT_NE(a, platform::EncodeObjectName(longB));
+}
+
+TEST(Bands, EveryRowIsWorkedOnceInBandsThatStartAligned) {
+  struct Case {
+    int rows;
+    size_t pixels;
+    int align;
+  } cases[] = {
+      {0, 0, 1},        {1, 1, 1},          {7, 7 * 5, 1},  // small: one band on this thread
+      {4000, 24000000, 1}, {4000, 24000000, 16}, {3, 1 << 20, 1}, {1001, 1 << 22, 2},
+  };
+  for (const Case& c : cases) {
+    std::mutex lock;
+    std::vector<int> seen(static_cast<size_t>(c.rows), 0);
+    std::vector<std::pair<int, int>> bands;
+    platform::RunInBands(c.rows, c.pixels, c.align, [&](int first, int last) {
+      std::lock_guard<std::mutex> hold(lock);
+      bands.emplace_back(first, last);
+      for (int row = first; row < last; ++row) ++seen[static_cast<size_t>(row)];
+    });
+    for (int row = 0; row < c.rows; ++row) EXPECT_EQ(seen[static_cast<size_t>(row)], 1) << c.rows << " row " << row;
+    for (const auto& [first, last] : bands) {
+      EXPECT_EQ(first % c.align, 0) << c.rows;
+      EXPECT_LT(first, last) << c.rows;
+    }
+    if (c.pixels < (size_t{1} << 18)) EXPECT_LE(bands.size(), 1u) << c.rows;
+    EXPECT_LE(bands.size(), static_cast<size_t>(std::min(8u, platform::CoresAllowed()))) << c.rows;
+  }
 }
 
 }  // namespace

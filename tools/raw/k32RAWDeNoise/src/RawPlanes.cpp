@@ -2,7 +2,8 @@
 
 #include "k32RAWDeNoise/RawPlanes.h"
 
-#include <sched.h>
+#include "platform/Bands.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -23,40 +24,8 @@ void Picture16s::Alloc(int w, int h) {
   px.assign(static_cast<size_t>(w) * h * 3, 0);
 }
 
-namespace {
-
-// The cores this process may run on (more threads than that only take
-// turns on them), else the machine's.
-unsigned CoresAllowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-}  // namespace
-
 void InBands(int rows, size_t pixels, const std::function<void(int, int)>& work) {
-  if (rows <= 0) return;
-  // Below a quarter megapixel the threads cost more than they save.
-  const int cores = pixels < (size_t{1} << 18) ? 1 : static_cast<int>(std::clamp(CoresAllowed(), 1u, 8u));
-  const int bands = std::min(cores, rows);
-  if (bands <= 1) {
-    work(0, rows);
-    return;
-  }
-  const int band = (rows + bands - 1) / bands;
-  std::vector<std::thread> workers;
-  for (int first = band; first < rows; first += band) {
-    const int last = std::min(rows, first + band);
-    try {
-      workers.emplace_back(work, first, last);
-    } catch (const std::system_error&) {
-      work(first, last);  // no thread to be had: this one does the band
-    }
-  }
-  work(0, std::min(rows, band));
-  for (std::thread& t : workers) t.join();
+  platform::RunInBands(rows, pixels, 1, work);
 }
 
 void CopyReplicateBorder(const Plane16s& src, Plane16s& dst, int border) {
