@@ -1,6 +1,7 @@
 #include "platform/ui/HelpViewer.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
@@ -9,9 +10,11 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/HelpFile.h"
@@ -28,6 +31,7 @@ constexpr std::streamsize kPopupReadLimit = 64 * 1024;
 struct Viewers {
   std::map<std::string, std::unique_ptr<wxHtmlHelpController>> books;
   wxHtmlHelpController* last = nullptr;
+  std::set<wxHtmlHelpController*> sized;  // windows given their first size
   std::string popup;
 };
 
@@ -112,7 +116,17 @@ bool ShowPage(const HelpPage& page, bool popup) {
   if (controller == nullptr) return false;
   State().last = controller;
   if (!controller->Display(wxString::FromUTF8(page.page))) return false;
-  if (wxFrame* frame = controller->GetFrame()) frame->Raise();
+  if (wxFrame* frame = controller->GetFrame()) {
+    // The toolkit opens its help window at 700 x 480 whatever the screen:
+    // the first time, most of the screen's work area, centred, so a page
+    // reads without scrolling sideways beside its contents.
+    if (State().sized.insert(controller).second) {
+      const wxRect area = wxDisplay(frame).GetClientArea();
+      frame->SetSize(wxSize(std::min(1000, area.width * 3 / 4), std::min(760, area.height * 4 / 5)));
+      frame->CentreOnScreen();
+    }
+    frame->Raise();
+  }
   return true;
 }
 
