@@ -255,8 +255,11 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
         if (!shot) {
           for (wxWindow* w : wxTopLevelWindows)
             if (w->IsShown() && vmbuitest::FindChildById(w, 1024) && vmbuitest::FindChildById(w, 1041)) {
+              // The shot runs the event loop, which may end the box and
+              // change the list of windows: no further step through it.
               vmbuitest::SaveScreenshot(w, "download-progress");
               shot = true;
+              break;
             }
         }
         return !commands->DownloadRunning();

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "platform/ui/Application.h"
 #include "testing/TestEnvironment.h"
@@ -142,6 +144,16 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   if (!window->IsShown()) window->Show();
   if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
 
+  // The waits below run the event loop, and a window that ends by itself
+  // (a progress box whose work is done) may be destroyed meanwhile: then
+  // there is nothing to shoot, and that is no fault of the test.
+  wxWeakRef<wxWindow> alive(window);
+  auto gone = [&] {
+    if (alive) return false;
+    std::fprintf(stderr, "screenshot %s: the window closed before it was shot\n", name.c_str());
+    return true;
+  };
+
   // Wait for the window's first paint after this call, then until the
   // picture stops changing: the controls inside have painted too.
   bool painted = false;
@@ -152,7 +164,8 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   window->Bind(wxEVT_PAINT, onPaint);
   window->Refresh();
   window->Update();
-  platform::ui::RunModalLoop([&] { return painted && window->IsShownOnScreen(); }, 3000);
+  platform::ui::RunModalLoop([&] { return !alive || (painted && window->IsShownOnScreen()); }, 3000);
+  if (gone()) return {};
   window->Unbind(wxEVT_PAINT, onPaint);
 
   const wxSize size = window->GetClientSize();
@@ -167,6 +180,7 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   const auto grabStart = std::chrono::steady_clock::now();
   while (same < 2 && std::chrono::steady_clock::now() - grabStart < 3s) {
     Pause(100ms);
+    if (gone()) return {};
     wxImage next = Grab(window, size);
     same = SamePixels(image, next) && !IsSingleColour(next) ? same + 1 : 0;
     image = std::move(next);
