@@ -33,11 +33,6 @@ struct Settings {
 std::mutex gMutex;
 Settings gSettings;
 
-struct ProfileCloser {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
-using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
-
 // The folders searched, worked out afresh on every call.
 std::vector<fs::path> ProfileFolders() {
   std::vector<fs::path> folders;

@@ -2,13 +2,22 @@
 // CMYK colour management: the installed CMYK profiles, the settings given
 // by gfnSetCmykDefault, and turning a CMYK buffer into RGB with them.
 
+#include <lcms2.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "k32Base/k32Base.h"
 
 namespace vmbbuf {
+
+// An lcms2 profile handle that closes itself.
+struct ProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using ProfilePtr = std::unique_ptr<void, ProfileCloser>;
 
 // Every CMYK profile (*.icc, *.icm) in the usual folders, by file name.
 std::vector<std::filesystem::path> FindCmykProfiles();

@@ -89,15 +89,6 @@ std::string EmbeddedJpegIccProfile(const char* path) {
 
 }  // namespace vmbbuf
 
-namespace {
-
-struct PrintProfileCloser {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
-using PrintProfilePtr = std::unique_ptr<void, PrintProfileCloser>;
-
-}  // namespace
-
 extern "C" BOOL gfnPrintColorMatch(const char* path, HBUF32 rgb) {
   using namespace vmbbuf;
   BUFINFO info{};
@@ -107,7 +98,7 @@ extern "C" BOOL gfnPrintColorMatch(const char* path, HBUF32 rgb) {
   int intent = INTENT_PERCEPTUAL;
   const std::filesystem::path printer = ActiveCmykProfile(intent);
   const std::string embedded = path ? EmbeddedJpegIccProfile(path) : std::string();
-  PrintProfilePtr source(embedded.empty() ? nullptr
+  ProfilePtr source(embedded.empty() ? nullptr
                                      : cmsOpenProfileFromMem(embedded.data(),
                                                              static_cast<cmsUInt32Number>(embedded.size())));
   // A profile that is not an RGB one cannot describe these pixels.
@@ -115,8 +106,8 @@ extern "C" BOOL gfnPrintColorMatch(const char* path, HBUF32 rgb) {
   // Nothing to do: sRGB pixels and no printer profile.
   if (!source && printer.empty()) return TRUE;
   if (!source) source.reset(cmsCreate_sRGBProfile());
-  PrintProfilePtr page(cmsCreate_sRGBProfile());
-  PrintProfilePtr press(printer.empty() ? nullptr : cmsOpenProfileFromFile(printer.c_str(), "r"));
+  ProfilePtr page(cmsCreate_sRGBProfile());
+  ProfilePtr press(printer.empty() ? nullptr : cmsOpenProfileFromFile(printer.c_str(), "r"));
   cmsHTRANSFORM t = nullptr;
   if (press) {
     // To the printer's inks with the chosen intent, and back to the page's
