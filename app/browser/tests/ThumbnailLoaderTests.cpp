@@ -336,10 +336,10 @@ class Posted {
   // Waits for a message with that number and lParam (any when -1). Beside
   // busy loops on every core a pass over a large folder outlasted 20 s: the
   // limit only catches a message that never comes, so it is far above any
-  // real pass, and under a case's 120 s.
-  bool WaitFor(UINT message, LPARAM lParam = -1, size_t from = 0) {
+  // real pass, and under a case's limit.
+  bool WaitFor(UINT message, LPARAM lParam = -1, size_t from = 0, std::chrono::seconds limit = 90s) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, 90s, [&] {
+    return cv_.wait_for(lock, limit, [&] {
       for (size_t i = from; i < messages_.size(); ++i) {
         if (messages_[i].message == message && (lParam == -1 || messages_[i].lParam == lParam)) return true;
       }
@@ -774,23 +774,34 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
 // records were still unread when it ended (the loader reads them back
 // later). Here the opening waits for every record, so that what is kept
 // does not depend on the machine's load.
+//
+// A folder is listed beside its records only once its cache entry holds a
+// record for more than a thousand files, and a file gets its record when
+// its thumbnail is stored: the cold pass has to make them all (a pass
+// stopped early, or files that are not pictures, leave too few records and
+// the warm open reads nothing back). The files past the first screen are
+// as large as their thumbnails, so that the makers only decode them.
 TEST_F(RealLoaderTest, AWarmOpenOfALargeFolderHoldsItsFirstScreenFromTheCache) {
   struct WaitsForAll {
     WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(true); }
     ~WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(false); }
   } waitsForAll;
   constexpr int kCount = 1100;  // listed beside its records
-  const std::string tiny = vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36), 85);
+  const std::string plain = vmbtest::EncodeJpeg(vmbtest::MakeGradient(96, 72), 85);
   for (int i = 0; i < kCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof(name), "p%04d.jpg", i);
-    vmbtest::WriteFile(dir_ / name, i < 12 ? vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36, 3, i), 85) : tiny);
+    vmbtest::WriteFile(dir_ / name, i < 12 ? vmbtest::EncodeJpeg(vmbtest::MakeGradient(48, 36, 3, i), 85) : plain);
   }
   Start();
   model_.SetPageEstimate(12);
   model_.SetVisibleRange(0, 12);
   model_.WakeLoader();
-  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  // The makers run below normal priority: beside a busy loop on every core
+  // they get a fraction of a core each, and this pass took over 90 s with
+  // smaller pictures that had to be scaled up. The limit only catches a
+  // pass that never ends; it stays under a case's limit of 360 s.
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED, -1, 0, 300s));
   model_.PauseLoader();
   const std::vector<Outcome> cold = Outcomes(model_);
   const auto other = vmbtest::MakeScratchDir("other");
