@@ -98,6 +98,20 @@ TEST(RawOptionRecord, DevelopsAFileOfTheToldSize) {
   // The settings went to the development library.
   EXPECT_EQ(GetRawAdjustSettings().mode, kWbDaylight);
   EXPECT_FLOAT_EQ(GetRawAdjustSettings().bright, 0.45f - 20 * 0.0025f);
+  // Developed where the decoder keeps the picture: what a copy handed to
+  // the development library gives with the same settings.
+  {
+    ASSERT_EQ(InitDCRaw(path.c_str()), 1);
+    QuickInterpolate();
+    ASSERT_EQ(ConvertRawToRGB(), 1);
+    std::vector<WORD> decoded(out.size());
+    ASSERT_EQ(GetImageData16(decoded.data(), decoded.size() * 2, nullptr), 1);
+    FreeDCRaw();
+    SetRawImageData(decoded.data(), 64, 48, 16);
+    std::vector<WORD> copied(out.size());
+    ASSERT_EQ(GetAdjustedRawImageData(copied.data()), 1);
+    EXPECT_EQ(out, copied);
+  }
   _RAW_OPTION got{};
   GetRawOption(&got);
 

@@ -78,6 +78,10 @@ void FilterWiener(const Plane16s& src, Plane16s& dst, int radius, double& noise)
 // weights; results saturate.
 void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divisor);
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
+// One row of Filter3x3f: `width` values into `d` from three rows of
+// width + 2 (the row above, its own, the row below, each bordered).
+void Filter3x3fRow(const int16_t* r0, const int16_t* r1, const int16_t* r2, int16_t* d, int width,
+                   const float kernel[9]);
 
 // Full-range YCbCr (the JPEG conversion) on signed values: Y keeps the RGB
 // values' offset, the chroma planes are centred on 0. One pixel each way,
