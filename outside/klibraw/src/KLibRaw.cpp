@@ -231,16 +231,19 @@ class BandedLibRaw : public LibRaw {
   }
 
   // In the camera's own colours the pass only counts the histogram (of
-  // every eighth level); other outputs go to the library's own pass.
+  // every eighth level); other outputs go to the library's own pass. The
+  // histogram serves only the automatic brightness: without it, it stays
+  // empty and the pass is not made.
   void convert_to_rgb_loop(float out_cam[3][4]) override {
     auto& out = libraw_internal_data.output_data;
     if (!libraw_internal_data.internal_output_params.raw_color || !out.histogram)
       return LibRaw::convert_to_rgb_loop(out_cam);
+    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+    if (imgdata.params.no_auto_bright) return;
     const auto& s = imgdata.sizes;
     const int colors = std::clamp(imgdata.idata.colors, 0, 4);
     const size_t cols = s.width;
     const ushort(*image)[4] = imgdata.image;
-    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
     std::mutex merge;
     InBands(s.height, cols * s.height, 1, [&](int first, int last) {
       std::vector<int> counts(static_cast<size_t>(LIBRAW_HISTOGRAM_SIZE) * 4, 0);

@@ -215,9 +215,7 @@ int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride, 
       for (int x = 0; x < width; ++x) {
         const int16_t rgb[3] = {static_cast<int16_t>(s[x * 4] - 32768), static_cast<int16_t>(s[x * 4 + 1] - 32768),
                                 static_cast<int16_t>(s[x * 4 + 2] - 32768)};
-        int16_t ycc[3];
-        rawdn::PixelToYCC(rgb, ycc);
-        l[x + 1] = ycc[0];
+        l[x + 1] = rawdn::PixelToY(rgb);
       }
       l[0] = l[1];
       l[width + 1] = l[width];
@@ -284,8 +282,8 @@ int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride, 
                                      static_cast<int16_t>(d[x * 4 + 1] - 32768),
                                      static_cast<int16_t>(d[x * 4 + 2] - 32768)};
             int16_t ycc[3], rgb[3];
-            rawdn::PixelToYCC(rgb0, ycc);
             ycc[0] = sharp[x];
+            rawdn::PixelToChroma(rgb0, ycc[1], ycc[2]);
             rawdn::PixelToRGB(ycc, rgb);
             for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[static_cast<WORD>(rgb[c] + 32768)];
           }
