@@ -43,19 +43,6 @@ struct Block {
   const WORD* data() const { return px.get(); }
 };
 
-// The decoder's linear 16-bit picture of `dng` (decoded, then copied out);
-// false when it failed.
-bool Decode(const fs::path& dng, Block& pixels, int& w, int& h) {
-  InitDCRaw(dng.c_str());
-  QuickInterpolate();
-  if (ConvertRawToRGB() != 1 || !GetImageDimension(&w, &h)) return false;
-  pixels.Allocate(static_cast<size_t>(w) * h * 3);
-  WORD bits = 0;
-  const bool ok = GetImageData16(pixels.data(), pixels.size * 2, &bits) != 0;
-  FreeDCRaw();
-  return ok;
-}
-
 // A binary 16-bit PPM (big-endian samples), as dcraw_emu writes, of a
 // picture of `step` values a pixel (the first three written), a band of
 // rows at a time.
@@ -176,26 +163,39 @@ int main(int argc, char** argv) {
   std::printf("  peak resident size ours %.0f MB (this process), dcraw_emu %.0f MB\n", PeakMegabytes(false),
               PeakMegabytes(true));
 
-  // Our steps apart.
-  Block decoded;
+  // Our steps apart: the decode, then the development in place of a copy
+  // of the decoder's picture made before each round.
   int w = 0, h = 0;
   std::vector<vmbbench::Timing> decodes;
   for (int r = 0; r < rounds; ++r)
-    decodes.push_back(vmbbench::TimeWithProcessor([&] { Decode(dng, decoded, w, h); }, false));
+    decodes.push_back(vmbbench::TimeWithProcessor(
+        [&] {
+          InitDCRaw(dng.c_str());
+          QuickInterpolate();
+          oursOk = ConvertRawToRGB() == 1 && oursOk;
+        },
+        false));
   std::printf("\nour steps:\n");
   vmbbench::PrintTimings("decode (klibraw, bilinear)", decodes);
-  Block out;
-  out.Allocate(decoded.size);
+  Block decoded, kept, work;
+  const WORD* inPlace = GetImageDimension(&w, &h) ? GetImageData16InPlace() : nullptr;
+  if (!inPlace) return 1;
+  decoded.Allocate(static_cast<size_t>(w) * h * 3);
+  kept.Allocate(static_cast<size_t>(w) * h * 4);
+  std::copy_n(inPlace, kept.size, kept.data());
+  if (!GetImageData16(decoded.data(), decoded.size * 2, nullptr)) return 1;
+  FreeDCRaw();
+  work.Allocate(kept.size);
   for (int noise : {0, 50, 100}) {
     SetLumSmooth(noise);
     SetColorNoiseReduction(noise);
     SetSharpenValue(noise);
     std::vector<vmbbench::Timing> times;
     for (int round = 0; round < rounds; ++round) {
-      SetRawImageData(decoded.data(), w, h, 16);
-      times.push_back(vmbbench::TimeWithProcessor([&] { GetAdjustedRawImageData(out.data()); }, false));
+      std::copy_n(kept.data(), kept.size, work.data());
+      times.push_back(vmbbench::TimeWithProcessor([&] { DevelopRawImageInPlace(work.data(), w, h); }, false));
     }
-    vmbbench::PrintTimings("develop, noise " + std::to_string(noise), times);
+    vmbbench::PrintTimings("develop in place, noise " + std::to_string(noise), times);
   }
 
   // The preview: a 1600 x 1000 block developed after each change.
