@@ -149,7 +149,7 @@ void Filter3x3fRow(const int16_t* r0, const int16_t* r1, const int16_t* r2, int1
     const float s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] + kernel[3] * r1[x] +
                     kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] + kernel[6] * r2[x] + kernel[7] * r2[x + 1] +
                     kernel[8] * r2[x + 2];
-    d[x] = Saturate16s(s);
+    d[x] = Saturate16sNear(s);
   }
 }
 

@@ -375,4 +375,12 @@ TEST(RawPlanes, SaturateRoundsAsNearbyint) {
     const int16_t want = r <= -32768 ? -32768 : r >= 32767 ? 32767 : static_cast<int16_t>(r);
     ASSERT_EQ(rawdn::Saturate16s(v), want) << v;
   }
+  // The single-precision form of the colour conversions and the sharpening
+  // kernels agrees with it over their whole range: halves, values a step
+  // either side of them, and far beyond the 16-bit range both ways.
+  for (float v = -70000.0f; v <= 70000.0f; v += 0.25f)
+    for (float x : {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)})
+      ASSERT_EQ(rawdn::Saturate16sNear(x), rawdn::Saturate16s(x)) << x;
+  for (float x : {4194303.5f, -4194303.5f, 3999999.25f, -3e6f})
+    EXPECT_EQ(rawdn::Saturate16sNear(x), rawdn::Saturate16s(x)) << x;
 }

@@ -55,13 +55,15 @@ inline int16_t Saturate16s(double v) {
   return static_cast<int16_t>(r);
 }
 
-// Saturate16s of a value well inside +-2^51 (a weighted sum of a few
-// 16-bit values with small weights): the same result without a branch, so
-// that loops of it vectorise.
-inline int16_t Saturate16sNear(double v) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-  const double r = (v + kShift) - kShift;
-  return static_cast<int16_t>(r <= -32768.0 ? -32768.0 : r >= 32767.0 ? 32767.0 : r);
+// Saturate16s of a single-precision value inside +-2^22 (a weighted sum of
+// a few 16-bit values with small weights): the same result in single
+// precision and without a branch, so that loops of it vectorise four or
+// eight values at a time. Adding and taking away 1.5 * 2^23 rounds to the
+// nearest whole number in the current rounding mode, as there.
+inline int16_t Saturate16sNear(float v) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
+  const float r = (v + kShift) - kShift;
+  return static_cast<int16_t>(r <= -32768.0f ? -32768.0f : r >= 32767.0f ? 32767.0f : r);
 }
 
 // Calls work(first, last) for bands of rows covering [0, rows), on up to
@@ -84,11 +86,13 @@ void FilterWiener(const Plane16s& src, Plane16s& dst, int radius, double& noise)
 
 // A 3 x 3 kernel (rows top first) over `src` with a border of 1 into `dst`:
 // integer weights divided by `divisor` and rounded, or single-precision
-// weights; results saturate.
+// weights (within the bound Filter3x3fRow gives); results saturate.
 void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divisor);
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
 // One row of Filter3x3f: `width` values into `d` from three rows of
-// width + 2 (the row above, its own, the row below, each bordered).
+// width + 2 (the row above, its own, the row below, each bordered). The
+// weights' magnitudes sum to less than 64 (as the sharpening kernels'),
+// so that no sum leaves the range of Saturate16sNear.
 void Filter3x3fRow(const int16_t* r0, const int16_t* r1, const int16_t* r2, int16_t* d, int width,
                    const float kernel[9]);
 
