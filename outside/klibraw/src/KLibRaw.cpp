@@ -214,14 +214,19 @@ class BandedLibRaw : public LibRaw {
   void lin_interpolate_loop(int* code, int size) override {
     const auto& s = imgdata.sizes;
     const int width = s.width, height = s.height, colors = imgdata.idata.colors;
-    if (size <= 0 || height < 3 || colors < 1 || colors > 4) return LibRaw::lin_interpolate_loop(code, size);
+    if (size <= 0 || size > 16 || height < 3 || colors < 1 || colors > 4)
+      return LibRaw::lin_interpolate_loop(code, size);
     ushort(*image)[4] = imgdata.image;
     InBands(height - 2, static_cast<size_t>(width) * height, 1, [&](int first, int last) {
       for (int row = first + 1; row < last + 1; ++row) {
         const int* rowCode = code + (row % size) * 16 * 32;
-        for (int col = 1; col < width - 1; ++col) {
-          ushort* pix = image[static_cast<size_t>(row) * width + col];
-          const int* ip = rowCode + (col % size) * 32;
+        ushort(*pixels)[4] = image + static_cast<size_t>(row) * width;
+        // col % size kept as the column moves on: a division a pixel cost
+        // more than the pixel's own work.
+        int where = 1 % size;
+        for (int col = 1; col < width - 1; ++col, where = where + 1 == size ? 0 : where + 1) {
+          ushort* pix = pixels[col];
+          const int* ip = rowCode + where * 32;
           int sum[4] = {0, 0, 0, 0};
           for (int i = *ip++; i--; ip += 3) sum[ip[2]] += pix[ip[0]] << ip[1];
           for (int i = colors; --i; ip += 2) pix[ip[0]] = static_cast<ushort>(sum[ip[0]] * ip[1] >> 8);
