@@ -277,6 +277,8 @@ int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride, 
           }
           rawdn::Filter3x3fRow(above, mid, below, sharp, width, kernel);
           WORD* d = PixelRow(pixels, stride, y);
+          // The arithmetic first, over the whole row (it vectorises), then
+          // the table of the stretch.
           for (int x = 0; x < width; ++x) {
             const int16_t rgb0[3] = {static_cast<int16_t>(d[x * 4] - 32768),
                                      static_cast<int16_t>(d[x * 4 + 1] - 32768),
@@ -285,8 +287,10 @@ int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride, 
             ycc[0] = sharp[x];
             rawdn::PixelToChroma(rgb0, ycc[1], ycc[2]);
             rawdn::PixelToRGB(ycc, rgb);
-            for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[static_cast<WORD>(rgb[c] + 32768)];
+            for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<WORD>(rgb[c] + 32768);
           }
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[d[x * 4 + c]];
           above = mid;
           mid = below;
         }
