@@ -1,12 +1,14 @@
 // Camera RAW development of a DNG of 6000 x 4000 pixels written here,
 // beside dcraw_emu developing the same file to linear 16 bits at the same
 // (bilinear) quality. Both sides do the same work: open and decode the
-// file, develop it and write a 16-bit PPM of 144 MB. Rounds alternate which
+// file, develop it and write a 16-bit PPM of 144 MB (ours develops the
+// decoder's own picture in place, as the program does, and writes it a band
+// of rows at a time, as dcraw_emu writes). Rounds alternate which
 // side goes first; the figures are min / median / max over the rounds with
 // the cores each side kept busy, and the processor time (user + system) of
 // each side with its ratio, which a machine busy with other work disturbs
 // less than the real time, beside each side's minor page faults and peak
-// resident size. Our own steps (decode; development at noise
+// resident size. Our own steps (decode; development in place at noise
 // settings 0, 50 and 100) are timed apart, and then the preview's refresh of
 // a 1600 x 1000 block after a change of settings, against 100 ms.
 //
