@@ -1,15 +1,19 @@
 // Camera RAW development of a DNG of 6000 x 4000 pixels written here,
 // beside dcraw_emu developing the same file to linear 16 bits at the same
 // (bilinear) quality. Both sides do the same work: open and decode the
-// file, develop it and write a 16-bit PPM of 144 MB. Rounds alternate which
+// file, develop it and write a 16-bit PPM of 144 MB (ours develops the
+// decoder's own picture in place, as the program does, and writes it a band
+// of rows at a time, as dcraw_emu writes). Rounds alternate which
 // side goes first; the figures are min / median / max over the rounds with
 // the cores each side kept busy, and the processor time (user + system) of
 // each side with its ratio, which a machine busy with other work disturbs
-// less than the real time. Our own steps (decode; development at noise
+// less than the real time, beside each side's minor page faults and peak
+// resident size. Our own steps (decode; development in place at noise
 // settings 0, 50 and 100) are timed apart, and then the preview's refresh of
 // a 1600 x 1000 block after a change of settings, against 100 ms.
 //
-// Usage: raw_develop_bench [rounds (5)]
+// Usage: raw_develop_bench [rounds (5)] [ours]: with "ours", only our side's
+// whole development, for a profiler or /usr/bin/time -v.
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "testing/RawDng.h"
 #include "bench/BenchCommon.h"
@@ -39,34 +45,44 @@ struct Block {
   const WORD* data() const { return px.get(); }
 };
 
-// The decoder's linear 16-bit picture of `dng`; false when it failed.
-bool Decode(const fs::path& dng, Block& pixels, int& w, int& h) {
-  InitDCRaw(dng.c_str());
-  QuickInterpolate();
-  if (ConvertRawToRGB() != 1 || !GetImageDimension(&w, &h)) return false;
-  pixels.Allocate(static_cast<size_t>(w) * h * 3);
-  WORD bits = 0;
-  const bool ok = GetImageData16(pixels.data(), pixels.size * 2, &bits) != 0;
-  FreeDCRaw();
-  return ok;
-}
-
-// A binary 16-bit PPM (big-endian samples), as dcraw_emu writes.
-bool WritePpm16(const fs::path& path, const Block& rgb, int w, int h) {
+// A binary 16-bit PPM (big-endian samples), as dcraw_emu writes, of a
+// picture of `step` values a pixel (the first three written), a band of
+// rows at a time.
+bool WritePpm16(const fs::path& path, const WORD* px, int step, int w, int h) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fprintf(f, "P6\n%d %d\n65535\n", w, h);
-  std::vector<unsigned char> row(static_cast<size_t>(w) * 6);
+  constexpr int kBandRows = 16;
+  std::vector<unsigned char> band(static_cast<size_t>(w) * 6 * kBandRows);
   bool ok = true;
-  for (int y = 0; y < h && ok; ++y) {
-    const WORD* s = rgb.data() + static_cast<size_t>(y) * w * 3;
-    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) {
-      row[i * 2] = static_cast<unsigned char>(s[i] >> 8);
-      row[i * 2 + 1] = static_cast<unsigned char>(s[i]);
-    }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  for (int y0 = 0; y0 < h && ok; y0 += kBandRows) {
+    const int rows = std::min(kBandRows, h - y0);
+    const size_t pixels = static_cast<size_t>(w) * rows;
+    const WORD* s = px + static_cast<size_t>(y0) * w * step;
+    unsigned char* d = band.data();
+    for (size_t i = 0; i < pixels; ++i, s += step, d += 6)
+      for (int c = 0; c < 3; ++c) {
+        d[c * 2] = static_cast<unsigned char>(s[c] >> 8);
+        d[c * 2 + 1] = static_cast<unsigned char>(s[c]);
+      }
+    ok = std::fwrite(band.data(), 1, pixels * 6, f) == pixels * 6;
   }
   return std::fclose(f) == 0 && ok;
+}
+
+// Peak resident size in MB of this process or of the largest program it
+// waited for.
+double PeakMegabytes(bool children) {
+  rusage u{};
+  ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Minor page faults of this process or of the programs it waited for.
+long Faults(bool children) {
+  rusage u{};
+  ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
+  return u.ru_minflt;
 }
 
 // Processor time (user + system) beside the real time: on a machine
@@ -99,53 +115,89 @@ int main(int argc, char** argv) {
   const double mp = spec.width * static_cast<double>(spec.height) / 1e6;
   std::printf("%.0f MP DNG, %d rounds, each side on cores %s\n", mp, rounds, vmbbench::CoresUsed().c_str());
 
-  // The whole development, ours and dcraw_emu's, each writing its file.
+  // The whole development, ours and dcraw_emu's, each writing its file:
+  // ours develops the decoder's own picture in place, as the program does,
+  // and writes it out a band at a time.
   const fs::path oursOut = dir / "ours.ppm", peerOut = dir / "peer.ppm";
   bool oursOk = true, peerOk = true;
+  std::vector<double> oursFaults, peerFaults;
   auto ours = [&] {
-    Block decoded;
+    const long f0 = Faults(false);
     int w = 0, h = 0;
-    oursOk = Decode(dng, decoded, w, h) && oursOk;
+    InitDCRaw(dng.c_str());
+    QuickInterpolate();
+    bool ok = ConvertRawToRGB() == 1 && GetImageDimension(&w, &h);
     SetLumSmooth(0);
     SetColorNoiseReduction(0);
     SetSharpenValue(0);
-    SetRawImageData(decoded.data(), w, h, 16);
-    Block out;
-    out.Allocate(decoded.size);
-    oursOk = GetAdjustedRawImageData(out.data()) > 0 && WritePpm16(oursOut, out, w, h) && oursOk;
-    FreeRawData();
+    WORD* px = ok ? GetImageData16InPlace() : nullptr;
+    ok = px && DevelopRawImageInPlace(px, w, h) > 0 && WritePpm16(oursOut, px, 4, w, h);
+    FreeDCRaw();
+    oursOk = ok && oursOk;
+    oursFaults.push_back(static_cast<double>(Faults(false) - f0));
   };
   auto peer = [&] {
+    const long f0 = Faults(true);
     peerOk = vmbbench::RunProgram({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", peerOut.string(),
                                    dng.string()}) && peerOk;
+    peerFaults.push_back(static_cast<double>(Faults(true) - f0));
   };
+  // Our side alone, for a profiler or /usr/bin/time -v.
+  if (argc > 2 && std::string(argv[2]) == "ours") {
+    std::vector<vmbbench::Timing> alone;
+    for (int r = 0; r < rounds; ++r) alone.push_back(vmbbench::TimeWithProcessor(ours, false));
+    std::vector<double> cpu;
+    for (const auto& t : alone) cpu.push_back(t.cpu);
+    vmbbench::PrintTimings(std::string("ours alone") + (oursOk ? "" : " (FAILED)"), alone);
+    std::printf("  processor time %s s, minor page faults %s (min/median/max)\n", vmbbench::Spread(cpu).c_str(),
+                vmbbench::Spread(oursFaults, 1, 0).c_str());
+    fs::remove_all(dir);
+    return oursOk ? 0 : 1;
+  }
   const vmbbench::AlternatedTimings whole = vmbbench::AlternateTimed(rounds, ours, false, peer, true);
   std::printf("\ndecode, develop and write a 16-bit PPM:\n");
   vmbbench::PrintTimings(std::string("ours") + (oursOk ? "" : " (FAILED)"), whole.a);
   vmbbench::PrintTimings(std::string("dcraw_emu -q 0 -4") + (peerOk ? "" : " (FAILED)"), whole.b);
   vmbbench::PrintRatio("ours", whole.a, "dcraw_emu", whole.b);
   PrintProcessorTimes("ours", whole.a, "dcraw_emu", whole.b);
+  std::printf("  minor page faults ours %s, dcraw_emu %s (min/median/max)\n", vmbbench::Spread(oursFaults, 1, 0).c_str(),
+              vmbbench::Spread(peerFaults, 1, 0).c_str());
+  std::printf("  peak resident size ours %.0f MB (this process), dcraw_emu %.0f MB\n", PeakMegabytes(false),
+              PeakMegabytes(true));
 
-  // Our steps apart.
-  Block decoded;
+  // Our steps apart: the decode, then the development in place of a copy
+  // of the decoder's picture made before each round.
   int w = 0, h = 0;
   std::vector<vmbbench::Timing> decodes;
   for (int r = 0; r < rounds; ++r)
-    decodes.push_back(vmbbench::TimeWithProcessor([&] { Decode(dng, decoded, w, h); }, false));
+    decodes.push_back(vmbbench::TimeWithProcessor(
+        [&] {
+          InitDCRaw(dng.c_str());
+          QuickInterpolate();
+          oursOk = ConvertRawToRGB() == 1 && oursOk;
+        },
+        false));
   std::printf("\nour steps:\n");
   vmbbench::PrintTimings("decode (klibraw, bilinear)", decodes);
-  Block out;
-  out.Allocate(decoded.size);
+  Block decoded, kept, work;
+  const WORD* inPlace = GetImageDimension(&w, &h) ? GetImageData16InPlace() : nullptr;
+  if (!inPlace) return 1;
+  decoded.Allocate(static_cast<size_t>(w) * h * 3);
+  kept.Allocate(static_cast<size_t>(w) * h * 4);
+  std::copy_n(inPlace, kept.size, kept.data());
+  if (!GetImageData16(decoded.data(), decoded.size * 2, nullptr)) return 1;
+  FreeDCRaw();
+  work.Allocate(kept.size);
   for (int noise : {0, 50, 100}) {
     SetLumSmooth(noise);
     SetColorNoiseReduction(noise);
     SetSharpenValue(noise);
     std::vector<vmbbench::Timing> times;
     for (int round = 0; round < rounds; ++round) {
-      SetRawImageData(decoded.data(), w, h, 16);
-      times.push_back(vmbbench::TimeWithProcessor([&] { GetAdjustedRawImageData(out.data()); }, false));
+      std::copy_n(kept.data(), kept.size, work.data());
+      times.push_back(vmbbench::TimeWithProcessor([&] { DevelopRawImageInPlace(work.data(), w, h); }, false));
     }
-    vmbbench::PrintTimings("develop, noise " + std::to_string(noise), times);
+    vmbbench::PrintTimings("develop in place, noise " + std::to_string(noise), times);
   }
 
   // The preview: a 1600 x 1000 block developed after each change.

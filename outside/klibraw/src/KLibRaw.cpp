@@ -2,6 +2,7 @@
 
 #include "klibraw/KLibRaw.h"
 #include "platform/Bands.h"
+#include "platform/LargeBlock.h"
 #include "platform/RegularFile.h"
 
 #include <libraw/libraw.h>
@@ -25,6 +26,31 @@ void InBands(int rows, size_t pixels, int align, const std::function<void(int, i
   platform::RunInBands(rows, pixels, align, work);
 }
 
+// The file as LibRaw reads it. The library takes the block for the
+// sensor's samples (48 MB at 24 megapixels) and seeks to their start before
+// its loader first writes there: at that seek the block is advised huge
+// pages, as the decoded picture is.
+class SensorStream : public LibRaw_file_datastream {
+ public:
+  SensorStream(const char* path, const libraw_data_t& data) : LibRaw_file_datastream(path), data_(data) {}
+
+  int seek(INT64 offset, int whence) override {
+    const auto& raw = data_.rawdata;
+    // A colour filter's samples, one a pixel, rows of raw_pitch bytes: the
+    // block is at least raw_width x raw_height of them.
+    if (raw.raw_alloc && raw.raw_alloc != advised_ && raw.raw_image == raw.raw_alloc) {
+      advised_ = raw.raw_alloc;
+      platform::AdviseHugePages(raw.raw_alloc,
+                                static_cast<size_t>(data_.sizes.raw_width) * data_.sizes.raw_height * sizeof(ushort));
+    }
+    return LibRaw_file_datastream::seek(offset, whence);
+  }
+
+ private:
+  const libraw_data_t& data_;
+  const void* advised_ = nullptr;
+};
+
 // LibRaw with its per-pixel passes (the copy out of the sensor's data, the
 // scaling to full range, the bilinear interpolation, the histogram of the
 // camera's colours and the copy of the result) run in bands over the cores. A band does for its rows what the library's
@@ -34,38 +60,84 @@ class BandedLibRaw : public LibRaw {
  public:
   BandedLibRaw() : LibRaw(0) {}
 
+  // As open_file, through a SensorStream that the library owns once open.
+  int OpenFile(const char* path) {
+    auto stream = std::make_unique<SensorStream>(path, imgdata);
+    if (!stream->valid()) return LIBRAW_IO_ERROR;
+    libraw_internal_data.internal_data.input_internal = 0;
+    const int rc = open_datastream(stream.get());
+    if (rc != LIBRAW_SUCCESS) return rc;
+    stream.release();
+    libraw_internal_data.internal_data.input_internal = 1;
+    return rc;
+  }
+
   // The processed picture into `block` (three 16-bit values a pixel, rows
   // of `stride` bytes) through the output curve, as copy_mem_image gives
   // it: an upright full-size picture at linear levels in bands, anything
   // else by the library.
   int CopyOut(WORD* block, int stride) {
-    const auto& s = imgdata.sizes;
-    const auto& p = imgdata.params;
-    const auto& io = libraw_internal_data.internal_output_params;
-    const bool plain = s.flip == 0 && p.output_bps == 16 && imgdata.idata.colors == 3 && s.iwidth == s.width &&
-                       s.iheight == s.height && io.fuji_width == 0 && p.no_auto_bright &&
-                       libraw_internal_data.output_data.histogram && imgdata.image && p.bright > 0 &&
-                       stride >= s.width * 6 && stride % 2 == 0;
-    if (!plain) return copy_mem_image(block, stride, 0);
-    // Without the automatic brightness the white point is fixed.
-    gamma_curve(p.gamm[0], p.gamm[1], 2, static_cast<int>((0x2000 << 3) / p.bright));
-    const ushort* curve = imgdata.color.curve;
+    if (!Plain() || stride < imgdata.sizes.width * 6 || stride % 2 != 0) return copy_mem_image(block, stride, 0);
+    // A picture InPlace handed out has had its curve.
+    const ushort* curve = curveDone_ ? nullptr : Curve();
     const ushort(*image)[4] = imgdata.image;
-    const int width = s.width;
+    const int width = imgdata.sizes.width;
     const size_t rowValues = static_cast<size_t>(stride) / 2;
-    InBands(s.height, static_cast<size_t>(width) * s.height, 1, [&](int first, int last) {
+    InBands(imgdata.sizes.height, static_cast<size_t>(width) * imgdata.sizes.height, 1, [&](int first, int last) {
       for (int row = first; row < last; ++row) {
         const ushort(*in)[4] = image + static_cast<size_t>(row) * width;
         WORD* out = block + static_cast<size_t>(row) * rowValues;
-        for (int col = 0; col < width; ++col) {
-          out[col * 3] = curve[in[col][0]];
-          out[col * 3 + 1] = curve[in[col][1]];
-          out[col * 3 + 2] = curve[in[col][2]];
-        }
+        for (int col = 0; col < width; ++col)
+          for (int c = 0; c < 3; ++c) out[col * 3 + c] = curve ? curve[in[col][c]] : in[col][c];
       }
     });
     return LIBRAW_SUCCESS;
   }
+
+  // The processed picture where the library holds it, the output curve put
+  // on its first three values in place (once); null unless it is an upright
+  // full-size picture at linear levels, which CopyOut would copy as it is.
+  WORD* InPlace() {
+    if (!Plain()) return nullptr;
+    ushort(*image)[4] = imgdata.image;
+    if (!curveDone_) {
+      curveDone_ = true;
+      const ushort* curve = Curve();
+      // At linear levels the curve is usually the identity: no pass then.
+      bool identity = true;
+      for (int i = 0; i < 0x10000 && identity; ++i) identity = curve[i] == i;
+      const int width = imgdata.sizes.width;
+      if (!identity)
+        InBands(imgdata.sizes.height, static_cast<size_t>(width) * imgdata.sizes.height, 1, [&](int first, int last) {
+          for (size_t i = static_cast<size_t>(first) * width, end = static_cast<size_t>(last) * width; i < end; ++i)
+            for (int c = 0; c < 3; ++c) image[i][c] = curve[image[i][c]];
+        });
+    }
+    static_assert(sizeof(image[0]) == 4 * sizeof(WORD));
+    return reinterpret_cast<WORD*>(image);
+  }
+
+ private:
+  // An upright full-size picture at linear levels, three colours: what
+  // CopyOut and InPlace take without the library's copy.
+  bool Plain() const {
+    const auto& s = imgdata.sizes;
+    const auto& p = imgdata.params;
+    const auto& io = libraw_internal_data.internal_output_params;
+    return s.flip == 0 && p.output_bps == 16 && imgdata.idata.colors == 3 && s.iwidth == s.width &&
+           s.iheight == s.height && io.fuji_width == 0 && p.no_auto_bright &&
+           libraw_internal_data.output_data.histogram && imgdata.image && p.bright > 0;
+  }
+
+  // The output curve; without the automatic brightness the white point is
+  // fixed.
+  const ushort* Curve() {
+    const auto& p = imgdata.params;
+    gamma_curve(p.gamm[0], p.gamm[1], 2, static_cast<int>((0x2000 << 3) / p.bright));
+    return imgdata.color.curve;
+  }
+
+  bool curveDone_ = false;
 
  protected:
   // The sensor's samples into the picture's own colour slot, black
@@ -79,6 +151,10 @@ class BandedLibRaw : public LibRaw {
     const int rows = std::min<int>(s.height, s.raw_height - s.top_margin);
     const int cols = std::min<int>(s.width, s.raw_width - s.left_margin);
     if (!raw || !image || rows <= 0 || cols <= 0) return;
+    // The picture (192 MB at 24 megapixels) is fresh memory that this pass
+    // touches first: in huge pages, where each 4 KB page's first touch
+    // cost more on a virtual machine than the whole pass.
+    platform::AdviseHugePages(image, static_cast<size_t>(s.iwidth) * s.iheight * sizeof(*image));
     const size_t pitch = s.raw_pitch / 2;
     std::mutex merge;
     InBands(rows, static_cast<size_t>(rows) * cols, 2, [&](int first, int last) {
@@ -138,14 +214,19 @@ class BandedLibRaw : public LibRaw {
   void lin_interpolate_loop(int* code, int size) override {
     const auto& s = imgdata.sizes;
     const int width = s.width, height = s.height, colors = imgdata.idata.colors;
-    if (size <= 0 || height < 3 || colors < 1 || colors > 4) return LibRaw::lin_interpolate_loop(code, size);
+    if (size <= 0 || size > 16 || height < 3 || colors < 1 || colors > 4)
+      return LibRaw::lin_interpolate_loop(code, size);
     ushort(*image)[4] = imgdata.image;
     InBands(height - 2, static_cast<size_t>(width) * height, 1, [&](int first, int last) {
       for (int row = first + 1; row < last + 1; ++row) {
         const int* rowCode = code + (row % size) * 16 * 32;
-        for (int col = 1; col < width - 1; ++col) {
-          ushort* pix = image[static_cast<size_t>(row) * width + col];
-          const int* ip = rowCode + (col % size) * 32;
+        ushort(*pixels)[4] = image + static_cast<size_t>(row) * width;
+        // col % size kept as the column moves on: a division a pixel cost
+        // more than the pixel's own work.
+        int where = 1 % size;
+        for (int col = 1; col < width - 1; ++col, where = where + 1 == size ? 0 : where + 1) {
+          ushort* pix = pixels[col];
+          const int* ip = rowCode + where * 32;
           int sum[4] = {0, 0, 0, 0};
           for (int i = *ip++; i--; ip += 3) sum[ip[2]] += pix[ip[0]] << ip[1];
           for (int i = colors; --i; ip += 2) pix[ip[0]] = static_cast<ushort>(sum[ip[0]] * ip[1] >> 8);
@@ -155,16 +236,19 @@ class BandedLibRaw : public LibRaw {
   }
 
   // In the camera's own colours the pass only counts the histogram (of
-  // every eighth level); other outputs go to the library's own pass.
+  // every eighth level); other outputs go to the library's own pass. The
+  // histogram serves only the automatic brightness: without it, it stays
+  // empty and the pass is not made.
   void convert_to_rgb_loop(float out_cam[3][4]) override {
     auto& out = libraw_internal_data.output_data;
     if (!libraw_internal_data.internal_output_params.raw_color || !out.histogram)
       return LibRaw::convert_to_rgb_loop(out_cam);
+    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+    if (imgdata.params.no_auto_bright) return;
     const auto& s = imgdata.sizes;
     const int colors = std::clamp(imgdata.idata.colors, 0, 4);
     const size_t cols = s.width;
     const ushort(*image)[4] = imgdata.image;
-    std::memset(out.histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
     std::mutex merge;
     InBands(s.height, cols * s.height, 1, [&](int first, int last) {
       std::vector<int> counts(static_cast<size_t>(LIBRAW_HISTOGRAM_SIZE) * 4, 0);
@@ -212,7 +296,7 @@ std::unique_ptr<BandedLibRaw> Open(const Decoder& d) {
   // LibRaw opens by name: a FIFO would hold it, a device never ends.
   if (d.path.empty() || !platform::IsRegularFileToRead(d.path.c_str())) return nullptr;
   auto r = std::make_unique<BandedLibRaw>();
-  if (r->open_file(d.path.c_str()) != LIBRAW_SUCCESS) return nullptr;
+  if (r->OpenFile(d.path.c_str()) != LIBRAW_SUCCESS) return nullptr;
   return r;
 }
 
@@ -328,6 +412,11 @@ int GetImageData16(WORD* block, size_t size, WORD* bits) {
   if (d.decoded->CopyOut(block, d.width * 6) != LIBRAW_SUCCESS) return 0;
   if (bits) *bits = 16;
   return 1;
+}
+
+WORD* GetImageData16InPlace() {
+  const Decoder& d = D();
+  return d.decoded ? d.decoded->InPlace() : nullptr;
 }
 
 void GetDCRawData(DCRAWDATA* record) {

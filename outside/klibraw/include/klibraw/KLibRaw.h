@@ -59,6 +59,13 @@ int ConvertRawToRGB();
 // gaps) into `block` of `size` bytes; `bits` receives the bits of a sample
 // (16). 1, or 0 without a decoded picture or when the block is too small.
 int GetImageData16(WORD* block, size_t size, WORD* bits);
+// The decoded picture where the decoder keeps it, four 16-bit values a
+// pixel (the three of GetImageData16, then one to be left alone), rows
+// without gaps, GetImageDimension's size: the caller may work on it in place
+// until FreeDCRaw, without a copy of 144 MB for a 24-megapixel picture. Null
+// without a decoded picture or when it is not kept that way (turned, half
+// size): GetImageData16 then gives it.
+WORD* GetImageData16InPlace();
 // The record of the last decode (zeros before the first).
 void GetDCRawData(DCRAWDATA* record);
 // Forgets the decoded picture.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "k32Comm/ErrorRecord.h"
 #include "k32RAWDeNoise/RawPlanes.h"
@@ -92,6 +93,23 @@ const std::array<WORD, 65536>& LevelStretch() {
   return table;
 }
 
+// The single-precision sharpening kernel of an amount other than 75 and
+// 100, its weights summing to 1.
+void SharpenKernel(int amount, float k[9]) {
+  if (amount < 75) {
+    const float c = 15.0f - amount * 0.013333334f * 10.0f;
+    const float v[9] = {0, -1, 0, -1, c, -1, 0, -1, 0};
+    std::copy(v, v + 9, k);
+  } else {
+    const float t = (amount - 75) * 0.04f, e = -t, f = -1.0f - 2.0f * t;
+    const float v[9] = {e, f, e, f, 14.0f * t + 5.0f, f, e, f, e};
+    std::copy(v, v + 9, k);
+  }
+  float sum = 0;
+  for (int i = 0; i < 9; ++i) sum += k[i];
+  for (int i = 0; i < 9; ++i) k[i] /= sum;
+}
+
 // Repeated Wiener passes over `plane` through a bordered work plane; false
 // when the callback cancels. Each pass reports start + pass * span / passes.
 bool WienerPasses(Plane16s& plane, Plane16s& work, int radius, int passes, bool freshNoise,
@@ -173,43 +191,108 @@ int CRAWDeNoise::DeNoise(WORD* pixels, int width, int height, int, int stride, R
   }
 }
 
-int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride) const {
+int CRAWDeNoise::Sharpen1(WORD* pixels, int width, int height, int, int stride, const WORD* source,
+                          const RowStep& step) const {
   if (!pixels || width <= 0 || height <= 0) return 0;
+  if (!source) source = pixels;
+  if (source != pixels && !step) return 0;
   try {
-    // Only the luminance is sharpened: it gets a plane of its own, and each
-    // pixel's chroma is worked out again from the pixel when it is written
-    // back (the same values a whole YCbCr copy of the picture would hold).
-    Plane16s plane, work;
-    plane.Alloc(width, height);
-    work.Alloc(width + 2, height + 2);
-    auto load = [&](const WORD* s, int x, int16_t ycc[3]) {
-      const int16_t rgb[3] = {static_cast<int16_t>(s[x * 4] - 32768), static_cast<int16_t>(s[x * 4 + 1] - 32768),
-                              static_cast<int16_t>(s[x * 4 + 2] - 32768)};
-      rawdn::PixelToYCC(rgb, ycc);
+    // Only the luminance is sharpened, and only its own row and the two
+    // beside it are needed at a time: each band of rows keeps three rows of
+    // it (bordered by their edge values, as a plane's border copy would be)
+    // and works out each pixel's chroma again from the pixel as it writes
+    // it back (the values a whole YCbCr copy of the picture would give).
+    // The rows just outside each band are another band's, which may have
+    // written them already: their luminance is worked out before any band
+    // starts.
+    float kernel[9];
+    SharpenKernel(1, kernel);
+    const WORD* stretch = LevelStretch().data();
+    const int bands = std::min(height, 32);
+    const size_t lumRow = static_cast<size_t>(width) + 2;
+    auto bandStart = [&](int b) { return static_cast<int>(static_cast<int64_t>(height) * b / bands); };
+    auto luminance = [&](const WORD* s, int16_t* l) {
+      for (int x = 0; x < width; ++x) {
+        const int16_t rgb[3] = {static_cast<int16_t>(s[x * 4] - 32768), static_cast<int16_t>(s[x * 4 + 1] - 32768),
+                                static_cast<int16_t>(s[x * 4 + 2] - 32768)};
+        l[x + 1] = rawdn::PixelToY(rgb);
+      }
+      l[0] = l[1];
+      l[width + 1] = l[width];
     };
-    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
-      for (int y = first; y < last; ++y) {
-        const WORD* s = PixelRow(pixels, stride, y);
-        int16_t* d = plane.Row(y);
-        for (int x = 0; x < width; ++x) {
-          int16_t ycc[3];
-          load(s, x, ycc);
-          d[x] = ycc[0];
+    // Per band: the two outside rows' luminance, three rows of its own and
+    // the sharpened row, and a pixel row for an outside row through `step`;
+    // in one block, which the next picture's pass takes again.
+    const size_t outsideValues = static_cast<size_t>(bands) * 2 * lumRow;
+    const size_t ownValues = static_cast<size_t>(bands) * 4 * lumRow;
+    rawdn::PlaneValues block(outsideValues + ownValues + (step ? static_cast<size_t>(bands) * width * 4 : 0));
+    int16_t* outside = block.data();
+    int16_t* own = outside + outsideValues;
+    WORD* scratch = reinterpret_cast<WORD*>(own + ownValues);
+    const size_t pixelCount = static_cast<size_t>(width) * height;
+    rawdn::InBands(bands, pixelCount, [&](int firstBand, int lastBand) {
+      for (int b = firstBand; b < lastBand; ++b) {
+        const int first = bandStart(b), last = bandStart(b + 1);
+        for (int side = 0; side < 2; ++side) {
+          const int y = side == 0 ? first - 1 : last;
+          if (y < 0 || y >= height) continue;
+          const WORD* s = PixelRow(source, stride, y);
+          if (step) {
+            WORD* row = scratch + static_cast<size_t>(b) * width * 4;
+            step(s, row, static_cast<size_t>(width));
+            s = row;
+          }
+          luminance(s, outside + (static_cast<size_t>(b) * 2 + side) * lumRow);
         }
       }
     });
-    Sharpen_16s(plane, work, 1);
-    const WORD* stretch = LevelStretch().data();
-    rawdn::InBands(height, plane.px.size(), [&](int first, int last) {
-      for (int y = first; y < last; ++y) {
-        WORD* d = PixelRow(pixels, stride, y);
-        const int16_t* l = plane.Row(y);
-        for (int x = 0; x < width; ++x) {
-          int16_t ycc[3], rgb[3];
-          load(d, x, ycc);
-          ycc[0] = l[x];
-          rawdn::PixelToRGB(ycc, rgb);
-          for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[static_cast<WORD>(rgb[c] + 32768)];
+    rawdn::InBands(bands, pixelCount, [&](int firstBand, int lastBand) {
+      for (int b = firstBand; b < lastBand; ++b) {
+        const int first = bandStart(b), last = bandStart(b + 1);
+        int16_t* rows[3];
+        for (int i = 0; i < 3; ++i) rows[i] = own + (static_cast<size_t>(b) * 4 + i) * lumRow;
+        int16_t* sharp = own + (static_cast<size_t>(b) * 4 + 3) * lumRow;
+        // Row y made (through `step` into the picture) and its luminance.
+        auto make = [&](int y, int16_t* l) {
+          WORD* d = PixelRow(pixels, stride, y);
+          if (step) step(PixelRow(source, stride, y), d, static_cast<size_t>(width));
+          luminance(d, l);
+        };
+        auto spare = [&](const int16_t* a, const int16_t* c) {
+          for (int16_t* r : rows)
+            if (r != a && r != c) return r;
+          return rows[2];
+        };
+        make(first, rows[0]);
+        const int16_t* mid = rows[0];
+        const int16_t* above = first > 0 ? outside + static_cast<size_t>(b) * 2 * lumRow : mid;
+        for (int y = first; y < last; ++y) {
+          const int16_t* below;
+          if (y + 1 < last) {
+            int16_t* next = spare(above, mid);
+            make(y + 1, next);
+            below = next;
+          } else {
+            below = y + 1 < height ? outside + (static_cast<size_t>(b) * 2 + 1) * lumRow : mid;
+          }
+          rawdn::Filter3x3fRow(above, mid, below, sharp, width, kernel);
+          WORD* d = PixelRow(pixels, stride, y);
+          // The arithmetic first, over the whole row (it vectorises), then
+          // the table of the stretch.
+          for (int x = 0; x < width; ++x) {
+            const int16_t rgb0[3] = {static_cast<int16_t>(d[x * 4] - 32768),
+                                     static_cast<int16_t>(d[x * 4 + 1] - 32768),
+                                     static_cast<int16_t>(d[x * 4 + 2] - 32768)};
+            int16_t ycc[3], rgb[3];
+            ycc[0] = sharp[x];
+            rawdn::PixelToChroma(rgb0, ycc[1], ycc[2]);
+            rawdn::PixelToRGB(ycc, rgb);
+            for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<WORD>(rgb[c] + 32768);
+          }
+          for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) d[x * 4 + c] = stretch[d[x * 4 + c]];
+          above = mid;
+          mid = below;
         }
       }
     });
@@ -234,18 +317,7 @@ int CRAWDeNoise::Sharpen_16s(Plane16s& plane, Plane16s& work, int amount) {
     return 1;
   }
   float k[9];
-  if (amount < 75) {
-    const float c = 15.0f - amount * 0.013333334f * 10.0f;
-    const float v[9] = {0, -1, 0, -1, c, -1, 0, -1, 0};
-    std::copy(v, v + 9, k);
-  } else {
-    const float t = (amount - 75) * 0.04f, e = -t, f = -1.0f - 2.0f * t;
-    const float v[9] = {e, f, e, f, 14.0f * t + 5.0f, f, e, f, e};
-    std::copy(v, v + 9, k);
-  }
-  float sum = 0;
-  for (float v : k) sum += v;
-  for (float& v : k) v /= sum;
+  SharpenKernel(amount, k);
   rawdn::Filter3x3f(work, plane, k);
   return 1;
 }

@@ -143,21 +143,20 @@ void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divi
   });
 }
 
+void Filter3x3fRow(const int16_t* r0, const int16_t* r1, const int16_t* r2, int16_t* d, int width,
+                   const float kernel[9]) {
+  for (int x = 0; x < width; ++x) {
+    const float s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] + kernel[3] * r1[x] +
+                    kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] + kernel[6] * r2[x] + kernel[7] * r2[x + 1] +
+                    kernel[8] * r2[x + 2];
+    d[x] = Saturate16sNear(s);
+  }
+}
+
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]) {
   const int w = dst.width, h = dst.height;
   InBands(h, static_cast<size_t>(w) * h, [&](int first, int last) {
-    for (int y = first; y < last; ++y) {
-      const int16_t* r0 = src.Row(y);
-      const int16_t* r1 = src.Row(y + 1);
-      const int16_t* r2 = src.Row(y + 2);
-      int16_t* d = dst.Row(y);
-      for (int x = 0; x < w; ++x) {
-        const float s = kernel[0] * r0[x] + kernel[1] * r0[x + 1] + kernel[2] * r0[x + 2] +
-                        kernel[3] * r1[x] + kernel[4] * r1[x + 1] + kernel[5] * r1[x + 2] +
-                        kernel[6] * r2[x] + kernel[7] * r2[x + 1] + kernel[8] * r2[x + 2];
-        d[x] = Saturate16s(s);
-      }
-    }
+    for (int y = first; y < last; ++y) Filter3x3fRow(src.Row(y), src.Row(y + 1), src.Row(y + 2), dst.Row(y), w, kernel);
   });
 }
 

@@ -1,9 +1,11 @@
 // The noise reduction: the Wiener filter against scipy's, the number of
 // passes and the kernels each setting picks, cancelling, small pictures and
-// the level stretch of the final sharpening.
+// the final sharpening (its level stretch, and band by band against the
+// whole-plane route).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -64,6 +66,28 @@ std::vector<WORD> NoisyPicture(int w, int h) {
   return px;
 }
 
+// Ramps over the whole range in each channel, wrapping round (hard edges
+// that saturate when sharpened), with noise; the fourth value marked.
+std::vector<WORD> WrappingPicture(int w, int h) {
+  std::vector<WORD> px(static_cast<size_t>(w) * h * 4);
+  uint32_t seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      WORD* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        p[c] = static_cast<WORD>(x * 211 + y * 97 + c * 5000 + static_cast<int>(seed >> 24));
+      }
+      p[3] = 0xABCD;
+    }
+  return px;
+}
+
+// The final sharpening the long way round: a luminance plane of the whole
+// picture sharpened through a bordered copy, then put back into each pixel
+// with its own chroma and the levels stretched by 255/247.
+std::vector<WORD> SharpenedThroughAPlane(std::vector<WORD> px, int w, int h);
+
 std::vector<int> g_calls;
 int Record(int percent) {
   g_calls.push_back(percent);
@@ -77,6 +101,32 @@ int CancelFirst(int percent) {
 struct Sharpener : CRAWDeNoise {
   using CRAWDeNoise::Sharpen_16s;
 };
+
+std::vector<WORD> SharpenedThroughAPlane(std::vector<WORD> px, int w, int h) {
+  Plane16s plane, work;
+  plane.Alloc(w, h);
+  work.Alloc(w + 2, h + 2);
+  auto toYcc = [&](size_t i, int16_t ycc[3]) {
+    const int16_t rgb[3] = {static_cast<int16_t>(px[i * 4] - 32768), static_cast<int16_t>(px[i * 4 + 1] - 32768),
+                            static_cast<int16_t>(px[i * 4 + 2] - 32768)};
+    rawdn::PixelToYCC(rgb, ycc);
+  };
+  for (size_t i = 0; i < plane.px.size(); ++i) {
+    int16_t ycc[3];
+    toYcc(i, ycc);
+    plane.px[i] = ycc[0];
+  }
+  Sharpener::Sharpen_16s(plane, work, 1);
+  for (size_t i = 0; i < plane.px.size(); ++i) {
+    int16_t ycc[3], rgb[3];
+    toYcc(i, ycc);
+    ycc[0] = plane.px[i];
+    rawdn::PixelToRGB(ycc, rgb);
+    for (int c = 0; c < 3; ++c)
+      px[i * 4 + c] = static_cast<WORD>(std::min(65535.0, std::floor((rgb[c] + 32768) * 1.03238866)));
+  }
+  return px;
+}
 
 }  // namespace
 
@@ -248,6 +298,44 @@ TEST(RawSharpen, FinalSharpeningStretchesTheLevels) {
   }
 }
 
+// The final sharpening goes band by band with a few rows of luminance at a
+// time, each row first made by the caller's step when there is one (in
+// place, or from another picture): the same values as the whole-plane
+// route at every band's edge and the picture's, and the fourth value of
+// each pixel (and a separate source) left alone.
+TEST(RawSharpen, FinalSharpeningInBandsMatchesTheWholePlane) {
+  const CRAWDeNoise::RowStep brighten = [](const WORD* in, WORD* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) out[i * 4 + c] = static_cast<WORD>(std::min(65535, in[i * 4 + c] * 5 / 4 + 300));
+  };
+  const struct Case {
+    int w, h;
+    bool step, inPlace;
+  } cases[] = {{7, 5, false, true},      {1, 40, true, true},      {5, 1, true, false},
+               {700, 420, false, true},  {700, 420, true, true},  {641, 433, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.step ? ", step" : "") +
+                 (c.inPlace ? ", in place" : ", from a source"));
+    const std::vector<WORD> source = WrappingPicture(c.w, c.h);
+    std::vector<WORD> made = source;
+    if (c.step) brighten(source.data(), made.data(), static_cast<size_t>(c.w) * c.h);
+    const std::vector<WORD> expected = SharpenedThroughAPlane(made, c.w, c.h);
+
+    std::vector<WORD> px = c.inPlace ? source : Picture(c.w, c.h, 1, 2, 3);
+    CRAWDeNoise dn;
+    const WORD* from = c.inPlace ? nullptr : source.data();
+    ASSERT_NE(dn.Sharpen1(px.data(), c.w, c.h, 8, c.w * 8, from, c.step ? brighten : CRAWDeNoise::RowStep{}), 0);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+      const WORD want = i % 4 == 3 ? 0xABCD : expected[i];
+      if (px[i] != want && differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << "first at pixel " << first / 4 << " (row " << first / 4 / c.w << "), value "
+                          << first % 4 << ": " << px[first] << " against " << expected[first];
+    if (!c.inPlace) EXPECT_EQ(source, WrappingPicture(c.w, c.h));
+  }
+}
+
 TEST(RawFlatArea, EstimatesFromFlatBlocks) {
   double lum = 0, chroma = 0;
   RECT rects[10] = {};
@@ -287,4 +375,12 @@ TEST(RawPlanes, SaturateRoundsAsNearbyint) {
     const int16_t want = r <= -32768 ? -32768 : r >= 32767 ? 32767 : static_cast<int16_t>(r);
     ASSERT_EQ(rawdn::Saturate16s(v), want) << v;
   }
+  // The single-precision form of the colour conversions and the sharpening
+  // kernels agrees with it over their whole range: halves, values a step
+  // either side of them, and far beyond the 16-bit range both ways.
+  for (float v = -70000.0f; v <= 70000.0f; v += 0.25f)
+    for (float x : {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)})
+      ASSERT_EQ(rawdn::Saturate16sNear(x), rawdn::Saturate16s(x)) << x;
+  for (float x : {4194303.5f, -4194303.5f, 3999999.25f, -3e6f})
+    EXPECT_EQ(rawdn::Saturate16sNear(x), rawdn::Saturate16s(x)) << x;
 }

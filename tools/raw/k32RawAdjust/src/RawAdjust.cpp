@@ -121,6 +121,22 @@ void ApplyOrderA(CRawAdjustEngine& e, Settings& s) {
 bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }
 bool InRange(int v) { return v >= 0 && v <= 100; }
 
+// A full picture replaces the preview and the histogram's copies.
+void DropPreview(Library& l) {
+  Release(l.preview);
+  Release(l.histSource);
+  Release(l.histWork);
+  Release(l.full);
+}
+
+// The full development of the bound picture in place with the settings.
+int DevelopBound(Library& l, WORD* pixels) {
+  ApplyOrderA(l.main, l.s);
+  const int rc = l.main.DevelopRawImage(pixels, l.callback);
+  l.main.Bind(0, 0, nullptr);
+  return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -128,16 +144,23 @@ extern "C" {
 void SetRawImageData(const WORD* pixels, int width, int height, WORD) {
   Library& l = L();
   if (!pixels || width <= 0 || height <= 0) return;
-  Release(l.preview);
-  Release(l.histSource);
-  Release(l.histWork);
-  Release(l.full);
+  DropPreview(l);
   const size_t n = static_cast<size_t>(width) * height;
   if (!Allocate(l.full, n)) return;
   Expand(pixels, l.full.data(), n);
   l.width = width;
   l.height = height;
   BindEngine(l.main, width, height, l.full.data());
+}
+
+int DevelopRawImageInPlace(WORD* pixels, int width, int height) {
+  Library& l = L();
+  if (!pixels || width <= 0 || height <= 0) return kRawAdjustFailed;
+  DropPreview(l);
+  l.width = width;
+  l.height = height;
+  BindEngine(l.main, width, height, pixels);
+  return DevelopBound(l, pixels);
 }
 
 void SetRawPreviewData(const WORD* pixels, int width, int height, WORD) {
@@ -218,24 +241,13 @@ int GetAdjustedRawImageData(WORD* out) {
   // Without a full copy (none handed over, or consumed by the last
   // development) there is nothing to develop.
   if (!out || l.full.empty()) return kRawAdjustFailed;
-  ApplyOrderA(l.main, l.s);
   // The full copy is consumed by the development: it is developed in
   // place, without a second picture of its size.
   Pixels& result = l.full;
   const size_t n = static_cast<size_t>(l.width) * l.height;
-  const int rc = l.main.DevelopRawImage(result.data(), l.callback);
-  if (rc > 0)
-    rawdn::InBands(l.height, n, [&](int first, int last) {
-      const size_t end = static_cast<size_t>(last) * l.width;
-      const WORD* in = result.data();
-      for (size_t i = static_cast<size_t>(first) * l.width; i < end; ++i) {
-        out[i * 3] = in[i * 4];
-        out[i * 3 + 1] = in[i * 4 + 1];
-        out[i * 3 + 2] = in[i * 4 + 2];
-      }
-    });
+  const int rc = DevelopBound(l, result.data());
+  if (rc > 0) CopyFirstThree(result.data(), out, n);
   Release(l.full);
-  l.main.Bind(0, 0, nullptr);
   return rc;
 }
 
@@ -340,6 +352,19 @@ void FreeRawData() {
   l.main.Bind(l.width, l.height, nullptr);
   l.hist.Bind(0, 0, nullptr);
 }
+}
+
+void CopyFirstThree(const WORD* in, WORD* out, size_t pixels) {
+  const int rows = static_cast<int>(std::min<size_t>(pixels, 4096));
+  const size_t per = (pixels + rows - 1) / std::max(rows, 1);
+  rawdn::InBands(rows, pixels, [&](int first, int last) {
+    const size_t from = std::min(pixels, first * per), to = std::min(pixels, last * per);
+    for (size_t i = from; i < to; ++i) {
+      out[i * 3] = in[i * 4];
+      out[i * 3 + 1] = in[i * 4 + 1];
+      out[i * 3 + 2] = in[i * 4 + 2];
+    }
+  });
 }
 
 RawAdjustSettings GetRawAdjustSettings() {

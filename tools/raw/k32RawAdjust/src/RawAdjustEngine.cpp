@@ -281,22 +281,21 @@ int CRawAdjustEngine::DevelopRawImage(WORD* out, RAWADJUSTPROC callback) {
   if (callback && callback(start) == -1) return -1;
   const int stride = m_width * 8;
   if (NoiseWanted() && !m_denoise.DeNoise(m_pixels, m_width, m_height, 8, stride, callback, start)) return -1;
-  rawdn::InBands(m_height, static_cast<size_t>(m_width) * m_height, [&](int first, int last) {
-    const size_t row = static_cast<size_t>(first) * m_width * 4;
-    ApplyRawAdjustment(m_pixels + row, out + row, static_cast<size_t>(last - first) * m_width);
-  });
-  if (!m_denoise.Sharpen1(out, m_width, m_height, 8, stride)) return kRawAdjustFailed;
+  // The per-pixel step goes row by row inside the final sharpening's pass.
+  if (!m_denoise.Sharpen1(out, m_width, m_height, 8, stride, m_pixels, RowStep())) return kRawAdjustFailed;
   return 1;
+}
+
+CRAWDeNoise::RowStep CRawAdjustEngine::RowStep() const {
+  return [this](const WORD* in, WORD* out, size_t count) { ApplyRawAdjustment(in, out, count); };
 }
 
 int CRawAdjustEngine::DevelopRawPreview(WORD* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return kRawAdjustFailed;
   if (!Prepare()) return kRawAdjustFailed;
   if (NoiseWanted() && !m_denoise.DeNoise(pixels, width, height, 8, width * 8, nullptr, 0)) return -1;
-  rawdn::InBands(height, static_cast<size_t>(width) * height, [&](int first, int last) {
-    const size_t row = static_cast<size_t>(first) * width * 4;
-    ApplyRawAdjustment(pixels + row, pixels + row, static_cast<size_t>(last - first) * width);
-  });
-  if (width > 3 && height > 3 && !m_denoise.Sharpen1(pixels, width, height, 8, width * 8)) return kRawAdjustFailed;
+  if (width > 3 && height > 3)
+    return m_denoise.Sharpen1(pixels, width, height, 8, width * 8, pixels, RowStep()) ? 1 : kRawAdjustFailed;
+  ApplyRawAdjustment(pixels, pixels, static_cast<size_t>(width) * height);
   return 1;
 }

@@ -150,7 +150,8 @@ TEST(RawRealFiles, NeutralDevelopmentIsCloseToLibRawsConverter) {
 // The quick (bilinear) decode of pictures big enough to be split over the
 // cores gives LibRaw's own converter's picture to the bit: the same
 // unbalanced linear samples in the camera's colours, at full and at half
-// size, with and without a black level, in two colour filter patterns.
+// size, with and without a black level, in two colour filter patterns,
+// whether copied out or where the decoder keeps it.
 TEST(RawRealFiles, QuickDecodeIsLibRawsOwnToTheBit) {
   const struct {
     int width, height;
@@ -184,6 +185,23 @@ TEST(RawRealFiles, QuickDecodeIsLibRawsOwnToTheBit) {
     ASSERT_EQ(GetImageDimension(&w, &h), 1);
     std::vector<WORD> ours(static_cast<size_t>(w) * h * 3);
     ASSERT_EQ(GetImageData16(ours.data(), ours.size() * 2, nullptr), 1);
+    // The same picture where the decoder keeps it (four values a pixel),
+    // for development in place; none at half size.
+    const WORD* kept = GetImageData16InPlace();
+    if (c.half) {
+      EXPECT_EQ(kept, nullptr);
+    } else {
+      ASSERT_NE(kept, nullptr);
+      size_t keptDiffer = 0;
+      for (size_t i = 0; i < ours.size(); ++i) keptDiffer += kept[i / 3 * 4 + i % 3] != ours[i];
+      EXPECT_EQ(keptDiffer, 0u);
+      // Handed out twice (the output curve put on it once) and copied
+      // after: still the same.
+      EXPECT_EQ(GetImageData16InPlace(), kept);
+      std::vector<WORD> again(ours.size());
+      ASSERT_EQ(GetImageData16(again.data(), again.size() * 2, nullptr), 1);
+      EXPECT_EQ(again, ours);
+    }
     FreeDCRaw();
 
     const fs::path ppm = dir / "ref.ppm";

@@ -3,12 +3,13 @@
 #include "k32RawOption/RawFileReader.h"
 
 #include <cstring>
-#include <new>
+#include <memory>
 #include <vector>
 
 #include "k32RawAdjust/RawAdjust.h"
 #include "klibraw/KLibRaw.h"
 #include "ktx/CTxEngine.h"
+#include "platform/LargeBlock.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ HBUF32 To24(HBUF32 deep) {
   int w = 0, h = 0;
   if (!buf32GetWHU(deep, &w, &h, nullptr)) return nullptr;
   HBUF32 out = nullptr;
-  if (!buf32Alloc(&out, 24, w, h, 0, nullptr)) return nullptr;
+  if (!buf32AllocUncleared(&out, 24, w, h)) return nullptr;
   std::vector<WORD> row(static_cast<size_t>(w) * 3);
   std::vector<BYTE> narrow(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
@@ -33,6 +34,12 @@ HBUF32 To24(HBUF32 deep) {
   }
   return out;
 }
+
+// Gives a block of TakeLargeBlock back.
+struct GiveBack {
+  size_t bytes;
+  void operator()(WORD* block) const { platform::GiveLargeBlock(block, bytes); }
+};
 
 }  // namespace
 
@@ -62,22 +69,26 @@ extern "C" HBUF32 ReadRawFileToBuffer(const char* path, _RAW_OPTION* options, BO
   }
   int type = kRawColor24, rotation = 0;
   GetRawImageInfo(&w, &h, &type, &rotation);
-  std::vector<WORD> block;
-  try {
-    block.assign(static_cast<size_t>(w) * h * 3, 0);
-  } catch (const std::bad_alloc&) {
+  // The development writes every value: a block not zeroed first, in huge
+  // pages (a fresh 4 KB page's first touch costs more on a virtual machine
+  // than writing it).
+  const size_t bytes = static_cast<size_t>(w) * h * 6;
+  size_t got = 0;
+  const std::unique_ptr<WORD, GiveBack> block(static_cast<WORD*>(platform::TakeLargeBlock(bytes, &got)),
+                                              GiveBack{got});
+  if (!block) {
     GetRawOption(options);
     return nullptr;
   }
-  const int rc = GetRawImageData(block.data(), block.size() * 2);
+  const int rc = GetRawImageData(block.get(), bytes);
   GetRawOption(options);
   if (rc <= 0) {
     st = rc == -1 ? 1 : 0;
     return nullptr;
   }
   HBUF32 deep = nullptr;
-  if (!buf32Alloc(&deep, 48, w, h, 0, nullptr)) return nullptr;
-  buf32MergeMem(deep, 0, 0, reinterpret_cast<const BYTE*>(block.data()), w, h);
+  if (!buf32AllocUncleared(&deep, 48, w, h)) return nullptr;
+  buf32MergeMem(deep, 0, 0, reinterpret_cast<const BYTE*>(block.get()), w, h);
   if (rotation % 360 != 0) {
     HBUF32 turned = nullptr;
     CTxEngine engine(nullptr, 1, nullptr, 0, 0);

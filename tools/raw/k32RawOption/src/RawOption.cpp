@@ -119,22 +119,30 @@ int GetRawImageData(WORD* dest, size_t size) {
     FreeDCRaw();
     return 0;
   }
+  WORD bits = 0;
+  if (o->halfSize) {
+    const int got = GetImageData16(dest, size, &bits);
+    FreeDCRaw();
+    return got ? decoded : 0;
+  }
+  HandOverRawSettings(*o);
+  // Developed where the decoder holds the picture, then copied out once.
+  if (WORD* pixels = GetImageData16InPlace()) {
+    const int rc = DevelopRawImageInPlace(pixels, w, h);
+    if (rc > 0) CopyFirstThree(pixels, dest, static_cast<size_t>(w) * h);
+    FreeDCRaw();
+    return rc;
+  }
   std::vector<WORD> block;
   try {
-    block.assign(size / 2, 0);
+    block.resize(size / 2);
   } catch (const std::bad_alloc&) {
     FreeDCRaw();
     return kRawAdjustFailed;
   }
-  WORD bits = 0;
   const int got = GetImageData16(block.data(), size, &bits);
   FreeDCRaw();
   if (!got) return 0;
-  if (o->halfSize) {
-    std::memcpy(dest, block.data(), size);
-    return decoded;
-  }
-  HandOverRawSettings(*o);
   SetRawImageData(block.data(), w, h, bits);
   return GetAdjustedRawImageData(dest);
 }

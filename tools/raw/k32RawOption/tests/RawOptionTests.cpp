@@ -98,6 +98,20 @@ TEST(RawOptionRecord, DevelopsAFileOfTheToldSize) {
   // The settings went to the development library.
   EXPECT_EQ(GetRawAdjustSettings().mode, kWbDaylight);
   EXPECT_FLOAT_EQ(GetRawAdjustSettings().bright, 0.45f - 20 * 0.0025f);
+  // Developed where the decoder keeps the picture: what a copy handed to
+  // the development library gives with the same settings.
+  {
+    ASSERT_EQ(InitDCRaw(path.c_str()), 1);
+    QuickInterpolate();
+    ASSERT_EQ(ConvertRawToRGB(), 1);
+    std::vector<WORD> decoded(out.size());
+    ASSERT_EQ(GetImageData16(decoded.data(), decoded.size() * 2, nullptr), 1);
+    FreeDCRaw();
+    SetRawImageData(decoded.data(), 64, 48, 16);
+    std::vector<WORD> copied(out.size());
+    ASSERT_EQ(GetAdjustedRawImageData(copied.data()), 1);
+    EXPECT_EQ(out, copied);
+  }
   _RAW_OPTION got{};
   GetRawOption(&got);
 
@@ -200,6 +214,24 @@ TEST(RawFileReader, ReadsWithTheOptionsWithoutTheDialog) {
     EXPECT_EQ(info.height, c.h);
     EXPECT_EQ(static_cast<int>(info.bitsPerPixel), c.bits);
     EXPECT_EQ(o.applyToAll, 1);  // the options came back
+    // Upright, the buffer holds the development of the same options, every
+    // pixel of it.
+    if (c.rotation == 0) {
+      _RAW_OPTION d{};
+      GetDefaultRawOption(&d);
+      SetRawOption(d.applyToAll, d.whiteBalance, d.temperature, d.tint, FloatBits(d.exposure), d.brightness,
+                   d.saturation, d.shadow, d.sharpness, d.luminanceNoise, d.colorNoise, 0, c.colorType, nullptr, 0,
+                   d.quickInterpolate, 0, 0, 0);
+      ASSERT_EQ(SetRawDataFile(path.c_str(), c.w, c.h), 1);
+      std::vector<WORD> developed(static_cast<size_t>(c.w) * c.h * 3);
+      ASSERT_EQ(GetRawImageData(developed.data(), developed.size() * 2), 1);
+      GetRawOption(&d);
+      std::vector<BYTE> got(developed.size(), 0);
+      ASSERT_TRUE(buf32GetMem(b, 0, 0, c.w, c.h, got.data()));
+      size_t differ = 0;
+      for (size_t i = 0; i < got.size(); ++i) differ += got[i] != developed[i] >> 8;
+      EXPECT_EQ(differ, 0u);
+    }
     buf32Free(b);
   }
   // Not a RAW file: no buffer, status 0.

@@ -8,7 +8,9 @@
 // Pictures: four unsigned 16-bit values a pixel, of which the first three
 // are worked on and the fourth is left as it was; rows `stride` bytes apart.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/WinTypes.h"
 
@@ -55,9 +57,16 @@ class CRAWDeNoise {
   // fixed). With a callback, its percentages start at `start`.
   int DeNoise(WORD* pixels, int width, int height, int bytesPerPixel, int stride,
               RAWPROGRESSPROC callback, int start) const;
+  // Turns `count` pixels of a row of `source` into the picture's (in place
+  // when they are the same).
+  using RowStep = std::function<void(const WORD* in, WORD* out, size_t count)>;
   // Light sharpening (amount 1) and a stretch of the levels by 255/247 in
-  // place. Non-zero when done, 0 without memory.
-  int Sharpen1(WORD* pixels, int width, int height, int bytesPerPixel, int stride) const;
+  // place. With a `step`, each row of the picture is first made from the
+  // same row of `source` (the same layout; the picture itself when null)
+  // in the same pass, without a pass of its own over the picture. Non-zero
+  // when done, 0 without memory.
+  int Sharpen1(WORD* pixels, int width, int height, int bytesPerPixel, int stride, const WORD* source = nullptr,
+               const RowStep& step = {}) const;
 
   // A noise estimate from the flattest blocks of the first channel of a
   // three-channel picture (rows `stride` bytes apart, three values a

@@ -55,6 +55,17 @@ inline int16_t Saturate16s(double v) {
   return static_cast<int16_t>(r);
 }
 
+// Saturate16s of a single-precision value inside +-2^22 (a weighted sum of
+// a few 16-bit values with small weights): the same result in single
+// precision and without a branch, so that loops of it vectorise four or
+// eight values at a time. Adding and taking away 1.5 * 2^23 rounds to the
+// nearest whole number in the current rounding mode, as there.
+inline int16_t Saturate16sNear(float v) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23
+  const float r = (v + kShift) - kShift;
+  return static_cast<int16_t>(r <= -32768.0f ? -32768.0f : r >= 32767.0f ? 32767.0f : r);
+}
+
 // Calls work(first, last) for bands of rows covering [0, rows), on up to
 // eight threads (the caller's one of them) when the picture holds
 // `pixels` pixels enough to be worth it, else once for all rows. Each row
@@ -75,24 +86,39 @@ void FilterWiener(const Plane16s& src, Plane16s& dst, int radius, double& noise)
 
 // A 3 x 3 kernel (rows top first) over `src` with a border of 1 into `dst`:
 // integer weights divided by `divisor` and rounded, or single-precision
-// weights; results saturate.
+// weights (within the bound Filter3x3fRow gives); results saturate.
 void Filter3x3(const Plane16s& src, Plane16s& dst, const int kernel[9], int divisor);
 void Filter3x3f(const Plane16s& src, Plane16s& dst, const float kernel[9]);
+// One row of Filter3x3f: `width` values into `d` from three rows of
+// width + 2 (the row above, its own, the row below, each bordered). The
+// weights' magnitudes sum to less than 64 (as the sharpening kernels'),
+// so that no sum leaves the range of Saturate16sNear.
+void Filter3x3fRow(const int16_t* r0, const int16_t* r1, const int16_t* r2, int16_t* d, int width,
+                   const float kernel[9]);
 
 // Full-range YCbCr (the JPEG conversion) on signed values: Y keeps the RGB
 // values' offset, the chroma planes are centred on 0. One pixel each way,
 // and whole pictures.
-inline void PixelToYCC(const int16_t rgb[3], int16_t ycc[3]) {
+// The values are 16-bit and the weights below 2: no sum comes near 2^51.
+inline int16_t PixelToY(const int16_t rgb[3]) {
   const float r = rgb[0], g = rgb[1], b = rgb[2];
-  ycc[0] = Saturate16s(0.299f * r + 0.587f * g + 0.114f * b);
-  ycc[1] = Saturate16s(-0.168736f * r - 0.331264f * g + 0.5f * b);
-  ycc[2] = Saturate16s(0.5f * r - 0.418688f * g - 0.081312f * b);
+  return Saturate16sNear(0.299f * r + 0.587f * g + 0.114f * b);
+}
+// The chroma alone (ycc[1] and ycc[2] of PixelToYCC).
+inline void PixelToChroma(const int16_t rgb[3], int16_t& cb, int16_t& cr) {
+  const float r = rgb[0], g = rgb[1], b = rgb[2];
+  cb = Saturate16sNear(-0.168736f * r - 0.331264f * g + 0.5f * b);
+  cr = Saturate16sNear(0.5f * r - 0.418688f * g - 0.081312f * b);
+}
+inline void PixelToYCC(const int16_t rgb[3], int16_t ycc[3]) {
+  ycc[0] = PixelToY(rgb);
+  PixelToChroma(rgb, ycc[1], ycc[2]);
 }
 inline void PixelToRGB(const int16_t ycc[3], int16_t rgb[3]) {
   const float y = ycc[0], cb = ycc[1], cr = ycc[2];
-  rgb[0] = Saturate16s(y + 1.402f * cr);
-  rgb[1] = Saturate16s(y - 0.344136f * cb - 0.714136f * cr);
-  rgb[2] = Saturate16s(y + 1.772f * cb);
+  rgb[0] = Saturate16sNear(y + 1.402f * cr);
+  rgb[1] = Saturate16sNear(y - 0.344136f * cb - 0.714136f * cr);
+  rgb[2] = Saturate16sNear(y + 1.772f * cb);
 }
 void RGBToYCC(Picture16s& picture);
 void YCCToRGB(Picture16s& picture);

@@ -7,6 +7,7 @@
 // histogram of the developed preview and develop the full picture. One
 // thread, one call at a time.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "k32RawAdjust/RawAdjustEngine.h"
@@ -35,6 +36,11 @@ void SetSharpenValue(int value);         // 0 to 100
 // pixel) and frees it: 1, -1 cancelled, -201 without destination, picture
 // or memory.
 int GetAdjustedRawImageData(WORD* out);
+// Develops a picture of four values a pixel (the fourth left alone) in
+// place, as GetAdjustedRawImageData develops the picture of
+// SetRawImageData, without a copy of it: 1, -1 cancelled, -201 without
+// picture or memory.
+int DevelopRawImageInPlace(WORD* pixels, int width, int height);
 void GetAdjustedPreviewDimen(int* width, int* height);
 void GetAdjustedPreview(const void* data, int size);
 // The 768 counts of the developed histogram copy, or null.
@@ -45,6 +51,11 @@ void render_preview_x_16(WORD* pixels, WORD* unused, int top, int left, int widt
 void SetAdjustCallBack(RAWADJUSTPROC callback);
 void FreeRawData();
 }
+
+// The first three values of each of `pixels` pixels of four values into
+// `out` of three values a pixel (a developed picture into a caller's), a
+// big picture on all cores.
+void CopyFirstThree(const WORD* in, WORD* out, size_t pixels);
 
 // The current settings (for the options dialog and tests).
 struct RawAdjustSettings {

@@ -94,6 +94,8 @@ class CRawAdjustEngine {
   const CRAWDeNoise& DeNoiser() const { return m_denoise; }
 
  private:
+  // ApplyRawAdjustment as the final sharpening's step of a row.
+  CRAWDeNoise::RowStep RowStep() const;
   int NoiseStagesOff() const;
   bool NoiseWanted() const;
 
