@@ -20,6 +20,30 @@ bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   return true;
 }
 
+namespace {
+
+// The buffer of the last head source that ended on this thread.
+struct SpareHead {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t capacity = 0;
+};
+thread_local SpareHead t_spareHead;
+
+}  // namespace
+
+HeadBufferedSource::HeadBufferedSource(const ByteSource& parent) : parent_(parent) {
+  head_ = std::move(t_spareHead.bytes);
+  capacity_ = head_ ? t_spareHead.capacity : 0;
+  t_spareHead.capacity = 0;
+}
+
+HeadBufferedSource::~HeadBufferedSource() {
+  if (head_ && capacity_ <= kKeep && capacity_ > t_spareHead.capacity) {
+    t_spareHead.bytes = std::move(head_);
+    t_spareHead.capacity = capacity_;
+  }
+}
+
 bool HeadBufferedSource::Fill(uint64_t end) const {
   end = std::min<uint64_t>({end, Size(), kLimit});
   if (end <= length_) return true;
