@@ -14,7 +14,7 @@ int RefusalFor(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
-int Open(const char* path, bool followLinks) {
+int Open(const char* path, bool followLinks, uint64_t* size = nullptr) {
   if (path == nullptr || *path == '\0') {
     errno = ENOENT;
     return -1;
@@ -44,6 +44,7 @@ int Open(const char* path, bool followLinks) {
     errno = refused;
     return -1;
   }
+  if (size) *size = static_cast<uint64_t>(st.st_size);
   return fd;
 }
 
@@ -62,6 +63,8 @@ std::FILE* Stream(const char* path) {
 }  // namespace
 
 int OpenRegularFile(const char* path) { return Open(path, true); }
+
+int OpenRegularFile(const char* path, uint64_t& size) { return Open(path, true, &size); }
 
 int OpenRegularFileNoFollow(const char* path) { return Open(path, false); }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kexif {
@@ -86,15 +85,11 @@ void FileSource::Close() {
 
 bool FileSource::Open(const char* path) {
   Close();
-  int fd = OpenPathForReading(path);
+  uint64_t size = 0;
+  const int fd = OpenPathForReading(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = size;
   return true;
 }
 
@@ -141,9 +136,9 @@ static int OpenEither(const char* path, int flags) {
 }
 
 // Regular files only: a FIFO would hold the open, a device never ends.
-int OpenPathForReading(const char* path) {
+int OpenPathForReading(const char* path, uint64_t& size) {
   const std::string p = ResolvePath(path);
-  return p.empty() ? -1 : platform::OpenRegularFile(p.c_str());
+  return p.empty() ? -1 : platform::OpenRegularFile(p.c_str(), size);
 }
 
 int CreatePathForWriting(const char* path) {

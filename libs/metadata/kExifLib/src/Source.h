@@ -188,8 +188,9 @@ std::string Utf16PathAsUtf8(const char* path);
 // string as it stands.
 std::string ResolvePath(const char* path);
 
-// Opens a path for reading by the same rule; -1 on failure.
-int OpenPathForReading(const char* path);
+// Opens a path for reading by the same rule (a regular file only), and
+// gives its size; -1 on failure.
+int OpenPathForReading(const char* path, uint64_t& size);
 
 // Creates (or empties) a file for writing by the same rule; -1 on failure.
 int CreatePathForWriting(const char* path);
