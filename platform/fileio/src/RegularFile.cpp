@@ -35,10 +35,9 @@ int Open(const char* path, bool followLinks, uint64_t* size = nullptr) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
-  if (refused == 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
-  }
+  // The open set no other flag that F_SETFL changes: clearing them all
+  // clears O_NONBLOCK without asking for the flags first.
+  if (refused == 0 && ::fcntl(fd, F_SETFL, 0) != 0) refused = errno;
   if (refused != 0) {
     ::close(fd);
     errno = refused;
