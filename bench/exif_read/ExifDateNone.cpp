@@ -1,6 +1,6 @@
-// Reads nothing: prints "-" for each file named on the command line. The
-// floor the benchmark measures its two readers' programs against: a C++
-// program of the same runtime that starts and ends.
+// Reads nothing: prints "-" for each file named on the command line. What
+// a C++ program linked as libexiv2's tool is (the shared C++ runtime) costs
+// to start and end, shown beside the readers' programs.
 
 #include <cstdio>
 #include <string>

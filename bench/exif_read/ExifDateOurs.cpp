@@ -1,7 +1,7 @@
 // Prints the date taken (DateTimeOriginal) of each file named on the command
 // line, one line each ("-" when there is none), through the EXIF library's
-// read-only interface. The benchmark runs it as a process of its own; it
-// links that library and nothing else of ours.
+// read-only interface. The benchmark runs it as a process of its own; it is
+// linked static with that library and nothing else of ours.
 
 #include <cstdio>
 #include <cstring>

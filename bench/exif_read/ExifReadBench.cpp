@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,8 @@ void PrintRow(const char* mode, double oursPerFile, double peerPerFile, double r
               mode, oursPerFile * 1e6, peerPerFile * 1e6, ratio, oursWrong, peerWrong);
 }
 
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
 // Every tag, ours beside libexiv2; answers the count of wrong answers.
 int EveryTag(const fs::path& dir) {
   const size_t n = g_photos.size();
@@ -264,17 +267,21 @@ int EveryTag(const fs::path& dir) {
   }
   {
     const fs::path helpers = vmbbench::ProgramFolder() / "helpers";
+    // Each side's smallest program that reads every tag and prints it, a
+    // line each: ours linked static, libexiv2's linked to its shared
+    // library; and two that read nothing, a static C program (the floor)
+    // and a C++ program linked as libexiv2's is.
     const std::string ours = (helpers / "exif_tags_ours").string(), peer = (helpers / "exif_tags_exiv2").string(),
-                      floor = (helpers / "exif_date_none").string();
+                      floor = (helpers / "exif_none_c").string(), cxx = (helpers / "exif_date_none").string();
     // Wall time, and the processor time each program took (what others'
     // load on a shared machine does not lengthen).
-    std::vector<double> whole, over, cpuWhole, cpuOver, tf, ta, tb, cf, ca, cb;
+    std::vector<double> whole, over, cpuWhole, tf, ta, tb, tc, cf, ca, cb, cc;
     int wrong = 0;
     for (size_t i = 0; i < n; ++i) {
       const std::string list = TagArgument(tags[i]);
-      std::string outA, outB, outF;
+      std::string outA, outB, outF, outC;
       bool okA = false, okB = false;
-      double cpu[3] = {};
+      double cpu[4] = {};
       auto run = [&cpu](int k, const std::vector<std::string>& argv, std::string* out, bool* ok) {
         return [&cpu, k, argv, out, ok] {
           const double c0 = ChildrenProcessorSeconds();
@@ -283,15 +290,15 @@ int EveryTag(const fs::path& dir) {
           if (ok) *ok = r;
         };
       };
-      const auto t = vmbbench::InTurn(1 + static_cast<int>(i % 3),
+      const auto t = vmbbench::InTurn(1 + static_cast<int>(i % 4),
                                       {run(0, {ours, g_photos[i].path, list}, &outA, &okA),
                                        run(1, {peer, g_photos[i].path}, &outB, &okB),
-                                       run(2, {floor, g_photos[i].path}, &outF, nullptr)});
-      wrong += !okA || outA != std::to_string(tags[i].size()) + "\n";
-      wrong += !okB || std::atol(outB.c_str()) < static_cast<long>(tags[i].size());
+                                       run(2, {floor}, &outF, nullptr), run(3, {cxx, g_photos[i].path}, &outC, nullptr)});
+      wrong += !okA || LineCount(outA) != tags[i].size();
+      wrong += !okB || LineCount(outB) < tags[i].size();
       const double a = t[0].back(), b = t[1].back(), f = t[2].back();
-      ta.push_back(a), tb.push_back(b), tf.push_back(f);
-      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cf.push_back(cpu[2]);
+      ta.push_back(a), tb.push_back(b), tf.push_back(f), tc.push_back(t[3].back());
+      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cf.push_back(cpu[2]), cc.push_back(cpu[3]);
       whole.push_back(a / b);
       if (a > f && b > f) over.push_back((a - f) / (b - f));
       if (cpu[1] > 0) cpuWhole.push_back(cpu[0] / cpu[1]);
@@ -300,16 +307,18 @@ int EveryTag(const fs::path& dir) {
     // is compared on the medians.
     const double mf = vmbbench::Median(cf), ma = vmbbench::Median(ca), mb = vmbbench::Median(cb);
     failures += wrong;
-    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us, a program that reads nothing %.1f us"
-                " (medians); wrong answers: %d\n",
-                vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(tf) * 1e6, wrong);
+    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us; programs that read nothing: static C"
+                " %.1f us, C++ %.1f us (medians); wrong answers: %d\n",
+                vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(tf) * 1e6,
+                vmbbench::Median(tc) * 1e6, wrong);
     vmbbench::PrintSpread("ours / libexiv2 time, a process per file", whole);
-    vmbbench::PrintSpread("  the same over the empty program's time", over);
-    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us, empty program %.1f us (medians)\n",
-                ma * 1e6, mb * 1e6, mf * 1e6);
+    vmbbench::PrintSpread("  the same over the static C program's time", over);
+    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us; static C %.1f us, C++ %.1f us"
+                " (medians)\n",
+                ma * 1e6, mb * 1e6, mf * 1e6, vmbbench::Median(cc) * 1e6);
     vmbbench::PrintSpread("ours / libexiv2 processor time", cpuWhole);
     if (mb > mf && ma >= mf)
-      std::printf("  %-44s %7.3f (medians)\n", "  the same over the empty program's", (ma - mf) / (mb - mf));
+      std::printf("  %-44s %7.3f (medians)\n", "  the same over the static C program's", (ma - mf) / (mb - mf));
   }
   {
     // The same metadata in front of a 1 MP and a 24 MP picture's data
@@ -376,22 +385,25 @@ int main() {
   }
 
   // A process per file: each reader's program started for one file, in
-  // turn file by file, beside the floor: a C++ program of the same runtime
-  // that starts and reads nothing. What each reader adds over the floor is
-  // its own start-up and read.
-  const std::string floorProgram = (helpers / "exif_date_none").string();
+  // turn file by file, beside the floor: a static C program that starts and
+  // does nothing (and, for comparison, a C++ program linked as libexiv2's
+  // that reads nothing). What each reader adds over the floor is its own
+  // start-up and read.
+  const std::string floorProgram = (helpers / "exif_none_c").string();
+  const std::string cxxProgram = (helpers / "exif_date_none").string();
   {
-    std::vector<double> floor, ours, peer, ratios;
+    std::vector<double> floor, cxx, ours, peer, ratios;
     int ow = 0, pw = 0;
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t i = 0; i < n; ++i) {
-        std::string outA, outB, outF;
+        std::string outA, outB, outF, outC;
         bool okA = false, okB = false;
         const auto t = vmbbench::InTurn(
-            1 + static_cast<int>((i + pass) % 3),
+            1 + static_cast<int>((i + pass) % 4),
             {[&] { okA = vmbbench::RunProgramOutput({oursProgram, g_photos[i].path}, outA); },
              [&] { okB = vmbbench::RunProgramOutput({peerProgram, g_photos[i].path}, outB); },
-             [&] { vmbbench::RunProgramOutput({floorProgram, g_photos[i].path}, outF); }});
+             [&] { vmbbench::RunProgramOutput({floorProgram}, outF); },
+             [&] { vmbbench::RunProgramOutput({cxxProgram, g_photos[i].path}, outC); }});
         if (pass == 0) {
           ow += !okA || outA != g_photos[i].date + "\n";
           pw += !okB || outB != g_photos[i].date + "\n";
@@ -400,21 +412,23 @@ int main() {
         ours.push_back(t[0].back());
         peer.push_back(t[1].back());
         floor.push_back(t[2].back());
+        cxx.push_back(t[3].back());
         ratios.push_back(t[1].back() / t[0].back());
       }
     }
     failures += ow + pw;
     const double f = vmbbench::Median(floor), a = vmbbench::Median(ours), b = vmbbench::Median(peer);
     PrintRow("a process per file:", a, b, vmbbench::Median(ratios), ow, pw);
-    PrintRow("  the same over the empty program's", a - f, b - f, (b - f) / (a - f), ow, pw);
-    std::printf("  %-34s %8.1f us (a C++ program that starts and ends)\n", "  the empty program:", f * 1e6);
+    PrintRow("  over the static C program's", a - f, b - f, (b - f) / (a - f), ow, pw);
+    std::printf("  %-34s %8.1f us (a static C program that starts and ends)\n", "  the floor:", f * 1e6);
+    std::printf("  %-34s %8.1f us (a C++ program linked as libexiv2's, reading nothing)\n", "  an empty C++ program:",
+                vmbbench::Median(cxx) * 1e6);
   }
 
   // A process for the whole list: start-up once, then every file.
   {
     std::vector<std::string> args{oursProgram}, peerArgs{peerProgram}, floorArgs{floorProgram};
-    for (const Photo& p : g_photos)
-      args.push_back(p.path), peerArgs.push_back(p.path), floorArgs.push_back(p.path);
+    for (const Photo& p : g_photos) args.push_back(p.path), peerArgs.push_back(p.path);
     std::string outA, outB, outF;
     bool okA = true, okB = true;
     const auto t = vmbbench::InTurn(9, {[&] { okA = vmbbench::RunProgramOutput(args, outA) && okA; },
@@ -427,7 +441,7 @@ int main() {
     for (size_t r = 0; r < t[0].size(); ++r) ratios.push_back(t[1][r] / t[0][r]);
     const double f = vmbbench::Median(t[2]), a = vmbbench::Median(t[0]), b = vmbbench::Median(t[1]);
     PrintRow("a process for the whole list:", a / n, b / n, vmbbench::Median(ratios), ow, pw);
-    PrintRow("  the same over the empty program's", (a - f) / n, (b - f) / n, (b - f) / (a - f), ow, pw);
+    PrintRow("  over the static C program's", (a - f) / n, (b - f) / n, (b - f) / (a - f), ow, pw);
   }
   failures += EveryTag(dir);
   fs::remove_all(dir);

@@ -14,7 +14,7 @@ int RefusalFor(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
-int Open(const char* path, bool followLinks) {
+int Open(const char* path, bool followLinks, uint64_t* size = nullptr) {
   if (path == nullptr || *path == '\0') {
     errno = ENOENT;
     return -1;
@@ -35,15 +35,15 @@ int Open(const char* path, bool followLinks) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
-  if (refused == 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
-  }
+  // The open set no other flag that F_SETFL changes: clearing them all
+  // clears O_NONBLOCK without asking for the flags first.
+  if (refused == 0 && ::fcntl(fd, F_SETFL, 0) != 0) refused = errno;
   if (refused != 0) {
     ::close(fd);
     errno = refused;
     return -1;
   }
+  if (size) *size = static_cast<uint64_t>(st.st_size);
   return fd;
 }
 
@@ -62,6 +62,8 @@ std::FILE* Stream(const char* path) {
 }  // namespace
 
 int OpenRegularFile(const char* path) { return Open(path, true); }
+
+int OpenRegularFile(const char* path, uint64_t& size) { return Open(path, true, &size); }
 
 int OpenRegularFileNoFollow(const char* path) { return Open(path, false); }
 

@@ -208,7 +208,8 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     const fs::path path = dir / c.name;
     std::string whole;
     std::error_code wholeError, openError, checkError;
-    int fd = -1, noFollowFd = -1, noFollowError = 0;
+    int fd = -1, sizedFd = -1, noFollowFd = -1, noFollowError = 0;
+    uint64_t size = 0;
     std::FILE* stream = nullptr;
     bool regular = false;
     ASSERT_TRUE(vmbtest::EndsWithin(
@@ -216,6 +217,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
         [&] {
           platform::ReadWholeFile(path, whole, wholeError, uint64_t{256} << 20);
           fd = platform::OpenRegularFile(path, openError);
+          sizedFd = platform::OpenRegularFile(path.c_str(), size);
           stream = platform::OpenRegularFileStream(path.c_str());
           regular = platform::IsRegularFileToRead(path, checkError);
           noFollowFd = platform::OpenRegularFileNoFollow(path.c_str());
@@ -225,10 +227,12 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     const bool accepted = c.refusal == std::errc{};
     EXPECT_EQ(!wholeError, accepted);
     EXPECT_EQ(fd >= 0, accepted);
+    EXPECT_EQ(sizedFd >= 0, accepted);
     EXPECT_EQ(stream != nullptr, accepted);
     EXPECT_EQ(regular, accepted);
     if (accepted) {
       EXPECT_EQ(whole, "bytes");
+      EXPECT_EQ(size, whole.size());
       // The descriptor reads blocking, like any other.
       EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     } else {
@@ -237,6 +241,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     }
     EXPECT_EQ(std::error_code(noFollowError, std::generic_category()), std::make_error_code(c.noFollowRefusal));
     if (fd >= 0) ::close(fd);
+    if (sizedFd >= 0) ::close(sizedFd);
     if (noFollowFd >= 0) ::close(noFollowFd);
     if (stream) std::fclose(stream);
   }

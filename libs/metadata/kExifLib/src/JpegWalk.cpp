@@ -6,9 +6,10 @@ namespace kexif {
 
 bool WalkJpeg(const ByteSource& src, JpegWalk& walk, bool stopAtImage, std::vector<std::unique_ptr<Segment>>& out,
               const std::function<bool(Segment&)>& onMarker) {
-  // Small first reads: the markers before the image data are usually a few
-  // kilobytes.
-  ByteCursor cur(src, 4096);
+  // Small first reads (again after each segment skipped): the next marker
+  // usually lies right there, and a read that reaches past what a buffered
+  // source holds would make it read more of the file.
+  ByteCursor cur(src, 512);
   cur.Seek(walk.pos);
   walk.stopped = false;
   uint64_t scanStart = 0, scanCount = 0;

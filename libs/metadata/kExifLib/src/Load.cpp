@@ -107,8 +107,11 @@ bool ParseExifSegment(EXIFHANDLE_& h, const ByteSource& src, Segment& seg) {
 // come from it.
 bool ScanJpeg(EXIFHANDLE_& h, const HeadBufferedSource& head) {
   auto onMarker = [&](Segment& seg) {
-    // The segment and the small ones that usually follow it in one read.
-    if (!head.Expect(seg.offset + seg.length + kLoadReadAhead)) return false;
+    // A segment that reaches past what is held comes in one read with the
+    // small ones that usually follow it (which then need no read of their
+    // own).
+    const uint64_t end = seg.offset + seg.length;
+    if (end > head.Buffered() && !head.Expect(end + kLoadReadAhead)) return false;
     if (seg.marker == 0xE1 && seg.ident == kIdExif && !h.exifSeg) return ParseExifSegment(h, head, seg);
     return true;
   };

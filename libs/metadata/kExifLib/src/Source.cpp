@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kexif {
@@ -18,6 +17,30 @@ bool MemorySource::ReadAt(uint64_t offset, void* dst, size_t n) const {
   if (!Has(offset, n)) return false;
   if (n) std::memcpy(dst, bytes_.data() + offset, n);
   return true;
+}
+
+namespace {
+
+// The buffer of the last head source that ended on this thread.
+struct SpareHead {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t capacity = 0;
+};
+thread_local SpareHead t_spareHead;
+
+}  // namespace
+
+HeadBufferedSource::HeadBufferedSource(const ByteSource& parent) : parent_(parent) {
+  head_ = std::move(t_spareHead.bytes);
+  capacity_ = head_ ? t_spareHead.capacity : 0;
+  t_spareHead.capacity = 0;
+}
+
+HeadBufferedSource::~HeadBufferedSource() {
+  if (head_ && capacity_ <= kKeep && capacity_ > t_spareHead.capacity) {
+    t_spareHead.bytes = std::move(head_);
+    t_spareHead.capacity = capacity_;
+  }
 }
 
 bool HeadBufferedSource::Fill(uint64_t end) const {
@@ -62,15 +85,11 @@ void FileSource::Close() {
 
 bool FileSource::Open(const char* path) {
   Close();
-  int fd = OpenPathForReading(path);
+  uint64_t size = 0;
+  const int fd = OpenPathForReading(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = size;
   return true;
 }
 
@@ -117,9 +136,9 @@ static int OpenEither(const char* path, int flags) {
 }
 
 // Regular files only: a FIFO would hold the open, a device never ends.
-int OpenPathForReading(const char* path) {
+int OpenPathForReading(const char* path, uint64_t& size) {
   const std::string p = ResolvePath(path);
-  return p.empty() ? -1 : platform::OpenRegularFile(p.c_str());
+  return p.empty() ? -1 : platform::OpenRegularFile(p.c_str(), size);
 }
 
 int CreatePathForWriting(const char* path) {

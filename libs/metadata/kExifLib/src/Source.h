@@ -59,12 +59,21 @@ class WindowSource final : public ByteSource {
 // lengths) says so with Expect, and the rest comes in one read of exactly
 // that much. Bytes are never cleared before they are read into. Reads past
 // the limit go to the source itself.
+//
+// The buffer is handed on to the next such source of the same thread when
+// this one ends (up to kKeep bytes of it): reading photo after photo then
+// touches no fresh memory, which costs a page fault per page and, once
+// freed, gives the heap's top back to the system only to take it again.
 class HeadBufferedSource final : public ByteSource {
  public:
   static constexpr size_t kFirst = 8 * 1024;
   static constexpr size_t kLimit = 1024 * 1024;
+  static constexpr size_t kKeep = 256 * 1024;
 
-  explicit HeadBufferedSource(const ByteSource& parent) : parent_(parent) {}
+  explicit HeadBufferedSource(const ByteSource& parent);
+  ~HeadBufferedSource() override;
+  HeadBufferedSource(const HeadBufferedSource&) = delete;
+  HeadBufferedSource& operator=(const HeadBufferedSource&) = delete;
   uint64_t Size() const override { return parent_.Size(); }
   bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
 
@@ -111,7 +120,7 @@ class ByteCursor {
   // later one up to the buffer's size: a scan that stops after a few
   // hundred bytes reads no more than it needs.
   explicit ByteCursor(const ByteSource& s, size_t firstChunk = sizeof(buf_))
-      : src_(s), chunk_(firstChunk == 0 || firstChunk > sizeof(buf_) ? sizeof(buf_) : firstChunk) {}
+      : src_(s), first_(firstChunk == 0 || firstChunk > sizeof(buf_) ? sizeof(buf_) : firstChunk), chunk_(first_) {}
   int Get() {
     if (bufPos_ >= bufLen_ && !Refill()) return -1;
     return buf_[bufPos_++];
@@ -132,6 +141,8 @@ class ByteCursor {
     }
   }
   uint64_t Tell() const { return bufStart_ + bufPos_; }
+  // A seek outside the block held starts again with a small read: it
+  // usually skips a segment to read the next marker, a few bytes on.
   void Seek(uint64_t pos) {
     if (pos >= bufStart_ && pos <= bufStart_ + bufLen_) {
       bufPos_ = static_cast<size_t>(pos - bufStart_);
@@ -139,6 +150,7 @@ class ByteCursor {
     }
     bufStart_ = pos;
     bufPos_ = bufLen_ = 0;
+    chunk_ = first_;
   }
   bool AtEnd() const { return Tell() >= src_.Size(); }
 
@@ -160,6 +172,7 @@ class ByteCursor {
 
   const ByteSource& src_;
   uint8_t buf_[16384];
+  size_t first_;
   size_t chunk_;
   uint64_t bufStart_ = 0;
   size_t bufPos_ = 0;
@@ -175,8 +188,9 @@ std::string Utf16PathAsUtf8(const char* path);
 // string as it stands.
 std::string ResolvePath(const char* path);
 
-// Opens a path for reading by the same rule; -1 on failure.
-int OpenPathForReading(const char* path);
+// Opens a path for reading by the same rule (a regular file only), and
+// gives its size; -1 on failure.
+int OpenPathForReading(const char* path, uint64_t& size);
 
 // Creates (or empties) a file for writing by the same rule; -1 on failure.
 int CreatePathForWriting(const char* path);

@@ -329,11 +329,11 @@ static uint64_t BytesReadByProcess() {
   return 0;
 }
 
-// The read-only interface reads a camera photo's metadata with a read or two
-// the size of its segments, not in large fixed blocks: listing a folder of
+// Both interfaces read a camera photo's metadata with a read or two the
+// size of its segments, not in large fixed blocks: listing a folder of
 // photos reads each one's head only. Each camera file is padded to the size
 // of a real photo.
-TEST(kExifLibCamera, ReadOnlyInterfaceReadsNoMoreThanTheMetadataSegments) {
+TEST(kExifLibCamera, ReadingTheTagsReadsNoMoreThanTheMetadataSegments) {
   const fs::path dir = vmbtest::MakeScratchDir();
   for (const std::string& name : CameraFileNames()) {
     SCOPED_TRACE(name);
@@ -347,7 +347,10 @@ TEST(kExifLibCamera, ReadOnlyInterfaceReadsNoMoreThanTheMetadataSegments) {
     bytes.resize(3 * 1024 * 1024);
     const fs::path p = dir / name;
     vmbtest::WriteFile(p, bytes);
-    const uint64_t before = BytesReadByProcess();
+    // Beyond the segments: the first block's rest or the bytes that hold the
+    // next small segments, and this count's own read of /proc.
+    const uint64_t bound = std::max<uint64_t>(8192, sos + 2 + 4096) + 512;
+    uint64_t before = BytesReadByProcess();
     ASSERT_GT(before, 0u) << "no /proc/self/io";
     {
       ReadHandle r(p);
@@ -355,8 +358,15 @@ TEST(kExifLibCamera, ReadOnlyInterfaceReadsNoMoreThanTheMetadataSegments) {
       EXPECT_EQ(ReadString(r, KEXIF_TAG_DATE_TIME_ORIGINAL).size(), 19u);
       kRExifIsThumbnailExist(r);
     }
-    // Beyond the segments: the first block's rest or the bytes that hold the
-    // next small segments, and this count's own read of /proc.
-    EXPECT_LE(BytesReadByProcess() - before, std::max<uint64_t>(8192, sos + 2 + 4096) + 512);
+    EXPECT_LE(BytesReadByProcess() - before, bound) << "read-only interface";
+    before = BytesReadByProcess();
+    {
+      Handle h(p);
+      ASSERT_NE(h.h, nullptr);
+      EXPECT_EQ(GetBytes(h, KEXIF_TAG_DATE_TIME_ORIGINAL).size(), 20u);
+      EXPECT_FALSE(GetBytes(h, KEXIF_TAG_MAKE).empty());
+      kExifIsThumbnailExist(h);
+    }
+    EXPECT_LE(BytesReadByProcess() - before, bound) << "read-write handle";
   }
 }

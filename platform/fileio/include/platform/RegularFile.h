@@ -6,6 +6,7 @@
 // open that could block, and the check is repeated on the open descriptor
 // so that a name swapped in between is refused too.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +20,9 @@ namespace platform {
 // device by name.
 int OpenRegularFile(const std::filesystem::path& path, std::error_code& ec);
 int OpenRegularFile(const char* path);  // -1 and errno
+// The same, with the file's size as the open descriptor has it (a reader
+// that needs it then asks for it no second time).
+int OpenRegularFile(const char* path, uint64_t& size);
 
 // The same where a link in the name's last step must not be followed (the
 // file's folder is trusted, its entries are not): a link is refused with
