@@ -26,6 +26,19 @@ bool PickFolder(wxWindow* owner, std::string& path) {
   return !path.empty();
 }
 
+// The update's progress window: the template is shared with other long
+// operations and carries their title, so the album's name is set before the
+// window first shows.
+class AlbumProgressDlg : public CProgressDlg {
+ public:
+  using CProgressDlg::CProgressDlg;
+  BOOL OnInitDialog() override {
+    CProgressDlg::OnInitDialog();
+    SetTitle(wxString::FromUTF8(AlbumText(IDS_ALBUM_ROOT_NAME)));
+    return TRUE;
+  }
+};
+
 }  // namespace
 
 std::string AlbumText(UINT id) { return appcommon::LoadAppText(id); }
@@ -43,13 +56,12 @@ CAlbumSyncProgress::~CAlbumSyncProgress() { End(); }
 void CAlbumSyncProgress::Begin(int total) {
   // Folders without files take no time: no window flashes up for them.
   if (total <= 0) return;
-  m_dlg = std::make_unique<CProgressDlg>(kProgressDialog, m_parent);
+  m_dlg = std::make_unique<AlbumProgressDlg>(kProgressDialog, m_parent);
   if (!m_dlg->Create(kProgressDialog, m_parent, kProgressBar, kPercentText)) {
     m_dlg.reset();
     return;
   }
   m_dlg->SetRange(0, total, nullptr);
-  m_dlg->SetTitle(wxString::FromUTF8(AlbumText(IDS_ALBUM_ROOT_NAME)));
   m_dlg->Show();
   m_dlg->PumpMessages();
 }

@@ -4,6 +4,8 @@
 // folders never scanned and keeps the check box. Screenshots of each state.
 
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
@@ -36,6 +39,20 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsPng(const std::string& path) { return platform::AsciiLower(path).ends_with(".png"); }
+
+// The title of every dialog at the moment it shows, while this lives.
+class ShownDialogTitles : public wxEventFilter {
+ public:
+  ShownDialogTitles() { wxEvtHandler::AddFilter(this); }
+  ~ShownDialogTitles() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown())
+      if (auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject()))
+        titles.push_back(dialog->GetTitle().utf8_string());
+    return Event_Skip;
+  }
+  std::vector<std::string> titles;
+};
 
 class ManageAlbumDialogTest : public vmbuitest::ResourceUiTest {
  protected:
@@ -245,7 +262,12 @@ TEST_F(ManageAlbumDialogTest, TheUpdateShowsItsProgressAndCanBeCancelled) {
     int steps = 0;
     bool shot = false;
   } progress(owner);
-  album_->SyncWatchedFolders(FALSE, {a.string()}, nullptr, &progress);
+  {
+    // The window bears the album's name from its first showing on.
+    ShownDialogTitles shown;
+    album_->SyncWatchedFolders(FALSE, {a.string()}, nullptr, &progress);
+    EXPECT_EQ(shown.titles, std::vector<std::string>{"Album"});
+  }
   EXPECT_TRUE(progress.shot);
   EXPECT_EQ(progress.steps, 3);
   EXPECT_EQ(album_->GetRecordCount(), 3);  // the files reached before the cancel

@@ -121,6 +121,7 @@ CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 void CItemCommands::OnFrameCreated() {
   Frame().Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
+  AdjustFileMenu();
   if (CFileView* view = Frame().GetFileView()) {
     view->GetList()->SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
   }
@@ -131,12 +132,25 @@ void CItemCommands::OnFrameClosing() {
   if (CFileView* view = Frame().GetFileView()) view->GetList()->SetContextMenuHook({});
 }
 
-void CItemCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
+void CItemCommands::OnFolderShown(const std::string&) {
+  m_cache.SetAllDirty(TRUE);
+  AdjustFileMenu();
+}
 
-void CItemCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
+void CItemCommands::OnSelectionChanged() {
+  m_cache.SetAllDirty(TRUE);
+  AdjustFileMenu();
+}
+
+void CItemCommands::AdjustFileMenu() {
+  wxMenuBar* bar = Frame().GetMenuBar();
+  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
+  Frame().AdjustItemMenu(bar->GetMenu(0));
+}
 
 void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
+  // Normally fitted already (above); this catches a change nobody announced.
   wxMenuBar* bar = Frame().GetMenuBar();
   if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
   if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());

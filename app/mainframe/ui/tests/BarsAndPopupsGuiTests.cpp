@@ -29,6 +29,7 @@
 #include "mainframeui/CameraInfoBar.h"
 #include "mainframe/CameraInfoText.h"
 #include "mainframeui/CustomToolBar.h"
+#include "mainframeui/ItemCommands.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "mainframeui/MediaTitleBar.h"
@@ -886,6 +887,36 @@ TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
   EXPECT_FALSE(show->GetState() & wxAUI_BUTTON_STATE_PRESSED);
   // A button without a menu drops nothing down.
   EXPECT_FALSE(bar->TrackDropDown(10201));
+  CloseFrame(f);
+}
+
+// With a picture chosen the File menu holds the picture's items; its first
+// opening shows every item down to Exit, as the next one does, with no
+// scroll arrow.
+TEST_F(BarsTest, FileMenuShowsAllItsItemsAtItsFirstOpening) {
+  const fs::path folder = vmbtest::MakeScratchDir("menu");
+  vmbtest::WritePicture(folder / "a.jpg", vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CBrowserList* list = f->GetFileView()->GetList();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return list->GetItemCount() == 1; }, "the picture listed"));
+  Select(f, {"a.jpg"});
+  vmbuitest::PumpPending();
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  wxMenu* file = bar->GetMenu(0);
+  ASSERT_TRUE(vmbuitest::MappedPopups().empty());
+
+  for (const char* opening : {"first", "second"}) {
+    ASSERT_TRUE(mainframetest::ClickMenuTitle(bar, 0)) << opening;
+    vmbuitest::PumpPending();
+    EXPECT_NE(file->FindChildItem(static_cast<int>(platform::ui::ToolkitId(itemcmd::kImageInfo))), nullptr) << opening;
+    EXPECT_TRUE(vmbuitest::ShownMenuFitsWhole(file)) << opening;
+    EXPECT_FALSE(vmbuitest::SaveWholeScreen(std::string("file_menu_") + opening + "_opening").empty());
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed")) << opening;
+  }
   CloseFrame(f);
 }
 

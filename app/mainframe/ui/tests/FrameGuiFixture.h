@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/string.h>
+#include <wx/uiaction.h>
 
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
@@ -34,6 +36,20 @@ inline void FailOnToolkitChecks(const wxString& file, int line, const wxString& 
                                 const wxString& msg) {
   ADD_FAILURE() << "wx check failed: " << cond.utf8_string() << " " << msg.utf8_string() << " in "
                 << func.utf8_string() << " " << file.utf8_string() << ":" << line;
+}
+
+// Clicks the title of the bar's menu at `index`, as a user opens it, and
+// waits for the menu on the screen. The titles sit side by side from the
+// bar's left edge, each its text with the toolkit's padding on both sides.
+inline ::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
+  constexpr int kTitlePadding = 8;
+  wxPoint at = bar->GetScreenPosition();
+  for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
+  at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
+  wxUIActionSimulator input;
+  input.MouseMove(at);
+  input.MouseClick();
+  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
 }
 
 // The sample maker's folder, written once for the whole process outside

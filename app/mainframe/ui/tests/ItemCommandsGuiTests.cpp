@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -28,6 +29,7 @@
 #include "mainframeui/ItemCommands.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/SearchCommands.h"
+#include "platform/ResourceUi.h"
 #include "searchui/FindDialog.h"
 #include "search/VfsSearchSource.h"
 #include "testing/TestEnvironment.h"
@@ -69,7 +71,12 @@ TEST_F(ItemCommandsTest, ItemMenuFollowsTheChosenItem) {
   ASSERT_TRUE(f->BrowseFolder(samples_.string()));
   wxMenu* menu = f->GetMenuBar()->GetMenu(0);
   ASSERT_NE(menu, nullptr);
-  const wxString shotText = menu->FindChildItem(browsecmd::kShotInfo)->GetItemLabel();
+  // The item's text as the resources give it: the frame's menu holds the
+  // item only while a picture is chosen.
+  const std::unique_ptr<wxMenuBar> resourceBar(platform::LoadMenuBar(ResourceHandle(), 1));
+  ASSERT_NE(resourceBar, nullptr);
+  const wxString shotText = resourceBar->GetMenu(0)->FindChildItem(browsecmd::kShotInfo)->GetItemLabel();
+  EXPECT_EQ(menu->FindChildItem(browsecmd::kShotInfo), nullptr) << "nothing is chosen yet";
   const struct Row {
     std::vector<std::string> chosen;
     bool shot, image, media;

@@ -5,9 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include <wx/clipbrd.h>
 #include <wx/image.h>
@@ -18,6 +21,7 @@
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "PluginPictures.h"
+#include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "k32File/OpenChooser.h"
@@ -280,6 +284,86 @@ TEST_F(TaskWizardTest, WizardPagesAndATaskRunByTheFrame) {
   vmbuitest::PumpPending();
   ASSERT_NE(Sheet(), nullptr);
   EXPECT_EQ(Book()->GetSelection(), 0);
+}
+
+// At start the wizard beside the window on a large folder paints at once,
+// while the thumbnails are still being made, not once the loader's reports
+// have been worked through. The window's area on the screen is read as it
+// stands at each turn of the event loop and compared with the wizard once
+// everything has settled.
+TEST_F(TaskWizardTest, WizardPaintsWhileTheThumbnailsAreStillBeingMade) {
+  constexpr int kPictures = 300;
+  const fs::path first = vmbtest::WritePicture(folder_ / "p000.jpg", vmbtest::MakeGradient(640, 480),
+                                               vmbtest::PictureFormat::Jpeg);
+  for (int i = 1; i < kPictures; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%03d.jpg", i);
+    fs::copy_file(first, folder_ / name);
+  }
+  // As the program starts: the window shown on its start folder, then the
+  // wizard asked for through the queue.
+  CMainFrame* f = OpenFrame();
+  ASSERT_NE(f, nullptr);
+  f->ActivateFrame(false);
+  ASSERT_TRUE(f->BrowseFolder(folder_.string() + "/"));
+  f->PostMessage(WM_COMMAND, wizard::kCmdTaskWizard, 0);
+  // The work the program keeps for later runs once the start folder's
+  // thumbnails are all made.
+  bool thumbnailsDone = false;
+  f->StartupWork().Add([&] { thumbnailsDone = true; });
+  CFolderModel* model = f->GetFileView()->GetModel();
+  const auto allMade = [&] {
+    return thumbnailsDone || (model->GetSize() >= kPictures && model->GetDoneCount() >= model->GetSize());
+  };
+  const auto sheetArea = [] {
+    wxFrame* sheet = Sheet();
+    return sheet && sheet->IsShown() ? wxRect(sheet->ClientToScreen(wxPoint(0, 0)), sheet->GetClientSize()) : wxRect();
+  };
+
+  // Each new look of the wizard's area, with the thumbnails made by then.
+  struct Look {
+    wxImage image;
+    int made;
+    bool done;
+  };
+  std::vector<Look> looks;
+  wxRect area;
+  // The screen is read now and then: reading it at every turn of the loop
+  // would slow the loop down more than the loader does.
+  auto nextLook = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() < nextLook) return allMade();
+        nextLook = std::chrono::steady_clock::now() + 40ms;
+        const int made = model->GetDoneCount();
+        area = sheetArea();
+        if (area.IsEmpty()) return allMade();
+        wxImage now = vmbuitest::ScreenArea(area);
+        if (!now.IsOk()) return allMade();
+        const bool same = !looks.empty() && looks.back().image.GetSize() == now.GetSize() &&
+                          std::equal(now.GetData(), now.GetData() + now.GetWidth() * now.GetHeight() * 3,
+                                     looks.back().image.GetData());
+        if (!same && looks.size() < 64) looks.push_back({now, made, allMade()});
+        return allMade();
+      },
+      "every thumbnail made"));
+  ASSERT_FALSE(area.IsEmpty()) << "no wizard beside the window";
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(Sheet(), "task_wizard_after_the_thumbnails").empty());
+  const wxImage settled = vmbuitest::ScreenArea(sheetArea());
+  ASSERT_TRUE(settled.IsOk());
+
+  // The first look that is the settled wizard (all but a few pixels).
+  const auto likeSettled = [&](const wxImage& image) {
+    if (image.GetSize() != settled.GetSize()) return false;
+    const size_t bytes = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+    size_t differ = 0;
+    for (size_t i = 0; i < bytes; ++i) differ += image.GetData()[i] != settled.GetData()[i] ? 1 : 0;
+    return differ * 50 < bytes;
+  };
+  const auto painted = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return likeSettled(l.image); });
+  ASSERT_NE(painted, looks.end()) << "the wizard never showed as it settled, in " << looks.size() << " looks";
+  EXPECT_FALSE(painted->done) << "the wizard painted only once every thumbnail was made";
+  RecordProperty("thumbnails_made_when_the_wizard_painted", painted->made);
 }
 
 TEST_F(TaskWizardTest, ViewerTurnsPrintsAndClosesWhenTheLastFileIsDeleted) {

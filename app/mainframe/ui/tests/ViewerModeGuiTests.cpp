@@ -515,29 +515,11 @@ TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
 }
 
-namespace viewermode_test {
-
-// Clicks the title of the bar's menu at `index`, as a user opens it, and
-// waits for the menu on the screen. The titles sit side by side from the
-// bar's left edge, each its text with the toolkit's padding on both sides.
-::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
-  constexpr int kTitlePadding = 8;
-  wxPoint at = bar->GetScreenPosition();
-  for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
-  at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
-  wxUIActionSimulator input;
-  input.MouseMove(at);
-  input.MouseClick();
-  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
-}
-
-}  // namespace viewermode_test
-
 // Escape with one of the viewer's menus open closes the menu and nothing
 // else, the next Escape leaves the viewer; the viewer closed by a command
 // while a menu is open waits for the menu. No menu stays on the screen.
 TEST_F(ViewerModeTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
-  using viewermode_test::ClickMenuTitle;
+  using mainframetest::ClickMenuTitle;
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   Activate(f, "p1.jpg");

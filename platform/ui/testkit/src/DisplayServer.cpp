@@ -22,29 +22,36 @@ extern char** environ;
 
 namespace vmbuitest {
 
-bool SaveRootWindow(const std::filesystem::path& path) {
+wxImage ScreenArea(const wxRect& area) {
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
+  if (!display) return wxImage();
   const Window root = DefaultRootWindow(display);
   XWindowAttributes attrs{};
   XGetWindowAttributes(display, root, &attrs);
-  XImage* shot = XGetImage(display, root, 0, 0, static_cast<unsigned>(attrs.width),
-                           static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
-  bool saved = false;
+  const wxRect shown = area.Intersect(wxRect(0, 0, attrs.width, attrs.height));
+  wxImage image;
+  XImage* shot = shown.IsEmpty() ? nullptr
+                                 : XGetImage(display, root, shown.x, shown.y, static_cast<unsigned>(shown.width),
+                                             static_cast<unsigned>(shown.height), AllPlanes, ZPixmap);
   if (shot) {
-    wxImage image(attrs.width, attrs.height);
-    for (int y = 0; y < attrs.height; ++y) {
-      for (int x = 0; x < attrs.width; ++x) {
+    image.Create(shown.width, shown.height);
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
         const unsigned long p = XGetPixel(shot, x, y);
         image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
       }
     }
     XDestroyImage(shot);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    saved = image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
   }
   XCloseDisplay(display);
-  return saved;
+  return image;
+}
+
+bool SaveRootWindow(const std::filesystem::path& path) {
+  const wxImage image = ScreenArea(wxRect(0, 0, 1 << 15, 1 << 15));
+  if (!image.IsOk()) return false;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  return image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
 }
 
 namespace {

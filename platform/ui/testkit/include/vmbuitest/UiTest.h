@@ -13,6 +13,9 @@
 #include <wx/gdicmn.h>
 #include <wx/window.h>
 
+class wxImage;
+class wxMenu;
+
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
@@ -83,9 +86,18 @@ bool SaveRootWindow(const std::filesystem::path& path);
 // painted first; answers the path, empty (and a failed test) on failure.
 std::filesystem::path SaveWholeScreen(const std::string& name);
 
+// What the display server shows in `area` of the screen now, as it is,
+// without waiting for any window to paint; an empty image when it cannot be
+// read (the area is clipped to the screen).
+wxImage ScreenArea(const wxRect& area);
+
 // The places of the popups (menus, tips, drop-down lists) mapped on the
 // display now, as the display server knows them.
 std::vector<wxRect> MappedPopups();
+
+// Whether the menu, open on the screen, shows all its items: its window is
+// as tall as they need, so that no scroll arrow hides some of them.
+::testing::AssertionResult ShownMenuFitsWhole(wxMenu* menu);
 
 // Puts bytes on the root window as the 8-bit property `name` (as a desktop's
 // colour manager puts the monitor's profile in `_ICC_PROFILE`); empty bytes
