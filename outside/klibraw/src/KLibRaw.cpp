@@ -124,7 +124,7 @@ class BandedLibRaw : public LibRaw {
     const auto& s = imgdata.sizes;
     const auto& p = imgdata.params;
     const auto& io = libraw_internal_data.internal_output_params;
-    return s.flip == 0 && p.output_bps == 16 && imgdata.idata.colors == 3 && s.iwidth == s.width &&
+    return s.flip == 0 && p.output_bps == 16 && !p.half_size && imgdata.idata.colors == 3 && s.iwidth == s.width &&
            s.iheight == s.height && io.fuji_width == 0 && p.no_auto_bright &&
            libraw_internal_data.output_data.histogram && imgdata.image && p.bright > 0;
   }

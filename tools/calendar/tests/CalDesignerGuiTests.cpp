@@ -81,7 +81,7 @@ class CalendarDesignerTest : public vmbuitest::UiTest {
     if (start) run.savedOptions.assign(reinterpret_cast<const uint8_t*>(start),
                                        reinterpret_cast<const uint8_t*>(start) + sizeof *start);
     KPIHOSTRESULT out;
-    script.Run([&] { return INT_PTR(KpiRunPlugin(CALENDAR_MODULE, run, out)); }, std::chrono::milliseconds(30000));
+    script.Run([&] { return INT_PTR(KpiRunPlugin(CALENDAR_MODULE, run, out)); }, vmbuitest::kBusyMachineLimit);
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
     m_result = out.actionResult;
     EXPECT_EQ(out.error, 0) << out.why;

@@ -50,7 +50,7 @@ class AlbumWizard : public ::testing::Test {
   }
   INT_PTR Run(vmbuitest::DialogScript& script, char* result, int flag = 0) {
     return script.Run([&] { return static_cast<INT_PTR>(export_(nullptr, list_.c_str(), result, flag)); },
-                      std::chrono::milliseconds(60000));
+                      vmbuitest::kBusyMachineLimit);
   }
 
   HMODULE module_ = nullptr;

@@ -144,7 +144,7 @@ TEST_F(FeatureLibraryTest, ASavedTrimAddsTheClipAndKeepsTheOtherThumbnails) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] {
     const auto t = shown();
     return std::find(t.begin(), t.end(), nullptr) == t.end();
-  }, "the pictures' thumbnails", std::chrono::milliseconds(30000)));
+  }, "the pictures' thumbnails", vmbuitest::kBusyMachineLimit));
   const std::vector<const uint8_t*> before = shown();
 
   Select(f, {"clip.avi"});

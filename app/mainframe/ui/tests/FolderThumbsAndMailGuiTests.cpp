@@ -338,7 +338,7 @@ TEST_F(FolderThumbsTest, MakesAWebAlbumOfTheChosenPictures) {
   script.Run([&] {
     f->RouteCommand(webalbumcmd::kCmdThumbnailAlbum);
     return INT_PTR{IDOK};
-  }, std::chrono::milliseconds(60000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   for (const char* name : {"index.html", "Thum1.html", "Image1.html", "Image2.html", "a.jpg", "img2.jpg"})
     EXPECT_TRUE(fs::exists(album / name)) << name;
@@ -372,7 +372,7 @@ TEST_F(FolderThumbsTest, WebAlbumLeavesOutCameraRawFiles) {
   script.Run([&] {
     f->RouteCommand(webalbumcmd::kCmdThumbnailAlbum);
     return INT_PTR{IDOK};
-  }, std::chrono::milliseconds(60000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_TRUE(fs::exists(album / "Image1.html"));

@@ -433,7 +433,7 @@ TEST_F(FramePlaySequenceTest, PictureSequenceCommandWritesTheChosenPicturesIntoA
         f->RouteCommand(frameplay::kCmdRenderPictureSequence);
         return INT_PTR(IDOK);
       },
-      std::chrono::milliseconds(60000));
+      vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   ASSERT_TRUE(fs::exists(g_sequenceFile));
   EXPECT_GT(fs::file_size(g_sequenceFile), 1000u);

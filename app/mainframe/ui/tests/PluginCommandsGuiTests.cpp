@@ -142,7 +142,7 @@ TEST_F(PluginCommandsTest, LensCommandStraightensABarrelDistortedPhoto) {
   script.Run([&] {
     f->RouteCommand(plugincmd::kCmdLensDistortion);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
@@ -190,7 +190,7 @@ TEST_F(PluginCommandsTest, CalendarCommandOpensTheDesignerOnTheChosenPhoto) {
   script.Run([&] {
     f->RouteCommand(plugincmd::kCmdCalendar);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_TRUE(shown);
   ASSERT_EQ(boxes.Count(), 1u);
@@ -265,7 +265,7 @@ TEST_F(PluginCommandsTest, EffectFromToolsMenuBlursThePictureWithItsDialog) {
   script.Run([&] {
     f->RouteCommand(gaussianBlur);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
@@ -304,7 +304,7 @@ TEST_F(PluginCommandsTest, RedEyeFromItsCommandOnAFaceAndItsSettingsAfterARestar
   script.Run([&] {
     f->RouteCommand(plugincmd::kCmdRedEye);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
@@ -346,7 +346,7 @@ TEST_F(PluginCommandsTest, RedEyeFromItsCommandOnAFaceAndItsSettingsAfterARestar
   again.Run([&] {
     f->RouteCommand(plugincmd::kCmdRedEye);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(again.Errors().empty()) << again.Errors().front();
   EXPECT_EQ(strength, 95);
   CloseFrame(f);
@@ -373,7 +373,7 @@ TEST_F(PluginCommandsTest, BackgroundCleaningFromItsCommandOnAnUnevenlyLitPage) 
   script.Run([&] {
     f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   replace.Stop();
   EXPECT_EQ(replace.asked, 1);
@@ -417,7 +417,7 @@ TEST_F(PluginCommandsTest, BackgroundCleaningKeptBesideThePageAndSentByMail) {
     script.Run([&] {
       f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
       return INT_PTR(1);
-    }, std::chrono::milliseconds(20000));
+    }, vmbuitest::kBusyMachineLimit);
     EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
     replace.Stop();
     EXPECT_EQ(replace.asked, 0);
@@ -449,7 +449,7 @@ TEST_F(PluginCommandsTest, BackgroundCleaningKeptBesideThePageAndSentByMail) {
   script.Run([&] {
     f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
     return INT_PTR(1);
-  }, std::chrono::milliseconds(20000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   replace.Stop();
   setenv("PATH", path.c_str(), 1);

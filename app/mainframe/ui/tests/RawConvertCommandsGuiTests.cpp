@@ -72,7 +72,7 @@ TEST_F(RawConvertCommandsTest, ConvertsTheChosenRawFilesFromTheMainWindow) {
   EXPECT_EQ(script.Run([&] {
     f->RouteCommand(browsecmd::kRawConvert);
     return IDOK;
-  }, std::chrono::milliseconds(30000)),
+  }, vmbuitest::kBusyMachineLimit),
             IDOK);
   EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
   const int format = metadata::GetRawConvertCmd().Options().format;
@@ -101,7 +101,7 @@ TEST_F(RawConvertCommandsTest, ViewerConvertsTheShownRawFile) {
   EXPECT_EQ(script.Run([&] {
     f->RouteCommand(browsecmd::kViewerRawConvert);
     return IDOK;
-  }, std::chrono::milliseconds(30000)),
+  }, vmbuitest::kBusyMachineLimit),
             IDOK);
   EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
   // Written beside the shown file.

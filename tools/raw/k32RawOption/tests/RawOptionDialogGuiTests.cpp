@@ -129,7 +129,7 @@ TEST(RawOptionDialog, EditsScenarioAndTurns) {
         })
       .Press(IDOK);
   EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
-                       std::chrono::milliseconds(20000)),
+                       vmbuitest::kBusyMachineLimit),
             1);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_NE(asShotTemp, "4750");
@@ -162,7 +162,7 @@ TEST(RawOptionDialog, EditsScenarioAndTurns) {
   for (int i = 0; i < 4; ++i) back.Press(3007);
   back.Press(IDOK);
   EXPECT_EQ(back.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
-                     std::chrono::milliseconds(20000)),
+                     vmbuitest::kBusyMachineLimit),
             1);
   GetRawOption(&o);
   EXPECT_EQ(o.rotation, 0);
@@ -175,7 +175,7 @@ TEST(RawOptionDialog, CancelEndsTheObject) {
   vmbuitest::DialogScript script;
   script.Do(WaitForPreview).Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
-                       std::chrono::milliseconds(20000)),
+                       vmbuitest::kBusyMachineLimit),
             0);
   _RAW_OPTION o{};
   GetRawOption(&o);
@@ -187,7 +187,7 @@ TEST(RawOptionDialog, CancelEndsTheObject) {
   NewObject();
   vmbuitest::DialogScript none;
   EXPECT_EQ(none.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(junk.c_str(), 300, 200)); },
-                     std::chrono::milliseconds(20000)),
+                     vmbuitest::kBusyMachineLimit),
             0);
 }
 
@@ -209,7 +209,7 @@ TEST(RawOptionDialog, SizeIsRememberedAndNeverBelowTheFirst) {
       })
       .Press(IDOK);
   EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
-                       std::chrono::milliseconds(20000)),
+                       vmbuitest::kBusyMachineLimit),
             1);
   _RAW_OPTION o{};
   GetRawOption(&o);
@@ -220,7 +220,7 @@ TEST(RawOptionDialog, SizeIsRememberedAndNeverBelowTheFirst) {
   vmbuitest::DialogScript second;
   second.Do(WaitForPreview).Do([&](wxDialog* d) { again = d->GetSize(); }).Press(IDOK);
   EXPECT_EQ(second.Run([&] { return static_cast<INT_PTR>(InvokeRawOptionDB(path.c_str(), 300, 200)); },
-                       std::chrono::milliseconds(20000)),
+                       vmbuitest::kBusyMachineLimit),
             1);
   GetRawOption(&o);
   const wxRect screen = wxDisplay(static_cast<unsigned>(0)).GetGeometry();

@@ -551,7 +551,7 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
   player.Run([&] {
     commands_->Execute(kCmdPlayNarration);
     return INT_PTR(IDCANCEL);
-  }, std::chrono::milliseconds(40000));
+  }, vmbuitest::kBusyMachineLimit);
   EXPECT_TRUE(player.Errors().empty()) << player.Errors().front();
   // The length shown is the recording's, which a busy machine may stretch.
   const auto shown = [](long seconds) {

@@ -325,7 +325,7 @@ TEST_F(ShowPlayback, TheRenderDialogWritesTheFileOrCancels) {
       EXPECT_EQ(vmbuitest::FindControl<wxGauge>(d, CSlideshowRenderDlg::kProgress)->GetValue(), before);
       EXPECT_LT(before, 99);
     });
-    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
     EXPECT_FALSE(fs::exists(output));
   }
   {
@@ -567,7 +567,7 @@ TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone
     vmbuitest::MessageBoxRecorder boxes;
     boxes.QueueAnswer(IDOK);  // go on without the video
     vmbuitest::DialogScript script;
-    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDOK);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, vmbuitest::kBusyMachineLimit), IDOK);
     EXPECT_EQ(dlg.Slides().fnGetSize(), 3);
     const auto texts = BoxTexts(boxes);
     ASSERT_EQ(texts.size(), 2u);
@@ -596,7 +596,7 @@ TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone
     vmbuitest::MessageBoxRecorder boxes;
     vmbuitest::DialogScript script;
     script.Press(IDCANCEL);
-    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(60000)), IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
     EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{"The operation was cancelled."});
     std::ifstream in(g_sequenceOutput);
     std::string content;
