@@ -191,8 +191,8 @@ void CAdjustImageCommands::AdjustSelection() {
     }
     if (haveFolder && ::chdir(folder) != 0) folder[0] = '\0';
   }
-  Frame().PostMessage(appcore::kMsgFolderChanged, 0, 0);
-  Frame().PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  Frame().PostRefresh();
+  Frame().PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }
 
 void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const std::vector<std::string>& items) {
@@ -202,16 +202,16 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   int mode = adjustcmd::kFirstOnly;
   if (count > 1) {
     // The choice made last is the one offered next.
-    CDestinationDlg ask(&frame);
+    CDestinationDlg ask(frame.Window());
     ask.m_nChoice = g_batchMode;
     if (ask.DoModal() != IDOK) return;
     g_batchMode = ask.m_nChoice;
     mode = g_batchMode;
   }
-  auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(&frame));
+  auto* tool = static_cast<retouch::IBasicEditing*>(adjustcmd::CreateBasicEditing(frame.Window()));
   if (!tool) return;
   // The progress window appears with the first file adjusted silently.
-  CProgressDlg progress(dialog::ProgressDialog, &frame);
+  CProgressDlg progress(dialog::ProgressDialog, frame.Window());
   bool progressShown = false;
   // The destination starts in the folder the browser shows, when it is one
   // on disk.
@@ -220,7 +220,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     std::error_code ec;
     if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
   }
-  CFileFormatDlg format(&frame, browsed);
+  CFileFormatDlg format(frame.Window(), browsed);
   DESTOPTIONS dest;
   dest.nMode = 1;
   int formatId = -1;
@@ -292,7 +292,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     }
     LONG done;
     if (processed > 0 && mode == adjustcmd::kReplay) {
-      if (!progressShown && progress.Create(dialog::ProgressDialog, &frame, ProgressDialog::Bar, 0)) {
+      if (!progressShown && progress.Create(dialog::ProgressDialog, frame.Window(), ProgressDialog::Bar, 0)) {
         progressShown = true;
         progress.SetRange(0, int64_t(count), nullptr);
       }
@@ -316,13 +316,13 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     bool refresh = true;
     if (mode != adjustcmd::kReplay) {
       ++processed;
-      CPathMessageDlg ask(&frame);
+      CPathMessageDlg ask(frame.Window());
       const INT_PTR answer = ask.DoModal(path);
       if (answer == IDOK) {
         dest.nMode = 0;
       } else if (answer == IDNO) {
         const std::string chosen =
-            piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
+            piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
         if (chosen.empty()) continue;
         path = chosen;
         refresh = false;
@@ -363,7 +363,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
     if (dest.nMode == 2) {
       const std::string chosen =
-          piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
+          piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
       if (chosen.empty()) continue;
       path = chosen;
     } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
@@ -377,7 +377,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
         // the proposed one.
         if (g_askNameConflicts) {
           CQuestionBox question;
-          question.Init(kQuestionYesNo, IDYES, 32514, &frame);
+          question.Init(kQuestionYesNo, IDYES, 32514, frame.Window());
           question.m_nAsk = g_askNameConflicts;
           const int answer = question.Ask(text::NameTakenSaveAs, {path, platform::PathName(proposed)});
           g_askNameConflicts = question.m_nAsk;
@@ -418,7 +418,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (dest.bFlag2 && !fs::equivalent(fs::path(sourcePath), fs::path(path), same) && !same)
       fs::remove(sourcePath, same);
   }
-  if (ranToEnd) frame.PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  if (ranToEnd) frame.PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
   if (progressShown) progress.DestroyWindow();
   work.Free();
   tool->Release();

@@ -18,7 +18,7 @@ namespace {
 bool TellIfRefused(CCommandHost& frame, CVfsAlbumSource& album) {
   if (album.GetOpenError().empty()) return false;
   const std::string folder(platform::PathFolder(album.GetDataPath()));
-  appcore::FormatMessageBox(frame.GetSafeHwnd(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
+  appcore::FormatMessageBox(frame.WindowHandle(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
   return true;
 }
 
@@ -33,7 +33,7 @@ CAlbumCommands::CAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
 bool CAlbumCommands::UpdateIfAlbumMissing(CCommandHost& frame) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || TellIfRefused(frame, *album) || !album->IsDatabaseMissing()) return false;
-  frame.PostMessage(WM_COMMAND, kUpdateAlbum, 0);
+  frame.PostCommand(kUpdateAlbum);
   return true;
 }
 
@@ -41,9 +41,9 @@ void CAlbumCommands::RunFoldersDialog() {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || TellIfRefused(Frame(), *album)) return;
   Frame().Busy().Begin();
-  RunAlbumFoldersDialog(&Frame());
+  RunAlbumFoldersDialog(Frame().Window());
   Frame().Busy().End();
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostRefresh();
 }
 
 void CAlbumCommands::UpdateAlbum() {
@@ -51,9 +51,9 @@ void CAlbumCommands::UpdateAlbum() {
   if (!album || TellIfRefused(Frame(), *album)) return;
   {
     browsecmd::CommandBracket bracket(Frame());
-    UpdateWholeAlbum(&Frame());
+    UpdateWholeAlbum(Frame().Window());
   }
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostRefresh();
 }
 
 void CAlbumCommands::UpdateCommand(CCmdUI* ui) { ui->Enable(GetProgramAlbumSource() ? TRUE : FALSE); }

@@ -85,7 +85,7 @@ void CAutoEnhanceCommands::OnFolderShown(const std::string&) { m_cache.SetAllDir
 void CAutoEnhanceCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
 void CAutoEnhanceCommands::BuildMenu() {
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   wxMenu* parent = nullptr;
   wxMenuItem* placeholder = bar ? bar->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu), &parent) : nullptr;
   auto removePlaceholder = [&] {
@@ -94,7 +94,7 @@ void CAutoEnhanceCommands::BuildMenu() {
   if (!m_enhancer) return removePlaceholder();
   const int count = std::min(m_enhancer->GetCount(), autoenhcmd::kMostEntries);
   auto popup = std::make_unique<wxMenu>();
-  std::vector<ACCEL> accel = Frame().GetAccelerators();
+  std::vector<ACCEL> accel = Frame().GetFrameAccelerators();
   for (int i = 0; i < count; ++i) {
     const int id = m_enhancer->GetID(i);
     const std::string text = MenuText(m_enhancer, id);
@@ -115,7 +115,7 @@ void CAutoEnhanceCommands::BuildMenu() {
   std::vector<std::pair<int, wxString>> entries;
   for (wxMenuItem* entry : popup->GetMenuItems()) entries.emplace_back(entry->GetId(), entry->GetItemLabel());
   parent->Insert(position, platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu), label, popup.release());
-  Frame().SetAccelerators(std::move(accel));
+  Frame().SetFrameAccelerators(std::move(accel));
   if (CCustomToolBar* bar = Frame().GetBrowserToolBar()) {
     bar->SetDropDownMenuMaker(autoenhcmd::kAutoEnhanceMenu, [entries] {
       auto menu = std::make_unique<wxMenu>();
@@ -135,7 +135,7 @@ void CAutoEnhanceCommands::ReplaceItemWithMenuCopy(wxMenu& menu, UINT id) const 
   }
   const wxString label = placeholder->GetItemLabel();
   menu.Destroy(placeholder);
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   const wxMenuItem* source = bar ? bar->FindItem(platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu)) : nullptr;
   const wxMenu* entries = source ? source->GetSubMenu() : nullptr;
   if (!entries || entries->GetMenuItemCount() == 0) return;
@@ -171,7 +171,7 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
   if (!m_enhancer || index >= m_entryIds.size()) return;
   appcore::CPreferences& prefs = Frame().Preferences();
   if (prefs.ShowAutoFixWarning) {
-    CAutoFixActionDlg ask(prefs, &Frame());
+    CAutoFixActionDlg ask(prefs, Frame().Window());
     if (ask.DoModal() != IDOK) return;
   }
   CFolderModel* model = browsecmd::ShownModel(Frame());
@@ -194,20 +194,20 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
     std::vector<std::string> files = autoenhcmd::FilesToEnhance(chosen, &skipped);
     for (const autoenhcmd::Skipped& s : skipped) {
       if (s.path.empty()) {
-        appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), s.text, MB_OK | MB_ICONEXCLAMATION, appcore::kMbNumber1,
+        appcore::ShowMessageBoxById(Frame().WindowHandle(), s.text, MB_OK | MB_ICONEXCLAMATION, appcore::kMbNumber1,
                                     appcore::kMbNumber2, 0);
       } else {
-        appcore::FormatMessageBox(Frame().GetSafeHwnd(), s.text, MB_OK | MB_ICONEXCLAMATION, s.path.c_str());
+        appcore::FormatMessageBox(Frame().WindowHandle(), s.text, MB_OK | MB_ICONEXCLAMATION, s.path.c_str());
       }
     }
     if (!files.empty()) {
-      OpenAutoEnhancerDB(0, Frame().GetSafeHwnd(), m_enhancer, m_entryIds[index], &files, prefs.AutoFixAction);
+      OpenAutoEnhancerDB(0, Frame().WindowHandle(), m_enhancer, m_entryIds[index], &files, prefs.AutoFixAction);
       for (const auto& group : Frame().CommandGroups())
         if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
     }
     // Pictures taken out of a virtual folder go back with their results.
     selection.ReleaseRealPaths(FALSE);
   }
-  Frame().PostMessage(appcore::kMsgFolderChanged, 0, 0);
-  Frame().PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  Frame().PostRefresh();
+  Frame().PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }

@@ -12,7 +12,7 @@ CBarsDlg::CBarsDlg(CCommandHost* frame, wxWindow* parent) : CDialog(kTemplate, p
   });
   OnControl(kAddressBar, BN_CLICKED,
             [this] { m_frame->ShowAddressBar(IsDlgButtonChecked(kAddressBar) == BST_CHECKED); });
-  OnControl(kCustomize, BN_CLICKED, [this] { m_frame->PostMessage(WM_COMMAND, frame_cmd::kCustomizeToolbars, 0); });
+  OnControl(kCustomize, BN_CLICKED, [this] { m_frame->PostCommand(frame_cmd::kCustomizeToolbars); });
 }
 
 BOOL CBarsDlg::OnInitDialog() {

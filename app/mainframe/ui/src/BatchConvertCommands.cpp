@@ -32,7 +32,7 @@ namespace {
 constexpr int kProgressPane = 3;
 constexpr UINT kQuestionIcon = 32514;
 
-HWND OwnerOf(CCommandHost& frame) { return frame.GetSafeHwnd(); }
+HWND OwnerOf(CCommandHost& frame) { return frame.WindowHandle(); }
 
 std::string TextWith(UINT id, std::initializer_list<std::string_view> args) {
   const std::string format = appcore::LoadAppString(id);
@@ -59,7 +59,8 @@ class CBatchWndHost : public metadata::CBatchHost {
     auto [it, added] = m_boxes.try_emplace(id);
     CQuestionBox& box = it->second;
     if (added) {
-      box.Init(id == metadata::kAskMoveToTrash ? kQuestionYesNoCancel : kQuestionYesNo, IDYES, kQuestionIcon, &m_frame);
+      box.Init(id == metadata::kAskMoveToTrash ? kQuestionYesNoCancel : kQuestionYesNo, IDYES, kQuestionIcon,
+               m_frame.Window());
       box.m_nAnswer = IDYES;  // while a question is off, its answer is Yes until the user gives one
       if (id != metadata::kAskTrashFailed) box.m_nAsk = AskStates().try_emplace(id, 1).first->second;
     }
@@ -252,7 +253,7 @@ void CBatchConvertCommands::ConvertSelection() {
     // Pictures taken out of a virtual folder go back with their changes.
     selection.ReleaseRealPaths(FALSE);
   }
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostRefresh();
 }
 
 void CBatchConvertCommands::ConvertViewerFile() {

@@ -52,7 +52,7 @@ void CBrowseCommands::UpdateCommand(CCmdUI* ui) {
 }
 
 void CBrowseCommands::GoToFolder() {
-  CGoToFolderDlg dlg(&Frame());
+  CGoToFolderDlg dlg(Frame().Window());
   if (dlg.DoModal() != IDOK) return;
   browsecmd::CommandBracket bracket(Frame());
   Frame().BrowseFolder(dlg.GetPath());

@@ -146,7 +146,7 @@ void CCameraWizardCommands::RunDownload(const char* entry) {
     char folder[sizeof status.folder] = {};
     const std::string shown = frame.GetCurrentFolder();
     std::strncpy(folder, shown.c_str(), sizeof folder - 1);
-    result = run(frame.GetSafeHwnd(), folder, sizeof folder, nullptr, "", &status);
+    result = run(frame.WindowHandle(), folder, sizeof folder, nullptr, "", &status);
     status.folder[sizeof status.folder - 1] = '\0';
     folder[sizeof folder - 1] = '\0';
     if (result && status.addToAlbum) {
@@ -161,7 +161,7 @@ void CCameraWizardCommands::RunDownload(const char* entry) {
 void CCameraWizardCommands::ClearCard() {
   const CameraNotifyOff notifyOff;
   const Library library;
-  if (auto clear = library.Entry<PFN_DSCWCLEAR>(cardwiz::kClear)) clear(Frame().GetSafeHwnd(), nullptr);
+  if (auto clear = library.Entry<PFN_DSCWCLEAR>(cardwiz::kClear)) clear(Frame().WindowHandle(), nullptr);
 }
 
 void CCameraWizardCommands::CopyToCard() {
@@ -186,7 +186,7 @@ void CCameraWizardCommands::CopyToCard() {
   int32_t count = static_cast<int32_t>(pointers.size());
   const Library library;
   if (auto transfer = library.Entry<PFN_DSCWTRANSFERTOMEMORYCARD>(cardwiz::kTransferToMemorycard))
-    transfer(frame.GetSafeHwnd(), pointers.data(), &count, static_cast<uint32_t>(total),
+    transfer(frame.WindowHandle(), pointers.data(), &count, static_cast<uint32_t>(total),
              static_cast<uint32_t>(total >> 32), nullptr, 1);
   selection.ReleaseRealPaths(FALSE);
 }

@@ -87,20 +87,20 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
   CVfsCatalogSource* catalog = Catalog();
   CAddDiscDlg dlg(nullptr, mode, drive, catalog);
   if (!HasCatalogRoot(catalog)) {
-    ShowCatalogUnreadable(Frame().GetSafeHwnd(), LocateCatalogFolder({}));
+    ShowCatalogUnreadable(Frame().WindowHandle(), LocateCatalogFolder({}));
   } else if (dlg.DoModal() == IDOK) {
-    CCatalogWalkProgress progress(&Frame());
+    CCatalogWalkProgress progress(Frame().Window());
     std::string known;
     switch (::AddDiscToCatalog(*catalog, dlg.m_volume, dlg.m_drive, progress, &known)) {
       case AddDiscResult::Added:
         refresh = true;
         break;
       case AddDiscResult::KnownSerial:
-        ShowCatalogText(Frame().GetSafeHwnd(), IDS_CATALOG_KNOWN_DISC, MB_OK,
+        ShowCatalogText(Frame().WindowHandle(), IDS_CATALOG_KNOWN_DISC, MB_OK,
                         {SerialText(dlg.m_volume.SerialNumber), known});
         break;
       case AddDiscResult::NameRefused:
-        ShowCatalogText(Frame().GetSafeHwnd(), IDS_CATALOG_NAME_TAKEN, MB_OK | MB_ICONEXCLAMATION, {known});
+        ShowCatalogText(Frame().WindowHandle(), IDS_CATALOG_NAME_TAKEN, MB_OK | MB_ICONEXCLAMATION, {known});
         break;
       case AddDiscResult::Failed:
         break;
@@ -118,6 +118,6 @@ void CCatalogCommands::ShowProperties() {
   Frame().Busy().Begin();
   CVfsCatalogSource* catalog = Catalog();
   const std::string path = TreeContextPath();
-  if (catalog && !path.empty()) ShowDiscProperties(&Frame(), CVfsManager::Instance(), *catalog, path);
+  if (catalog && !path.empty()) ShowDiscProperties(Frame().Window(), CVfsManager::Instance(), *catalog, path);
   Frame().Busy().End();
 }

@@ -79,7 +79,7 @@ void CColorManagementCommand::RunColorManagement() {
   COLORMATCHSETUP setup;
   setup.dwFlags = FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0));
   setup.monitorProfile = store.GetString(kSection, kMonitorProfile, "");
-  if (!gfnColorMatchUI(Frame().GetSafeHwnd(), &setup)) return;
+  if (!gfnColorMatchUI(Frame().WindowHandle(), &setup)) return;
   store.WriteInt(kSection, kDisableIcm, (setup.dwFlags & kFlagDisableIcm) ? 1 : 0);
   store.WriteInt(kSection, kEnableProofing, (setup.dwFlags & kFlagProofing) ? 1 : 0);
   store.WriteString(kSection, kMonitorProfile, setup.monitorProfile.c_str());

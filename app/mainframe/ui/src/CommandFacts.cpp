@@ -70,7 +70,7 @@ bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model) {
   const bool writable = real && files::IsFolderWritable(folder, TRUE);
   if (real) vfs.ReleaseRealPath(model.GetFolderPath(), FALSE, FALSE);
   if (!writable)
-    appcore::ShowMessageBoxById(frame.GetSafeHwnd(), kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
+    appcore::ShowMessageBoxById(frame.WindowHandle(), kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
                                 appcore::kMbNumber1, appcore::kMbNumber2, 0);
   return writable;
 }

@@ -25,7 +25,7 @@ void CDescriptionBarCommands::OnFrameCreated() {
   const wxSize size = view->GetClientSize();
   view->RecalcLayout(size.x, size.y);
   m_bar->m_onSaved = [this](const std::string& path, const std::string& text) { OnSaved(path, text); };
-  m_bar->m_onDialog = [this] { Frame().RouteCommand(metacmd::kCmdDescriptions); };
+  m_bar->m_onDialog = [this] { Frame().RunCommand(metacmd::kCmdDescriptions); };
   ShowFocused();
 }
 

@@ -34,7 +34,7 @@ CEditorCommands::CEditorCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 void CEditorCommands::OnFrameCreated() {
   ReadEditors();
-  Frame().Bind(wxEVT_MENU_OPEN, &CEditorCommands::OnMenuOpen, this);
+  Frame().Window()->Bind(wxEVT_MENU_OPEN, &CEditorCommands::OnMenuOpen, this);
 }
 
 void CEditorCommands::ReadEditors() {
@@ -56,7 +56,7 @@ int CEditorCommands::SelectedImages() {
 
 void CEditorCommands::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   if (!bar) return;
   const bool viewer = Frame().IsViewerMode() != FALSE;
   const int popup = viewer ? desktopcmd::kFavoritesPopup : desktopcmd::kEditorsPopup;

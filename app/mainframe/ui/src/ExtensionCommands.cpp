@@ -40,8 +40,8 @@ CExtensionCommands::CExtensionCommands(CCommandHost& frame)
 }
 
 void CExtensionCommands::OnFrameCreated() {
-  if (!extcmd::LoadExtensionCommands(m_list, m_hivePath, Frame().GetSafeHwnd())) return;
-  InsertExtensionMenuItems(m_list, Frame().GetMenuBar(), extcmd::kBrowserInsertBefore, extcmd::kFirstBrowserId);
+  if (!extcmd::LoadExtensionCommands(m_list, m_hivePath, Frame().WindowHandle())) return;
+  InsertExtensionMenuItems(m_list, Frame().GetShownMenuBar(), extcmd::kBrowserInsertBefore, extcmd::kFirstBrowserId);
 }
 
 void CExtensionCommands::OnViewerModeChanged(bool viewer) {
@@ -88,7 +88,7 @@ void CExtensionCommands::RunOnSelection(UINT id) {
   std::vector<std::string> paths;
   for (int32_t index : piccmd::SelectedIndexes(Frame())) paths.push_back(piccmd::ItemPath(*model, index));
   if (paths.empty()) return;
-  Report(m_list[at]->Run(Frame().GetSafeHwnd(), paths));
+  Report(m_list[at]->Run(Frame().WindowHandle(), paths));
 }
 
 void CExtensionCommands::RunOnShownFile(UINT id) {

@@ -38,7 +38,7 @@ CFavoritesMenu::CFavoritesMenu(CCommandHost& frame) : CFrameCommands(frame) {
 }
 
 void CFavoritesMenu::OnFrameCreated() {
-  Frame().Bind(wxEVT_MENU_OPEN, &CFavoritesMenu::OnMenuOpen, this);
+  Frame().Window()->Bind(wxEVT_MENU_OPEN, &CFavoritesMenu::OnMenuOpen, this);
 }
 
 std::string CFavoritesMenu::Folder() const {
@@ -51,7 +51,7 @@ std::string CFavoritesMenu::Folder() const {
 
 void CFavoritesMenu::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   if (Frame().IsViewerMode() || !bar || static_cast<int>(bar->GetMenuCount()) <= desktopcmd::kFavoritesPopup) return;
   if (event.GetMenu() == bar->GetMenu(desktopcmd::kFavoritesPopup)) FillFavoritesMenu(event.GetMenu());
 }
@@ -78,7 +78,7 @@ void CFavoritesMenu::FillFavoritesMenu(wxMenu* popup) {
                         "The favourites menu shows the first 81 favourites; %d more are left out. "
                         "Open them from the Favorites page of the left pane."),
         {std::to_string(plan.refused)});
-    Frame().CallAfter([this, text] { piccmd::ShowText(Frame(), MB_OK | MB_ICONINFORMATION, text); });
+    Frame().Window()->CallAfter([this, text] { piccmd::ShowText(Frame(), MB_OK | MB_ICONINFORMATION, text); });
   }
 }
 
@@ -132,7 +132,7 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
   // A favourite whose folder is gone is renamed like any other: its
   // shortcut is the user's and is never deleted here.
   std::string name = m_names[index];
-  CTextInputDlg dlg(kTextInputDialog, &frame);
+  CTextInputDlg dlg(kTextInputDialog, frame.Window());
   dlg.SetCaption(kTextRenameCaption);
   if (dlg.DoModal(&name, TRUE) != IDOK) return 0;
   browsertree::CFavoriteStore store = Store(Folder());
@@ -157,7 +157,7 @@ void CFavoritesMenu::OnFavoriteRButtonUp(int index) {
   wxMenu menu;
   menu.Append(static_cast<int>(desktopcmd::kCmdDeleteFavorite), piccmd::AppText(25073, "Delete"));
   menu.Append(static_cast<int>(desktopcmd::kCmdRenameFavorite), piccmd::AppText(25072, "Rename"));
-  const int chosen = Frame().GetPopupMenuSelectionFromUser(menu);
+  const int chosen = Frame().Window()->GetPopupMenuSelectionFromUser(menu);
   if (chosen == static_cast<int>(desktopcmd::kCmdDeleteFavorite)) DeleteFavorite(index);
   if (chosen == static_cast<int>(desktopcmd::kCmdRenameFavorite)) RenameFavorite(index);
 }

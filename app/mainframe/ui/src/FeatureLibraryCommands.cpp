@@ -66,8 +66,6 @@ int WithVideoEntry(const char* name, int missing, Call call) {
   return result;
 }
 
-void Refresh(CCommandHost& frame) { frame.PostMessage(appcore::kMsgFolderChanged, 0, 0); }
-
 void ClearPreview(CCommandHost& frame) {
   if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
 }
@@ -121,7 +119,7 @@ void CFeatureLibraryCommands::WebDownload() {
   if (!m_download) {
     m_download = LoadFeature(kDownloadLibrary);
     if (!m_download) {
-      appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextNoLibrary, MB_OK | MB_ICONEXCLAMATION, kDownloadLibrary);
+      appcore::FormatMessageBox(frame.WindowHandle(), kTextNoLibrary, MB_OK | MB_ICONEXCLAMATION, kDownloadLibrary);
       return;
     }
     auto start = LibraryEntry<StartDownloadFn>(m_download, "StartDownload");
@@ -132,11 +130,11 @@ void CFeatureLibraryCommands::WebDownload() {
     }
     // The downloader's own windows are the only ones the user works with
     // while it runs.
-    frame.Enable(false);
-    if (start(GetModuleHandle(nullptr), frame.GetSafeHwnd()) == 0) {
+    frame.Window()->Enable(false);
+    if (start(GetModuleHandle(nullptr), frame.WindowHandle()) == 0) {
       FreeLibrary(m_download);
       m_download = nullptr;
-      frame.Enable(true);
+      frame.Window()->Enable(true);
     }
     return;
   }
@@ -149,7 +147,7 @@ void CFeatureLibraryCommands::WebDownload() {
   }
   FreeLibrary(m_download);
   m_download = nullptr;
-  frame.Enable(true);
+  frame.Window()->Enable(true);
 }
 
 void CFeatureLibraryCommands::StopDownloadSteps() {
@@ -159,8 +157,8 @@ void CFeatureLibraryCommands::StopDownloadSteps() {
     FreeLibrary(m_download);
     m_download = nullptr;
   }
-  frame.Enable(true);
-  Refresh(frame);
+  frame.Window()->Enable(true);
+  frame.PostRefresh();
 }
 
 LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
@@ -169,7 +167,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
     case 0: {
       if (value != 0) {
         const int files = value == kNoFilesFound ? 0 : static_cast<int>(value);
-        appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextDownloadEnd, MB_OK | MB_ICONINFORMATION, files);
+        appcore::FormatMessageBox(frame.WindowHandle(), kTextDownloadEnd, MB_OK | MB_ICONINFORMATION, files);
       }
       if (!m_download) break;
       auto folderOf = LibraryEntry<GetDownloadFolderFn>(m_download, "GetDownloadFolder");
@@ -189,7 +187,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
     case 4:
     case 5:
     case 6:
-      appcore::FormatMessageBox(frame.GetSafeHwnd(), kTextDownloadFailure + static_cast<UINT>(code) - 2,
+      appcore::FormatMessageBox(frame.WindowHandle(), kTextDownloadFailure + static_cast<UINT>(code) - 2,
                                 MB_OK | MB_ICONEXCLAMATION);
       break;
     default: break;
@@ -201,7 +199,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
 void CFeatureLibraryCommands::VideoCommand(UINT command) {
   CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
-  const HWND parent = frame.GetSafeHwnd();
+  const HWND parent = frame.WindowHandle();
   auto captureFolder = [&] {
     if (!model || model->IsReadOnly() || model->GetSourceType() == VFS_SOURCE_SEARCH ||
         model->GetSourceType() == VFS_SOURCE_ALBUM) {
@@ -230,8 +228,8 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
         WithVideoEntry<SwitchPluginFn>("kfnShowSwitchPluginDB", 0, [&](SwitchPluginFn fn) { return fn(parent); });
       }
       frame.Busy().End();
-      if (command == kCmdStillCapture) Refresh(frame);
-      frame.PostMessage(appcore::kMsgSelectionChanged, command == kCmdStillCapture ? 1 : 0, 0);
+      if (command == kCmdStillCapture) frame.PostRefresh();
+      frame.PostToFrame(appcore::kMsgSelectionChanged, command == kCmdStillCapture ? 1 : 0, 0);
       return;
     }
     case kCmdConvertVideo:
@@ -268,14 +266,14 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       // thumbnail; every other item keeps the one it shows.
       if (CFileView* view = frame.GetFileView()) {
         view->RefreshFolder();
-        frame.PostMessage(appcore::kMsgSelectionChanged, 0, 0);
+        frame.PostToFrame(appcore::kMsgSelectionChanged, 0, 0);
         return;
       }
       break;
     }
     default: return;
   }
-  Refresh(frame);
+  frame.PostRefresh();
 }
 
 namespace {

@@ -57,7 +57,7 @@ CFileCommands::CFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
     }
   });
   // After an undo or redo the folder tree is built again.
-  m_undo.SetRefreshProc([this] { Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0); });
+  m_undo.SetRefreshProc([this] { Frame().PostCommand(kCmdRebuildTree); });
 }
 
 CFileCommands::~CFileCommands() = default;
@@ -86,7 +86,7 @@ void CFileCommands::EndFileWork() {
   }
   Frame().Busy().End();
   Frame().SetUndoState(m_undo.GetState());
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostRefresh();
 }
 
 bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move,
@@ -94,7 +94,7 @@ bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::
   const OneOperation one(m_operating);
   if (!one.Owned()) return false;
   CVfsManager& vfs = CVfsManager::Instance();
-  CUiFileOpHost host(&Frame(), vfs, &m_undo);
+  CUiFileOpHost host(Frame().Window(), vfs, &m_undo);
   CFileOperationEngine engine(vfs, host, &m_undo);
   // The bracket runs on this thread; the copy on a worker, whose questions
   // and progress come back here while this thread keeps the windows alive.
@@ -119,14 +119,14 @@ bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool perm
   if (!one.Owned()) return false;
   const std::string list = MakeFileOpList(paths);
   SHFILEOPSTRUCTA op;
-  op.hwnd = Frame().GetSafeHwnd();
+  op.hwnd = Frame().WindowHandle();
   op.wFunc = FO_DELETE;
   op.pFrom = list.c_str();
   // The caller asked already; a deletion for good cannot be undone and
   // clears the record.
   op.fFlags = static_cast<WORD>(FOF_NOCONFIRMATION | (permanent ? 0 : FOF_ALLOWUNDO));
   BeginFileWork();
-  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  const int result = RunFileOperation(Frame().Window(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
   EndFileWork();
   return result == 0;
 }
@@ -137,13 +137,13 @@ bool CFileCommands::RenameFile(const std::string& from, const std::string& to) {
   const std::string fromList = MakeFileOpList({from});
   const std::string toList = MakeFileOpList({to});
   SHFILEOPSTRUCTA op;
-  op.hwnd = Frame().GetSafeHwnd();
+  op.hwnd = Frame().WindowHandle();
   op.wFunc = FO_RENAME;
   op.pFrom = fromList.c_str();
   op.pTo = toList.c_str();
   op.fFlags = static_cast<WORD>(FOF_ALLOWUNDO | FOF_SILENT);
   BeginFileWork();
-  const int result = RunFileOperation(&Frame(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  const int result = RunFileOperation(Frame().Window(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
   EndFileWork();
   return result == 0 && !op.fAnyOperationsAborted;
 }
@@ -156,7 +156,7 @@ void CFileCommands::UndoOrRedo() {
     m_undo.Undo();
   } else {
     CVfsManager& vfs = CVfsManager::Instance();
-    CUiFileOpHost host(&Frame(), vfs, &m_undo);
+    CUiFileOpHost host(Frame().Window(), vfs, &m_undo);
     CFileOperationEngine engine(vfs, host, &m_undo);
     m_undo.Redo(engine);
   }
@@ -205,9 +205,9 @@ void CFileCommands::ShowProperties() {
   if (paths.empty()) return;
   BeginFileWork();  // the attributes may change
   if (paths.size() == 1) {
-    ShowFileProperties(&Frame(), vfs, paths.front());
+    ShowFileProperties(Frame().Window(), vfs, paths.front());
   } else {
-    CMultiPropertyDlg dlg(&Frame(), vfs, paths, appcommon::LoadAppText(kIdsSeveralItemsProperties),
+    CMultiPropertyDlg dlg(Frame().Window(), vfs, paths, appcommon::LoadAppText(kIdsSeveralItemsProperties),
                           [](const std::string& path) { return appcore::GetPathItemType(path.c_str()); });
     dlg.DoModal();
   }

@@ -57,8 +57,8 @@ class CaptionedProgressDlg : public CProgressDlg {
 // while the walk goes on.
 class FolderTreeProgress : public IBrowserProgress {
  public:
-  FolderTreeProgress(CCommandHost& frame, const std::string& caption) : m_dlg(&frame, caption) {
-    m_ok = m_dlg.Create(thumbcmd::kProgressDialog, &frame, thumbcmd::kProgressBar, 0) != FALSE;
+  FolderTreeProgress(CCommandHost& frame, const std::string& caption) : m_dlg(frame.Window(), caption) {
+    m_ok = m_dlg.Create(thumbcmd::kProgressDialog, frame.Window(), thumbcmd::kProgressBar, 0) != FALSE;
   }
   ~FolderTreeProgress() override {
     if (m_ok) m_dlg.DestroyWindow();
@@ -188,7 +188,7 @@ void CFolderThumbnailCommands::ClearThumbnails() {
   CVfsManager& vfs = CVfsManager::Instance();
   const bool outsideCatalog = listFocused ? model->GetSourceType() != VFS_SOURCE_CATALOG
                                           : vfs.FindSourceIndex(folders.front()) != VFS_SOURCE_CATALOG;
-  CClearThumbsDlg dlg(&frame, outsideCatalog ? TRUE : FALSE);
+  CClearThumbsDlg dlg(frame.Window(), outsideCatalog ? TRUE : FALSE);
   dlg.m_bSubfolders = CClearThumbsDlg::s_subfolders;
   dlg.m_bKeepRecords = CClearThumbsDlg::s_keepRecords;
   if (dlg.DoModal() != IDOK) {

@@ -68,8 +68,8 @@ bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& p
 }  // namespace frameplay
 
 CFramePlayCommands::CFramePlayCommands(CCommandHost& frame)
-    : CFrameCommands(frame), m_host(std::make_unique<CFrameSlideHost>(frame.GetSafeHwnd())) {
-  m_play = std::make_unique<slideshowui::CFullScreenPlay>(&frame, frame.GetSafeHwnd(), *m_host);
+    : CFrameCommands(frame), m_host(std::make_unique<CFrameSlideHost>(frame.WindowHandle())) {
+  m_play = std::make_unique<slideshowui::CFullScreenPlay>(frame.Window(), frame.WindowHandle(), *m_host);
   OnCommand(frameplay::kCmdRenderSlideshow, [this] { RenderSlideshow(); });
   OnCommand(frameplay::kCmdRenderPictureSequence, [this] { RenderPictureSequence(); });
   OnUpdateCommandUI(frameplay::kCmdRenderSlideshow, [this](CCmdUI* ui) { UpdateRenderSlideshow(ui); });
@@ -169,7 +169,7 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
   }
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
-  if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
+  if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
   pane->Update();
   pane->Model().LoadSlideFile(path);
@@ -250,10 +250,10 @@ void CFramePlayCommands::RenderSlideshow() {
   CSliderData settings;
   if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) >
       0) {
-    wxWindow* parent = frame.GetOrderPane() ? static_cast<wxWindow*>(frame.GetOrderPane()) : &frame;
+    wxWindow* parent = frame.GetOrderPane() ? static_cast<wxWindow*>(frame.GetOrderPane()) : frame.Window();
     slideshowui::RenderSlides(parent, slides, settings);
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }
 
 void CFramePlayCommands::RenderPictureSequence() {
@@ -274,9 +274,9 @@ void CFramePlayCommands::RenderPictureSequence() {
     picture.browserFlags = item->dwFlags;
     items.push_back(std::move(picture));
   }
-  const bool written = ::RenderPictureSequence(&frame, items, frame.GetCurrentFolder());
+  const bool written = ::RenderPictureSequence(frame.Window(), items, frame.GetCurrentFolder());
   selection.ReleaseRealPaths(FALSE);
-  if (written) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  if (written) frame.PostRefresh();
 }
 
 namespace {
@@ -318,7 +318,7 @@ void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
         DiscLibraryPath().empty() ? platform::ResolveModulePath(kDiscLibrary).string() : DiscLibraryPath();
     if (HMODULE module = LoadLibrary(library.c_str())) {
       if (auto wizard = reinterpret_cast<DiscWizardFn>(GetProcAddress(module, pcDisc ? kPcDiscWizard : kDiscWizard)))
-        wizard(frame.GetSafeHwnd(), package.c_str());
+        wizard(frame.WindowHandle(), package.c_str());
       FreeLibrary(module);
     }
   }

@@ -58,9 +58,9 @@ class CHelpCommands::ClickFilter : public wxEventFilter {
   int FilterEvent(wxEvent& event) override {
     const wxEventType type = event.GetEventType();
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    if (!window || wxGetTopLevelParent(window) != static_cast<wxWindow*>(&m_owner.Frame())) return Event_Skip;
+    if (!window || wxGetTopLevelParent(window) != static_cast<wxWindow*>(m_owner.Frame().Window())) return Event_Skip;
     if (type == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
-      m_owner.Frame().CallAfter([owner = &m_owner] { owner->LeaveHelpMode(); });
+      m_owner.Frame().Window()->CallAfter([owner = &m_owner] { owner->LeaveHelpMode(); });
       return Event_Processed;
     }
     if (type == wxEVT_SET_CURSOR) {
@@ -70,7 +70,7 @@ class CHelpCommands::ClickFilter : public wxEventFilter {
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN) {
       const wxPoint screen = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
       // Leaving the mode destroys this filter: after the event is done.
-      m_owner.Frame().CallAfter([owner = &m_owner, screen] {
+      m_owner.Frame().Window()->CallAfter([owner = &m_owner, screen] {
         owner->LeaveHelpMode();
         owner->ShowHelpAt(screen);
       });
@@ -91,7 +91,7 @@ CHelpCommands::CHelpCommands(CCommandHost& frame) : CFrameCommands(frame) {
   for (UINT id = helpcmd::kFirstWebPage; id <= helpcmd::kLastWebPage; ++id) {
     OnCommand(id, [this, id] {
       const std::string address = helpcmd::WebPageAddress(helpcmd::WebPageLink(id));
-      if (!address.empty()) prefs::OpenUrl(Frame().GetSafeHwnd(), address.c_str());
+      if (!address.empty()) prefs::OpenUrl(Frame().WindowHandle(), address.c_str());
     });
     OnUpdateCommandUI(id, [id](CCmdUI* ui) {
       ui->Enable(helpcmd::WebPageAddress(helpcmd::WebPageLink(id)).empty() ? FALSE : TRUE);
@@ -106,7 +106,7 @@ void CHelpCommands::OnFrameCreated() { HideWebPagesWithoutAddress(); }
 void CHelpCommands::OnFrameClosing() { LeaveHelpMode(); }
 
 void CHelpCommands::HideWebPagesWithoutAddress() {
-  for (wxMenuBar* bar : {Frame().GetMenuBar(), Frame().GetViewerMenuBar()}) {
+  for (wxMenuBar* bar : {Frame().GetShownMenuBar(), Frame().GetViewerMenuBar()}) {
     if (!bar) continue;
     for (UINT id = helpcmd::kFirstWebPage; id <= helpcmd::kLastWebPage; ++id) {
       if (!helpcmd::WebPageAddress(helpcmd::WebPageLink(id)).empty()) continue;

@@ -120,7 +120,7 @@ CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
 }
 
 void CItemCommands::OnFrameCreated() {
-  Frame().Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
+  Frame().Window()->Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
   AdjustFileMenu();
   if (CFileView* view = Frame().GetFileView()) {
     view->GetList()->SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
@@ -128,7 +128,7 @@ void CItemCommands::OnFrameCreated() {
 }
 
 void CItemCommands::OnFrameClosing() {
-  Frame().Unbind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
+  Frame().Window()->Unbind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
   if (CFileView* view = Frame().GetFileView()) view->GetList()->SetContextMenuHook({});
 }
 
@@ -143,7 +143,7 @@ void CItemCommands::OnSelectionChanged() {
 }
 
 void CItemCommands::AdjustFileMenu() {
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
   Frame().AdjustItemMenu(bar->GetMenu(0));
 }
@@ -151,7 +151,7 @@ void CItemCommands::AdjustFileMenu() {
 void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   // Normally fitted already (above); this catches a change nobody announced.
-  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenuBar* bar = Frame().GetShownMenuBar();
   if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
   if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());
 }
@@ -240,8 +240,8 @@ void CItemCommands::DeleteItems() {
       view->GetList()->DeleteSelected(wxGetKeyState(WXK_SHIFT));
     }
   }
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
-  Frame().PostMessage(WM_COMMAND, browsecmd::kRefreshLeftPane, 0);
+  Frame().PostRefresh();
+  Frame().PostCommand(browsecmd::kRefreshLeftPane);
 }
 
 void CItemCommands::RenameItems() {
@@ -257,7 +257,7 @@ void CItemCommands::RenameItems() {
     list->SetFocus();
     list->RenameFocused();
   } else {
-    Frame().SendMessage(WM_COMMAND, browsecmd::kBatchRename, 0);
+    Frame().SendToFrame(WM_COMMAND, browsecmd::kBatchRename, 0);
   }
 }
 
@@ -303,7 +303,7 @@ void CItemCommands::ShowImageFileInfo() {
   wxBusyCursor busy;
   HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr);
   if (!data) return;
-  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data, 1);
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().WindowHandle(), data, 1);
   k32FileFreeFileData(data);
 }
 
@@ -321,9 +321,9 @@ void CItemCommands::ShowMediaFileInfo() {
   auto* info = reinterpret_cast<KVIDEOFILEINFO*>(space);
   std::snprintf(info->szFileName, sizeof info->szFileName, "%s", real.c_str());
   if (real.size() < sizeof info->szFileName && kVideoGetFileInfo(info) == 1 && (info->bHasVideo || info->bHasAudio)) {
-    kVideoShowFileInfo(Frame().GetSafeHwnd(), info);
+    kVideoShowFileInfo(Frame().WindowHandle(), info);
     kVideoFreeFileInfo(info);
     return;
   }
-  appcore::FormatMessageBox(Frame().GetSafeHwnd(), itemcmd::kIdsNoMediaInfo, 0);
+  appcore::FormatMessageBox(Frame().WindowHandle(), itemcmd::kIdsNoMediaInfo, 0);
 }

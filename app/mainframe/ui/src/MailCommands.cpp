@@ -96,7 +96,7 @@ void CMailCommands::MailSelection() {
   }
   if (!list.empty()) {
     list += '\0';
-    SendFilesByEmail(frame.GetSafeHwnd(), list.c_str());
+    SendFilesByEmail(frame.WindowHandle(), list.c_str());
   }
   for (const std::string& path : released) CVfsManager::Instance().ReleaseRealPath(path, FALSE, FALSE);
 }
@@ -112,7 +112,7 @@ void CMailCommands::MailPreviewed() {
   AddWithRelatedAudio(shown, list, released);
   if (!list.empty()) {
     list += '\0';
-    SendFilesByEmail(frame.GetSafeHwnd(), list.c_str());
+    SendFilesByEmail(frame.WindowHandle(), list.c_str());
   }
   for (const std::string& path : released) CVfsManager::Instance().ReleaseRealPath(path, FALSE, FALSE);
 }

@@ -46,9 +46,9 @@ constexpr char kJpegExtensions[] = "JPG;JPEG";  // voice notes live in JPEGs
 // The album's update of a folder in a progress window.
 class AlbumProgress : public IAlbumSyncProgress {
  public:
-  explicit AlbumProgress(CCommandHost& frame) : m_frame(frame), m_dlg(468, &frame) {}
+  explicit AlbumProgress(CCommandHost& frame) : m_frame(frame), m_dlg(468, frame.Window()) {}
   void Begin(int total) override {
-    m_ok = m_dlg.Create(468, &m_frame, 752, 602) != FALSE;
+    m_ok = m_dlg.Create(468, m_frame.Window(), 752, 602) != FALSE;
     if (m_ok) m_dlg.SetRange(0, total, nullptr);
   }
   void ShowItem(const std::string& path) override {
@@ -172,7 +172,7 @@ void CMetadataCommands::EditDescriptions() {
     if (index == focus) start = static_cast<int>(paths.size());
     paths.push_back(piccmd::ItemPath(*model, index));
   }
-  CDescriptionDlg dlg(&frame);
+  CDescriptionDlg dlg(frame.Window());
   dlg.DoModalForFiles(paths, &model->Descriptions(), start);
   Repaint();
 }
@@ -185,7 +185,7 @@ void CMetadataCommands::RankDialog() {
   int shown = 0;
   const int32_t focus = frame.GetFileView()->GetList()->GetFocusIndex();
   if (const BROWSERITEM* item = focus >= 0 ? model->GetItemAt(focus) : nullptr) shown = item->nRank;
-  CRankDlg dlg(&frame);
+  CRankDlg dlg(frame.Window());
   dlg.m_nSelected = metacmd::RankToChoice(shown);
   if (dlg.DoModal() != IDOK) return;
   SetRank(metacmd::ChoiceToRank(dlg.m_nSelected));
@@ -258,7 +258,7 @@ void CMetadataCommands::EditExif() {
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
     const int32_t focus = frame.GetFileView()->GetList()->GetFocusIndex();
     const BROWSERITEM* focused = focus >= 0 ? model->GetItemAt(focus) : nullptr;
-    CExifEditDlg dlg(&frame);
+    CExifEditDlg dlg(frame.Window());
     std::vector<std::string> refused;
     int accepted = 0, start = 0;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
@@ -276,7 +276,7 @@ void CMetadataCommands::EditExif() {
       }
     }
     if (!refused.empty()) {
-      CStringListDlg list(&frame);
+      CStringListDlg list(frame.Window());
       const std::string message = piccmd::AppText(kTextNotForExif, "These files have no EXIF data that can be edited:");
       list.DoModal(&refused, message.c_str(), nullptr);
     }
@@ -291,7 +291,7 @@ void CMetadataCommands::EditExif() {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {failed}));
   }
-  if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  if (shown) frame.PostRefresh();
 }
 
 void CMetadataCommands::RefreshExifThumbnails() {
@@ -335,12 +335,12 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
         k32FileFreeFileData(data);
       }
       if (!refused.empty() || MakeWritable(frame, real)) {
-        CExifEditDlg dlg(&frame);
+        CExifEditDlg dlg(frame.Window());
         if (refused.empty() && !dlg.AddFile(real.c_str())) refused.push_back(real);
         if (refused.empty()) {
           dlg.DoModal(0);
         } else {
-          CStringListDlg list(&frame);
+          CStringListDlg list(frame.Window());
           const std::string message =
               piccmd::AppText(kTextNotForExif, "These files have no EXIF data that can be edited:");
           list.DoModal(&refused, message.c_str(), nullptr);
@@ -353,7 +353,7 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
       }
     }
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }
 
 // The voice notes of the selected JPEGs, one at a time in the audio note
@@ -378,7 +378,7 @@ void CMetadataCommands::AudioNotes() {
       items.push_back(std::move(item));
     }
     if (!items.empty()) {
-      CAudioNoteDlg dlg(&frame);
+      CAudioNoteDlg dlg(frame.Window());
       dlg.SetItems(std::move(items), 0, false, 0);
       dlg.DoModal();
       shown = true;
@@ -386,7 +386,7 @@ void CMetadataCommands::AudioNotes() {
     // Notes stored into copies of archive or camera files go back to them.
     selection.ReleaseRealPaths(FALSE);
   }
-  if (shown) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  if (shown) frame.PostRefresh();
 }
 
 void CMetadataCommands::ExifReport() {
@@ -396,7 +396,7 @@ void CMetadataCommands::ExifReport() {
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-    CExifReportDlg dlg(&frame);
+    CExifReportDlg dlg(frame.Window());
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
       const std::string path = selection.GetRealPath(i);
       if (!path.empty()) dlg.m_paths.push_back(path);
@@ -405,7 +405,7 @@ void CMetadataCommands::ExifReport() {
     if (!dlg.m_paths.empty()) dlg.DoModal();
     selection.ReleaseRealPaths(FALSE);
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }
 
 void CMetadataCommands::AddToAlbum() {
@@ -435,5 +435,5 @@ void CMetadataCommands::AddToAlbum() {
       album->SyncWatchedFolders(TRUE, {folder}, nullptr, &progress);
     }
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }

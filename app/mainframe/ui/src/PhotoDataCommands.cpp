@@ -38,7 +38,7 @@ std::string FolderOf(CFolderModel& model) {
 void ShowCount(CCommandHost& frame, int count) {
   const std::string text =
       appcommon::FormatText(appcore::LoadAppString(photocmd::kMsgFilesChanged), {std::to_string(count)});
-  appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_OK | MB_ICONINFORMATION, text.c_str());
+  appcore::ShowMessageBoxText(frame.WindowHandle(), MB_OK | MB_ICONINFORMATION, text.c_str());
 }
 
 // What the thumbnail loader records of a picture's EXIF data.
@@ -112,7 +112,7 @@ void CPhotoDataCommands::Collapse() {
     const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
     if (!c.model || c.indexes.empty()) return;
     if (IsCollapseConfirmEnabled()) {
-      CCollapseConfirmDlg confirm(&frame);
+      CCollapseConfirmDlg confirm(frame.Window());
       if (confirm.DoModal() != IDOK) return;
     }
     const std::string folder = FolderOf(*c.model);
@@ -129,11 +129,11 @@ void CPhotoDataCommands::Collapse() {
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
     if (report.result == metadata::CollapseResult::CopyFailed || report.result == metadata::CollapseResult::NoTrash) {
       appcore::ShowMessageBoxText(
-          frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION,
+          frame.WindowHandle(), MB_OK | MB_ICONEXCLAMATION,
           appcommon::FormatText(appcore::LoadAppString(res::Vmb_Res::text::NotChanged), {report.failed}).c_str());
     }
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }
 
 void CPhotoDataCommands::ReadExifDates() {
@@ -152,7 +152,7 @@ void CPhotoDataCommands::ReadExifDates() {
     }
     model->SortOnceByDateTaken();
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }
 
 void CPhotoDataCommands::ClearReadOnly() {
@@ -197,11 +197,11 @@ void CPhotoDataCommands::TimesFromExif() {
         continue;
       }
       const std::string ask = appcommon::FormatText(appcore::LoadAppString(photocmd::kAskTimesFailed), {path});
-      if (appcore::ShowMessageBoxText(frame.GetSafeHwnd(), MB_YESNO | MB_ICONQUESTION, ask.c_str()) == IDNO)
+      if (appcore::ShowMessageBoxText(frame.WindowHandle(), MB_YESNO | MB_ICONQUESTION, ask.c_str()) == IDNO)
         summary = false;
     }
     if (summary) ShowCount(frame, count);
     selection.ReleaseRealPaths(FALSE);
   }
-  if (summary) frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  if (summary) frame.PostRefresh();
 }

@@ -80,7 +80,7 @@ void RefreshShownItem(CCommandHost& frame, const std::string& name) {
 }
 
 int ShowText(CCommandHost& frame, UINT style, const std::string& text) {
-  return appcore::ShowMessageBoxText(frame.GetSafeHwnd(), style, text.c_str());
+  return appcore::ShowMessageBoxText(frame.WindowHandle(), style, text.c_str());
 }
 
 }  // namespace piccmd

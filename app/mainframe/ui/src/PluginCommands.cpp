@@ -105,11 +105,11 @@ HMODULE EffectLibrary() {
 // Asks where the result goes: the path itself (after the user agreed to
 // replace it) or another name; empty when the user gave up.
 std::string ChoosePluginTarget(CCommandHost& frame, const std::string& path) {
-  CPathMessageDlg ask(&frame);
+  CPathMessageDlg ask(frame.Window());
   const INT_PTR answer = ask.DoModal(path);
   if (answer == IDOK) return path;
   if (answer != IDNO) return {};
-  return piccmd::AskSavePath(frame.GetSafeHwnd(), path, std::string(platform::PathExtension(path)));
+  return piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ void CPluginCommands::RunOnSelection(UINT command) {
     }
   }
   selection.ReleaseRealPaths(TRUE);
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
-  frame.PostMessage(WM_VMB_SELCHANGED, 1, 0);
+  frame.PostRefresh();
+  frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }
 
 bool CPluginCommands::RunRedEye(const std::string& path) {
@@ -251,7 +251,7 @@ void CPluginCommands::RunCalendar(const std::string& path) {
   }
   g_calendarHost.palette = palette;
   KPIHOSTRUN run;
-  run.owner = frame.GetSafeHwnd();
+  run.owner = frame.WindowHandle();
   run.src = source;
   run.imageType = static_cast<int>(dataType);
   run.flags = KPIACT_PREVIEW;
@@ -299,7 +299,7 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
     return false;
   }
   KPIHOSTRUN run;
-  run.owner = frame.GetSafeHwnd();
+  run.owner = frame.WindowHandle();
   run.src = source;
   run.imageType = static_cast<int>(dataType);
   run.flags = KPIACT_PREVIEW;
@@ -350,7 +350,7 @@ bool CPluginCommands::RunPictureFilter(const std::string& name, const std::strin
         std::string list = job.target;
         list += '\0';
         list += '\0';
-        SendFilesByEmail(frame.GetSafeHwnd(), list.c_str());
+        SendFilesByEmail(frame.WindowHandle(), list.c_str());
       }
     }
   }
@@ -373,7 +373,7 @@ bool CPluginCommands::KeepAs(int kind, PluginWrite& job, HBUF32& result) {
     ext = k32FileGetFormatID("GIF", 0) ? "GIF" : "TIF";
   }
   if (!gfnConvertDataType(&result, &job.palette, job.dataType, to)) {
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kTextNoMemory, MB_OK | MB_ICONSTOP);
+    appcore::FormatMessageBox(Frame().WindowHandle(), kTextNoMemory, MB_OK | MB_ICONSTOP);
     return false;
   }
   job.dataType = to;
@@ -489,7 +489,7 @@ bool CPluginCommands::RunEffect(int index, const std::string& path) {
     auto defaults = reinterpret_cast<PFN_k32FeDoGetInfo>(GetProcAddress(lib, "k32FeDoGetInfo"));
     if (defaults) defaults(item.szName, 0, 0, options.data());
     c32ResetDLLErrInfo();
-    if (action(item.szName, frame.GetSafeHwnd(), FE_ACTION_PREVIEW, item.nActionParam, options.data(),
+    if (action(item.szName, frame.WindowHandle(), FE_ACTION_PREVIEW, item.nActionParam, options.data(),
                static_cast<int>(dataType), source, nullptr, &result, &host) &&
         result)
       written = WriteBack(path, formatName, dataType, static_cast<HBUF32>(result));

@@ -82,7 +82,7 @@ void CPreferencesCommand::SyncTreeHidden() {
 prefs::PageServices CPreferencesCommand::Services() {
   CCommandHost& frame = Frame();
   prefs::PageServices s;
-  s.mainWindow = frame.GetSafeHwnd();
+  s.mainWindow = frame.WindowHandle();
   auto model = [&frame]() -> CFolderModel* {
     CFileView* view = frame.GetFileView();
     return view ? view->GetModel() : nullptr;

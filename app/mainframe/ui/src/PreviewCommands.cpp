@@ -42,7 +42,7 @@ CPreviewPane* CPreviewCommands::Pane() const { return Frame().GetPreviewPane(); 
 void CPreviewCommands::OnFrameCreated() {
   CCommandHost& frame = Frame();
   PreviewServices& s = PreviewPaneServices();
-  s.mainWnd = frame.GetSafeHwnd();
+  s.mainWnd = frame.WindowHandle();
   s.barShown = [&frame] { return frame.LayoutSettings().ShowPreviewDlgBar != 0; };
   s.setBarShown = [&frame](bool on) {
     CLayoutSettings layout;
@@ -87,7 +87,7 @@ void CPreviewCommands::OnFrameCreated() {
   // through the main window's command.
   s.editPicture = [&frame](UINT command, const std::string& real, const BROWSERITEM&) {
     if (command == preview::cmd::kAdjustImage) {
-      frame.SendMessage(WM_COMMAND, viewer_cmd::kFrameAdjustImage, 0);
+      frame.SendToFrame(WM_COMMAND, viewer_cmd::kFrameAdjustImage, 0);
       return true;
     }
     if (command != preview::cmd::kRedEye) return false;

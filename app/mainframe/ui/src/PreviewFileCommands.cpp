@@ -44,7 +44,7 @@ void CPreviewFileCommands::ShowPreviewedProperties() {
   const std::string path = PreviewedItemPath();
   if (path.empty()) return;
   browsecmd::CommandBracket bracket(Frame());
-  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+  ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
 }
 
 void CPreviewFileCommands::AddPreviewedToSlideshow() {
@@ -52,8 +52,8 @@ void CPreviewFileCommands::AddPreviewedToSlideshow() {
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) {
-    frame.RouteCommand(frame_cmd::kSlideshowTray);
-    frame.Update();
+    frame.RunCommand(frame_cmd::kSlideshowTray);
+    frame.Window()->Update();
   }
   const std::string shown = ShownPath();
   if (!shown.empty()) pane->Model().LoadSlideFile(shown);

@@ -102,11 +102,11 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
       if (Frame().IsViewerMode() && v && v->GetCurrentPath(&shown)) {
         v->StopAutoAdvance();
         // The page shown of a multi-page file is the one printed.
-        Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, {shown}, v->PrintPage());
+        Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, {shown}, v->PrintPage());
         v->StartAutoAdvance();
         return;
       }
-      Hooks().runLayout(Frame().GetSafeHwnd(), c.layout, c.action, Frame().SelectedBrowserPaths(), 0);
+      Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, Frame().SelectedBrowserPaths(), 0);
     });
     // The options commands keep the frame's rule for pictures (a shown
     // folder with pictures selected), which is asked first; printing and
@@ -138,7 +138,7 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
       viewer::CViewerView* v = Frame().GetViewerView();
       v->StopAutoAdvance();
       // The options' print or preview takes the page shown, as printing does.
-      Hooks().runLayout(Frame().GetSafeHwnd(), layout, PrintCommandAction::Options, {shown}, v->PrintPage());
+      Hooks().runLayout(Frame().WindowHandle(), layout, PrintCommandAction::Options, {shown}, v->PrintPage());
       v->StartAutoAdvance();
     });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {
@@ -165,8 +165,8 @@ bool CPrintCommands::ShownPath(std::string* path) const {
 void CPrintCommands::PageSetup() {
   const int printers = Hooks().printerCount ? Hooks().printerCount() : 0;
   if (printers <= 0) {
-    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), print_cmd::kIdsNoPrinter, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+    appcore::ShowMessageBoxById(Frame().WindowHandle(), print_cmd::kIdsNoPrinter, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
     return;
   }
-  if (Hooks().pageSetup) Hooks().pageSetup(Frame().GetSafeHwnd());
+  if (Hooks().pageSetup) Hooks().pageSetup(Frame().WindowHandle());
 }

@@ -53,7 +53,7 @@ int ShowRawProgress(int percent) {
 class CRawWndHost : public metadata::CRawConvertHost {
  public:
   explicit CRawWndHost(CCommandHost& frame) : m_frame(frame) {
-    m_taken.Init(kQuestionYesNo, IDYES, kRawQuestionIcon, &frame);
+    m_taken.Init(kQuestionYesNo, IDYES, kRawQuestionIcon, frame.Window());
     m_taken.m_nAnswer = IDYES;
   }
   ~CRawWndHost() override {
@@ -75,17 +75,17 @@ class CRawWndHost : public metadata::CRawConvertHost {
     const std::string format = appcore::LoadAppString(id);
     const std::string a = args.size() > 0 ? args[0] : std::string(), b = args.size() > 1 ? args[1] : std::string();
     const std::string text = appcommon::FormatText(format, {a, b});
-    return appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_YESNO | MB_ICONQUESTION, text.c_str());
+    return appcore::ShowMessageBoxText(m_frame.WindowHandle(), MB_YESNO | MB_ICONQUESTION, text.c_str());
   }
   void Message(UINT id, const std::string& argument) override {
     const std::string text = appcommon::FormatText(appcore::LoadAppString(id), {argument});
-    appcore::ShowMessageBoxText(m_frame.GetSafeHwnd(), MB_OK | MB_ICONEXCLAMATION, text.c_str());
+    appcore::ShowMessageBoxText(m_frame.WindowHandle(), MB_OK | MB_ICONEXCLAMATION, text.c_str());
   }
   std::string Text(UINT id) override { return appcore::LoadAppString(id); }
   void BeginFile(const std::string& raw, const std::string& output) override {
     if (!m_progress) {
-      auto dlg = std::make_unique<CProgressDlg>(kRawProgressDialog, &m_frame);
-      if (!dlg->Create(kRawProgressDialog, &m_frame, kRawProgressBar, 0)) return;  // the run goes on without it
+      auto dlg = std::make_unique<CProgressDlg>(kRawProgressDialog, m_frame.Window());
+      if (!dlg->Create(kRawProgressDialog, m_frame.Window(), kRawProgressBar, 0)) return;  // the run goes on without it
       dlg->SetCaption(kRawProgressCaption);
       m_progress = std::move(dlg);
     }
@@ -98,7 +98,7 @@ class CRawWndHost : public metadata::CRawConvertHost {
   bool Cancelled() override { return m_progress && m_progress->IsCancelled(); }
   HBUF32 ReadRaw(const std::string& path, _RAW_OPTION& options, bool show, int* status) override {
     wxBusyCursor busy;
-    return ReadRawFileToBuffer(path.c_str(), &options, show ? TRUE : FALSE, &m_frame, ShowRawProgress, status);
+    return ReadRawFileToBuffer(path.c_str(), &options, show ? TRUE : FALSE, m_frame.Window(), ShowRawProgress, status);
   }
 
  private:
@@ -119,7 +119,7 @@ int RunRawConversion(CCommandHost& frame, const std::string& startFolder) {
   }
   cmd.Options().folder = folder;
   {
-    CRawConvertDlg dlg(cmd.Options(), &frame);
+    CRawConvertDlg dlg(cmd.Options(), frame.Window());
     if (dlg.DoModal() != IDOK) return 0;
   }
   CRawWndHost host(frame);
@@ -212,5 +212,5 @@ void CRawConvertCommands::Convert() {
     if (vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
     RunRawConversion(frame, browsed);
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
+  frame.PostRefresh();
 }

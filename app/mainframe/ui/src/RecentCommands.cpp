@@ -51,7 +51,7 @@ CRecentCommands::CRecentCommands(CCommandHost& frame) : CFrameCommands(frame) {
   });
 }
 
-void CRecentCommands::OnFrameCreated() { Frame().Bind(wxEVT_MENU_OPEN, &CRecentCommands::OnMenuOpen, this); }
+void CRecentCommands::OnFrameCreated() { Frame().Window()->Bind(wxEVT_MENU_OPEN, &CRecentCommands::OnMenuOpen, this); }
 
 appcore::CRecentList* CRecentCommands::Folders() const {
   CTabContainer* tab = Frame().GetTabContainer();
@@ -119,7 +119,7 @@ void CRecentCommands::OpenRecentFolder(int index) {
     Frame().BrowseFolder(folder);
     return;
   }
-  appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), recent_cmd::kIdsFolderGone, 0, kFolderGoneNumber, 1, 0);
+  appcore::ShowMessageBoxById(Frame().WindowHandle(), recent_cmd::kIdsFolderGone, 0, kFolderGoneNumber, 1, 0);
   list->Remove(index);
 }
 
@@ -131,14 +131,14 @@ void CRecentCommands::OpenRecentSlideshow(int index) {
   if (!std::filesystem::is_regular_file(path, ec)) {
     const std::string text = appcommon::FormatText(
         appcore::LoadAppStringOr(recent_cmd::kIdsSlideshowGone, "The file \"%s\" does not exist."), {path});
-    appcore::ShowMessageBox(Frame().GetSafeHwnd(), text.c_str(), 0, 0, 0, 0);
+    appcore::ShowMessageBox(Frame().WindowHandle(), text.c_str(), 0, 0, 0, 0);
     g_recentSlideshows->Remove(index);
     return;
   }
   CCommandHost& frame = Frame();
   COrderPane* pane = frame.GetOrderPane();
   if (!pane) return;
-  if (!frame.LayoutSettings().ShowSlideShow) frame.RouteCommand(frame_cmd::kSlideshowTray);
+  if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
   pane->Update();
   pane->Model().LoadSlideFile(path);

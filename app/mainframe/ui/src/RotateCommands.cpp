@@ -70,13 +70,13 @@ void CRotateCommands::Turn(UINT id) {
   const std::optional<browsecmd::TurnOperation> op = browsecmd::TurnOperationOf(id);
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!op || !model) return;
-  const HWND owner = Frame().GetSafeHwnd();
+  const HWND owner = Frame().WindowHandle();
   {
     browsecmd::CommandBracket bracket(Frame());
     if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
 
     wxBusyCursor wait;
-    CRotatorWndPrompts prompts(&Frame());
+    CRotatorWndPrompts prompts(Frame().Window());
     metadata::CImageRotator rotator(prompts);
     metadata::CImageRotator flipper(prompts);
     metadata::CImageRotator& used = op->flip ? flipper : rotator;
@@ -128,5 +128,5 @@ void CRotateCommands::Turn(UINT id) {
     }
     SetStatus(Frame(), std::string());
   }
-  Frame().PostMessage(WM_VMB_SELCHANGED, 1, 0);
+  Frame().PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }

@@ -21,7 +21,7 @@ class CScanCommands::Host : public scan::IAcquireHost {
   void EndBusy() override { m_frame.Busy().End(); }
   void ShowMessage(UINT id) override {
     const std::string text = appcommon::LoadAppText(id);
-    MessageBox(m_frame.GetSafeHwnd(), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(m_frame.WindowHandle(), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
   }
   std::string LoadString(UINT id) const override { return appcommon::LoadAppText(id); }
   void SelectFiles(const std::vector<std::string>& names, const std::string& focus) override {
@@ -44,7 +44,7 @@ CScanCommands::CScanCommands(CCommandHost& frame) : CFrameCommands(frame), m_hos
     if (!m_blocked) scan::TheAcquireManager().ShowSelectSource();
   });
   OnCommand(scan_cmd::kSaveFormat, [this] {
-    if (!m_blocked && !Frame().IsViewerMode()) scan::TheAcquireManager().ChooseSaveFormat(Frame().GetSafeHwnd());
+    if (!m_blocked && !Frame().IsViewerMode()) scan::TheAcquireManager().ChooseSaveFormat(Frame().WindowHandle());
   });
   OnCommand(scan_cmd::kAcquire, [this] { AcquireIntoFolder(false); });
   OnCommand(scan_cmd::kSlicingAcquire, [this] { SlicingAcquire(); });
@@ -57,10 +57,10 @@ CScanCommands::~CScanCommands() {
 void CScanCommands::OnFrameCreated() {
   scan::CAcquireManager& manager = scan::TheAcquireManager();
   manager.SetHost(m_host.get());
-  m_started = manager.Init(Frame().GetSafeHwnd()) != FALSE;
+  m_started = manager.Init(Frame().WindowHandle()) != FALSE;
   scanui::InstallScanSourceChooser();
   // A second instance started by a scanner button posts 1131 from outside.
-  platform::ui::AllowRemoteMessage(Frame().GetSafeHwnd(), WM_VMB_STILAUNCH);
+  platform::ui::AllowRemoteMessage(Frame().WindowHandle(), WM_VMB_STILAUNCH);
 }
 
 void CScanCommands::OnFrameClosing() {
@@ -71,7 +71,7 @@ void CScanCommands::OnFrameClosing() {
 }
 
 BOOL CScanCommands::AcquireIntoFolder(bool slicing) {
-  if (m_blocked || !Frame().IsEnabled()) return FALSE;
+  if (m_blocked || !Frame().Window()->IsEnabled()) return FALSE;
   scan::ProgramSlicingState().active = slicing;
   // The pages go into the browsed folder: it must take new files.
   const std::string folder = Frame().GetCurrentFolder();
@@ -80,11 +80,11 @@ BOOL CScanCommands::AcquireIntoFolder(bool slicing) {
     scan::ProgramSlicingState().active = false;
     return FALSE;
   }
-  Frame().Enable(false);
+  Frame().Window()->Enable(false);
   const BOOL started = scan::TheAcquireManager().Acquire(1, TRUE);
-  Frame().Enable(true);
+  Frame().Window()->Enable(true);
   scan::ProgramSlicingState().active = false;
-  Frame().PostMessage(WM_VMB_SELCHANGED, 0, 0);  // the command states again
+  Frame().PostToFrame(WM_VMB_SELCHANGED, 0, 0);  // the command states again
   return started;
 }
 
@@ -98,35 +98,35 @@ void CScanCommands::SlicingAcquire() {
     result = dlg.DoModal();
     values = dlg.Values();
   }
-  if (result != IDOK || !Frame().IsEnabled()) return;
+  if (result != IDOK || !Frame().Window()->IsEnabled()) return;
   scan::ProgramSlicingState().settings = values;
   AcquireIntoFolder(true);
 }
 
 LRESULT CScanCommands::OnStiLaunch() {
-  if (m_blocked || !Frame().IsEnabled()) return 0;
+  if (m_blocked || !Frame().Window()->IsEnabled()) return 0;
   if (wxWindow::GetCapture()) {
     // A drag or a pressed button holds the mouse: later.
-    Frame().PostMessage(WM_VMB_STILAUNCH, 0, 0);
+    Frame().PostToFrame(WM_VMB_STILAUNCH, 0, 0);
     return 0;
   }
   // The source and event the other instance left in the hand-over file;
   // without them nothing happens.
   scan::CAcquireManager& manager = scan::TheAcquireManager();
   if (!manager.SelectStiSource(TRUE)) return 0;
-  if (manager.IsToWebEvent()) Frame().Iconize(true);
+  if (manager.IsToWebEvent()) Frame().Window()->Iconize(true);
   scan::CAcquireManager::SetToWebOption(TRUE);
-  Frame().PostMessage(WM_COMMAND, scan_cmd::kAcquire, 0);
+  Frame().PostCommand(scan_cmd::kAcquire);
   return 0;
 }
 
 BOOL CScanCommands::InvokeSource(std::string_view name) {
   if (scan::TheAcquireManager().SelectSourceByName(name)) {
-    Frame().PostMessage(WM_COMMAND, scan_cmd::kAcquire, 0);
+    Frame().PostCommand(scan_cmd::kAcquire);
     return TRUE;
   }
   const std::string text = appcommon::FormatText("%s not found!", {name});
-  MessageBox(Frame().GetSafeHwnd(), text.c_str(), nullptr, MB_OK);
+  MessageBox(Frame().WindowHandle(), text.c_str(), nullptr, MB_OK);
   return FALSE;
 }
 

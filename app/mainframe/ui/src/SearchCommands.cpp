@@ -185,7 +185,7 @@ void CSearchCommands::OnSearchState(int value) {
   if (m_find) m_find->EnableControls(true);
   const std::string root = SearchRoot();
   if (!root.empty() && WithoutTrailingSlash(Frame().GetCurrentFolder()) == root)
-    Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+    Frame().PostRefresh();
 }
 
 wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
@@ -218,13 +218,13 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     host.beginBusy = [this] { Frame().Busy().Begin(); };
     host.endBusy = [this] { Frame().Busy().End(); };
     host.sendMessage = [this](unsigned msg, unsigned long wParam) {
-      Frame().SendMessage(msg, static_cast<WPARAM>(wParam), 0);
+      Frame().SendToFrame(msg, static_cast<WPARAM>(wParam), 0);
     };
     host.postMessage = [this](unsigned msg, unsigned long wParam) {
-      Frame().PostMessage(msg, static_cast<WPARAM>(wParam), 0);
+      Frame().PostToFrame(msg, static_cast<WPARAM>(wParam), 0);
     };
-    host.sendCommand = [this](unsigned id) { Frame().SendMessage(WM_COMMAND, id, 0); };
-    host.postCommand = [this](unsigned id) { Frame().PostMessage(WM_COMMAND, id, 0); };
+    host.sendCommand = [this](unsigned id) { Frame().SendToFrame(WM_COMMAND, id, 0); };
+    host.postCommand = [this](unsigned id) { Frame().PostCommand(id); };
     host.getSortType = [this] {
       CFileView* view = Frame().GetFileView();
       return view && view->GetModel() ? view->GetModel()->GetSortType() : 0;

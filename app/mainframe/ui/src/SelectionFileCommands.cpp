@@ -71,7 +71,7 @@ void CSelectionFileCommands::UpdateCommand(CCmdUI* ui) {
 void CSelectionFileCommands::SaveFrames() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
-  const HWND owner = Frame().GetSafeHwnd();
+  const HWND owner = Frame().WindowHandle();
   browsecmd::CommandBracket bracket(Frame());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
   if (selection.GetCount() < 1) return;
@@ -82,7 +82,7 @@ void CSelectionFileCommands::SaveFrames() {
   std::string extension, base;
   files::SplitFileExtension(sourcePath.filename().string(), &extension, &base);
   if (extension == ".") extension.clear();
-  CSaveFramesDlg dlg(&Frame());
+  CSaveFramesDlg dlg(Frame().Window());
   dlg.m_fileName = sourcePath.filename().string();
   dlg.m_folder = sourcePath.parent_path().string();
   dlg.m_baseName = base;
@@ -115,14 +115,14 @@ void CSelectionFileCommands::SaveFrames() {
       }
     }
   }
-  Frame().PostMessage(WM_VMB_SELCHANGED, 0, 0);
-  Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  Frame().PostToFrame(WM_VMB_SELCHANGED, 0, 0);
+  Frame().PostRefresh();
 }
 
 void CSelectionFileCommands::SaveVoiceNotes() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
-  const HWND owner = Frame().GetSafeHwnd();
+  const HWND owner = Frame().WindowHandle();
   int written = 0;
   {
     browsecmd::CommandBracket bracket(Frame());
@@ -132,7 +132,7 @@ void CSelectionFileCommands::SaveVoiceNotes() {
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
     std::vector<std::string> pictures;
     for (int32_t i = 0; i < selection.GetCount(); ++i) pictures.push_back(FileOfEntry(selection, i));
-    CApplyToAllDlg question(&Frame());
+    CApplyToAllDlg question(Frame().Window());
     CVmbExifObj exif;
     for (const std::string& path : pictures) {
       if (path.empty() || !exif.fnIsAudioExist(path.c_str(), 1)) continue;
@@ -150,7 +150,7 @@ void CSelectionFileCommands::SaveVoiceNotes() {
       }
     }
   }
-  if (written > 0) Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+  if (written > 0) Frame().PostRefresh();
 }
 
 void CSelectionFileCommands::OpenWithProgram() {
@@ -172,7 +172,7 @@ void CSelectionFileCommands::OpenWithProgram() {
       result = reinterpret_cast<INT_PTR>(ShellExecute(nullptr, verb, path.c_str(), "", nullptr, kShow));
     }
     if (result == SE_ERR_NOASSOC)
-      appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), browsecmd::kIdsNoProgram, MB_OK | MB_ICONEXCLAMATION,
+      appcore::ShowMessageBoxById(Frame().WindowHandle(), browsecmd::kIdsNoProgram, MB_OK | MB_ICONEXCLAMATION,
                                   appcore::kMbNumber1, appcore::kMbNumber2, 0);
   }
 }

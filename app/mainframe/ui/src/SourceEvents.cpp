@@ -115,7 +115,7 @@ int CSourceEventCommands::OnSourceMessage(SOURCENOTIFY& record) {
     case VFS_SOURCE_CATALOG: {
       // A catalogued disc is needed: the user is asked to insert it.
       auto* catalog = dynamic_cast<CVfsCatalogSource*>(record.source);
-      return catalog && record.value == 1 ? AskInsertDisc(*catalog, Frame().GetSafeHwnd()) : 0;
+      return catalog && record.value == 1 ? AskInsertDisc(*catalog, Frame().WindowHandle()) : 0;
     }
     default: return 0;
   }
@@ -137,14 +137,14 @@ int CSourceEventCommands::OnCameraReport(const SOURCENOTIFY& record) {
       break;
     case 2:
       if (onDevice()) {
-        Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+        Frame().PostRefresh();
       } else {
-        Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0);
+        Frame().PostCommand(kCmdRebuildTree);
       }
       break;
     case 3:
     case 4:
-      if (onDevice()) Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+      if (onDevice()) Frame().PostRefresh();
       break;
     default: break;
   }
@@ -163,7 +163,7 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
   const auto appendPending = [&] {
     if (Notifier().TakePending().empty()) return;
     Frame().Busy().Begin();
-    Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+    Frame().PostRefresh();
     Frame().Busy().End();
   };
   if (record.code == kSearchFound || record.code == kSearchDeleted) {
@@ -174,7 +174,7 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
   switch (record.value) {
     case kSearchStarts:
       Frame().Busy().Begin();
-      Frame().PostMessage(WM_VMB_REFRESH, 0, 0);
+      Frame().PostRefresh();
       Frame().Busy().End();
       break;
     case kSearchFolder:
@@ -201,7 +201,7 @@ int CSourceEventCommands::OnZipReport(const SOURCENOTIFY& record) {
   auto* zip = dynamic_cast<CVfsZipSource*>(record.source);
   if (!zip) return 0;
   if (record.value == VFS_ZIP_ERROR) {
-    ShowZipError(*zip, Frame().GetSafeHwnd());
+    ShowZipError(*zip, Frame().WindowHandle());
     return 0;
   }
   if (record.value != VFS_ZIP_PASSWORD_NEEDED) return 0;
@@ -217,7 +217,7 @@ int CSourceEventCommands::OnZipReport(const SOURCENOTIFY& record) {
     if (m_askPassword) {
       ok = m_askPassword(entry, typed);
     } else {
-      CZipPasswordDialog dlg(&Frame());
+      CZipPasswordDialog dlg(Frame().Window());
       dlg.m_entry = entry;
       ok = dlg.DoModal() == IDOK;
       typed.swap(dlg.m_password);
@@ -247,7 +247,7 @@ void CSourceEventCommands::OnDriveChange(bool arrival, const std::string& root, 
       m_devices.OnEvent(arrival ? DeviceEvent::Arrival : DeviceEvent::Removal, root, driveType, ctx);
   if (tree && actions.refreshDriveItem) tree->OnDriveArrived(root);
   if (tree && actions.treeRemoval) tree->OnDeviceChange(root);
-  for (int i = 0; i < actions.rebuildPosts; ++i) Frame().PostMessage(WM_COMMAND, kCmdRebuildTree, 0);
+  for (int i = 0; i < actions.rebuildPosts; ++i) Frame().PostCommand(kCmdRebuildTree);
   if (actions.askCatalog) OfferToCatalog(root);
 }
 
@@ -258,7 +258,7 @@ void CSourceEventCommands::OfferToCatalog(const std::string& root) {
   catalog->SetDriveSerial(root, volume.SerialNumber);
   std::string name;
   if (catalog->FindDiscBySerial(volume.SerialNumber, &name)) return;  // catalogued already
-  CAddDiscPromptDlg prompt(&Frame());
+  CAddDiscPromptDlg prompt(Frame().Window());
   const INT_PTR answer = prompt.DoModal();
   Frame().Preferences().AutoDetectCDInsertedforScanCD = prompt.m_doNotAskAgain ? 0 : 1;
   if (answer != IDOK) return;

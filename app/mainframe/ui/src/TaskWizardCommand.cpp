@@ -57,7 +57,7 @@ bool CTaskWizardCommand::ShowWizard() {
     return false;
   }
   g_wizardHost = this;
-  if (!easy(0, Frame().GetSafeHwnd(), &WizardQuery)) {
+  if (!easy(0, Frame().WindowHandle(), &WizardQuery)) {
     ::FreeLibrary(m_library);
     m_library = nullptr;
     return false;
@@ -71,7 +71,7 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
   if (query == wizard::kQueryShowAtStart) return frame.Preferences().LaunchEasyWizard ? TRUE : FALSE;
   if (query == wizard::kQuerySetShowAtStart || query == wizard::kQueryClearShowAtStart) {
     frame.Preferences().LaunchEasyWizard = query == wizard::kQuerySetShowAtStart ? 1 : 0;
-    frame.Preferences().Save(frame.GetSafeHwnd());
+    frame.Preferences().Save(frame.WindowHandle());
     return TRUE;
   }
   if (query == wizard::kQueryViewer) {
@@ -80,7 +80,7 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
     // The viewer's commands reach it through the frame's command route
     // (active view first, then the frame's groups), so the wizard posts
     // them to the frame.
-    *reinterpret_cast<HWND*>(out) = frame.GetSafeHwnd();
+    *reinterpret_cast<HWND*>(out) = frame.WindowHandle();
     return TRUE;
   }
   // The selection of the thumbnail list.

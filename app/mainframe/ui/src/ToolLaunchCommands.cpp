@@ -120,7 +120,7 @@ void CToolLaunchCommands::BatchRename() {
   appcore::GetDataFolder(dataFolder, 0);
   dataFolder = platform::RemoveTrailingSeparator(dataFolder);
   const size_t passed = names.size();
-  const int result = AutoReEx(frame.GetSafeHwnd(), names, dataFolder.c_str(), allFolders ? 1 : 0, anyExif ? 1 : 0);
+  const int result = AutoReEx(frame.WindowHandle(), names, dataFolder.c_str(), allFolders ? 1 : 0, anyExif ? 1 : 0);
   if (result == IDOK) {
     if (names.size() != passed) return;
     bool described = false;
@@ -142,7 +142,7 @@ void CToolLaunchCommands::BatchRename() {
       for (int32_t index : indexes) list->RedrawItem(index);
     if (described) model->StoreDescriptions();
   }
-  frame.PostMessage(appcore::kMsgSelectionChanged, 0, 0);
+  frame.PostToFrame(appcore::kMsgSelectionChanged, 0, 0);
 }
 
 void CToolLaunchCommands::Stamp(UINT command) {
@@ -210,10 +210,10 @@ void CToolLaunchCommands::Stamp(UINT command) {
     return;
   }
   if (auto run = reinterpret_cast<StampersFn>(GetProcAddress(module, kStamperEntry)))
-    run(GetModuleHandle(nullptr), &files, int(command - toollaunch::kCmdStampFirst), frame.GetSafeHwnd());
+    run(GetModuleHandle(nullptr), &files, int(command - toollaunch::kCmdStampFirst), frame.WindowHandle());
   FreeLibrary(module);
   // The stamped pictures go back where they came from.
   selection.ReleaseRealPaths(FALSE);
-  frame.PostMessage(appcore::kMsgFolderChanged, 0, 0);
-  frame.PostMessage(appcore::kMsgSelectionChanged, 1, 0);
+  frame.PostRefresh();
+  frame.PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }

@@ -137,7 +137,7 @@ void CViewCommands::ShowTreeProperties() {
   if (!pane) return;
   CDirTree* tree = pane->GetTree();
   std::string path;
-  if (tree->GetContextPath(path) && !path.empty()) ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+  if (tree->GetContextPath(path) && !path.empty()) ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
   tree->ClearContextItem();
 }
 
@@ -177,7 +177,7 @@ void CViewCommands::SwitchListView() {
   // Rows need no thumbnails: the loader rests until the thumbnails are back.
   model->SetReportMode(toReport);
   if (toReport) {
-    Frame().PostMessage(WM_VMB_SELCHANGED, 0, 0);
+    Frame().PostToFrame(WM_VMB_SELCHANGED, 0, 0);
     model->PauseLoader();
   } else {
     model->WakeLoader();

@@ -49,7 +49,7 @@ void CViewerCommands::ListDescriptions() {
   }
   v->StopAutoAdvance();
   CFolderModel* model = piccmd::ShownModel(Frame());
-  CDescriptionDlg dlg(&Frame());
+  CDescriptionDlg dlg(Frame().Window());
   dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, v->List().CurrentIndex());
   v->ReloadDescription();
   v->StartAutoAdvance();
@@ -66,7 +66,7 @@ void CViewerCommands::DeleteShown() {
     if (::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   }
   if (!browserui::DeleteThroughHandler({path}, forGood)) return;
-  if (!v->RemoveCurrent()) Frame().PostMessage(WM_COMMAND, viewer::kCmdClose, 0);
+  if (!v->RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
 }
 
 bool CViewerCommands::CanOpen() const {
@@ -103,7 +103,7 @@ void CViewerCommands::Open() {
   // so it is entered after this command's own bracket has closed.
   if (!toViewer) return;
   if (frame.Preferences().AlwaysOpen) {
-    frame.PostMessage(WM_COMMAND, viewer_cmd::kOpenExternal, 0);
+    frame.PostCommand(viewer_cmd::kOpenExternal);
   } else {
     frame.EnterViewerMode();
   }

@@ -250,7 +250,7 @@ void CViewerFileCommands::RankDialog() {
   if (!ShownPath(&path)) return;
   // Preset from the rank the status bar shows for the file.
   const CMainStatusBar* bar = Frame().GetStatusBar();
-  CRankDlg dlg(&Frame());
+  CRankDlg dlg(Frame().Window());
   dlg.m_nSelected = metacmd::RankToChoice(bar ? bar->GetRank() : 0);
   {
     StillShow still(Frame().GetViewerView());
@@ -288,7 +288,7 @@ bool CViewerFileCommands::CanTurn() const {
 
 bool CViewerFileCommands::RefuseRaw(const std::string& path) {
   if (!appcore::GetRawFormatList().HasRawExtension(path.c_str())) return false;
-  appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsRawRefused, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+  appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsRawRefused, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
   return true;
 }
 
@@ -322,7 +322,7 @@ void CViewerFileCommands::AdjustImage() {
     if (!copy.Ok()) return;
     // The main window's tool runs on the file; its command id is the one
     // the tool answers to.
-    Frame().SendMessage(WM_COMMAND, kFrameAdjustImage, 0);
+    Frame().SendToFrame(WM_COMMAND, kFrameAdjustImage, 0);
   }
   v->Redisplay(true);
 }
@@ -353,7 +353,8 @@ void CViewerFileCommands::RunPlugin(UINT id) {
     LocalCopy copy(path);
     if (!copy.Ok() || RefuseRaw(path)) return;
     if (id == kCleanBackground && Frame().Preferences().EnablePIM && IsPimImageFile(copy.Real()))
-      appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+      appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0,
+                                  0);
     written = plugins->RunPictureFilter(name, copy.Real());
   }
   if (written && id == kCleanBackground) {
@@ -382,7 +383,7 @@ void CViewerFileCommands::Upload() {
   std::string path;
   if (!ShownPath(&path)) return;
   StillShow still(Frame().GetViewerView());
-  UploadFiles(&Frame(), {path});
+  UploadFiles(Frame().Window(), {path});
 }
 
 void CViewerFileCommands::Email() {
@@ -394,7 +395,7 @@ void CViewerFileCommands::Email() {
   std::string list = copy.Real();
   list += '\0';
   list += '\0';
-  SendFilesByEmail(Frame().GetSafeHwnd(), list.c_str());
+  SendFilesByEmail(Frame().WindowHandle(), list.c_str());
 }
 
 void CViewerFileCommands::OpenWith() {
@@ -406,7 +407,7 @@ void CViewerFileCommands::OpenWith() {
   // The desktop's opener gets the file as one argument, never through a
   // shell.
   if (!platform::OpenDocument(copy.Real())) {
-    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), 24329, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    appcore::ShowMessageBoxById(Frame().WindowHandle(), 24329, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
   }
 }
 
@@ -439,7 +440,7 @@ void CViewerFileCommands::OpenMore() {
     return;
   const std::vector<std::string> pictures = viewer::ImageFilesOf(viewerrules::OpenedPaths(result.data(), result.size()));
   if (pictures.empty()) {
-    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
     return;
   }
   v->InsertFiles(pictures);
@@ -453,7 +454,7 @@ void CViewerFileCommands::SaveAs() {
   if (!copy.Ok()) return;
   const viewerfile::FileData source(copy.Real().c_str());
   if (!source.handle || !source.Info()->bSupported) {
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, copy.Real().c_str());
+    appcore::FormatMessageBox(Frame().WindowHandle(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, copy.Real().c_str());
     return;
   }
   if (RefuseRaw(path)) return;
@@ -491,7 +492,7 @@ void CViewerFileCommands::SaveAs() {
     const std::string folder = shown.parent_path().string();
     OPENFILENAME ofn{};
     ofn.lStructSize = 76;
-    ofn.hwndOwner = Frame().GetSafeHwnd();
+    ofn.hwndOwner = Frame().WindowHandle();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = index;
     ofn.lpstrFile = file;
@@ -506,7 +507,7 @@ void CViewerFileCommands::SaveAs() {
     // ".png" alone is a name without its part before the extension.
     const std::string chosen = std::filesystem::path(target).filename().string();
     if (!chosen.substr(0, chosen.rfind('.')).empty()) break;
-    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoName, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsNoName, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
   }
 
   wxBusyCursor wait;
@@ -515,7 +516,7 @@ void CViewerFileCommands::SaveAs() {
   int status = 0;
   const k32base::OwnedBuffer picture(gfnReadFileToBuffer(source.handle, &palette.handle, &type, &status, nullptr, 0));
   if (!picture) {
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, path.c_str());
+    appcore::FormatMessageBox(Frame().WindowHandle(), kIdsNotDecoded, MB_OK | MB_ICONEXCLAMATION, path.c_str());
     return;
   }
   const IMAGEFILEINFO* info = source.Info();
@@ -529,7 +530,7 @@ void CViewerFileCommands::SaveAs() {
                                            info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
                                            nullptr);
   if (written <= 0) {
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
+    appcore::FormatMessageBox(Frame().WindowHandle(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
     return;
   }
   if (!exif.empty() && metadata::InsertExifSegment(target, exif))
@@ -544,10 +545,10 @@ void CViewerFileCommands::FileInformation() {
   if (!copy.Ok()) return;
   const viewerfile::FileData data(copy.Real().c_str());
   if (!data.handle) {
-    appcore::ShowMessageBoxById(Frame().GetSafeHwnd(), kIdsNoFileData, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+    appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsNoFileData, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
     return;
   }
-  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().GetSafeHwnd(), data.handle, 1);
+  kfFileShowDlgFileData(AfxGetResourceHandle(), Frame().WindowHandle(), data.handle, 1);
 }
 
 void CViewerFileCommands::Properties() {
@@ -556,7 +557,7 @@ void CViewerFileCommands::Properties() {
   StillShow still(Frame().GetViewerView());
   // The dialog reads and sets the attributes through the file system
   // manager itself, so it is given the list path.
-  ShowFileProperties(&Frame(), CVfsManager::Instance(), path);
+  ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
 }
 
 void CViewerFileCommands::CopyFile() {
@@ -566,7 +567,7 @@ void CViewerFileCommands::CopyFile() {
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   if (!SetClipboardFileList({copy.Real()}, false))
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+    appcore::FormatMessageBox(Frame().WindowHandle(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
 }
 
 void CViewerFileCommands::CopyPicture() {
@@ -578,7 +579,7 @@ void CViewerFileCommands::CopyPicture() {
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   if (!PutPictureOnClipboard(copy.Real()))
-    appcore::FormatMessageBox(Frame().GetSafeHwnd(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
+    appcore::FormatMessageBox(Frame().WindowHandle(), kIdsClipboardFailed, MB_OK | MB_ICONSTOP);
 }
 
 void CViewerFileCommands::Rename() {
@@ -587,7 +588,7 @@ void CViewerFileCommands::Rename() {
   if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
   StillShow still(v);
   const std::filesystem::path old(path);
-  CRenameDlg dlg(&Frame());
+  CRenameDlg dlg(Frame().Window());
   dlg.m_strName = old.filename().string();
   if (dlg.DoModal() != IDOK || dlg.m_strNewName.empty() || dlg.m_strNewName == dlg.m_strName) return;
   const std::string renamed = (old.parent_path() / dlg.m_strNewName).string();

@@ -76,7 +76,7 @@ void CWebAlbumCommands::MakeAlbum(int style) {
     if (item && (static_cast<DWORD>(item->dwFlags) & piccmd::kRawFlag)) {
       // Camera RAW files are left out; a lone one is worth a word.
       if (count == 1)
-        appcore::ShowMessageBoxEx(frame.GetSafeHwnd(),
+        appcore::ShowMessageBoxEx(frame.WindowHandle(),
                                   piccmd::AppText(webalbumcmd::kTextRawLeftOut,
                                                   "Camera RAW files cannot be put into a web album.")
                                       .c_str(),
@@ -113,7 +113,7 @@ void CWebAlbumCommands::MakeAlbum(int style) {
     if (output[0]) {
       std::string files(output);
       files.push_back('\0');
-      kfnSendMail(frame.GetSafeHwnd(), files.c_str());
+      kfnSendMail(frame.WindowHandle(), files.c_str());
       CVfsManager::Instance().DeleteFile(output, FALSE);
     }
   }

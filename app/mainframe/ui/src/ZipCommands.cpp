@@ -26,7 +26,7 @@ constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLE
 class PackProgressDlg : public CProgressDlg {
  public:
   PackProgressDlg(CCommandHost& frame, std::string firstText)
-      : CProgressDlg(zippack::kProgressDialog, &frame), m_firstText(std::move(firstText)) {}
+      : CProgressDlg(zippack::kProgressDialog, frame.Window()), m_firstText(std::move(firstText)) {}
   BOOL OnInitDialog() override {
     CProgressDlg::OnInitDialog();
     SetTitle(wxString::FromUTF8(piccmd::AppText(zippack::kTextPackCaption, "Pack into Zip Archive")));
@@ -42,7 +42,8 @@ class PackProgressDlg : public CProgressDlg {
 class ProgressWindow : public zippack::IZipPackProgress {
  public:
   ProgressWindow(CCommandHost& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
-    m_ok = m_dlg.Create(zippack::kProgressDialog, &frame, zippack::kProgressBar, zippack::kPercentText) != FALSE;
+    m_ok =
+        m_dlg.Create(zippack::kProgressDialog, frame.Window(), zippack::kProgressBar, zippack::kPercentText) != FALSE;
     if (!m_ok) return;
     m_dlg.SetRange(0, steps, nullptr);
   }
@@ -83,7 +84,7 @@ bool AskArchiveName(CCommandHost& frame, const std::string& defaultName, bool fo
   if (proposed.size() < sizeof file) std::memcpy(file, proposed.c_str(), proposed.size() + 1);
   OPENFILENAME ofn{};
   ofn.lStructSize = 76;
-  ofn.hwndOwner = frame.GetSafeHwnd();
+  ofn.hwndOwner = frame.WindowHandle();
   ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;
@@ -197,8 +198,8 @@ void CZipCommands::PackIntoZip() {
     if (!released.empty()) vfs.ReleaseRealPath(released, FALSE, TRUE);
   }
   if (chosen) {
-    frame.PostMessage(WM_VMB_REFRESH, 0, 0);
-    frame.PostMessage(WM_COMMAND, kCmdRefreshLeftPane, 0);
+    frame.PostRefresh();
+    frame.PostCommand(kCmdRefreshLeftPane);
   }
 }
 
@@ -223,6 +224,6 @@ void CZipCommands::MakeNewZip() {
                        appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {name}));
     }
   }
-  frame.PostMessage(WM_VMB_REFRESH, 0, 0);
-  frame.PostMessage(WM_VMB_SELCHANGED, 1, 0);
+  frame.PostRefresh();
+  frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What the command groups may use of the main window. A group gets this
-// host, not the frame itself: the window (its frame base, as the parent of
-// dialogs and the target of posted messages), the panes it works on, the
-// shown folder, the list's selection, browsing and refreshing, the
-// preferences, the busy bracket, and the hooks the program sets. The frame's
-// own layout work, its bars, its keys and viewer-mode switching stay behind
-// CCommandHost, so a group does not include MainFrame.h, and the frame,
-// which installs every group, is not part of an include circle with them.
+// host, not the frame itself: the window as the parent of its dialogs (one
+// named function, Window()), messages and commands to the frame, the panes
+// it works on, the shown folder, the list's selection, browsing and
+// refreshing, the preferences, the busy bracket, and the hooks the program
+// sets. The host is a plain interface the frame implements: the frame
+// window's own members (its client, control bars, command route internals,
+// layout work, keys and viewer-mode switching) stay out of the groups'
+// reach, a group does not include MainFrame.h, and the frame, which
+// installs every group, is not part of an include circle with them.
 
 #include <cstdint>
 #include <functional>
@@ -23,17 +25,45 @@
 #include "mainframeui/MainStatusBar.h"
 #include "mainframeui/SplitFrames.h"
 #include "notify/BusyBracket.h"
-#include "platform/uiframe/FrameWnd.h"
+#include "platform/AcceleratorText.h"
+#include "platform/WinTypes.h"
 #include "viewerui/ViewerView.h"
+
+#include <wx/toplevel.h>
 
 class wxMenu;
 class wxMenuBar;
 class CvmbCameraPropertyDB;
 struct BROWSERITEM;
 
-class CCommandHost : public CFrameWnd {
+class CCommandHost {
  public:
-  ~CCommandHost() override = default;
+  virtual ~CCommandHost() = default;
+
+  // The frame as a window: the parent of the groups' dialogs, message boxes
+  // and popup menus, what they bind menu-opening and later calls to, and
+  // what a group disables while a tool it started has the user.
+  virtual wxTopLevelWindow* Window() = 0;
+  // The frame's handle: the owner of message boxes and of the windows of
+  // the tools the groups start.
+  virtual HWND WindowHandle() const = 0;
+  // Messages to the frame (its private messages, WM_COMMAND): posted, or
+  // sent and answered at once.
+  virtual BOOL PostToFrame(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  virtual LRESULT SendToFrame(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // Command `id` posted to the frame, as a later menu click.
+  virtual BOOL PostCommand(UINT id) = 0;
+  // Runs command `id` through the frame's route now, as a menu click does;
+  // TRUE when a handler took it.
+  virtual BOOL RunCommand(UINT id) = 0;
+  // The shown folder is read again (posted: many changes make one refresh).
+  virtual void PostRefresh() = 0;
+  // The menu bar the frame shows now (the browser's or the viewer's; null
+  // in full screen and the media layout), and the frame's accelerators as
+  // entries that a group may edit and set again.
+  virtual wxMenuBar* GetShownMenuBar() const = 0;
+  virtual std::vector<ACCEL> GetFrameAccelerators() const = 0;
+  virtual void SetFrameAccelerators(std::vector<ACCEL> entries) = 0;
 
   // The groups: adding one (the frame owns it), and the list in asking order.
   virtual CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) = 0;
@@ -45,7 +75,7 @@ class CCommandHost : public CFrameWnd {
   virtual CPreviewPane* GetPreviewPane() const = 0;
   virtual COrderPane* GetOrderPane() const = 0;
   virtual viewer::CViewerView* GetViewerView() const = 0;
-  CMainStatusBar* GetStatusBar() const override = 0;
+  virtual CMainStatusBar* GetStatusBar() const = 0;
   virtual CCustomToolBar* GetBrowserToolBar() const = 0;
   virtual CCustomToolBar* GetViewerToolBar() const = 0;
   virtual wxMenuBar* GetViewerMenuBar() const = 0;

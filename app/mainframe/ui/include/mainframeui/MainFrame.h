@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainframe/FrameIds.h"
@@ -40,7 +41,7 @@ struct FolderModelSettings;
 class CvmbCameraPropertyDB;
 
 
-class CMainFrame : public CCommandHost {
+class CMainFrame : public CFrameWnd, public CCommandHost {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -51,6 +52,18 @@ class CMainFrame : public CCommandHost {
   void OnClose() override;
   // The active view, the frame's own map, the command groups, the application.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+
+  // The window, messages and commands as the groups reach them.
+  wxTopLevelWindow* Window() override { return this; }
+  HWND WindowHandle() const override { return GetSafeHwnd(); }
+  BOOL PostToFrame(UINT msg, WPARAM wParam, LPARAM lParam) override { return PostMessage(msg, wParam, lParam); }
+  LRESULT SendToFrame(UINT msg, WPARAM wParam, LPARAM lParam) override { return SendMessage(msg, wParam, lParam); }
+  BOOL PostCommand(UINT id) override { return PostMessage(WM_COMMAND, id, 0); }
+  BOOL RunCommand(UINT id) override { return RouteCommand(id); }
+  void PostRefresh() override { PostMessage(WM_VMB_REFRESH, 0, 0); }
+  wxMenuBar* GetShownMenuBar() const override { return GetMenuBar(); }
+  std::vector<ACCEL> GetFrameAccelerators() const override { return GetAccelerators(); }
+  void SetFrameAccelerators(std::vector<ACCEL> entries) override { SetAccelerators(std::move(entries)); }
 
   // Command groups (see FrameCommands.h); the frame owns them.
   CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) override;
