@@ -314,8 +314,10 @@ function(vmb_test name)
     math(EXPR whole_timeout "${A_TIMEOUT} * 10")
     if(A_GUI)
       # The launcher prints the threads' stacks of a program still running
-      # a minute before its limit, and ends it.
-      math(EXPR stacks_after "${whole_timeout} - 60")
+      # three minutes before its limit, and ends it: on a loaded machine gdb
+      # took more than the one minute it once had to read a sanitized
+      # program, and the limit ended it with nothing printed.
+      math(EXPR stacks_after "${whole_timeout} - 180")
       list(APPEND env "VMB_TEST_STACKS_AFTER=${stacks_after}")
     endif()
     # CTest starts the tests of highest cost first when it has no times of
