@@ -169,6 +169,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   std::atomic<bool> blockFirst{true};
   std::atomic<int> making{0};
   std::atomic<bool> scrolled{false};
+  size_t begunAtScroll = 0;  // under mutex_
   CThumbnailLoader loader(
       model_,
       [&](const BROWSERITEM& item, const std::string&, ThumbSize cell, const std::function<bool()>& aborted,
@@ -185,7 +186,13 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
           --making;
           return false;
         }
-        if (name == "p1.jpg" && !scrolled.exchange(true)) model_.SetVisibleRange(7, 3);  // the list scrolls
+        if (name == "p1.jpg" && !scrolled.exchange(true)) {
+          {
+            std::lock_guard lock(mutex_);
+            begunAtScroll = made_.size();
+          }
+          model_.SetVisibleRange(7, 3);  // the list scrolls
+        }
         // The rest of the old top takes a while, so that most of it is still
         // waiting for a maker when the view moves.
         if (name >= "p2.jpg" && name <= "p6.jpg") std::this_thread::sleep_for(20ms);
@@ -231,8 +238,12 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   ASSERT_EQ(stored_.size(), 10u);
   EXPECT_EQ(stored_[0], 0);
   EXPECT_EQ(stored_[1], 1);
+  // Normally p0-p2 are begun when the view moves, and at most the three
+  // makers' items come before 7. Beside busy loops the maker of p1 was held
+  // off long enough for the others to begin more of the old top first:
+  // what was begun before the move may come first, nothing after it.
   const size_t seven = Position(stored_, 7);
-  EXPECT_LE(seven, 2u + 3u);
+  EXPECT_LE(seven, std::max<size_t>(begunAtScroll, 3u) + 2u) << "begun when the view moved: " << begunAtScroll;
   EXPECT_EQ(Position(stored_, 8), seven + 1);
   EXPECT_EQ(Position(stored_, 9), seven + 2);
 }

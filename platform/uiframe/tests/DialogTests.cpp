@@ -136,7 +136,9 @@ TEST_F(DialogFixture, ScriptReportsMissingControlsAndCancelsALeftOpenDialog) {
   DataDialog dlg(lib_);
   vmbuitest::DialogScript script;
   script.Set(4242, "x").Set(521, "7");
-  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(300)), IDCANCEL);
+  // The limit is what the dialog is left open for after the steps; it must
+  // also hold both steps, which took over 300 ms beside busy loops.
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(5000)), IDCANCEL);
   ASSERT_EQ(script.Errors().size(), 3u);
   EXPECT_NE(script.Errors()[0].find("4242"), std::string::npos);
 }
