@@ -103,6 +103,11 @@ CHelpCommands::~CHelpCommands() = default;
 
 void CHelpCommands::OnFrameCreated() { HideWebPagesWithoutAddress(); }
 
+// The viewer's menu bar is made the first time the viewer shows.
+void CHelpCommands::OnViewerModeChanged(bool viewer) {
+  if (viewer) HideWebPagesWithoutAddress();
+}
+
 void CHelpCommands::OnFrameClosing() { LeaveHelpMode(); }
 
 void CHelpCommands::HideWebPagesWithoutAddress() {

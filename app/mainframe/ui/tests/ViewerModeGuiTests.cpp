@@ -19,6 +19,7 @@
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
+#include "mainframeui/HelpCommands.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/ViewerCommands.h"
 #include "metadataui/DescriptionBar.h"
@@ -163,6 +164,10 @@ TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPictu
   EXPECT_FALSE(f->GetUpperFrame()->IsShownOnScreen());
   ASSERT_NE(f->GetViewerMenuBar(), nullptr);
   EXPECT_EQ(f->GetMenuBar(), f->GetViewerMenuBar());
+  // The maker's web pages have no address here: not in the viewer's Help
+  // menu either, which is made when the viewer first shows.
+  for (UINT id = helpcmd::kFirstWebPage; id <= helpcmd::kLastWebPage; ++id)
+    EXPECT_EQ(f->GetViewerMenuBar()->FindItem(static_cast<int>(id)), nullptr) << id;
   EXPECT_TRUE(f->IsControlBarVisible(kIdViewerToolBar));
   EXPECT_FALSE(f->IsControlBarVisible(kIdBrowserToolBar));
   EXPECT_EQ(f->GetStatusBar()->GetDisplayMode(), 2);

@@ -38,6 +38,7 @@ class CHelpCommands : public CFrameCommands {
   ~CHelpCommands() override;
 
   void OnFrameCreated() override;
+  void OnViewerModeChanged(bool viewer) override;
   void OnFrameClosing() override;
 
   // Starts the What's This? mode; the next click in the frame ends it.
