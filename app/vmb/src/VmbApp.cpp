@@ -1,6 +1,7 @@
 #include "vmbapp/VmbApp.h"
 
 #include <semaphore.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -78,13 +79,24 @@ volatile std::sig_atomic_t g_endWatched = 0;
 sem_t g_endAsked;
 // How long after SIGTERM or SIGINT the program may take to end politely:
 // long enough for a loaded machine to close the window and write the layout,
-// short enough for a session that is ending.
+// short enough for a session that is ending. A program still at work on its
+// close (it used the processor in the last second) gets up to the longer
+// limit; one that is idle or waiting on a read ends at the shorter one.
 constexpr auto kEndLimit = std::chrono::seconds(10);
+constexpr auto kEndLimitWorking = std::chrono::seconds(30);
+constexpr auto kWorkingCheck = std::chrono::seconds(1);
+constexpr auto kWorkingShare = std::chrono::milliseconds(20);  // of processor time per check
 
 void OnTerminateSignal(int signal) {
   g_endSignal = signal;
   g_terminate = true;
   if (g_endWatched) sem_post(&g_endAsked);
+}
+
+std::chrono::nanoseconds ProcessorTime() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 // The polite end closes the window on the user-interface thread, which a
@@ -96,10 +108,18 @@ void StartEndWatch() {
   std::thread([] {
     while (sem_wait(&g_endAsked) != 0) {
     }
-    std::this_thread::sleep_for(kEndLimit);
+    const auto asked = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kEndLimit - kWorkingCheck);
+    for (;;) {
+      const auto used = ProcessorTime();
+      std::this_thread::sleep_for(kWorkingCheck);
+      if (ProcessorTime() - used < kWorkingShare || std::chrono::steady_clock::now() - asked >= kEndLimitWorking)
+        break;
+    }
     const int signal = g_endSignal;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asked);
     std::fprintf(stderr, "VMB: not ended %lld seconds after signal %d; ending now\n",
-                 static_cast<long long>(kEndLimit.count()), signal);
+                 static_cast<long long>(waited.count()), signal);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }).detach();
