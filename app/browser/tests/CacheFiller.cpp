@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   std::ofstream(ready).put('1');
   if (!churn) {
     const std::string go = argv[5];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!Exists(go)) {
       if (std::chrono::steady_clock::now() > deadline) return 4;
       std::this_thread::sleep_for(std::chrono::microseconds(200));

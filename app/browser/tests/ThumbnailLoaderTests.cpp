@@ -239,11 +239,12 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   EXPECT_EQ(stored_[0], 0);
   EXPECT_EQ(stored_[1], 1);
   // Normally p0-p2 are begun when the view moves, and at most the three
-  // makers' items come before 7. Beside busy loops the maker of p1 was held
-  // off long enough for the others to begin more of the old top first:
-  // what was begun before the move may come first, nothing after it.
+  // makers' items come before 7. The loader hands out two files a maker
+  // ahead (p0-p5 here) and drops the waiting ones when it sees the move;
+  // on a busy machine the makers may begin them all before the loader
+  // thread runs again. Without the restart 7 would come 8th.
   const size_t seven = Position(stored_, 7);
-  EXPECT_LE(seven, std::max<size_t>(begunAtScroll, 3u) + 2u) << "begun when the view moved: " << begunAtScroll;
+  EXPECT_LE(seven, 6u) << "begun when the view moved: " << begunAtScroll;
   EXPECT_EQ(Position(stored_, 8), seven + 1);
   EXPECT_EQ(Position(stored_, 9), seven + 2);
 }

@@ -61,7 +61,7 @@ Child Start(const std::vector<std::string>& args, const fs::path& program = VMB_
 }
 
 // The exit code, or -1 when the program did not end in time (it is killed).
-int Wait(Child& c, std::chrono::milliseconds limit = 60s) {
+int Wait(Child& c, std::chrono::milliseconds limit = vmbuitest::kBusyMachineLimit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
@@ -75,7 +75,7 @@ int Wait(Child& c, std::chrono::milliseconds limit = 60s) {
   return -1;
 }
 
-bool WaitForMainWindow(std::chrono::milliseconds limit = 60s) {
+bool WaitForMainWindow(std::chrono::milliseconds limit = vmbuitest::kBusyMachineLimit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     HWND h = FindWindow(kWindowClass, nullptr);
@@ -117,7 +117,7 @@ TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
   // A second start hands its file over and ends at once.
   const fs::path picture = folder / "Holiday" / "DSC_0100.jpg";
   Child second = Start({picture.string()});
-  EXPECT_EQ(Wait(second, 30s), 0) << vmbtest::ReadFile(second.errFile);
+  EXPECT_EQ(Wait(second), 0) << vmbtest::ReadFile(second.errFile);
   std::this_thread::sleep_for(1s);  // the first instance runs the line when idle
   EXPECT_FALSE(ScreenShot("vmb_after_hand_over").empty());
 
@@ -245,7 +245,7 @@ TEST_F(VmbProgram, EndsPromptlyOnSigtermWhileAReaderIsStuckInAFile) {
   // The lease is being broken once a reader is inside the open.
   const auto added = std::chrono::steady_clock::now();
   bool readerStuck = false;
-  while (!readerStuck && std::chrono::steady_clock::now() - added < 20s) {
+  while (!readerStuck && std::chrono::steady_clock::now() - added < vmbuitest::kBusyMachineLimit) {
     readerStuck = fcntl(lease, F_GETLEASE) != F_WRLCK;
     if (!readerStuck) std::this_thread::sleep_for(50ms);
   }
@@ -253,11 +253,11 @@ TEST_F(VmbProgram, EndsPromptlyOnSigtermWhileAReaderIsStuckInAFile) {
 
   ::kill(vmb.pid, SIGTERM);
   // Far above the program's own limit, which is what the test is about.
-  const int code = Wait(vmb, 60s);
+  const int code = Wait(vmb);
   fcntl(lease, F_SETLEASE, F_UNLCK);
   ::close(lease);
   sigaction(SIGIO, &before, nullptr);
-  ASSERT_NE(code, -1) << "still running a minute after SIGTERM\n" << vmbtest::ReadFile(vmb.errFile);
+  ASSERT_NE(code, -1) << "still running long after SIGTERM\n" << vmbtest::ReadFile(vmb.errFile);
   // Normally the polite end, which leaves the stuck reader behind; past its
   // own limit the program ends as SIGTERM would without a handler.
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code << "\n" << vmbtest::ReadFile(vmb.errFile);

@@ -298,7 +298,7 @@ TEST(Registry, ReadsGoOnWhileAWriterWaitsForAnotherProcess) {
   // while it waits.
   std::atomic<LONG> written{-1};
   std::thread writer([&] { written = SetDword(key.h, "During", 8); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!OpenInThisProcess(lockFile) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

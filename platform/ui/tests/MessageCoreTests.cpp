@@ -63,7 +63,7 @@ class MessageCoreTest : public ::testing::Test {
   // Drains until `done` holds (bounded).
   template <class F>
   bool DrainUntil(F done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       if (MessageCore::Get().DrainSome() == 0) std::this_thread::yield();

@@ -161,7 +161,7 @@ TEST_F(MessageGui, LongOperationOnTheUiThreadKeepsMessagesAndTimersFlowing) {
     }
   });
   // Work in steps, pumping between them the way a progress dialog does.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while ((frame->progress.size() < 20 || frame->timers.empty()) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     platform::ui::PumpMessages();

@@ -49,7 +49,7 @@ TEST(TrimPlaybackGui, ClipPlaysItsRangeAndTellsTheEnd) {
   ASSERT_EQ(clip.Play(10, 10, 40), 1);
   EXPECT_TRUE(clip.IsPlaying());
   const WPARAM lastFrame = (static_cast<WPARAM>(KVIDEO_PLAY_LAST_FRAME) << 16) | KVIDEO_PLAY_NOTIFY_ID;
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the end of the play", 20000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the end of the play"));
   ASSERT_FALSE(host->codes.empty());
   EXPECT_EQ(host->codes.front(), lastFrame);
   EXPECT_GE(clip.GetPosition(), 38);

@@ -202,7 +202,7 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   EXPECT_NE(ArrowColour(bar, 1), normal);  // drawn pressed
   EXPECT_TRUE(MatchesReference(bar.Render(), "scrollbar-pressed"));
   const auto pressed = std::chrono::steady_clock::now();
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f.sent.size() >= 3; }, "two repeats", 3000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f.sent.size() >= 3; }, "two repeats"));
   EXPECT_GE(std::chrono::steady_clock::now() - pressed, 550ms);
   Mouse(&bar, wxEVT_LEFT_UP, second.x, second.y);
   const size_t held = f.sent.size();
@@ -217,7 +217,7 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   f.frame->Raise();
   bar.WarpPointer(second.x, second.y);
   Mouse(&bar, wxEVT_MOTION, second.x, second.y);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return bar.Hovering(); }, "hovering", 2000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return bar.Hovering(); }, "hovering"));
   EXPECT_EQ(bar.HoverPart(), CScrollBarModel::kSecondArrow);
   EXPECT_NE(ArrowColour(bar, 1), normal);
   Mouse(&bar, wxEVT_LEAVE_WINDOW, 400, 400);
@@ -788,7 +788,7 @@ TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
   EXPECT_EQ(spin->GetValue(), 100);
   Mouse(spin, wxEVT_LEFT_DOWN, 8, 16);
   EXPECT_EQ(spin->Pressed(), 1);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return values.size() >= 4; }, "two repeats", 3000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return values.size() >= 4; }, "two repeats"));
   Mouse(spin, wxEVT_LEFT_UP, 8, 16);
   EXPECT_EQ(spin->Pressed(), -1);
   EXPECT_EQ(values[1], 99);

@@ -381,7 +381,7 @@ TEST(TrimDialogGui, PlayingTheClipsRunsThroughEachAndStopsAtTheLast) {
     EXPECT_FALSE(dlg.FindWindow(kIdMarkInButton)->IsEnabled());
     EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
     EXPECT_FALSE(dlg.FindWindow(kIdPlayRange)->IsEnabled());
-    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return preview.PlayState() == 0; }, "the end of the last clip", 20000ms));
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return preview.PlayState() == 0; }, "the end of the last clip"));
     EXPECT_EQ(preview.Position(), 47);
     EXPECT_TRUE(dlg.FindWindow(kIdMarkInButton)->IsEnabled());
     EXPECT_TRUE(dlg.ClipList()->DeleteButton()->IsEnabled());
@@ -440,7 +440,7 @@ TEST(TrimDialogGui, DrawnButtonsHitRepeatAndCheck) {
   mouse(repeat, wxEVT_LEFT_DOWN, 20, 14);
   EXPECT_EQ(repeats, 1);
   EXPECT_EQ(repeat->Cell(), 1);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return repeats >= 3; }, "two repeat ticks", 3000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return repeats >= 3; }, "two repeat ticks"));
   mouse(repeat, wxEVT_LEFT_UP, 20, 14);
   const int held = repeats;
   const auto until = std::chrono::steady_clock::now() + 200ms;

@@ -56,7 +56,7 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   EXPECT_EQ(VIODRIVER_PlayGoto(player, 100000), 1);
   EXPECT_EQ(VIODRIVER_PlayGoto(player, 0), 1);
   EXPECT_EQ(VIODRIVER_Play(player, 75), 1);
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice", 20000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice"));
   ASSERT_FALSE(host->codes.empty());
   EXPECT_EQ(host->codes.front(), kPlayFinished);
   EXPECT_GE(VIODRIVER_PlayGetCurrentPos(player), 70);
@@ -138,7 +138,7 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   ASSERT_EQ(VIODRIVER_Play(player, 50), 1);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fullScreen() && VIODRIVER_PlayGetCurrentPos(player) > 12; },
                                    "playing full screen", 10000ms));
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice", 10000ms));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice"));
   EXPECT_EQ(host->codes, std::vector<WPARAM>{kPlayFinished});
   EXPECT_TRUE(inHost());
   host->input.clear();
@@ -168,7 +168,7 @@ TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
 TEST(DisplayGui, DrawsFramesStretchedIntoTheWindow) {
   auto* host = new HostFrame;
   host->Show();
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return host->IsShownOnScreen(); }, "the window on the screen", 5000ms));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return host->IsShownOnScreen(); }, "the window on the screen"));
   host->Update();
   vmbuitest::PumpPending();
   void* display = VIODRIVER_DisplayBegin(host->GetSafeHwnd());

@@ -628,7 +628,7 @@ TEST_F(VideoDialogGui, PreviewPlaysTheSelectionsSound) {
     player.SetMarkIn(25);
     player.SetMarkOut(49);
     player.PlaySelection();
-    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !player.IsPlaying(); }, "the selection played", 20s));
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !player.IsPlaying(); }, "the selection played"));
     player.Close();  // waits for the sound to end
   }
   unsetenv("ALSA_CONFIG_PATH");

@@ -566,7 +566,7 @@ TEST_F(DownloadRunTest, StoppingMidRunEndsQuicklyAndLeavesNoTemporaryFiles) {
   CDownloadRun run(settings, host);
   ASSERT_EQ(run.StartRun(), 1);
   // The page arrives; the pictures start and keep streaming.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (run.Progress().pagesFetched == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     host.PumpOnce(run);

@@ -125,7 +125,7 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
   Open(MakeFolder("pics", 14));
   const int32_t count = Model().GetSize();
   ASSERT_EQ(count, 16);  // 14 pictures, a folder, a text file
-  const bool all = PumpUntil([&] { return Thumbnails() == 14; }, "every picture's thumbnail", 20000ms);
+  const bool all = PumpUntil([&] { return Thumbnails() == 14; }, "every picture's thumbnail");
   if (!all) {
     Model().LockItems();
     for (int32_t i = 0; i < Model().GetSize(); ++i) {
@@ -348,12 +348,12 @@ std::string RunPeer(const std::vector<std::string>& args, bool wait, pid_t* pid 
   };
   if (!wait) {
     *pid = child;
-    PumpUntil([&] { return read().find("ready") != std::string::npos; }, "the peer to offer its files", 10000ms);
+    PumpUntil([&] { return read().find("ready") != std::string::npos; }, "the peer to offer its files");
     return read();
   }
   // Serve our own clipboard while the peer reads it.
   int status = 0;
-  PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, "the peer to finish", 15000ms);
+  PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, "the peer to finish");
   return read();
 }
 
@@ -667,7 +667,7 @@ TEST_F(FileListGuiTest, TheInformationLineShowsTheFlagMarksAndRowsKeepTheirWidth
   list_->SetShowInfo(true, false);
   list_->SetFrameStyle(1);
   list_->SetVoiceNoteFinder([](const std::string& picture) { return picture.ends_with("img0030.jpg"); });
-  ASSERT_TRUE(PumpUntil([&] { return Thumbnails() == 6; }, "the thumbnails", 20000ms));
+  ASSERT_TRUE(PumpUntil([&] { return Thumbnails() == 6; }, "the thumbnails"));
   Model().LockItems();
   Model().GetItemAt(Find("img0010.jpg"))->dwFlags |= 0x1 | BI_FLAG_MULTI_FRAME | BI_FLAG_EXIF;
   Model().GetItemAt(Find("img0020.jpg"))->dwFlags |= BI_FLAG_SHORTCUT | 0x2;

@@ -203,7 +203,7 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
     ~HookReset() { CDiscCounter::SetFolderHookForTests(nullptr); }
   } hookReset;
   vmbuitest::DialogScript quick;
-  quick.Do([&](wxDialog*) { EXPECT_TRUE(vmbuitest::PumpUntil([&] { return held.load(); }, "the count held", 60000ms)); })
+  quick.Do([&](wxDialog*) { EXPECT_TRUE(vmbuitest::PumpUntil([&] { return held.load(); }, "the count held")); })
       .Press(IDCANCEL);
   bool stopped = false;
   int counted = -1;

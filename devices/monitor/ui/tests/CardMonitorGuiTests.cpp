@@ -389,7 +389,7 @@ TEST_F(CardMonitorGui, TheProgramRunsOncePerUserAndStartsTheHandler) {
     const vmbuitest::ProgramResult second = vmbuitest::RunProgramPumping(MONITOR_PROGRAM, {}, 30s);
     EXPECT_TRUE(second.finished);
     const std::string dcim = MakeCard(card);
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Runs(record, 2).size() == 1; }, "the recorder's run", 30s));
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return Runs(record, 2).size() == 1; }, "the recorder's run"));
     EXPECT_EQ(Runs(record, 2)[0], (std::vector<std::string>{recorder, "--card=" + dcim}));
   }
   ::kill(pid, SIGTERM);

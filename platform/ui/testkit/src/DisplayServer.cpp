@@ -93,7 +93,7 @@ WindowManager::WindowManager() {
     return;
   }
   pid_ = pid;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto limit = std::chrono::steady_clock::now() + kBusyMachineLimit;
   while (!(running_ = WindowManagerAnnounced(display))) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -219,7 +219,7 @@ TEST_F(EffectTabs, TwoColourHeldArrowSpeedsUp) {
     sim.MouseDown();
     // Held until the field reaches its top; a busy machine repeats the arrow
     // less often, so the time is generous, and the speed-up is what counts.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
     while (std::chrono::steady_clock::now() < until && field->GetValue() < 100) {
       wxYield();
       wxMilliSleep(5);

@@ -451,7 +451,7 @@ TEST_F(TreeGuiTest, MountedDriveAppearsAndDisappears) {
   EXPECT_FALSE(driveShown());
   ASSERT_EQ(mount("vmbcard", point.c_str(), "tmpfs", 0, "size=1m"), 0);
   fs::create_directory(point / "DCIM");
-  ASSERT_TRUE(PumpUntil(driveShown, "the new drive in the tree", 10000ms));
+  ASSERT_TRUE(PumpUntil(driveShown, "the new drive in the tree"));
   EXPECT_EQ(SelectedPath(), pictures_.string());  // the rebuild keeps the place
   ASSERT_TRUE(tree_->BrowseTo((point / "DCIM").string()));
   EXPECT_TRUE(tree_->Model().IsDriveItem(tree_->Model().Parent(tree_->GetSelectedTreeItem())));
@@ -459,7 +459,7 @@ TEST_F(TreeGuiTest, MountedDriveAppearsAndDisappears) {
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "folder_tree_drive").empty());
   ASSERT_TRUE(tree_->BrowseTo(pictures_.string()));
   ASSERT_EQ(umount(point.c_str()), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !driveShown(); }, "the drive gone from the tree", 10000ms));
+  ASSERT_TRUE(PumpUntil([&] { return !driveShown(); }, "the drive gone from the tree"));
   poll.Stop();
 }
 

@@ -537,7 +537,7 @@ TEST_F(OrderPaneCommandsTest, RecordingANarrationWritesTheWavBesideThePicture) {
       .Read(CSlidePropertiesDlg::kPosition, &during);
   // Until the playing ends: the recording's length, stretched on a busy machine.
   player.Do([](wxDialog* d) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
     while (d->FindWindow(CSlidePropertiesDlg::kStop)->IsEnabled() && std::chrono::steady_clock::now() < until) {
       wxMilliSleep(50);
       wxYield();
