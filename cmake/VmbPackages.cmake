@@ -48,7 +48,8 @@ set(VMB_SYSTEM_PACKAGES
   "v4l2        libv4l2"
   "turbojpeg   libturbojpeg"
   "udfread     libudfread"
-  "x11         x11")
+  "x11         x11"
+  "xext        xext")
 
 # vmb_system_package(name...): makes sys::<name> for each name, finding the
 # package the first time it is asked for.
