@@ -78,6 +78,19 @@ function(vmb_system_package)
     endif()
     string(TOUPPER "VMB_SYS_${name}" prefix)
     pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${modules})
+    if(name STREQUAL "raw")
+      # libraw's module asks whoever links it for -fopenmp. With clang that
+      # loads LLVM's OpenMP runtime beside the GNU one libraw is built with,
+      # and libraw's parallel loops then run in LLVM's, which aborted at
+      # exit while a decode was still running. libraw brings its own.
+      foreach(property INTERFACE_LINK_OPTIONS INTERFACE_LINK_LIBRARIES INTERFACE_COMPILE_OPTIONS)
+        get_target_property(value PkgConfig::${prefix} ${property})
+        if(value)
+          list(REMOVE_ITEM value -fopenmp)
+          set_target_properties(PkgConfig::${prefix} PROPERTIES ${property} "${value}")
+        endif()
+      endforeach()
+    endif()
     add_library(sys::${name} ALIAS PkgConfig::${prefix})
   endforeach()
 endfunction()

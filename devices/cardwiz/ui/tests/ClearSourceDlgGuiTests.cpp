@@ -23,6 +23,7 @@
 #include "platform/HelpFile.h"
 #include "platform/ui/Messages.h"
 #include "testing/TestEnvironment.h"
+#include "ProfileFolderUse.h"
 #include "WhenDialogOpens.h"
 #include "vmbuitest/UiTest.h"
 
@@ -34,11 +35,11 @@ void PressButton(CDialog& dialog, int id) { SendMessage(dialog.GetSafeHwnd(), WM
 
 TEST_F(ClearSourceGui, ChangesTheSourceOnOkOnlyAndLocksWhatTheProfileForbids) {
   ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
-  const std::filesystem::path profiles = cardwiz::CameraProfileFolder();
-  vmbtest::WriteFile(profiles / "folder.ini",
-                     "[Camera Setting]\nCamera Show Name=Folder Camera\nCamera Type=foldercam\nSetting Flags=1\n");
-  vmbtest::WriteFile(profiles / "serial.ini",
-                     "[Camera Setting]\nCamera Show Name=Serial Camera\nCamera Type=serialcam\nSetting Flags=3\n");
+  ProfileFolderUse profiles;
+  profiles.Write("folder.ini",
+                 "[Camera Setting]\nCamera Show Name=Folder Camera\nCamera Type=foldercam\nSetting Flags=1\n");
+  profiles.Write("serial.ini",
+                 "[Camera Setting]\nCamera Show Name=Serial Camera\nCamera Type=serialcam\nSetting Flags=3\n");
   for (UINT answer : {IDOK, IDCANCEL}) {
     vmbuitest::MessageBoxRecorder boxes;
     CClearConfirmDlg confirm(nullptr, [](int) { return std::string("/media/card/"); });

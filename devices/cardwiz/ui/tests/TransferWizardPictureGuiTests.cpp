@@ -13,6 +13,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/ui/Messages.h"
 #include "vmbuitest/UiTest.h"
+#include "ProfileFolderUse.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ std::vector<uint8_t> TwoByTwo() {
 
 TEST_F(TransferWizardPictureGui, ShowsTheProfilesBitmapElseTheDefaultCamera) {
   ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
-  const std::filesystem::path folder = cardwiz::CameraProfileFolder();
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path bitmap = folder / "vmbtest-camera.bmp", notBitmap = folder / "vmbtest-camera.txt";
+  ProfileFolderUse profiles;
+  const std::filesystem::path bitmap = profiles.Keep("vmbtest-camera.bmp");
+  const std::filesystem::path notBitmap = profiles.Keep("vmbtest-camera.txt");
   const std::vector<uint8_t> bytes = TwoByTwo();
   std::ofstream(bitmap, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 70);
   std::ofstream(notBitmap) << "no picture";
@@ -64,8 +65,6 @@ TEST_F(TransferWizardPictureGui, ShowsTheProfilesBitmapElseTheDefaultCamera) {
     dlg.DoModal();
     EXPECT_TRUE(seen);
   }
-  std::filesystem::remove(bitmap);
-  std::filesystem::remove(notBitmap);
 }
 
 }  // namespace

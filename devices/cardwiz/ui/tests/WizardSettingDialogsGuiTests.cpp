@@ -24,6 +24,7 @@
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsSource.h"
 #include "vfs/VfsTypes.h"
+#include "ProfileFolderUse.h"
 #include "WhenDialogOpens.h"
 #include "vmbuitest/UiTest.h"
 
@@ -139,10 +140,9 @@ class ScriptedCameraSource : public CVfsSource {
 
 TEST_F(WizardSettingDialogsGui, CamerasPluggedInOrOutChangeTheTypeList) {
   ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
-  const std::filesystem::path folder = cardwiz::CameraProfileFolder();
-  std::filesystem::create_directories(folder);
-  vmbtest::WriteFile(folder / "bee.ini",
-                     "[Camera Setting]\nCamera Show Name=Bee\nCamera Type=bee\nBitmap Filename=bee.bmp\n");
+  ProfileFolderUse profiles;
+  const std::filesystem::path folder = profiles.Folder();
+  profiles.Write("bee.ini", "[Camera Setting]\nCamera Show Name=Bee\nCamera Type=bee\nBitmap Filename=bee.bmp\n");
   std::vector<std::string> attached;
   ASSERT_TRUE(cardwiz::BuildCameraProfileList(folder.string() + "/", [&] { return attached; }));
   ScriptedCameraSource cameras;
@@ -186,7 +186,6 @@ TEST_F(WizardSettingDialogsGui, CamerasPluggedInOrOutChangeTheTypeList) {
   EXPECT_EQ(afterRemoval, before);
   EXPECT_EQ(dialog.cameraType, "bee");
   EXPECT_EQ(dialog.bitmapFile, "bee.bmp");
-  std::filesystem::remove(folder / "bee.ini");
 }
 
 TEST_F(WizardSettingDialogsGui, CameraTypesLinkGoesOnToTheSource) {
