@@ -213,7 +213,8 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + path.string
 // Waits until the screen shows what `wanted` looks for, and keeps that
 // screenshot under `name`.
 bool LookAtScreen(const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
-  const auto shot = vmbuitest::ScreenshotDir() / "showplayer-disc.png";
+  // A working name of its own: other cases look at their screens at once.
+  const auto shot = vmbuitest::ScreenshotDir() / (std::string("looking-") + name);
   // A sanitized player on a busy machine takes its time to start.
   for (int i = 0; i < 300; ++i) {
     wxImage screen;

@@ -13,6 +13,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
@@ -256,6 +257,13 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 void UiTest::SetUp() {
   platform::ui::StartMessageLayer();
   wxSetAssertHandler(FailOnAssert);
+  // What the toolkit logs goes to the error stream: its own message box
+  // would come up at the next idle time and wait for a click nobody makes.
+  static bool logToStderr = false;
+  if (!logToStderr) {
+    logToStderr = true;
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+  }
 }
 
 void UiTest::TearDown() {
