@@ -16,6 +16,7 @@
 
 #include "DetectInternal.h"
 #include "SlicingTestPages.h"
+#include "bench/BenchCommon.h"
 #include "k32Base/k32Base.h"
 #include "scan/PhotoRegions.h"
 #include "scan/RegionExtraction.h"
@@ -23,16 +24,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vmbbench::StatusKb;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return -1;
-}
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

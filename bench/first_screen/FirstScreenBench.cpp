@@ -137,22 +137,6 @@ pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
-// The cores a process may run on, as "2-5" (pid 0: this one).
-std::string CoresOf(pid_t pid) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(pid, sizeof set, &set) != 0) return "?";
-  std::string out;
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (!CPU_ISSET(c, &set)) continue;
-    int last = c;
-    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
-    out += (out.empty() ? "" : ",") + std::to_string(c) + (last > c ? "-" + std::to_string(last) : "");
-    c = last;
-  }
-  return out;
-}
-
 // Parses a core list such as "2-5,7"; false when it names none or is malformed.
 bool ParseCores(const std::string& text, cpu_set_t& set) {
   CPU_ZERO(&set);
@@ -203,14 +187,6 @@ std::vector<pid_t> ProcessTree(pid_t root) {
     for (const auto& [pid, ppid] : parent)
       if (ppid == tree[i] && std::find(tree.begin(), tree.end(), pid) == tree.end()) tree.push_back(pid);
   return tree;
-}
-
-long PeakKiB(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
 }
 
 bool Running(pid_t pid) {
@@ -471,7 +447,7 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
     fs::remove_all(world);
     return out.why = "could not be started", out;
   }
-  out.cores = CoresOf(pid);
+  out.cores = vmbbench::CoresUsed(pid);
   uint64_t last = blank;
   std::optional<Clock::time_point> lastChange;
   auto next = t0;
@@ -498,7 +474,7 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
   const std::vector<pid_t> tree = ProcessTree(pid);
   if (out.why.empty()) {
     long kib = 0;
-    for (pid_t p : tree) kib += PeakKiB(p);
+    for (pid_t p : tree) kib += std::max(0L, vmbbench::StatusKb("VmHWM:", p));
     out.peakMB = static_cast<double>(kib) / 1024.0;
     out.processes = tree.size();
     out.ms = Ms(*lastChange - t0);
@@ -711,8 +687,9 @@ int main(int argc, char** argv) {
 
   std::printf("first screen of thumbnails: %d camera JPEGs (from %s), screen %dx%dx24, openbox, %d rounds\n",
               kPictures, source.c_str(), kScreenWidth, kScreenHeight, rounds);
-  std::printf("cores: benchmark %s, Xvfb %s, openbox %s; screen read %s every %lld ms\n", CoresOf(0).c_str(),
-              CoresOf(xvfb).c_str(), CoresOf(openbox).c_str(), run.screen->Shared() ? "through shared memory" : "by XGetImage",
+  std::printf("cores: benchmark %s, Xvfb %s, openbox %s; screen read %s every %lld ms\n",
+              vmbbench::CoresUsed().c_str(), vmbbench::CoresUsed(xvfb).c_str(), vmbbench::CoresUsed(openbox).c_str(),
+              run.screen->Shared() ? "through shared memory" : "by XGetImage",
               static_cast<long long>(kSample.count()));
   PrintLoad("start");
   std::fflush(stdout);

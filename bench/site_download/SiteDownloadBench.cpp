@@ -110,13 +110,10 @@ bool Wget(const std::string& address, int depth, const fs::path& dir, double& se
   // The child's own high-water mark, read while it runs: the resource usage
   // that wait reports would start from ours (the spawn shares our memory
   // until wget is loaded).
-  const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
   peakKB = 0;
   int status = 0;
   for (;;) {
-    std::ifstream in(statusFile);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("VmHWM:", 0) == 0) peakKB = std::max(peakKB, std::atol(line.c_str() + 6));
+    peakKB = std::max(peakKB, vmbbench::StatusKb("VmHWM:", pid));
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return false;

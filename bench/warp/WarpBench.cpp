@@ -34,14 +34,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  return -1;
-}
+using vmbbench::StatusKb;
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -312,10 +314,11 @@ inline AlternatedTimings AlternateTimed(int rounds, const std::function<void()>&
 
 // The processors this program (and every program it starts) may run on, as
 // a list such as "2,5-6": a benchmark started under taskset says which.
-inline std::string CoresUsed() {
+// With a pid: the processors that process may run on.
+inline std::string CoresUsed(pid_t pid = 0) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return "?";
+  if (::sched_getaffinity(pid, sizeof set, &set) != 0) return "?";
   std::string out;
   for (int c = 0; c < CPU_SETSIZE; ++c) {
     if (!CPU_ISSET(c, &set)) continue;
@@ -327,6 +330,15 @@ inline std::string CoresUsed() {
     c = last;
   }
   return out;
+}
+
+// A figure in KiB from a process's status ("VmHWM:", "VmRSS:"; pid 0: this
+// one), -1 when the process or the line is gone.
+inline long StatusKb(const char* key, pid_t pid = 0) {
+  std::ifstream in(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  return -1;
 }
 
 // "min / median / max" of some figures, scaled (1000 for milliseconds).

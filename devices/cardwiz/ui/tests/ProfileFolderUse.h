@@ -17,36 +17,32 @@
 #include "testing/TestEnvironment.h"
 
 class ProfileFolderUse {
-public:
+ public:
   ProfileFolderUse() : folder_(cardwiz::CameraProfileFolder()) {
     std::filesystem::create_directories(folder_);
     fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0)
-      ::flock(fd_, LOCK_EX);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~ProfileFolderUse() {
     std::error_code ec;
-    for (const auto &f : written_)
-      std::filesystem::remove(f, ec);
-    if (fd_ >= 0)
-      ::close(fd_);
+    for (const auto& f : written_) std::filesystem::remove(f, ec);
+    if (fd_ >= 0) ::close(fd_);
   }
-  ProfileFolderUse(const ProfileFolderUse &) = delete;
-  ProfileFolderUse &operator=(const ProfileFolderUse &) = delete;
+  ProfileFolderUse(const ProfileFolderUse&) = delete;
+  ProfileFolderUse& operator=(const ProfileFolderUse&) = delete;
 
-  const std::filesystem::path &Folder() const { return folder_; }
+  const std::filesystem::path& Folder() const { return folder_; }
   // A file in the folder, removed at the end.
-  std::filesystem::path Keep(const std::string &name) {
+  std::filesystem::path Keep(const std::string& name) {
     written_.push_back(folder_ / name);
     return written_.back();
   }
-  std::filesystem::path Write(const std::string &name,
-                              const std::string &text) {
+  std::filesystem::path Write(const std::string& name, const std::string& text) {
     vmbtest::WriteFile(Keep(name), text);
     return written_.back();
   }
 
-private:
+ private:
   std::filesystem::path folder_;
   int fd_ = -1;
   std::vector<std::filesystem::path> written_;
