@@ -18,9 +18,22 @@ class ByteSource {
   // Reads exactly `n` bytes at `offset`; false when they are not all there.
   virtual bool ReadAt(uint64_t offset, void* dst, size_t n) const = 0;
 
+  // The `n` bytes at `offset` where the source holds them in memory already
+  // (then valid as long as the source is and nothing else is read through
+  // it); null otherwise, and when they are not all there.
+  virtual const uint8_t* Held(uint64_t offset, size_t n) const {
+    (void)offset, (void)n;
+    return nullptr;
+  }
+
   bool Has(uint64_t offset, uint64_t n) const { return offset <= Size() && n <= Size() - offset; }
   bool ReadVec(uint64_t offset, size_t n, std::vector<uint8_t>& out) const {
     if (!Has(offset, n)) return false;
+    // Bytes held in memory are copied once, into storage not cleared first.
+    if (const uint8_t* held = n ? Held(offset, n) : nullptr) {
+      out.assign(held, held + n);
+      return true;
+    }
     out.resize(n);
     return n == 0 || ReadAt(offset, out.data(), n);
   }
@@ -31,6 +44,9 @@ class MemorySource final : public ByteSource {
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   uint64_t Size() const override { return bytes_.size(); }
   bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
+  const uint8_t* Held(uint64_t offset, size_t n) const override {
+    return Has(offset, n) ? bytes_.data() + offset : nullptr;
+  }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -44,6 +60,9 @@ class WindowSource final : public ByteSource {
   uint64_t Size() const override { return length_; }
   bool ReadAt(uint64_t offset, void* dst, size_t n) const override {
     return Has(offset, n) && parent_.ReadAt(start_ + offset, dst, n);
+  }
+  const uint8_t* Held(uint64_t offset, size_t n) const override {
+    return Has(offset, n) ? parent_.Held(start_ + offset, n) : nullptr;
   }
 
  private:
@@ -76,6 +95,10 @@ class HeadBufferedSource final : public ByteSource {
   HeadBufferedSource& operator=(const HeadBufferedSource&) = delete;
   uint64_t Size() const override { return parent_.Size(); }
   bool ReadAt(uint64_t offset, void* dst, size_t n) const override;
+  // Only what is buffered already: a later read may move the buffer.
+  const uint8_t* Held(uint64_t offset, size_t n) const override {
+    return offset <= length_ && n <= length_ - offset ? head_.get() + offset : nullptr;
+  }
 
   // The bytes up to `end` (within the limit and the source) will be read:
   // brings them in with one read now. False when that read failed.

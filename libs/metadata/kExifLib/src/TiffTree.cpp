@@ -1,7 +1,7 @@
 #include "TiffTree.h"
 
 #include <algorithm>
-#include <set>
+#include <array>
 
 namespace kexif {
 
@@ -77,8 +77,7 @@ std::vector<EntryPos> WalkEntries(TiffTree& tree) {
 namespace {
 
 // Visits the entries in WalkEntries' order, from the IFD at position `from`
-// of the tree on, until `f` answers true (then true). Lookups go this way:
-// they stop at the first match and build no list.
+// of the tree on, until `f` answers true (then true), building no list.
 template <class F>
 bool VisitIfd(Ifd& ifd, Ifd* parent, size_t parentIdx, F& f) {
   for (size_t i = 0; i < ifd.entries.size(); ++i) {
@@ -95,21 +94,50 @@ bool Visit(TiffTree& tree, size_t from, F&& f) {
   return false;
 }
 
-// The Interoperability IFD's tags 1 and 2 are not the GPS tags of the same
-// numbers: a GPS tag is only ever found outside that IFD.
-bool Matches(const EntryPos& p, uint16_t tag, bool gps) {
-  return p.entry().tag == tag && !(gps && p.Under(KEXIF_TAG_INTEROP_IFD));
-}
-
 bool IsExifPointer(const EntryPos& p) { return p.entry().tag == KEXIF_TAG_EXIF_IFD && p.entry().sub; }
+
+// The first entry of a tag in WalkEntries' order, from an IFD of the tree
+// on. Every lookup of a tag goes this way, so it compares tag numbers in a
+// plain loop rather than through a visitor. The Interoperability IFD's tags
+// 1 and 2 are not the GPS tags of the same numbers: a GPS tag is only ever
+// found outside that IFD. From the Exif pointer on, only what follows the
+// first Exif IFD pointer that has its IFD counts.
+class TagFinder {
+ public:
+  TagFinder(uint16_t tag, bool fromExifPointer) : tag_(tag), gps_(IsGpsTag(tag)), past_(!fromExifPointer) {}
+
+  bool Find(TiffTree& tree, size_t from, EntryPos& out) {
+    for (size_t k = from; k < tree.ifds.size(); ++k)
+      if (In(*tree.ifds[k], nullptr, 0, out)) return true;
+    return false;
+  }
+
+ private:
+  bool In(Ifd& ifd, Ifd* parent, size_t parentIdx, EntryPos& out) {
+    const bool mayMatch = !(gps_ && parent && parent->entries[parentIdx].tag == KEXIF_TAG_INTEROP_IFD);
+    for (size_t i = 0; i < ifd.entries.size(); ++i) {
+      const Entry& e = ifd.entries[i];
+      if (!past_) {
+        past_ = e.tag == KEXIF_TAG_EXIF_IFD && e.sub;
+      } else if (e.tag == tag_ && mayMatch) {
+        out = {&ifd, i, parent, parentIdx};
+        return true;
+      }
+      if (e.sub && In(*e.sub, &ifd, i, out)) return true;
+    }
+    return false;
+  }
+
+  const uint16_t tag_;
+  const bool gps_;
+  bool past_;
+};
 
 }  // namespace
 
 bool FindFromIfd(TiffTree& tree, int ifd, uint16_t tag, EntryPos& out) {
   Ifd* start = tree.IfdByIndex(ifd);
-  if (!start) return false;
-  const bool gps = IsGpsTag(tag);
-  return Visit(tree, tree.PositionOf(start), [&](const EntryPos& p) { return Matches(p, tag, gps) && (out = p, true); });
+  return start && TagFinder(tag, false).Find(tree, tree.PositionOf(start), out);
 }
 
 bool FindExifPointer(TiffTree& tree, EntryPos& out) {
@@ -117,21 +145,10 @@ bool FindExifPointer(TiffTree& tree, EntryPos& out) {
 }
 
 bool FindFromExifPointer(TiffTree& tree, uint16_t tag, EntryPos& out) {
-  const bool gps = IsGpsTag(tag);
-  bool past = false;  // past the first Exif IFD pointer
-  return Visit(tree, 0, [&](const EntryPos& p) {
-    if (!past) {
-      past = IsExifPointer(p);
-      return false;
-    }
-    return Matches(p, tag, gps) && (out = p, true);
-  });
+  return TagFinder(tag, true).Find(tree, 0, out);
 }
 
-bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out) {
-  const bool gps = IsGpsTag(tag);
-  return Visit(tree, 0, [&](const EntryPos& p) { return Matches(p, tag, gps) && (out = p, true); });
-}
+bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out) { return TagFinder(tag, false).Find(tree, 0, out); }
 
 namespace {
 
@@ -149,13 +166,16 @@ class Parser {
     if (!src_.ReadAt(offset, b2, 2)) return false;
     const int count = Load16(b2, order());
     if (count > kMaxEntries || (count < 1 && depth == 0)) return false;
-    std::vector<uint8_t> raw;
-    if (!src_.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12 + 4, raw)) {
-      // The next-IFD offset may be missing at the very end of the data.
-      if (!src_.ReadVec(uint64_t{offset} + 2, static_cast<size_t>(count) * 12, raw)) return false;
-      raw.resize(raw.size() + 4, 0);
+    // The entries and the next-IFD offset, which may be missing at the very
+    // end of the data (then 0).
+    std::array<uint8_t, kMaxEntries * 12 + 4> raw;
+    const size_t entryBytes = static_cast<size_t>(count) * 12;
+    if (!src_.ReadAt(uint64_t{offset} + 2, raw.data(), entryBytes + 4)) {
+      if (!src_.ReadAt(uint64_t{offset} + 2, raw.data(), entryBytes)) return false;
+      std::fill_n(raw.data() + entryBytes, 4, uint8_t{0});
     }
-    Use(offset, 2 + raw.size());
+    Use(offset, 2 + entryBytes + 4);
+    ifd.entries.reserve(ifd.entries.size() + static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const uint8_t* p = raw.data() + i * 12;
       Entry e;
@@ -194,13 +214,16 @@ class Parser {
     tree_.order = head[0] == 'I' ? kIntel : kMotorola;
     tree_.ifds.clear();
     tree_.used.clear();
+    tree_.used.reserve(64);  // a camera's structure: its IFDs and values held apart
     tree_.sourceSize = src_.Size();
     Use(0, 8);
     uint32_t offset = Load32(head + 4, order());
-    std::set<uint32_t> seen;
+    // Where each IFD of the chain was read (a chain is mostly two long).
+    std::vector<uint32_t> seen;
     while (offset != 0) {
       // A chain that comes back to an IFD already read ends there.
-      if (!seen.insert(offset).second || tree_.ifds.size() >= kMaxIfds) break;
+      if (std::find(seen.begin(), seen.end(), offset) != seen.end() || tree_.ifds.size() >= kMaxIfds) break;
+      seen.push_back(offset);
       auto ifd = std::make_unique<Ifd>();
       ifd->index = static_cast<int>(tree_.ifds.size());
       if (!ReadIfd(offset, *ifd, 0)) return false;
