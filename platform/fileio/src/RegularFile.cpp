@@ -31,13 +31,12 @@ int Open(const char* path, bool followLinks, uint64_t* size = nullptr) {
     return -1;
   }
   // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the
-  // open; the descriptor is checked again and made blocking for the reads.
+  // open; the descriptor is checked again. The flag stays: reading a
+  // regular file does not heed it (a read waits for the disk all the same),
+  // and clearing it cost every reader of a photo a call of its own.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
-  int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
-  // The open set no other flag that F_SETFL changes: clearing them all
-  // clears O_NONBLOCK without asking for the flags first.
-  if (refused == 0 && ::fcntl(fd, F_SETFL, 0) != 0) refused = errno;
+  const int refused = ::fstat(fd, &st) != 0 ? errno : RefusalFor(st);
   if (refused != 0) {
     ::close(fd);
     errno = refused;

@@ -233,8 +233,16 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     if (accepted) {
       EXPECT_EQ(whole, "bytes");
       EXPECT_EQ(size, whole.size());
-      // The descriptor reads blocking, like any other.
-      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+      // Each descriptor and the stream read the file whole.
+      for (const int open : {fd, sizedFd, noFollowFd}) {
+        if (open < 0) continue;  // a link, not followed
+        char bytes[8] = {};
+        EXPECT_EQ(::pread(open, bytes, sizeof bytes, 0), 5);
+        EXPECT_STREQ(bytes, "bytes");
+      }
+      char streamed[8] = {};
+      EXPECT_EQ(std::fread(streamed, 1, sizeof streamed, stream), 5u);
+      EXPECT_STREQ(streamed, "bytes");
     } else {
       for (const std::error_code& ec : {wholeError, openError, checkError})
         EXPECT_EQ(ec, std::make_error_code(c.refusal)) << ec.message();
