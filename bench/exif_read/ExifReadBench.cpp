@@ -245,8 +245,10 @@ int EveryTag(const fs::path& dir) {
   int failures = 0;
   {
     int found = 0, peerShort = 0;  // tags ours did not find; files where libexiv2 read fewer
+    // A round of ours lasts some 10 ms: many rounds, so that the median
+    // stands still from run to run.
     const vmbbench::Alternated t = vmbbench::Alternate(
-        15,
+        61,
         [&] {
           found = 0;
           for (size_t i = 0; i < n; ++i) found += OursEveryTag(g_photos[i].path, tags[i]);
