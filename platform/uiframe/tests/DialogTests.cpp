@@ -151,7 +151,9 @@ TEST_F(DialogFixture, ScriptNeverHangsOnANestedModalDialog) {
     wxDialog inner(outer, wxID_ANY, "inner");
     innerResult = inner.ShowModal();
   });
-  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(300)), IDCANCEL);
+  // The step must begin within the limit, which took over 300 ms beside busy
+  // loops; the nested dialog then stays open for the rest of it.
+  EXPECT_EQ(script.Run([&] { return dlg.DoModal(); }, std::chrono::milliseconds(5000)), IDCANCEL);
   EXPECT_EQ(innerResult, IDCANCEL);
   EXPECT_EQ(script.Errors().size(), 2u);
 }

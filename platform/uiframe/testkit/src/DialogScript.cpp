@@ -87,8 +87,14 @@ class Runner : public wxEvtHandler {
       // ticking when the step opens a nested modal loop.
       auto step = steps_[next_++];
       stepRunning_ = true;
+      // A dialog cancelled for its time meanwhile takes no more steps: one
+      // that opened a nested dialog then would leave it open for ever.
       CallAfter([this, step] {
-        if (wxDialog* d = dialog_.get()) step(d);
+        wxDialog* d = dialog_.get();
+        if (d && d->IsModal())
+          step(d);
+        else
+          errors_.push_back("the dialog ended before the script did");
         stepRunning_ = false;
       });
     }
