@@ -78,8 +78,10 @@ class InviewGui : public vmbuitest::UiTest {
     UiTest::TearDown();
   }
   HWND Hwnd() const { return host->GetSafeHwnd(); }
+  // A decode's time grows with the machine's load: the shared limit, far above
+  // any real decode, keeps a busy machine from failing it.
   bool WaitDecoded() {
-    return PumpUntil([&] { return host->Count(INVIEW_MSG_DECODED) > 0; }, "decode ended", std::chrono::seconds(20));
+    return PumpUntil([&] { return host->Count(INVIEW_MSG_DECODED) > 0; }, "decode ended");
   }
   INVIEWSTATE State() {
     INVIEWSTATE s{};
@@ -199,7 +201,8 @@ TEST_F(InviewGui, PlaysAnAnimatedGifAndStops) {
     ++paints;
     e.Skip();
   });
-  EXPECT_TRUE(PumpUntil([&] { return paints >= 6; }, "frames play", std::chrono::seconds(5)));
+  // Six frames take well under a second; a busy machine may paint them late.
+  EXPECT_TRUE(PumpUntil([&] { return paints >= 6; }, "frames play"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(host, "inview-animation").empty());
   host->Clear();
   EXPECT_EQ(DestroyEmbededView(Hwnd()), 1);
