@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -273,6 +274,11 @@ bool UiApp::OnInit() {
   // The program parses its own command line (Windows-style switches), so
   // wx's parser is not run here.
   StartMessageLayer();
+  // What the toolkit itself logs (a picture it cannot load, a file it cannot
+  // open) goes to the error stream. The program tells the user what went
+  // wrong in its own words; the toolkit's log box would come up at the next
+  // idle time, over whatever window is open, with a message for developers.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   return InitInstance() != FALSE;
 }
 

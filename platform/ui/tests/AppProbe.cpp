@@ -1,10 +1,12 @@
 // A whole program on UiApp, run by the gui tests: start and exit hooks, idle
 // items one per pass through wx's own main loop, and the message layer
-// started by the application object.
+// started by the application object; what the toolkit logs stays off the
+// screen.
 #include <cstdio>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/log.h>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
@@ -34,6 +36,9 @@ class ProbeApp : public platform::ui::UiApp {
     frame_->Show();
     for (int i = 0; i < 3; ++i) platform::ui::PostIdleItem([this, i] { order_.push_back(i); });
     PostMessage(probe_.GetSafeHwnd(), WM_APP + 1, 0, 0);
+    // A toolkit error must not bring up a log box: it would wait for a click
+    // at the next idle time and the probe would never end.
+    wxLogError("probe: the toolkit logs an error");
     return TRUE;
   }
   BOOL OnIdle(LONG count) override {
