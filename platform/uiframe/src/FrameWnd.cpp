@@ -7,6 +7,7 @@
 #include <wx/statusbr.h>
 
 #include "platform/ResourceUi.h"
+#include "platform/ui/MenuOpening.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/Document.h"
 #include "platform/uiframe/ToolBar.h"
@@ -302,8 +303,15 @@ BOOL CFrameWnd::CanCloseFrame() {
   return !doc || doc->SaveModified();
 }
 
+void CFrameWnd::SetMenuBar(wxMenuBar* bar) {
+  wxFrame::SetMenuBar(bar);
+  platform::ui::TellOpeningBeforeSizing(bar);
+}
+
 bool CFrameWnd::TryBefore(wxEvent& event) {
   const wxEventType type = event.GetEventType();
+  // The toolkit's own word that a menu opens, once the menu told it already.
+  if (type == wxEVT_MENU_OPEN && platform::ui::IsOpeningTold(static_cast<wxMenuEvent&>(event).GetMenu())) return true;
   // Menu items carry the toolkit's number for commands it would refuse.
   const int id = static_cast<int>(platform::ui::ProgramId(event.GetId()));
   if (!m_routing && id > 0) {

@@ -23,11 +23,13 @@
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "appcore/FileKinds.h"
+#include "appcore/KnownPaths.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/CameraInfoBar.h"
 #include "mainframe/CameraInfoText.h"
+#include "mainframe/DesktopCommandLogic.h"
 #include "mainframeui/CustomToolBar.h"
 #include "mainframeui/ItemCommands.h"
 #include "mainframeui/MainFrame.h"
@@ -917,6 +919,56 @@ TEST_F(BarsTest, FileMenuShowsAllItsItemsAtItsFirstOpening) {
     wxUIActionSimulator().Char(WXK_ESCAPE);
     ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed")) << opening;
   }
+  CloseFrame(f);
+}
+
+// A menu filled as it opens shows what it was filled with: the favourites
+// added since its last opening show with the others, with no scroll arrow,
+// and the main window hears of each opening once.
+TEST_F(BarsTest, FavoritesMenuShowsTheFavouritesAddedSinceItsLastOpening) {
+  char folderBuf[MAX_PATH] = {};
+  appcore::GetFavoritesFolder(folderBuf, sizeof folderBuf);
+  const fs::path favorites = folderBuf;
+  const fs::path places = vmbtest::MakeScratchDir("places");
+  const char* const names[] = {"Alps", "Beach", "Canyon", "Delta"};
+  for (const char* name : names) fs::create_directories(places / name);
+  fs::create_directories(favorites);
+  fs::create_symlink(places / names[0], favorites / "Alps.lnk");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(places.string()));
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  wxMenu* menu = bar->GetMenu(desktopcmd::kFavoritesPopup);
+  struct Openings {
+    wxMenu* menu;
+    int count = 0;
+    void On(wxMenuEvent& event) {
+      event.Skip();
+      if (event.GetMenu() == menu) ++count;
+    }
+  } openings{menu};
+  f->Bind(wxEVT_MENU_OPEN, &Openings::On, &openings);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(mainframetest::ClickMenuTitle(bar, desktopcmd::kFavoritesPopup));
+    vmbuitest::PumpPending();
+    const int shown = round == 1 ? 1 : 4;
+    for (int i = 0; i < 4; ++i) {
+      const wxMenuItem* item = menu->FindChildItem(static_cast<int>(platform::ui::ToolkitId(desktopcmd::kFirstFavorite + i)));
+      EXPECT_EQ(item != nullptr, i < shown) << names[i];
+    }
+    EXPECT_TRUE(vmbuitest::ShownMenuFitsWhole(menu));
+    EXPECT_EQ(openings.count, round);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed"));
+    // Added meanwhile, as the Favorites page or a second window adds them.
+    if (round == 1)
+      for (const char* name : {names[1], names[2], names[3]})
+        fs::create_symlink(places / name, favorites / (std::string(name) + ".lnk"));
+  }
+  EXPECT_FALSE(f->IsMenuOpen());
+  f->Unbind(wxEVT_MENU_OPEN, &Openings::On, &openings);
   CloseFrame(f);
 }
 

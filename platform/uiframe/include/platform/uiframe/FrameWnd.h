@@ -101,6 +101,10 @@ class CFrameWnd : public wxFrame, public CCmdTarget, public platform::ui::Messag
   const std::vector<ACCEL>& GetAccelerators() const { return m_accel; }
   void SetAccelerators(std::vector<ACCEL> entries);
 
+  // A bar whose menus tell the frame that they open before they are sized,
+  // so that items added then show without scroll arrows.
+  void SetMenuBar(wxMenuBar* bar) override;
+
   // Whether a menu of the frame (of its bar, or one it popped up) is open:
   // the keys are then the menu's, and the accelerators rest until it closes.
   bool IsMenuOpen() const { return !m_openMenus.empty(); }
