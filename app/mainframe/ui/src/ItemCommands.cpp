@@ -142,18 +142,20 @@ void CItemCommands::OnSelectionChanged() {
   AdjustFileMenu();
 }
 
-void CItemCommands::AdjustFileMenu() {
+wxMenu* CItemCommands::ShownFileMenu() {
   wxMenuBar* bar = Frame().GetShownMenuBar();
-  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
-  Frame().AdjustItemMenu(bar->GetMenu(0));
+  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return nullptr;
+  return bar->GetMenu(0);
+}
+
+void CItemCommands::AdjustFileMenu() {
+  if (wxMenu* menu = ShownFileMenu()) Frame().AdjustItemMenu(menu);
 }
 
 void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   // Normally fitted already (above); this catches a change nobody announced.
-  wxMenuBar* bar = Frame().GetShownMenuBar();
-  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
-  if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());
+  if (wxMenu* menu = ShownFileMenu(); menu && event.GetMenu() == menu) Frame().AdjustItemMenu(menu);
 }
 
 void CItemCommands::CompleteContextMenu(wxMenu& menu) {

@@ -7,7 +7,6 @@
 
 #include "appcommon/AppText.h"
 #include "appcore/MessageBoxes.h"
-#include "appdialogs/ProgressDlg.h"
 #include "appdialogs/StringListDlg.h"
 #include "browser/FileSelection.h"
 #include "mainframeui/CommandHost.h"
@@ -31,6 +30,7 @@
 #include "platform/TextCodec.h"
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
+#include "vfsalbumui/ManageAlbumDialog.h"
 #include "vmbDesc/vmbDesc.h"
 
 namespace {
@@ -42,32 +42,6 @@ constexpr UINT kTextNotForExif = 28255;
 constexpr UINT kTextWatchFolder = 24742;  // "%s": add to the album's folders?
 constexpr DWORD kKindFolder = 8;
 constexpr char kJpegExtensions[] = "JPG;JPEG";  // voice notes live in JPEGs
-
-// The album's update of a folder in a progress window.
-class AlbumProgress : public IAlbumSyncProgress {
- public:
-  explicit AlbumProgress(CCommandHost& frame) : m_frame(frame), m_dlg(468, frame.Window()) {}
-  void Begin(int total) override {
-    m_ok = m_dlg.Create(468, m_frame.Window(), 752, 602) != FALSE;
-    if (m_ok) m_dlg.SetRange(0, total, nullptr);
-  }
-  void ShowItem(const std::string& path) override {
-    if (m_ok) m_dlg.SetItemText(601, path.c_str());
-  }
-  void Step() override {
-    if (m_ok) m_dlg.Step(1);
-  }
-  bool IsCancelled() override { return m_ok && m_dlg.IsCancelled(); }
-  void End() override {
-    if (m_ok) m_dlg.DestroyWindow();
-    m_ok = false;
-  }
-
- private:
-  CCommandHost& m_frame;
-  CProgressDlg m_dlg;
-  bool m_ok = false;
-};
 
 // A read-only picture is made writable after the user agrees; false ends
 // the command (No, or the change failed and was reported).
@@ -431,7 +405,7 @@ void CMetadataCommands::AddToAlbum() {
       album->LoadWatchedFolders();
       if (!album->AddWatchedFolder(folder, FALSE)) continue;  // watched already: the album said so
       album->SaveWatchedFolders();
-      AlbumProgress progress(frame);
+      CAlbumSyncProgress progress(frame.Window());
       album->SyncWatchedFolders(TRUE, {folder}, nullptr, &progress);
     }
   }

@@ -45,10 +45,11 @@ class CItemCommands : public CFrameCommands {
   bool OneChosenOf(DWORD kindMask);
   void UpdateCommand(CCmdUI* ui);
   void OnMenuOpen(wxMenuEvent& event);
-  // Fits the menu bar's File menu to the chosen items ahead of its opening:
-  // the toolkit sizes a menu before the program hears that it opens, so an
-  // item added then would sit behind a scroll arrow.
+  // Fits the menu bar's File menu to the chosen items as they change, ahead
+  // of its opening (which fits it again, for a change nobody announced).
   void AdjustFileMenu();
+  // The shown menu bar's File menu while the browser shows; null otherwise.
+  wxMenu* ShownFileMenu();
   // The list's menu of chosen items gets what the main window adds to it:
   // the items fitted to the chosen kind, the external editors for pictures
   // and the auto-enhance entries.
