@@ -121,7 +121,10 @@ CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 void CItemCommands::OnFrameCreated() {
   Frame().Window()->Bind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
-  AdjustFileMenu();
+  // The File menu starts fitted to an empty choice; each opening fits it to
+  // the choice of the moment.
+  if (wxMenuBar* bar = Frame().GetShownMenuBar(); bar && bar->GetMenuCount() > 0 && !Frame().IsViewerMode())
+    Frame().AdjustItemMenu(bar->GetMenu(0));
   if (CFileView* view = Frame().GetFileView()) {
     view->GetList()->SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
   }
@@ -132,30 +135,17 @@ void CItemCommands::OnFrameClosing() {
   if (CFileView* view = Frame().GetFileView()) view->GetList()->SetContextMenuHook({});
 }
 
-void CItemCommands::OnFolderShown(const std::string&) {
-  m_cache.SetAllDirty(TRUE);
-  AdjustFileMenu();
-}
+void CItemCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
 
-void CItemCommands::OnSelectionChanged() {
-  m_cache.SetAllDirty(TRUE);
-  AdjustFileMenu();
-}
-
-wxMenu* CItemCommands::ShownFileMenu() {
-  wxMenuBar* bar = Frame().GetShownMenuBar();
-  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return nullptr;
-  return bar->GetMenu(0);
-}
-
-void CItemCommands::AdjustFileMenu() {
-  if (wxMenu* menu = ShownFileMenu()) Frame().AdjustItemMenu(menu);
-}
+void CItemCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
 void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
-  // Normally fitted already (above); this catches a change nobody announced.
-  if (wxMenu* menu = ShownFileMenu(); menu && event.GetMenu() == menu) Frame().AdjustItemMenu(menu);
+  // The frame hears of the opening before the menu is sized, so what is
+  // added here shows whole.
+  wxMenuBar* bar = Frame().GetShownMenuBar();
+  if (!bar || Frame().IsViewerMode() || bar->GetMenuCount() == 0) return;
+  if (event.GetMenu() == bar->GetMenu(0)) Frame().AdjustItemMenu(event.GetMenu());
 }
 
 void CItemCommands::CompleteContextMenu(wxMenu& menu) {

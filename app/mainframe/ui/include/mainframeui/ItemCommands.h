@@ -44,12 +44,8 @@ class CItemCommands : public CFrameCommands {
   // Exactly one chosen item of the kinds in `kindMask`.
   bool OneChosenOf(DWORD kindMask);
   void UpdateCommand(CCmdUI* ui);
+  // Fits the menu bar's File menu to the chosen items as it opens.
   void OnMenuOpen(wxMenuEvent& event);
-  // Fits the menu bar's File menu to the chosen items as they change, ahead
-  // of its opening (which fits it again, for a change nobody announced).
-  void AdjustFileMenu();
-  // The shown menu bar's File menu while the browser shows; null otherwise.
-  wxMenu* ShownFileMenu();
   // The list's menu of chosen items gets what the main window adds to it:
   // the items fitted to the chosen kind, the external editors for pictures
   // and the auto-enhance entries.
