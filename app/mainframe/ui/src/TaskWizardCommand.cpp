@@ -3,7 +3,9 @@
 #include <wx/app.h>
 #include <wx/prntbase.h>
 
+#include "Mailgate/Mailgate.h"
 #include "appcore/FileKinds.h"
+#include "mainframe/TaskWizardRules.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "vmbwizard/VmbWizard.h"
@@ -72,42 +74,31 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
   if (query == wizard::kQuerySetShowAtStart || query == wizard::kQueryClearShowAtStart) {
     frame.Preferences().LaunchEasyWizard = query == wizard::kQuerySetShowAtStart ? 1 : 0;
     frame.Preferences().Save(frame.WindowHandle());
-    return TRUE;
+    return FALSE;
   }
   if (query == wizard::kQueryViewer) {
     viewer::CViewerView* v = frame.GetViewerView();
-    if (!frame.IsViewerMode() || !v || !out) return FALSE;
+    if (!out) return FALSE;
+    *reinterpret_cast<HWND*>(out) = nullptr;
+    if (!frame.IsViewerMode() || !v) return FALSE;
     // The viewer's commands reach it through the frame's command route
     // (active view first, then the frame's groups), so the wizard posts
     // them to the frame.
     *reinterpret_cast<HWND*>(out) = frame.WindowHandle();
     return TRUE;
   }
-  // The selection of the thumbnail list.
+  // The selection of the thumbnail list. The folder's watch reports on
+  // this thread, so the list cannot change while it is read.
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return FALSE;
-  const std::vector<int32_t> selected = piccmd::SelectedIndexes(frame);
-  int pictures = 0, videos = 0, files = 0;
-  for (int32_t i : selected) {
+  std::vector<taskwizard::ChosenItem> chosen;
+  for (int32_t i : piccmd::SelectedIndexes(frame)) {
     const BROWSERITEM* item = model->GetItemAt(i);
     if (!item) continue;
-    if (item->nKind == piccmd::kKindImage) ++pictures;
-    if (item->nKind == piccmd::kKindVideo) ++videos;
-    if (item->nKind != BI_KIND_FOLDER) ++files;
+    DWORD kinds = 0;
+    if (item->nKind == piccmd::kKindImage) appcore::GetFileTypeEx(item->szName, &kinds);
+    chosen.push_back({static_cast<DWORD>(item->nKind), item->dwFlags, (kinds & piccmd::kRawFlag) != 0});
   }
-  const BROWSERITEM* single = selected.size() == 1 ? model->GetItemAt(selected.front()) : nullptr;
-  switch (query) {
-    case wizard::kQueryPictures: return pictures > 0 ? TRUE : FALSE;
-    case wizard::kQueryDiscFiles: return pictures + videos > 0 ? TRUE : FALSE;
-    case wizard::kQuerySinglePicture: return single && single->nKind == piccmd::kKindImage ? TRUE : FALSE;
-    case wizard::kQuerySingleVideo: return single && single->nKind == piccmd::kKindVideo ? TRUE : FALSE;
-    case wizard::kQueryMailFiles: return files > 0 ? TRUE : FALSE;
-    case wizard::kQueryRawFile: {
-      DWORD kinds = 0;
-      if (!single) return FALSE;
-      appcore::GetFileTypeEx(single->szName, &kinds);
-      return (kinds & piccmd::kRawFlag) ? TRUE : FALSE;
-    }
-    default: return FALSE;
-  }
+  const bool mail = query == wizard::kQueryMailFiles && kfnIsThereMAPI() != FALSE;
+  return taskwizard::AnswerForSelection(query, chosen, mail);
 }
