@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "monitor/CHandlerRegistry.h"
 #include "monitor/CardProbe.h"
 #include "monitor/DesktopEvents.h"
 #include "monitorui/CardMonitorDlg.h"
@@ -44,6 +45,7 @@ class CMonitorApp : public platform::ui::UiApp {
       m_instance = CreateMutex(nullptr, FALSE, kInstanceMutexName);
       if (!m_instance) return FALSE;
     }
+    m_enable = monitor::ReadEnableSetting();
     // 3. The hidden window and the tray icon; the program lives while the
     // window does.
     auto* dlg = new CCardMonitorDlg(std::make_unique<monitor::CCardProbe>(&monitor::MountedVolumeRoots), true,
@@ -62,6 +64,7 @@ class CMonitorApp : public platform::ui::UiApp {
   }
 
   int ExitInstance() override {
+    if (m_resources) monitor::WriteEnableSetting(m_enable);
     if (m_instance) {
       ReleaseMutex(m_instance);
       CloseHandle(m_instance);
@@ -73,6 +76,7 @@ class CMonitorApp : public platform::ui::UiApp {
  private:
   HINSTANCE m_resources = nullptr;
   HANDLE m_instance = nullptr;
+  int m_enable = 1;
 };
 
 // A failed check of the toolkit goes to stderr instead of a dialog.

@@ -15,6 +15,7 @@ namespace monitor {
 const char kHandlersKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane\\VedraneHandles";
 const char kUserSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane\\2.0";
 const char kDetectorKey[] = "Software\\Kavlo Systems\\Kavlo Vedrane";
+const char kSettingSection[] = "Software\\Kavlo Systems\\Kavlo Vedrane\\2.0\\Setting";
 
 namespace {
 
@@ -222,6 +223,20 @@ std::string CHandlerRegistry::IconFileOf(const std::string& provider) const {
   for (const HandlerEntry& h : m_all)
     if (h.provider == provider) return h.defaultIcon;
   return {};
+}
+
+int ReadEnableSetting() {
+  int enable = 1;
+  if (Key setting{HKEY_CURRENT_USER, kSettingSection, KEY_READ | KEY_WRITE, true}) {
+    ReadNumber(setting.get(), "Enable", enable);
+    WriteNumber(setting.get(), "Enable", enable);
+  }
+  return enable;
+}
+
+bool WriteEnableSetting(int value) {
+  Key setting{HKEY_CURRENT_USER, kSettingSection, KEY_WRITE, true};
+  return setting && WriteNumber(setting.get(), "Enable", value);
 }
 
 }  // namespace monitor

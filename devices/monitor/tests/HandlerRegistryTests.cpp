@@ -154,6 +154,26 @@ TEST(HandlerRegistry, StoredHandlersAndTheUsersChoices) {
   EXPECT_FALSE(again.GetAlwaysRun(name));
 }
 
+// The "Enable" switch: written with its default when missing, a value the
+// user has is read and kept.
+TEST(HandlerRegistry, EnableSettingIsReadAndWrittenBack) {
+  RegDeleteKey(HKEY_CURRENT_USER, kSettingSection);
+  auto stored = [] {
+    HKEY key = nullptr;
+    DWORD value = 99, size = sizeof value, type = 0;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingSection, 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    const bool ok = RegQueryValueEx(key, "Enable", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok && type == REG_DWORD ? static_cast<int>(value) : -1;
+  };
+  EXPECT_EQ(stored(), -1);
+  EXPECT_EQ(ReadEnableSetting(), 1);
+  EXPECT_EQ(stored(), 1);
+  ASSERT_TRUE(WriteEnableSetting(0));
+  EXPECT_EQ(ReadEnableSetting(), 0);
+  EXPECT_EQ(stored(), 0);
+}
+
 TEST(HandlerRegistry, StartAtLoginThroughTheAutostartEntry) {
   RegDeleteKey(HKEY_LOCAL_MACHINE, kDetectorKey);
   RegDeleteKey(HKEY_CURRENT_USER, kUserSettingsKey);

@@ -15,7 +15,10 @@
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
+#include "k32Comm/ColorChooser.h"
 #include "k32Comm/ErrorRecord.h"
+#include "appcommon/PrintMatching.h"
+#include "mainframeui/FileCommands.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "kpibase/KpiHost.h"
 #include "mainframeui/CommandHost.h"
@@ -77,7 +80,7 @@ struct CalendarHostState {
 CalendarHostState g_calendarHost;
 
 // What the host answers the plug-in during its action: one picture.
-int PluginHostCallback(int code, INT_PTR, INT_PTR, void* out) {
+int PluginHostCallback(int code, INT_PTR owner, INT_PTR, void* out) {
   if (code == KPICB_OBJECT_COUNT && out) *static_cast<int*>(out) = 1;
   if (code == KPICB_SOURCE_INFO && out) {
     auto* record = static_cast<uint8_t*>(out);
@@ -85,7 +88,9 @@ int PluginHostCallback(int code, INT_PTR, INT_PTR, void* out) {
     std::memcpy(record + KPI_SOURCE_INFO_XDPI, &g_calendarHost.xResolution, sizeof(int32_t));
     std::memcpy(record + KPI_SOURCE_INFO_YDPI, &g_calendarHost.yResolution, sizeof(int32_t));
   }
-  if (code == KPICB_CHOOSE_COLOR) return 0;  // the plug-in uses its own chooser
+  // The host's colour chooser; -1 when the user cancelled it.
+  if (code == KPICB_CHOOSE_COLOR)
+    return out && k32ChooseColor(reinterpret_cast<HWND>(owner), static_cast<COLORREF*>(out)) ? 1 : -1;
   return 1;
 }
 
@@ -208,7 +213,12 @@ void CPluginCommands::RunOnSelection(UINT command) {
       } else if (command == plugincmd::kCmdCalendar) {
         RunCalendar(path);
       } else {
-        RunPictureFilter(name, path);
+        const bool cleaning = command == plugincmd::kCmdBackgroundCleaning;
+        if (cleaning && frame.Preferences().EnablePIM && IsPimImageFile(path))
+          appcore::ShowMessageBoxById(frame.WindowHandle(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
+        // A cleaned picture cannot be brought back by the file undo: its
+        // record of earlier moves and deletions no longer fits.
+        if (RunPictureFilter(name, path) && cleaning) ClearFileUndo();
         piccmd::RefreshShownItem(frame, itemName);
       }
     }
@@ -216,6 +226,11 @@ void CPluginCommands::RunOnSelection(UINT command) {
   selection.ReleaseRealPaths(TRUE);
   frame.PostRefresh();
   frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
+}
+
+void CPluginCommands::ClearFileUndo() {
+  for (const auto& group : Frame().CommandGroups())
+    if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
 }
 
 bool CPluginCommands::RunRedEye(const std::string& path) {

@@ -357,10 +357,7 @@ void CViewerFileCommands::RunPlugin(UINT id) {
                                   0);
     written = plugins->RunPictureFilter(name, copy.Real());
   }
-  if (written && id == kCleanBackground) {
-    for (const auto& group : Frame().CommandGroups())
-      if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
-  }
+  if (written && id == kCleanBackground) plugins->ClearFileUndo();
   // Decoded again: the read-ahead copy shows the picture as it was.
   if (written || id == kLensDistortion) v->Redisplay(true);
 }

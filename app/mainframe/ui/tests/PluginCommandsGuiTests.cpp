@@ -23,6 +23,9 @@
 #include "platform/Com.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/PluginCommands.h"
+#include "mainframeui/FileCommands.h"
+#include "files/FileUndoHistory.h"
+#include "browserui/BrowserList.h"
 #include "exifcarry/ExifCarry.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Modules.h"
@@ -387,6 +390,50 @@ TEST_F(PluginCommandsTest, BackgroundCleaningFromItsCommandOnAnUnevenlyLitPage) 
   EXPECT_LT(spread1, 4) << spread0 << " -> " << spread1;
   EXPECT_LT(ink1, 60);
   RecordProperty("paper_spread", std::to_string(spread0) + " -> " + std::to_string(spread1));
+  CloseFrame(f);
+}
+
+// Background cleaning from the main window on a camera photo that carries
+// print image matching data: warned first while the preference is on, and
+// once the photo is changed the file undo's record of a deletion is gone.
+TEST_F(PluginCommandsTest, BackgroundCleaningWarnsOfPrintMatchingAndForgetsTheFileUndo) {
+  using namespace plugincmd_test;
+  const fs::path folder = vmbtest::MakeScratchDir("cleanbkn-pim");
+  fs::copy_file(std::string(VMB_CAMERA_EXIF_DIR) + "/CasioEXZ3.jpg", folder / "casio.jpg");
+  fs::copy_file(folder / "casio.jpg", folder / "gone.jpg");
+  for (const char* n : {"casio.jpg", "gone.jpg"})
+    fs::permissions(folder / n, fs::perms::owner_read | fs::perms::owner_write);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CFileCommands* files = nullptr;
+  for (const auto& group : f->CommandGroups())
+    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
+  ASSERT_NE(files, nullptr);
+  Select(f, {"gone.jpg"});
+  f->GetFileView()->GetList()->DeleteSelected(false);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !fs::exists(folder / "gone.jpg"); }, "the deletion"));
+  ASSERT_EQ(files->UndoHistory().GetState(), CFileUndoHistory::kUndo);
+
+  f->Preferences().EnablePIM = 1;
+  Select(f, {"casio.jpg"});
+  ASSERT_TRUE(Enabled(f, plugincmd::kCmdBackgroundCleaning));
+  const auto before = fs::last_write_time(folder / "casio.jpg");
+  vmbuitest::MessageBoxRecorder boxes;
+  ReplaceAnswerer replace(IDOK);
+  vmbuitest::DialogScript script;
+  script.Press(IDOK);
+  script.Run([&] {
+    f->RouteCommand(plugincmd::kCmdBackgroundCleaning);
+    return INT_PTR(1);
+  });
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  replace.Stop();
+  ASSERT_GE(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("print image matching"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_NE(fs::last_write_time(folder / "casio.jpg"), before);
+  EXPECT_EQ(files->UndoHistory().GetState(), CFileUndoHistory::kNothing);
+  f->Preferences().EnablePIM = 0;
   CloseFrame(f);
 }
 

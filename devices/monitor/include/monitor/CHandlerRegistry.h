@@ -45,6 +45,14 @@ class CHandlerRegistry {
 extern const char kHandlersKey[];
 extern const char kUserSettingsKey[];
 extern const char kDetectorKey[];
+extern const char kSettingSection[];
+
+// The monitor's "Enable" switch (value "Enable" of the user's "Setting"
+// section, 1 when missing): read at start and written back at once, so
+// that it is always there for the other programs that read it, and written
+// again at the end with the value read then.
+int ReadEnableSetting();
+bool WriteEnableSetting(int value);
 
 // The autostart entry's path, and its text for a program (the path quoted
 // as desktop entries want it).

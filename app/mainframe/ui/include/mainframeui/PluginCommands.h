@@ -58,6 +58,9 @@ class CPluginCommands : public CFrameCommands {
   // Runs effect `index` of the effect settings library on the file at
   // `path`, with its settings dialog; true when a result was written back.
   bool RunEffect(int index, const std::string& path);
+  // Forgets the file undo's record once background cleaning changed a
+  // picture, from the browser and from the viewer alike.
+  void ClearFileUndo();
 
  private:
   void RunOnSelection(UINT command);
