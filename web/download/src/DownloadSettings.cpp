@@ -5,6 +5,7 @@
 #include "download/Base64Coder.h"
 #include "download/DownloadUrl.h"
 #include "platform/Passwords.h"
+#include "platform/Volumes.h"
 #include "settings/SettingsStore.h"
 
 namespace download {
@@ -120,6 +121,13 @@ void DownloadSettings::AddRecent(const std::string& entered) {
   }
   if (recent.size() >= static_cast<size_t>(kRecentAddresses)) recent.resize(kRecentAddresses - 1);
   recent.insert(recent.begin(), entered);
+}
+
+bool DownloadFolderPlaceAllowed(const std::string& folder, const std::vector<platform::MountEntry>& mounts,
+                                const std::string& sysfsRoot) {
+  if (folder.empty() || folder.front() != '/') return false;
+  const platform::MountEntry* mount = platform::FindMountFor(mounts, folder);
+  return !mount || platform::DriveTypeOf(*mount, sysfsRoot) != DRIVE_CDROM;
 }
 
 }  // namespace download

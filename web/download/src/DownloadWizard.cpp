@@ -71,7 +71,20 @@ class CMyPropertyPage1 : public CDownloadPage {
       if (!S().recent.empty()) S().address = S().recent.front();
     }
     OnControl(address::Browse, BN_CLICKED, [this] { OnBrowse(); });
-    return CDownloadPage::OnInitDialog();
+    const BOOL done = CDownloadPage::OnInitDialog();
+    // The address typed joins the recent list at its top when the field is
+    // left.
+    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(address::Address)))
+      combo->Bind(wxEVT_KILL_FOCUS, [this, combo](wxFocusEvent& event) {
+        event.Skip();
+        const std::string typed = combo->GetValue().utf8_string();
+        if (typed.empty()) return;
+        S().AddRecent(typed);
+        combo->Clear();
+        for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
+        combo->SetSelection(0);
+      });
+    return done;
   }
   BOOL OnSetActive() override {
     m_sheet.SetWizardButtons(PSWIZB_NEXT | PSWIZB_FINISH);
@@ -91,13 +104,6 @@ class CMyPropertyPage1 : public CDownloadPage {
       Warn(rid::text::BadFolder, address::Folder);
       return FALSE;
     }
-    // The address joins the recent list at the top.
-    S().AddRecent(address);
-    if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(address::Address))) {
-      combo->Clear();
-      for (const std::string& a : S().recent) combo->Append(wxString::FromUTF8(a));
-      combo->ChangeValue(wxString::FromUTF8(address));
-    }
     return TRUE;
   }
   void DoDataExchange(CDataExchange* pDX) override {
@@ -110,7 +116,7 @@ class CMyPropertyPage1 : public CDownloadPage {
  private:
   bool CheckFolder() {
     const std::string& folder = S().folder;
-    if (folder.empty() || folder.front() != '/') return false;
+    if (!DownloadFolderPlaceAllowed(folder, platform::ReadMountTable())) return false;
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
       const std::string question = ReplaceFirst(Text(rid::text::CreateFolderQuestion), "%s", folder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,31 @@ TEST(DownloadSettings, RecentAddressesKeepFiveMostRecentFirstWithoutCaseDuplicat
   EXPECT_EQ(s.recent.back(), "http://2/");
   s.AddRecent("HTTP://3/");
   EXPECT_EQ(s.recent, (std::vector<std::string>{"HTTP://3/", "http://6/", "http://5/", "http://4/", "http://2/"}));
+}
+
+// Where downloads may be kept: an absolute folder not on an optical disc;
+// a network mount is taken.
+TEST(DownloadSettings, FolderPlaceRefusesOpticalDiscsAndRelativeFolders) {
+  auto mount = [](const char* point, const char* type, const char* source) {
+    platform::MountEntry e;
+    e.mountPoint = point;
+    e.fsType = type;
+    e.source = source;
+    e.major = 0;
+    return e;
+  };
+  const std::vector<platform::MountEntry> mounts = {mount("/", "ext4", "/dev/vda"),
+                                                    mount("/media/disc", "iso9660", "/dev/sr0"),
+                                                    mount("/mnt/share", "cifs", "//server/share"),
+                                                    mount("/media/dvd", "udf", "/dev/sr1")};
+  const std::filesystem::path noSys = vmbtest::MakeScratchDir("no-sysfs");
+  struct Case {
+    const char* folder;
+    bool allowed;
+  } cases[] = {{"/home/u/Downloads", true}, {"/mnt/share/photos", true}, {"/media/disc/x", false},
+               {"/media/dvd", false},        {"relative/folder", false},  {"", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(download::DownloadFolderPlaceAllowed(c.folder, mounts, noSys.string()), c.allowed) << c.folder;
 }
 
 }  // namespace

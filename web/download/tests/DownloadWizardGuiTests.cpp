@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -64,6 +66,39 @@ TEST(DownloadWizard, ButtonsStandInTheirOwnRowAndHelpShowsThePagesTopic) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file, fs::path(DOWNLOAD_MODULE).parent_path() / "download.hlp");
   EXPECT_EQ(asked[0].topic, 104u);
+  FreeLibrary(module);
+}
+
+// An address typed into the first page joins the recent list at its top as
+// soon as the field is left, before the page is.
+TEST(DownloadWizard, TypedAddressJoinsTheRecentListWhenTheFieldIsLeft) {
+  HMODULE module = LoadLibrary(DOWNLOAD_MODULE);
+  ASSERT_NE(module, nullptr) << platform::LastModuleErrorText();
+  auto start = reinterpret_cast<StartDownloadFn>(GetProcAddress(module, "StartDownload"));
+  ASSERT_NE(start, nullptr);
+  constexpr int kAddress = 1000, kDepth = 1001;
+  const std::string typed = "http://typed.example/";
+  std::vector<std::string> listed;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+    auto* combo = dynamic_cast<wxComboBox*>(vmbuitest::FindChildById(d, kAddress));
+    wxWindow* depth = vmbuitest::FindChildById(d, kDepth);
+    ASSERT_TRUE(combo && depth);
+    d->Raise();
+    combo->SetFocus();
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == combo || combo->HasFocus(); }, "the address field's focus"));
+    combo->ChangeValue(wxString::FromUTF8(typed));
+    depth->SetFocus();
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return combo->GetCount() > 0 && combo->GetString(0).utf8_string() == typed; },
+                                     "the typed address at the top of the list"));
+    for (unsigned i = 0; i < combo->GetCount(); ++i) listed.push_back(combo->GetString(i).utf8_string());
+  });
+  script.Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(start(nullptr, nullptr)); }), 0);
+  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), typed);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), typed), 1);
   FreeLibrary(module);
 }
 

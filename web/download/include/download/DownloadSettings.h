@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/MountTable.h"
+
 namespace download {
 
 constexpr char kSettingsSection[] = "Internet Download\\Settings";
@@ -62,6 +64,13 @@ std::string DecodeStoredPassword(const std::string& stored);
 // The password keeper behind the settings (the desktop keyring). `account`
 // names "web" or "proxy" and the user.
 bool KeepPassword(const std::string& account, const std::string& password);
+
+// Whether the downloads may be kept in `folder`, by where it lies: an
+// absolute folder, not on an optical disc (its mount an ISO 9660 or UDF file
+// system, or an optical drive). A folder on a network mount is taken, as a
+// network share is. `mounts` is the process's mount table.
+bool DownloadFolderPlaceAllowed(const std::string& folder, const std::vector<platform::MountEntry>& mounts,
+                                const std::string& sysfsRoot = "/sys");
 std::string KeptPassword(const std::string& account);
 
 }  // namespace download
