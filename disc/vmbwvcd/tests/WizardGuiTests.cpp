@@ -691,6 +691,76 @@ TEST_F(DiscWizardTest, FirstPageCountsWhatItWasGivenAndBackGivesNextItsName) {
   EXPECT_EQ(nextAfterBack, (std::vector<std::string>{"&Next >", "&Next >"}));
 }
 
+// Pictures and a sound file chosen together, as the main window gathers
+// them: on the DVD the sound's slide shows the sound picture while it
+// plays, so no picture of the disc is bare black.
+TEST_F(DiscWizardTest, ASoundFileOnADvdShowsTheSoundPictureWhileItPlays) {
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path dir = vmbtest::MakeScratchDir("chosen");
+  CSliderArray items;
+  const auto add = [&](const fs::path& path, int kind) {
+    CSliderItem item;
+    std::strncpy(item.m_szPath, path.c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = kind;
+    items.fnAdd(item);
+  };
+  add(vmbtest::WritePicture(dir / "photo.jpg", vmbtest::MakeGradient(320, 240, 3, 1), vmbtest::PictureFormat::Jpeg),
+      SLIDE_KIND_PICTURE);
+  WriteTone(dir / "song.wav", 2);
+  add(dir / "song.wav", SLIDE_KIND_AUDIO);
+  CSliderData show;
+  show.fnGetDefault();
+  show.m_nInterval = 2;
+  CSSAudioSectionArray sections;
+  const std::string package = (dir / "show.kes").string();
+  ASSERT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  const fs::path disc = vmbtest::MakeScratchDir("images") / "sound.iso";
+  ImageFileAnswers answers(disc.parent_path(), {"sound.iso"});
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  DialogScript script;
+  script
+      .Do([](wxDialog* d) {
+        EXPECT_EQ(Label(d, kSlideCounts), "Taken from your selection: pictures 1, videos 0, sounds 1.");
+      })
+      .Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !messages.empty() || !Label(d, kDoneText).empty(); },
+                                         "the run's last word", std::chrono::milliseconds(180000)));
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(240000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  ASSERT_TRUE(fs::exists(disc));
+  const fs::path out = vmbtest::MakeScratchDir("sound-dvd");
+  ASSERT_EQ(std::system(("xorriso -osirrox on -indev '" + disc.string() + "' -extract /VIDEO_TS '" + out.string() +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  // Every picture of the title, small and grey; the brightest point of each.
+  const fs::path frames = out / "frames.gray";
+  EXPECT_EQ(Shell("ffmpeg -nostdin -v error -y -i '" + (out / "VTS_01_1.VOB").string() +
+                  "' -vf scale=90:72,format=gray -f rawvideo '" + frames.string() + "' 2>&1"),
+            "");
+  const std::string pixels = vmbtest::ReadFile(frames);
+  const size_t size = 90 * 72;
+  ASSERT_GE(pixels.size(), 2 * size);
+  for (size_t at = 0; at + size <= pixels.size(); at += size) {
+    const auto picture = std::string_view(pixels).substr(at, size);
+    const auto brightest = static_cast<unsigned char>(*std::max_element(
+        picture.begin(), picture.end(), [](char a, char b) { return (unsigned char)a < (unsigned char)b; }));
+    EXPECT_GT(brightest, 150) << "picture " << at / size << " of the DVD is black";
+  }
+}
+
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
   const std::string package = MakePackage(1);
   const WVCDREQUEST request{8, 2};
