@@ -94,6 +94,34 @@ std::string MakePackage(int slides, int seconds = 0, bool music = false) {
   return package;
 }
 
+// A show as the main window gathers it from chosen files (default
+// settings, two seconds a picture): `pictures` photos, a sound file of
+// `soundSeconds` and, with `video`, a clip the show names.
+std::string ChosenFilesPackage(const std::string& hint, int pictures, double soundSeconds, bool video) {
+  const fs::path dir = vmbtest::MakeScratchDir(hint);
+  CSliderArray items;
+  const auto add = [&](const fs::path& path, int kind) {
+    CSliderItem item;
+    std::strncpy(item.m_szPath, path.c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = kind;
+    items.fnAdd(item);
+  };
+  for (int i = 0; i < pictures; ++i)
+    add(vmbtest::WritePicture(dir / ("photo " + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(320, 240, 3, i),
+                              vmbtest::PictureFormat::Jpeg),
+        SLIDE_KIND_PICTURE);
+  WriteTone(dir / "song.wav", soundSeconds);
+  add(dir / "song.wav", SLIDE_KIND_AUDIO);
+  if (video) add(dir / "clip.mp4", SLIDE_KIND_VIDEO);
+  CSliderData show;
+  show.fnGetDefault();
+  show.m_nInterval = 2;
+  CSSAudioSectionArray sections;
+  const std::string package = (dir / "show.kes").string();
+  EXPECT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  return package;
+}
+
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -652,25 +680,7 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
 // given, on both wizards; after Back from the last page its button is Next
 // again.
 TEST_F(DiscWizardTest, FirstPageCountsWhatItWasGivenAndBackGivesNextItsName) {
-  const fs::path dir = vmbtest::MakeScratchDir("given");
-  CSliderArray items;
-  const auto add = [&](const fs::path& path, int kind) {
-    CSliderItem item;
-    std::strncpy(item.m_szPath, path.c_str(), sizeof item.m_szPath - 1);
-    item.m_nKind = kind;
-    items.fnAdd(item);
-  };
-  for (int i = 0; i < 2; ++i)
-    add(vmbtest::WritePicture(dir / ("photo " + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(64, 48, 3, i),
-                              vmbtest::PictureFormat::Jpeg),
-        SLIDE_KIND_PICTURE);
-  WriteTone(dir / "song.wav", 1);
-  add(dir / "song.wav", SLIDE_KIND_AUDIO);
-  add(dir / "clip.mp4", SLIDE_KIND_VIDEO);
-  CSliderData show;
-  CSSAudioSectionArray sections;
-  const std::string package = (dir / "show.kes").string();
-  ASSERT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  const std::string package = ChosenFilesPackage("given", 2, 1, true);
   const std::string given = "Taken from your selection: pictures 2, videos 1, sounds 1.";
   std::vector<std::string> counts, nextAfterBack;
   for (const char* entry : {"WritdOridiVCD2", "WritePCDisc"}) {
@@ -696,24 +706,7 @@ TEST_F(DiscWizardTest, FirstPageCountsWhatItWasGivenAndBackGivesNextItsName) {
 // plays, so no picture of the disc is bare black.
 TEST_F(DiscWizardTest, ASoundFileOnADvdShowsTheSoundPictureWhileItPlays) {
   store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
-  const fs::path dir = vmbtest::MakeScratchDir("chosen");
-  CSliderArray items;
-  const auto add = [&](const fs::path& path, int kind) {
-    CSliderItem item;
-    std::strncpy(item.m_szPath, path.c_str(), sizeof item.m_szPath - 1);
-    item.m_nKind = kind;
-    items.fnAdd(item);
-  };
-  add(vmbtest::WritePicture(dir / "photo.jpg", vmbtest::MakeGradient(320, 240, 3, 1), vmbtest::PictureFormat::Jpeg),
-      SLIDE_KIND_PICTURE);
-  WriteTone(dir / "song.wav", 2);
-  add(dir / "song.wav", SLIDE_KIND_AUDIO);
-  CSliderData show;
-  show.fnGetDefault();
-  show.m_nInterval = 2;
-  CSSAudioSectionArray sections;
-  const std::string package = (dir / "show.kes").string();
-  ASSERT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  const std::string package = ChosenFilesPackage("chosen", 1, 2, false);
   const fs::path disc = vmbtest::MakeScratchDir("images") / "sound.iso";
   ImageFileAnswers answers(disc.parent_path(), {"sound.iso"});
   std::vector<std::string> messages;
