@@ -46,6 +46,8 @@ using WizardFn = int (*)(HWND, const char*);
 using ExFn = int (*)(HWND, const char*, const WVCDREQUEST*);
 
 constexpr int kHelp = 9;
+constexpr int kSlideCounts = 1036;  // first page: what the wizard was given
+constexpr int kDoneText = 1037;     // last page: the run's last word
 
 // A 16-bit stereo tone at 44.1 kHz.
 void WriteTone(const fs::path& path, double seconds) {
@@ -92,6 +94,34 @@ std::string MakePackage(int slides, int seconds = 0, bool music = false) {
   return package;
 }
 
+// A show as the main window gathers it from chosen files (default
+// settings, two seconds a picture): `pictures` photos, a sound file of
+// `soundSeconds` and, with `video`, a clip the show names.
+std::string ChosenFilesPackage(const std::string& hint, int pictures, double soundSeconds, bool video) {
+  const fs::path dir = vmbtest::MakeScratchDir(hint);
+  CSliderArray items;
+  const auto add = [&](const fs::path& path, int kind) {
+    CSliderItem item;
+    std::strncpy(item.m_szPath, path.c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = kind;
+    items.fnAdd(item);
+  };
+  for (int i = 0; i < pictures; ++i)
+    add(vmbtest::WritePicture(dir / ("photo " + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(320, 240, 3, i),
+                              vmbtest::PictureFormat::Jpeg),
+        SLIDE_KIND_PICTURE);
+  WriteTone(dir / "song.wav", soundSeconds);
+  add(dir / "song.wav", SLIDE_KIND_AUDIO);
+  if (video) add(dir / "clip.mp4", SLIDE_KIND_VIDEO);
+  CSliderData show;
+  show.fnGetDefault();
+  show.m_nInterval = 2;
+  CSSAudioSectionArray sections;
+  const std::string package = (dir / "show.kes").string();
+  EXPECT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
+  return package;
+}
+
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -106,6 +136,13 @@ std::string Shell(const std::string& command) {
 std::string Label(wxDialog* d, int id) {
   wxWindow* w = d->FindWindow(id);
   return w ? w->GetLabel().utf8_string() : "<missing>";
+}
+
+// A text wrapped to its page, read as one line.
+std::string Unwrapped(wxDialog* d, int id) {
+  std::string text = Label(d, id);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
 }
 
 // The player of a running disc, found by its program file (the launcher
@@ -350,13 +387,19 @@ TEST_F(DiscWizardTest, StartWritesAVideoCdImageAndASecondStartRedoesOnlyTheImage
   const auto runEnds = [&](wxDialog* d, const fs::path& image, const char* shot) {
     const bool ended = vmbuitest::PumpUntil(
         [&] {
-          return (!messages.empty() || fs::exists(image)) && Label(d, ID_WIZNEXT) == "&Start" &&
+          return (!messages.empty() || !Label(d, kDoneText).empty()) && Label(d, ID_WIZNEXT) == "&Start" &&
                  d->FindWindow(ID_WIZNEXT)->IsEnabled() && d->FindWindow(IDCANCEL)->IsEnabled();
         },
         "the run's end");
     vmbuitest::SaveScreenshot(d, shot);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(messages.empty()) << messages.front();
+    // The last page says where the image and its cue sheet are, and what to
+    // do with them.
+    const std::string done = Unwrapped(d, kDoneText);
+    EXPECT_NE(done.find(image.string()), std::string::npos) << done;
+    EXPECT_NE(done.find(fs::path(image).replace_extension(".cue").string()), std::string::npos) << done;
+    EXPECT_NE(done.find("Burn the cue sheet onto a blank CD"), std::string::npos) << done;
   };
   std::string firstInfo, secondInfo;
   std::vector<std::pair<fs::path, fs::file_time_type>> audio, images;
@@ -430,7 +473,10 @@ TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
                      d->FindWindow(IDCANCEL)->IsEnabled();
             },
             "the run's end", std::chrono::milliseconds(120000));
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !messages.empty() || !Label(d, kDoneText).empty(); },
+                                         "the run's last word"));
         vmbuitest::SaveScreenshot(d, "disc-wizard-pc-after-start");
+        EXPECT_NE(Unwrapped(d, kDoneText).find("The PC disc is written"), std::string::npos) << Label(d, kDoneText);
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); },
@@ -495,7 +541,12 @@ TEST_F(DiscWizardTest, APCDiscImagePlaysItsShowFromTheImageFiles) {
                      d->FindWindow(IDCANCEL)->IsEnabled();
             },
             "the run's end", std::chrono::milliseconds(120000));
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !messages.empty() || !Label(d, kDoneText).empty(); },
+                                         "the run's last word"));
         vmbuitest::SaveScreenshot(d, "disc-wizard-pc-image-after-start");
+        const std::string done = Unwrapped(d, kDoneText);
+        EXPECT_NE(done.find("saved as the disc image " + disc.string()), std::string::npos) << done;
+        EXPECT_NE(done.find("blank CD or DVD"), std::string::npos) << done;
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritePCDisc")(nullptr, package.c_str()); },
@@ -585,7 +636,12 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
                      d->FindWindow(IDCANCEL)->IsEnabled();
             },
             "the run's end", std::chrono::milliseconds(180000));
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !messages.empty() || !Label(d, kDoneText).empty(); },
+                                         "the run's last word"));
         vmbuitest::SaveScreenshot(d, "disc-wizard-dvd-stills-after-start");
+        const std::string done = Unwrapped(d, kDoneText);
+        EXPECT_NE(done.find("saved as the disc image " + disc.string()), std::string::npos) << done;
+        EXPECT_NE(done.find("blank DVD"), std::string::npos) << done;
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
@@ -618,6 +674,84 @@ TEST_F(DiscWizardTest, StartWritesADvdOfStillsWithItsMusic) {
       Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + vob.string() + "' 2>&1");
   EXPECT_NE(streams.find("mpeg2video"), std::string::npos) << streams;
   EXPECT_NE(streams.find("mp2"), std::string::npos) << streams;
+}
+
+// The first page says how many pictures, videos and sounds the wizard was
+// given, on both wizards; after Back from the last page its button is Next
+// again.
+TEST_F(DiscWizardTest, FirstPageCountsWhatItWasGivenAndBackGivesNextItsName) {
+  const std::string package = ChosenFilesPackage("given", 2, 1, true);
+  const std::string given = "Taken from your selection: pictures 2, videos 1, sounds 1.";
+  std::vector<std::string> counts, nextAfterBack;
+  for (const char* entry : {"WritdOridiVCD2", "WritePCDisc"}) {
+    DialogScript script;
+    script
+        .Do([&](wxDialog* d) {
+          counts.push_back(Label(d, kSlideCounts));
+          EXPECT_FALSE(vmbuitest::SaveScreenshot(d, std::string("disc-wizard-given-") + entry).empty());
+        })
+        .Press(ID_WIZNEXT)
+        .Press(ID_WIZBACK)
+        .Do([&](wxDialog* d) { nextAfterBack.push_back(Label(d, ID_WIZNEXT)); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(script.Run([&] { return Export<WizardFn>(entry)(nullptr, package.c_str()); }), 1);
+    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{given, given}));
+  EXPECT_EQ(nextAfterBack, (std::vector<std::string>{"&Next >", "&Next >"}));
+}
+
+// Pictures and a sound file chosen together, as the main window gathers
+// them: on the DVD the sound's slide shows the sound picture while it
+// plays, so no picture of the disc is bare black.
+TEST_F(DiscWizardTest, ASoundFileOnADvdShowsTheSoundPictureWhileItPlays) {
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const std::string package = ChosenFilesPackage("chosen", 1, 2, false);
+  const fs::path disc = vmbtest::MakeScratchDir("images") / "sound.iso";
+  ImageFileAnswers answers(disc.parent_path(), {"sound.iso"});
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  DialogScript script;
+  script
+      .Do([](wxDialog* d) {
+        EXPECT_EQ(Label(d, kSlideCounts), "Taken from your selection: pictures 1, videos 0, sounds 1.");
+      })
+      .Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !messages.empty() || !Label(d, kDoneText).empty(); },
+                                         "the run's last word", std::chrono::milliseconds(180000)));
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>("WritdOridiVCD2")(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(240000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  ASSERT_TRUE(messages.empty()) << messages.front();
+  ASSERT_TRUE(fs::exists(disc));
+  const fs::path out = vmbtest::MakeScratchDir("sound-dvd");
+  ASSERT_EQ(std::system(("xorriso -osirrox on -indev '" + disc.string() + "' -extract /VIDEO_TS '" + out.string() +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  // Every picture of the title, small and grey; the brightest point of each.
+  const fs::path frames = out / "frames.gray";
+  EXPECT_EQ(Shell("ffmpeg -nostdin -v error -y -i '" + (out / "VTS_01_1.VOB").string() +
+                  "' -vf scale=90:72,format=gray -f rawvideo '" + frames.string() + "' 2>&1"),
+            "");
+  const std::string pixels = vmbtest::ReadFile(frames);
+  const size_t size = 90 * 72;
+  ASSERT_GE(pixels.size(), 2 * size);
+  for (size_t at = 0; at + size <= pixels.size(); at += size) {
+    const auto picture = std::string_view(pixels).substr(at, size);
+    const auto brightest = static_cast<unsigned char>(*std::max_element(
+        picture.begin(), picture.end(), [](char a, char b) { return (unsigned char)a < (unsigned char)b; }));
+    EXPECT_GT(brightest, 150) << "picture " << at / size << " of the DVD is black";
+  }
 }
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {

@@ -6,12 +6,14 @@
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "CWvcdSheet.h"
 #include "SlideLibrary.h"
 #include "VmbComm/FileDialogs.h"
 #include "VmbSlide/VmbSlide.h"
+#include "WizardIds.h"
 #include "WizardModule.h"
 #include "discplan/DiscplanIds.h"
 #include "pcdisc/DiscLayout.h"
@@ -176,6 +178,22 @@ bool CWvcdFinish::IsStillsShow(const std::string& package) {
   return true;
 }
 
+std::string CWvcdFinish::SlideCountText() const {
+  CSliderArray slides;
+  CSliderData show;
+  CSSAudioSectionArray sections;
+  int counts[3] = {0, 0, 0};  // by kind: pictures, videos, sounds
+  if (vmbLoadSlideFile(m_package.c_str(), &slides, &show, &sections)) {
+    for (int i = 0; i < slides.fnGetSize(); ++i) {
+      const int kind = slides.fnGetAt(i)->m_nKind;
+      if (kind == SLIDE_KIND_PICTURE || kind == SLIDE_KIND_VIDEO || kind == SLIDE_KIND_AUDIO) ++counts[kind];
+    }
+  }
+  return FormatText(wvcd::Text(ids::kSlideCountsText),
+                    {std::to_string(counts[SLIDE_KIND_PICTURE]), std::to_string(counts[SLIDE_KIND_VIDEO]),
+                     std::to_string(counts[SLIDE_KIND_AUDIO])});
+}
+
 // The settings the run works with, from what the first page chose.
 void CWvcdFinish::PushSettings() {
   WvcdRunSettings& r = m_run->Settings();
@@ -253,6 +271,13 @@ BOOL CWvcdFinish::OnKillActive() {
   return TRUE;
 }
 
+// Back leaves the page without asking it to give up being active: the
+// first page's Next gets its own text back here too.
+LRESULT CWvcdFinish::OnWizardBack() {
+  SetNext(m_savedNext, true);
+  return 0;
+}
+
 LRESULT CWvcdFinish::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_WVCD_NOTIFY) {
     m_run->OnNotify(wParam, lParam);
@@ -293,7 +318,20 @@ std::string CWvcdFinish::EngineText(UINT id) {
   return BurnhubResources() ? platform::LoadResourceString(BurnhubResources(), id) : std::string();
 }
 
-void CWvcdFinish::SetControlText(int control, const std::string& text) { SetDlgItemText(control, text.c_str()); }
+void CWvcdFinish::SetControlText(int control, const std::string& text) {
+  SetDlgItemText(control, text.c_str());
+  if (control != ctl::kDoneText) return;
+  // The run's last word is sentences with a path: wrapped to the page, which
+  // grows to show them whole.
+  wxWindow* page = GetPageWindow();
+  auto* done = page ? dynamic_cast<wxStaticText*>(page->FindWindow(ctl::kDoneText)) : nullptr;
+  if (!done) return;
+  done->Wrap(std::max(page->GetClientSize().x - 24, 200));
+  if (CPropertySheet* sheet = GetSheet()) {
+    sheet->Layout();
+    sheet->Fit();
+  }
+}
 
 std::string CWvcdFinish::GetControlText(int control) { return GetDlgItemText(control); }
 

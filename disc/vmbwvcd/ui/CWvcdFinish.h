@@ -59,6 +59,7 @@ class CWvcdFinish : public CPropertyPage,
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
+  LRESULT OnWizardBack() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   HRESULT AddExtraFiles(kdvdrec::IKdvdFileFolder* root, LONG unused1, LONG unused2) override;
@@ -66,6 +67,9 @@ class CWvcdFinish : public CPropertyPage,
   // The stills test of a package: it loads, its show is not of the video
   // kind and none of its slides is a video clip.
   static bool IsStillsShow(const std::string& package);
+  // What the first page says the wizard was given: how many pictures,
+  // videos and sounds the package holds.
+  std::string SlideCountText() const;
 
  private:
   // IWvcdPage

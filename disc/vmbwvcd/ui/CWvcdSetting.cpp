@@ -39,6 +39,7 @@ BOOL CWvcdSetting::OnInitDialog() {
   });
   for (int radio : {kNtsc, kPal}) OnControl(radio, BN_CLICKED, [this] { m_finish.InvalidateSizeEstimate(); });
   OnControl(kBrowse, BN_CLICKED, [this] { OnBrowse(); });
+  SetDlgItemText(kSlideCounts, m_finish.SlideCountText().c_str());
   return TRUE;
 }
 

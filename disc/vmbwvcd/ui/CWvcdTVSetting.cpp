@@ -19,6 +19,7 @@ BOOL CWvcdTVSetting::OnInitDialog() {
   platform::LimitEditText(GetDlgItem(kVolume), kMaxVolumeLabel);
   SetDlgItemText(kVolume, m_finish.GetVolumeLabel().c_str());
   m_folder.SetTextQuiet(m_finish.GetTempFolder());
+  SetDlgItemText(kSlideCounts, m_finish.SlideCountText().c_str());
   OnControl(kBrowse, BN_CLICKED, [this] {
     std::string folder = m_folder.GetText();
     if (BrowseFolder(GetSheet() ? GetSheet()->GetSafeHwnd() : GetSafeHwnd(), folder)) m_folder.SetTextQuiet(folder);

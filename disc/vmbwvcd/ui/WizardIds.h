@@ -17,5 +17,8 @@ constexpr int kDiscKind = 1025;
 constexpr int kArchive = 1026;
 constexpr int kJoliet = 1027;
 constexpr int kAutorun = 1028;
+// How many pictures, videos and sounds the wizard was given, and its text.
+constexpr int kSlideCounts = 1036;
+constexpr UINT kSlideCountsText = 4066;  // (pictures, videos, sounds)
 
 }  // namespace wvcd::ids

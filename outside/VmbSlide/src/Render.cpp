@@ -327,6 +327,8 @@ void RunRender(RenderJob* job) {
     const bool moving = slide.kind == SLIDE_KIND_VIDEO && video.Open(slide.path);
     if (slide.kind == SLIDE_KIND_PICTURE)
       canvas.PaintPicture(slide.path, slide.rotation, current.get(), plan.background);
+    else if (slide.kind == SLIDE_KIND_AUDIO)
+      canvas.PaintSound(current.get(), plan.background);
     else if (!moving)
       SlideCanvas::Fill(current.get(), plan.background);
     for (int64_t f = 0; f < slide.frames && ok; ++f) {

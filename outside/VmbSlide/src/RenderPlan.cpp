@@ -116,7 +116,10 @@ bool MakeRenderPlan(const RenderParams& params, const KVIDEOSAVEINFO& save, cons
                                       : SlideSeconds(item, settings, mediaLength);
     s.frames = std::max<int64_t>(1, std::llround(seconds * fps));
     s.firstFrame = frame;
-    if (!plan.slides.empty()) s.fadeFrames = std::min({fadeWanted, s.frames / 2, plan.slides.back().frames / 2});
+    // A video slide starts on its own first frame, as the player shows it,
+    // not faded in from the slide before.
+    if (!plan.slides.empty() && s.kind != SLIDE_KIND_VIDEO)
+      s.fadeFrames = std::min({fadeWanted, s.frames / 2, plan.slides.back().frames / 2});
     frame += s.frames;
     plan.slides.push_back(std::move(s));
   }

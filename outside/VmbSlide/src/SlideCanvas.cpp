@@ -52,6 +52,29 @@ std::vector<uint8_t> Rotate(const uint8_t* src, int w, int h, int bpp, int rotat
   return out;
 }
 
+// The sound picture: 320 x 240 packed RGB, a note in the light colour on
+// the dark one, drawn once.
+constexpr int kSoundWidth = 320, kSoundHeight = 240;
+const std::vector<uint8_t>& SoundPicture() {
+  static const std::vector<uint8_t> picture = [] {
+    constexpr uint8_t dark[3] = {24, 28, 40}, light[3] = {232, 232, 240};
+    std::vector<uint8_t> rgb(size_t(kSoundWidth) * kSoundHeight * 3);
+    for (int y = 0; y < kSoundHeight; ++y)
+      for (int x = 0; x < kSoundWidth; ++x) {
+        // The head (an ellipse), the stem on its right and the flag from
+        // the stem's top down to the right.
+        const double hx = (x - 141.0) / 30.0, hy = (y - 171.0) / 20.0;
+        const bool head = hx * hx + hy * hy <= 1.0;
+        const bool stem = x >= 164 && x <= 171 && y >= 62 && y <= 170;
+        const double flagTop = 62 + (x - 168) * 1.15;
+        const bool flag = x >= 168 && x <= 206 && y >= flagTop && y <= flagTop + 14;
+        std::memcpy(&rgb[(size_t(y) * kSoundWidth + size_t(x)) * 3], head || stem || flag ? light : dark, 3);
+      }
+    return rgb;
+  }();
+  return picture;
+}
+
 }  // namespace
 
 SlideCanvas::~SlideCanvas() { sws_freeContext(m_sws); }
@@ -154,20 +177,48 @@ bool SlideCanvas::PaintPicture(const std::string& path, int rotation, AVFrame* f
 
 bool SlideCanvas::PaintPictureRgb(const std::string& path, int rotation, uint8_t* rgb, int width, int height,
                                   int stride, uint32_t colour) {
-  const uint8_t fill[3] = {uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF)};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) std::memcpy(rgb + size_t(y) * size_t(stride) + size_t(x) * 3, fill, 3);
   Decoded picture;
-  if (!Decode(path, rotation, width, height, picture)) return false;
-  const Place at = PlaceIn(picture.width, picture.height, width, height, 1);
-  m_sws = sws_getCachedContext(m_sws, picture.width, picture.height, AVPixelFormat(picture.format), at.w, at.h,
-                               AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!m_sws) return false;
+  if (!Decode(path, rotation, width, height, picture)) {
+    FitRgb(nullptr, nullptr, AV_PIX_FMT_NONE, 0, 0, rgb, width, height, stride, colour);
+    return false;
+  }
   const uint8_t* const data[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
   const int lines[4] = {picture.width * picture.bytes, 0, 0, 0};
+  return FitRgb(data, lines, picture.format, picture.width, picture.height, rgb, width, height, stride, colour);
+}
+
+bool SlideCanvas::FitRgb(const uint8_t* const data[4], const int lines[4], int format, int width, int height,
+                         uint8_t* rgb, int frameWidth, int frameHeight, int stride, uint32_t colour) {
+  const uint8_t fill[3] = {uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF)};
+  for (int y = 0; y < frameHeight; ++y)
+    for (int x = 0; x < frameWidth; ++x) std::memcpy(rgb + size_t(y) * size_t(stride) + size_t(x) * 3, fill, 3);
+  if (width <= 0 || height <= 0) return false;
+  const Place at = PlaceIn(width, height, frameWidth, frameHeight, 1);
+  m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), at.w, at.h, AV_PIX_FMT_RGB24,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!m_sws) return false;
   uint8_t* const target[4] = {rgb + size_t(at.y) * size_t(stride) + size_t(at.x) * 3, nullptr, nullptr, nullptr};
   const int targetLines[4] = {stride, 0, 0, 0};
-  return sws_scale(m_sws, data, lines, 0, picture.height, target, targetLines) > 0;
+  return sws_scale(m_sws, data, lines, 0, height, target, targetLines) > 0;
+}
+
+bool SlideCanvas::PaintFrameRgb(const AVFrame* source, uint8_t* rgb, int width, int height, int stride,
+                                uint32_t colour) {
+  if (!source) return FitRgb(nullptr, nullptr, AV_PIX_FMT_NONE, 0, 0, rgb, width, height, stride, colour);
+  return FitRgb(source->data, source->linesize, source->format, source->width, source->height, rgb, width, height,
+                stride, colour);
+}
+
+void SlideCanvas::PaintSound(AVFrame* frame, uint32_t colour) {
+  const uint8_t* const data[4] = {SoundPicture().data(), nullptr, nullptr, nullptr};
+  const int lines[4] = {kSoundWidth * 3, 0, 0, 0};
+  Fit(data, lines, AV_PIX_FMT_RGB24, kSoundWidth, kSoundHeight, frame, colour);
+}
+
+void SlideCanvas::PaintSoundRgb(uint8_t* rgb, int width, int height, int stride, uint32_t colour) {
+  const uint8_t* const data[4] = {SoundPicture().data(), nullptr, nullptr, nullptr};
+  const int lines[4] = {kSoundWidth * 3, 0, 0, 0};
+  FitRgb(data, lines, AV_PIX_FMT_RGB24, kSoundWidth, kSoundHeight, rgb, width, height, stride, colour);
 }
 
 bool SlideCanvas::PaintFrame(const AVFrame* source, AVFrame* frame, uint32_t colour) {

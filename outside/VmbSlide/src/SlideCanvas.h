@@ -33,6 +33,12 @@ class SlideCanvas {
   // (`stride` bytes a row, top row first) over the colour.
   bool PaintPictureRgb(const std::string& path, int rotation, uint8_t* rgb, int width, int height, int stride,
                        uint32_t colour);
+  // The same for a decoded video frame (a video slide's first picture).
+  bool PaintFrameRgb(const AVFrame* source, uint8_t* rgb, int width, int height, int stride, uint32_t colour);
+  // The picture a sound slide shows while its sound plays (the program's
+  // sound picture: a light note on a dark ground), fitted as a picture.
+  void PaintSound(AVFrame* frame, uint32_t colour);
+  void PaintSoundRgb(uint8_t* rgb, int width, int height, int stride, uint32_t colour);
 
   // How wide a pixel of the target shows against its height (a TV frame's
   // pixels are not square), and the percent of each side kept free of the
@@ -57,6 +63,8 @@ class SlideCanvas {
   Place PlaceIn(int width, int height, int frameWidth, int frameHeight, int align) const;
   bool Fit(const uint8_t* const data[4], const int lines[4], int format, int width, int height, AVFrame* frame,
            uint32_t colour);
+  bool FitRgb(const uint8_t* const data[4], const int lines[4], int format, int width, int height, uint8_t* rgb,
+              int frameWidth, int frameHeight, int stride, uint32_t colour);
   SwsContext* m_sws = nullptr;
   double m_pixelAspect = 1.0;
   int m_margin = 0;

@@ -83,8 +83,12 @@ BOOL vmbSSDocGetSlide(HSSRENDER handle, int index, void* /*reserved1*/, void* /*
   SlideCanvas canvas;
   canvas.SetMargin(doc->margin);
   const uint32_t background = doc->settings.m_crBackground & 0xFFFFFF;
-  const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
-  canvas.PaintPictureRgb(path, item.m_nRotation & 3, pixels, doc->width, doc->height, doc->width * 3, background);
+  if (item.m_nKind == SLIDE_KIND_AUDIO) {
+    canvas.PaintSoundRgb(pixels, doc->width, doc->height, doc->width * 3, background);
+  } else {
+    const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
+    canvas.PaintPictureRgb(path, item.m_nRotation & 3, pixels, doc->width, doc->height, doc->width * 3, background);
+  }
   // The caption as the player shows it, inside the same margin.
   CaptionStyle style;
   style.margin = doc->margin;

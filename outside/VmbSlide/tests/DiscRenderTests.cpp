@@ -437,3 +437,67 @@ TEST(DiscRender, CaptionsGoIntoTheFramesWhenShown) {
   EXPECT_LE(d.bottom, 576 - 58 - 23 + 8);
   EXPECT_NEAR((d.left + d.right) / 2, 360, 12);
 }
+
+namespace {
+
+// The luma of one frame of a DVD render at `seconds`, decoded from the
+// stream's start.
+std::vector<uint8_t> DiscFrame(const fs::path& mpg, double seconds, const fs::path& out) {
+  EXPECT_EQ(Shell("ffmpeg -nostdin -v error -y -i '" + mpg.string() + "' -ss " + std::to_string(seconds) +
+                  " -frames:v 1 -f rawvideo -pix_fmt gray '" + out.string() + "' 2>&1"),
+            "");
+  std::ifstream in(out, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int Brightest(const std::vector<uint8_t>& pixels) {
+  return pixels.empty() ? -1 : *std::max_element(pixels.begin(), pixels.end());
+}
+
+}  // namespace
+
+// A show as the main window gathers it from a selection (black ground,
+// cross-fades): a picture, a sound file and a 2.7 s video clip. While the
+// sound plays the frames show the sound picture, never bare black, on the
+// disc as in a document of stills; the clip starts on its own first frame,
+// not on a fade from the slide before.
+TEST(DiscRender, SoundSlidesShowTheSoundPictureAndVideoSlidesStartOnTheirFirstFrame) {
+  if (Shell("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path folder = vmbtest::TempDir() / "disc-kinds";
+  fs::create_directories(folder);
+  const fs::path picture = folder / "quadrants.png", sound = folder / "song.wav", clip = folder / "clip.mp4";
+  vmbtest::WritePicture(picture, vmbtest::MakeQuadrants(400, 300), vmbtest::PictureFormat::Png);
+  DiscTone(sound, 2);
+  ASSERT_EQ(Shell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=yellow:size=320x240:rate=25 -t 2.7 "
+                  "-c:v libx264 -bf 2 -pix_fmt yuv420p '" + clip.string() + "' 2>&1"),
+            "");
+  CSliderArray slides;
+  slides.fnAdd(DiscSlide(picture.string(), SLIDE_KIND_PICTURE, 1));
+  slides.fnAdd(DiscSlide(sound.string(), SLIDE_KIND_AUDIO, -1));
+  slides.fnAdd(DiscSlide(clip.string(), SLIDE_KIND_VIDEO, -1));
+  CSliderData settings;
+  settings.fnGetDefault();  // a black ground, one-second cross-fades
+  CSSAudioSectionArray sections;
+  const fs::path package = folder / "show.kes";
+  ASSERT_TRUE(vmbSaveSlideFile(package.string().c_str(), &slides, &settings, &sections));
+
+  const std::vector<uint8_t> still = DocSlide(package, 1);
+  EXPECT_GT(Brightest(still), 200) << "the stills disc's sound slide is bare background";
+
+  HSSRENDER render = nullptr;
+  ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_DVD_PAL, 10, 0, 0, 13, 6, nullptr));
+  const fs::path mpg = folder / "show.mpg";
+  DiscWaiter waiter;
+  DSAIK32PCB block = waiter.Block();
+  ASSERT_TRUE(vmbSSRender(render, mpg.string().c_str(), package.string().c_str(), &block, nullptr));
+  ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+  vmbSSRenderEnd(render);
+  // The sound slide runs from 1 s to 3 s, the clip from 3 s.
+  const std::vector<uint8_t> during = DiscFrame(mpg, 2.5, folder / "sound.gray");
+  ASSERT_EQ(during.size(), 720u * 576u);
+  EXPECT_GT(Brightest(during), 200) << "the sound slide's frames are black";
+  const std::vector<uint8_t> first = DiscFrame(mpg, 3.02, folder / "clip.gray");
+  ASSERT_EQ(first.size(), 720u * 576u);
+  // Yellow is bright in luma; the middle of the frame shows the clip.
+  EXPECT_GT(int(first[288 * 720 + 360]), 180) << "the clip's first frame is faded or black";
+}

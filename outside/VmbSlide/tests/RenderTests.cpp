@@ -112,7 +112,14 @@ TEST(RenderPlan, ShowTimesFadesAndRates) {
   EXPECT_EQ(plan.rateNum, 24);
   EXPECT_EQ(plan.slides[1].fadeFrames, 24);  // half of the 2-second slide (48 frames)
   EXPECT_EQ(plan.slides[2].fadeFrames, 24);  // half of the slide before it
-  EXPECT_EQ(plan.slides[3].fadeFrames, 36);  // 1.5 s, the longest
+  EXPECT_EQ(plan.slides[3].fadeFrames, 0);   // a video starts on its first frame
+  CSliderArray pictures;
+  pictures.fnAdd(Slide("a.jpg"));
+  pictures.fnAdd(Slide("b.jpg"));
+  RenderPlan two;
+  ASSERT_TRUE(MakeRenderPlan(params, SaveInfo("MPG"), FormatOf(SaveInfo("MPG")), pictures, settings, nullptr,
+                             FakeLength, two, error));
+  EXPECT_EQ(two.slides[1].fadeFrames, 36);  // 1.5 s, the longest
   // No transition effect: cuts.
   settings.m_nTransition = 0;
   ASSERT_TRUE(MakeRenderPlan(params, SaveInfo("MP4"), FormatOf(SaveInfo("MP4")), slides, settings, nullptr, FakeLength,

@@ -193,6 +193,7 @@ void CWvcdRun::StartStop() {
     return;
   }
   m_page.SetControlText(ctl::kStepText, m_page.Text(txt::kStarting));
+  m_page.SetControlText(ctl::kDoneText, std::string());
   m_page.SetProgress(ctl::kOverallProgress, 5);
   m_page.SetWaitCursor(true);
   const bool started = Start();
@@ -268,6 +269,7 @@ bool CWvcdRun::Start() {
   }
   m_capacity = capacity;
   m_imageFolder = imageFile ? std::filesystem::path(image).parent_path().string() : std::string();
+  m_imageFile = imageFile ? image : std::string();
 
   const bool renderStale = s.stillsOnly ? m_work.Slides().IsStale() : m_work.Mpeg().IsStale();
   if (m_work.Image().IsStale() || (s.videoDisc && renderStale)) {
@@ -678,11 +680,32 @@ void CWvcdRun::OnNotify(WPARAM type, LPARAM value) {
   }
   if (type == kNotifyEnd) {
     if (value == 1) {
+      const bool burnt = code == kTaskBurn;
       m_tasks.Next();
+      if (burnt && m_tasks.CurrentCode() < 0) RunFinished();
     } else {
       m_tasks.Clear();
     }
   }
+}
+
+void CWvcdRun::RunFinished() {
+  const WvcdRunSettings& s = m_settings;
+  const bool cd = s.videoDisc && (s.discKind == kDiscVcd || s.discKind == kDiscSvcd);
+  std::string text;
+  if (m_imageFile.empty()) {
+    text = m_page.Text(!s.videoDisc ? txt::kDonePcDisc : cd ? txt::kDoneVcdDisc : txt::kDoneDvdDisc);
+  } else if (cd) {
+    // The image file drive writes the cue sheet beside the BIN, under its name.
+    const std::string cue = std::filesystem::path(m_imageFile).replace_extension(".cue").string();
+    text = m_page.Text(txt::kDoneVcdImage, {m_imageFile, cue});
+  } else {
+    text = m_page.Text(s.videoDisc ? txt::kDoneDvdImage : txt::kDonePcImage, {m_imageFile});
+  }
+  // The idle state asked for the next Start; the run is done.
+  m_page.SetControlText(ctl::kStatus, std::string());
+  m_page.SetProgress(ctl::kOverallProgress, 100);
+  m_page.SetControlText(ctl::kDoneText, text);
 }
 
 // -------------------------------------------------------------- devices

@@ -45,10 +45,11 @@ struct SlidePicture {
   std::vector<unsigned char> rgb;
 };
 
-// The slide's picture fitted into `size` on the background. Needs no
-// window: the next slide is made this way on a thread of its own while the
-// current one shows. A picture that is gone or unreadable leaves the
-// background.
+// The slide's picture fitted into `size` on the background: a picture
+// slide's picture, a video slide's first frame (shown until its clip plays
+// over it), a sound slide's sound picture. Needs no window: the next slide
+// is made this way on a thread of its own while the current one shows. A
+// file that is gone or unreadable leaves the background.
 SlidePicture MakePicture(int index, const CSliderItem& item, const CSliderData& settings, wxSize size) {
   SlidePicture out;
   out.index = index;
@@ -57,9 +58,17 @@ SlidePicture MakePicture(int index, const CSliderItem& item, const CSliderData& 
   out.rgb.resize(size_t(size.x) * size_t(size.y) * 3);
   vmbslide::SlideCanvas canvas;
   canvas.SetEnlarge(settings.m_bFitToScreen != 0);
-  const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
-  canvas.PaintPictureRgb(path, item.m_nRotation & 3, out.rgb.data(), size.x, size.y, size.x * 3,
-                         settings.m_crBackground & 0xFFFFFF);
+  const uint32_t background = settings.m_crBackground & 0xFFFFFF;
+  if (item.m_nKind == SLIDE_KIND_AUDIO) {
+    canvas.PaintSoundRgb(out.rgb.data(), size.x, size.y, size.x * 3, background);
+  } else if (item.m_nKind == SLIDE_KIND_VIDEO) {
+    vmbslide::VideoFrames video;
+    const AVFrame* first = video.Open(item.m_szPath) ? video.FrameAt(0) : nullptr;
+    canvas.PaintFrameRgb(first, out.rgb.data(), size.x, size.y, size.x * 3, background);
+  } else {
+    const std::string path = item.m_nKind == SLIDE_KIND_PICTURE ? item.m_szPath : "";
+    canvas.PaintPictureRgb(path, item.m_nRotation & 3, out.rgb.data(), size.x, size.y, size.x * 3, background);
+  }
   return out;
 }
 
@@ -236,7 +245,7 @@ class CSSPlayerFrame : public wxFrame {
       next = 0;
     }
     const int index = m_order[size_t(next)];
-    if (m_slides[size_t(index)].m_nKind != SLIDE_KIND_PICTURE) return;
+    if (m_slides[size_t(index)].m_nKind == SLIDE_KIND_BLANK) return;
     m_aheadIndex = index;
     m_aheadSize = GetClientSize();
     m_ahead = std::async(std::launch::async, MakePicture, index, m_slides[size_t(index)], m_settings, m_aheadSize);
@@ -247,7 +256,8 @@ class CSSPlayerFrame : public wxFrame {
     const CSliderItem& item = m_slides[size_t(index)];
     m_seconds = vmbslide::SlideSeconds(item, m_settings, vmbslide::MediaLengthSeconds);
     const int tenths = m_settings.m_nTransition != 0 ? std::max(m_settings.m_nTransitionSpeed, 0) : 0;
-    m_fadeMs = fade ? std::min(tenths * 100, int(m_seconds * 500)) : 0;
+    // A video slide starts on its first frame at once: its clip plays over it.
+    m_fadeMs = fade && item.m_nKind != SLIDE_KIND_VIDEO ? std::min(tenths * 100, int(m_seconds * 500)) : 0;
     m_previous = m_current;
     m_current = Picture(index, GetClientSize());
     m_clock.Start();
@@ -284,6 +294,9 @@ class CSSPlayerFrame : public wxFrame {
         if (m_clipIsVideo) {
           m_clip->SetSize(GetClientSize());
           m_clip->Show();
+          // The slide lasts as long as its clip from the clip's start: the
+          // time it took to load is not taken off its end.
+          m_clock.Start();
         }
         m_clip->SetVolume(m_clipIsVideo && !m_settings.m_bPlayVideoSound ? 0.0 : 1.0);
         m_clip->Play();

@@ -193,6 +193,8 @@ class CWvcdRun final : private IWvcdTaskRunner {
   // The message of a failed compile, burn or erase.
   std::string ErrorText(HRESULT result) const;
   void EndRunWithMessage(const std::string& text);
+  // The run made the disc: the page says where it is and what to do with it.
+  void RunFinished();
   void StartWorker(int kind, DWORD dataFlags);
   void WorkerMain(int kind, DWORD dataFlags);
   void JoinWorker();
@@ -225,6 +227,7 @@ class CWvcdRun final : private IWvcdTaskRunner {
   // file's folder) that the made image is held against before its burn.
   DWORD m_capacity = 0;
   std::string m_imageFolder;  // the image file's folder; empty for a disc
+  std::string m_imageFile;    // the image file written; empty for a disc
 
   // The compile worker: one at a time; what it uses is fixed before it
   // starts and read back only after its end report.

@@ -51,6 +51,8 @@ constexpr int kSecondText = 1018;
 constexpr int kSizeText = 1019;
 constexpr int kAppendable = 1034;
 constexpr int kReformat = 1035;
+// What the run made and what to do with it, once it has ended well.
+constexpr int kDoneText = 1037;
 }  // namespace ctl
 
 // Texts of the wizard's resource library that the run shows.
@@ -78,6 +80,15 @@ constexpr UINT kImageFolderTooSmall = 4043;  // (folder, needed megabytes, free 
 constexpr UINT kImageSaveTitle = 4044;       // the image file's save dialog
 constexpr UINT kIsoImageFilter = 4045;       // its filter pairs, "text|patterns"
 constexpr UINT kBinImageFilter = 4046;
+// The end of a run that made the disc: one text for each disc kind written
+// onto a disc, and one for each saved as an image file (its path; a Video
+// CD's BIN and cue sheet).
+constexpr UINT kDoneDvdDisc = 4060;
+constexpr UINT kDoneVcdDisc = 4061;
+constexpr UINT kDonePcDisc = 4062;
+constexpr UINT kDoneDvdImage = 4063;         // (image)
+constexpr UINT kDoneVcdImage = 4064;         // (BIN, cue sheet)
+constexpr UINT kDonePcImage = 4065;          // (image)
 constexpr UINT kWorkFolderFailed = 10018;  // (work folder)
 constexpr UINT kCompileNoResult = 34002;
 constexpr UINT kCompileFailed = 34003;
