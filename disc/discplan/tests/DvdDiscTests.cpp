@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,13 +91,14 @@ void ExpectFreeSpaceTitlesHidden(const std::string& path, int shows) {
     ASSERT_NE(vts, nullptr) << "title " << t + 1;
     const int pgcn = vts->vts_ptt_srpt->title[info.vts_ttn - 1].ptt[0].pgcn;
     const pgc_t* pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
-    ASSERT_NE(pgc, nullptr);
-    ASSERT_NE(pgc->command_tbl, nullptr) << "title " << t + 1;
-    ASSERT_GE(pgc->command_tbl->nr_of_pre, 1) << "title " << t + 1;
-    const vm_cmd_t& first = pgc->command_tbl->pre_cmds[0];
-    const std::vector<int> bytes(first.bytes, first.bytes + 8);
-    EXPECT_EQ(bytes, (std::vector<int>{0x30, 0x02, 0, 0, 0, 1, 0, 0})) << "title " << t + 1 << ": JumpTT 1";
+    // The chain record is packed: its table pointer is copied out.
+    pgc_command_tbl_t* table = nullptr;
+    if (pgc != nullptr)
+      std::memcpy(&table, reinterpret_cast<const char*>(pgc) + offsetof(pgc_t, command_tbl), sizeof table);
+    std::vector<int> first;  // its first pre-command
+    if (table != nullptr && table->nr_of_pre >= 1) first.assign(table->pre_cmds[0].bytes, table->pre_cmds[0].bytes + 8);
     ifoClose(vts);
+    EXPECT_EQ(first, (std::vector<int>{0x30, 0x02, 0, 0, 0, 1, 0, 0})) << "title " << t + 1 << ": JumpTT 1";
   }
   ifoClose(vmg);
   DVDClose(dvd);
