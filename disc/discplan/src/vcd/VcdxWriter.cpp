@@ -757,18 +757,32 @@ HRESULT VcdxWriter::WriteDisc(DWORD flags, const char* imagePath, const char* vo
     // The image program reads the names in its description as text of the
     // system's own code page, so it is given only plain ASCII ones: it runs
     // in the work folder, where a link of such a name stands for each file.
-    int links = 0;
+    std::vector<std::string> linked;  // the files behind the links, by number
     const SourceName source = [&](const std::string& path) {
-      const std::string name = "src-" + std::to_string(links++);
-      std::error_code linked;
-      fs::create_symlink(fs::absolute(path, linked), work / name, linked);
-      return linked ? path : name;
+      const std::string name = "src-" + std::to_string(linked.size());
+      std::error_code failed;
+      fs::create_symlink(fs::absolute(path, failed), work / name, failed);
+      if (failed) return path;
+      linked.push_back(path);
+      return name;
     };
     std::ofstream(work / "disc.xml") << Description(volumeLabel != nullptr ? volumeLabel : "", ".", source);
     fs::remove(image, error);
     hr = Run({"vcdxbuild", "--quiet", "--cue-file=" + fs::absolute(cue, error).string(),
               "--bin-file=" + fs::absolute(image, error).string(), "disc.xml"},
              work / "disc.err", progress, 40, work);
+    if (hr == E_FAIL) {
+      // Its reason names the files as the user knows them (the highest
+      // numbers first, so that "src-1" is not taken for part of "src-12").
+      std::string reason = platform::TakeErrorText();
+      for (size_t i = linked.size(); i-- > 0;) {
+        const std::string name = "src-" + std::to_string(i);
+        for (size_t at = reason.find(name); at != std::string::npos; at = reason.find(name, at + linked[i].size())) {
+          reason.replace(at, name.size(), linked[i]);
+        }
+      }
+      platform::SetErrorText(reason);
+    }
     // The program also reports some refusals by an image it did not write.
     if (SUCCEEDED(hr) && !fs::exists(image)) hr = E_FAIL;
   }
