@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,22 @@ void ExpectFreeSpaceTitlesHidden(const std::string& path, int shows) {
     const playback_type_t& type = vmg->tt_srpt->title[t].pb_ty;
     EXPECT_EQ(type.chapter_search_or_play, t < shows ? 0u : 1u) << "title " << t + 1;
     if (t >= shows) EXPECT_EQ(type.title_or_time_play, 1u) << "title " << t + 1;
+    if (t < shows) continue;
+    // Its one cell holds nothing to play: a player that reaches the title
+    // anyway leaves it at once, for the first show.
+    const title_info_t& info = vmg->tt_srpt->title[t];
+    ifo_handle_t* vts = ifoOpen(dvd, info.title_set_nr);
+    ASSERT_NE(vts, nullptr) << "title " << t + 1;
+    const int pgcn = vts->vts_ptt_srpt->title[info.vts_ttn - 1].ptt[0].pgcn;
+    const pgc_t* pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
+    // The chain record is packed: its table pointer is copied out.
+    pgc_command_tbl_t* table = nullptr;
+    if (pgc != nullptr)
+      std::memcpy(&table, reinterpret_cast<const char*>(pgc) + offsetof(pgc_t, command_tbl), sizeof table);
+    std::vector<int> first;  // its first pre-command
+    if (table != nullptr && table->nr_of_pre >= 1) first.assign(table->pre_cmds[0].bytes, table->pre_cmds[0].bytes + 8);
+    ifoClose(vts);
+    EXPECT_EQ(first, (std::vector<int>{0x30, 0x02, 0, 0, 0, 1, 0, 0})) << "title " << t + 1 << ": JumpTT 1";
   }
   ifoClose(vmg);
   DVDClose(dvd);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -704,6 +705,49 @@ TEST(VcdxWriterDescription, ClipsChainIntoPlayBackLists) {
   // A disc with nothing to play is refused.
   ASSERT_EQ(writer->Initialize(), S_OK);
   EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), E_INVALIDARG);
+  writer->Release();
+}
+
+// A photo copy under a name the image program refuses as it stands gets a
+// level 1 name, and when the program fails after all (here a copy that
+// went away), its own error line is the reason the writer's caller gets.
+TEST(VcdxWriterImage, LongNamesAreTakenAndAFailureGivesTheProgramsReason) {
+  const std::filesystem::path dir = vmbtest::MakeScratchDir("vcd-names");
+  const std::string clipPath = (dir / "clip.mpg").string();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=blue:s=352x240:d=1 -f lavfi -i sine=d=1 "
+                         "-target ntsc-vcd '" + clipPath + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  vmbtest::WriteFile(dir / "Pentax ist D.jpg", "photo");
+  vmbtest::WriteFile(dir / "gone.jpg", "photo");
+  auto* writer = new VcdxWriter(false);
+  writer->AddRef();
+  ASSERT_EQ(writer->Initialize(), S_OK);
+  VcdChapterRecord chapter[1] = {};
+  chapter[0].previous = {-1, 0, 0};
+  chapter[0].next = {0, 0, kVcdLinkEnd};
+  chapter[0].ret = {-1, 0, 0};
+  VcdClipRecord clip{};
+  clip.videoPath = clipPath.c_str();
+  clip.chapterCount = 1;
+  clip.chapters = chapter;
+  ASSERT_EQ(writer->AddClip(&clip), S_OK);
+  kdvdrec::IKdvdFileFolder* root = nullptr;
+  ASSERT_EQ(writer->GetRootFolder(&root), S_OK);
+  kdvdrec::IKdvdFileFolder* photos = nullptr;
+  ASSERT_GE(root->AddFolder("Photos", u"Photos", nullptr, nullptr, &photos), 0);
+  ASSERT_GE(photos->AddFileA((dir / "Pentax ist D.jpg").c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+  (void)platform::TakeErrorText();
+  const std::filesystem::path image = dir / "disc.bin";
+  EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), S_OK) << platform::TakeErrorText();
+  EXPECT_TRUE(std::filesystem::exists(image));
+
+  ASSERT_GE(photos->AddFileA((dir / "gone.jpg").c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+  std::filesystem::remove(dir / "gone.jpg");
+  EXPECT_EQ(writer->WriteDisc(0, image.c_str(), "L", nullptr), E_FAIL);
+  const std::string reason = platform::TakeErrorText();
+  EXPECT_EQ(reason.rfind("vcdxbuild: **ERROR: ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("gone.jpg"), std::string::npos) << reason;
   writer->Release();
 }
 

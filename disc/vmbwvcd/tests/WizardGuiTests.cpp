@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,27 +64,41 @@ void WriteTone(const fs::path& path, double seconds) {
   out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
 }
 
-// A slideshow of a few pictures, each `seconds` long (the show's interval
-// for 0), with music over all of them when `music` is set.
-std::string MakePackage(int slides, int seconds = 0, bool music = false) {
+// A slideshow of pictures under the given names, each `seconds` long (the
+// show's interval for 0), with music over all of them when `music` is set,
+// and a one-second video slide at the end under the name `clip` when given.
+std::string MakeNamedPackage(const std::vector<std::string>& names, int seconds = 0, bool music = false,
+                             const std::string& clip = {}) {
   const fs::path dir = vmbtest::MakeScratchDir("show");
   CSliderArray items;
-  for (int i = 0; i < slides; ++i) {
-    const fs::path picture = vmbtest::WritePicture(dir / ("slide" + std::to_string(i) + ".jpg"),
-                                                   vmbtest::MakeGradient(320, 240, 3, i), vmbtest::PictureFormat::Jpeg);
+  int index = 0;
+  for (const std::string& name : names) {
+    const fs::path picture = vmbtest::WritePicture(dir / name, vmbtest::MakeGradient(320, 240, 3, index++),
+                                                   vmbtest::PictureFormat::Jpeg);
     CSliderItem item;
     std::strncpy(item.m_szPath, picture.c_str(), sizeof item.m_szPath - 1);
     item.m_nKind = SLIDE_KIND_PICTURE;
     if (seconds > 0) item.m_nDuration = seconds;
     items.fnAdd(item);
   }
+  if (!clip.empty()) {
+    const fs::path video = dir / clip;
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i "
+                             "sine=d=1 -c:v mpeg4 -c:a aac '" + video.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    CSliderItem item;
+    std::strncpy(item.m_szPath, video.c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = SLIDE_KIND_VIDEO;
+    item.m_nDuration = 1;
+    items.fnAdd(item);
+  }
   CSliderData show;
   CSSAudioSectionArray sections;
   if (music) {
-    WriteTone(dir / "music.wav", slides * std::max(seconds, 1) + 2.0);
+    WriteTone(dir / "music.wav", double(names.size()) * std::max(seconds, 1) + 2.0);
     auto* section = new CSSAudioSection;
     section->AddMusic((dir / "music.wav").string());
-    for (int i = 0; i < slides; ++i) {
+    for (int i = 0; i < int(names.size()); ++i) {
       auto* d = new CBgSlideData;
       d->Init(i, 0);
       section->AddBgSlideData(d);
@@ -120,6 +136,13 @@ std::string ChosenFilesPackage(const std::string& hint, int pictures, double sou
   const std::string package = (dir / "show.kes").string();
   EXPECT_TRUE(vmbSaveSlideFile(package.c_str(), &items, &show, &sections));
   return package;
+}
+
+// A slideshow of a few pictures named slide0.jpg, slide1.jpg, ...
+std::string MakePackage(int slides, int seconds = 0, bool music = false) {
+  std::vector<std::string> names;
+  for (int i = 0; i < slides; ++i) names.push_back("slide" + std::to_string(i) + ".jpg");
+  return MakeNamedPackage(names, seconds, music);
 }
 
 std::string Shell(const std::string& command) {
@@ -753,6 +776,143 @@ TEST_F(DiscWizardTest, ASoundFileOnADvdShowsTheSoundPictureWhileItPlays) {
     EXPECT_GT(brightest, 150) << "picture " << at / size << " of the DVD is black";
   }
 }
+
+// Every kind of disc the wizards make, from photos named as cameras and
+// people name them, kept as image files: the disc reads without a warning
+// in the tools players and computers are measured by, its pictures have the
+// shape the disc declares (4:3), and the copies of the photos are listed
+// under their names (8.3 names on a Video CD without Joliet names).
+struct DiscKindCase {
+  const char* name;
+  const char* entry;  // the wizard's entry point
+  int media;          // Burn/Media: 0 DVD, 1 Video CD, 2 Super Video CD
+  int tvSystem;       // 0 NTSC, 1 PAL
+  bool motion;        // a video among the slides: the show is rendered as video
+  bool joliet;        // Joliet names asked for
+  const char* image;  // the file the disc is kept in
+  std::vector<std::string> listed;  // the photo copies' names on the disc
+};
+
+void PrintTo(const DiscKindCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kCameraNames = {"Pentax ist D.jpg", "\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl.jpg",
+                                               "IMG_0042.JPG"};
+
+class DiscKindTest : public DiscWizardTest, public ::testing::WithParamInterface<DiscKindCase> {};
+
+// The shape of the pictures of an MPEG file as ffprobe reads it, as a number.
+double DisplayAspect(const fs::path& file) {
+  const std::string text = Shell("ffprobe -v error -select_streams v:0 -show_entries stream=display_aspect_ratio "
+                                 "-of csv=p=0 '" + file.string() + "' 2>&1");
+  int w = 0, h = 0;
+  return std::sscanf(text.c_str(), "%d:%d", &w, &h) == 2 && h > 0 ? double(w) / h : 0.0;
+}
+
+TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
+  const DiscKindCase& c = GetParam();
+  const bool pc = std::strcmp(c.entry, "WritePCDisc") == 0;
+  if (pc) store_.WriteInt("Installer", "Media", 0, nullptr, TRUE);
+  store_.WriteInt("Burn", "Media", c.media);
+  store_.WriteInt("Burn", "TVSystem", c.tvSystem);
+  store_.WriteInt("Burn", "Joliet", c.joliet ? 1 : 0);
+  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
+  const fs::path kept = vmbtest::MakeScratchDir("images");
+  const fs::path disc = kept / c.image;
+  ImageFileAnswers answers(kept, {c.image});
+  std::vector<std::string> messages;
+  auto previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  });
+  const std::string package = MakeNamedPackage(kCameraNames, 1, false, c.motion ? "MVI 0043 F\xc3\xaate.mp4" : "");
+  bool ended = false;
+  DialogScript script;
+  script.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)  // Start
+      .Do([&](wxDialog* d) {
+        ended = vmbuitest::PumpUntil(
+            [&] {
+              return (!messages.empty() || fs::exists(disc)) && Label(d, ID_WIZNEXT) != "&Stop" &&
+                     d->FindWindow(IDCANCEL)->IsEnabled();
+            },
+            "the run's end", std::chrono::milliseconds(180000));
+        vmbuitest::SaveScreenshot(d, std::string("disc-kind-") + c.name + "-after-start");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return Export<WizardFn>(c.entry)(nullptr, package.c_str()); },
+                       std::chrono::milliseconds(240000)),
+            1);
+  platform::ui::SetMessageBoxSink(previous);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  ASSERT_TRUE(fs::exists(disc));
+
+  fs::path iso = disc;  // the disc's data as a computer reads it
+  if (c.media == 0 && !pc) {
+    // lsdvd without a warning of libdvdread's (only its notes on the machine
+    // are not about the disc), and the title set's aspect in the stream.
+    const std::string full = Shell("lsdvd -x '" + disc.string() + "' 2>&1");
+    std::istringstream text(full);
+    for (std::string line; std::getline(text, line);) {
+      if (line.find("libdvdread:") != std::string::npos &&
+          line.find("Encrypted DVD support unavailable") == std::string::npos &&
+          line.find("Couldn't find device name") == std::string::npos) {
+        ADD_FAILURE() << line;
+      }
+    }
+    const size_t at = full.find("Aspect ratio: ");
+    ASSERT_NE(at, std::string::npos) << full;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(full.c_str() + at, "Aspect ratio: %d/%d", &w, &h), 2) << full;
+    const fs::path out = vmbtest::MakeScratchDir("dvd-read");
+    ASSERT_EQ(std::system(("xorriso -osirrox on -indev '" + disc.string() + "' -extract /VIDEO_TS '" +
+                           out.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_NEAR(DisplayAspect(out / "VTS_01_1.VOB"), double(w) / h, 0.001) << "the IFO says " << w << "/" << h;
+  } else if (!pc) {
+    // vcd-info without a warning; every MPEG stream of the disc 4:3 (a
+    // Video CD's MPEG-1 gives the nearest of its sample shapes).
+    const std::string info = Shell("vcd-info --no-banner -c '" + fs::path(disc).replace_extension(".cue").string() +
+                                   "' 2>&1");
+    EXPECT_NE(info.find(c.media == 1 ? "VCD 2.0 detected" : "SVCD detected"), std::string::npos) << info;
+    EXPECT_EQ(info.find("WARN"), std::string::npos) << info;
+    const fs::path rip = vmbtest::MakeScratchDir("rip");
+    ASSERT_EQ(std::system(("cd '" + rip.string() + "' && vcdxrip -c '" +
+                           fs::path(disc).replace_extension(".cue").string() + "' >rip.txt 2>&1")
+                              .c_str()),
+              0)
+        << vmbtest::ReadFile(rip / "rip.txt");
+    int streams = 0;
+    for (const auto& e : fs::directory_iterator(rip)) {
+      if (e.path().extension() != ".mpg") continue;
+      ++streams;
+      EXPECT_NEAR(DisplayAspect(e.path()), 4.0 / 3.0, 0.02) << e.path();
+    }
+    EXPECT_GT(streams, 0) << vmbtest::ReadFile(rip / "rip.txt");
+    // The data sectors as a file system.
+    iso = kept / "cooked.iso";
+    std::ifstream raw(disc, std::ios::binary);
+    std::ofstream cooked(iso, std::ios::binary);
+    std::vector<char> sector(2352);
+    while (raw.read(sector.data(), 2352)) cooked.write(sector.data() + 24, 2048);
+  }
+  // The copies of the photos, by name.
+  const std::string files = Shell("xorriso -indev '" + iso.string() + "' -find / -type f 2>&1");
+  for (const std::string& name : c.listed) EXPECT_NE(files.find("/" + name + "'"), std::string::npos) << name << "\n" << files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, DiscKindTest,
+    ::testing::Values(
+        DiscKindCase{"DvdOfStills", "WritdOridiVCD2", 0, 0, false, true, "disc.iso", kCameraNames},
+        DiscKindCase{"DvdWithMotion", "WritdOridiVCD2", 0, 1, true, true, "disc.iso", kCameraNames},
+        DiscKindCase{"VideoCd", "WritdOridiVCD2", 1, 0, false, true, "disc.bin", kCameraNames},
+        DiscKindCase{"SuperVideoCd", "WritdOridiVCD2", 2, 1, false, false, "disc.bin",
+                     {"PENTAX_1.JPG", "ETEANO_1.JPG", "IMG_0042.JPG"}},
+        DiscKindCase{"PcDisc", "WritePCDisc", 0, 0, false, true, "disc.iso", kCameraNames}),
+    [](const ::testing::TestParamInfo<DiscKindCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DiscWizardTest, AnyKindButZeroIsTheVideoDiscWizardAndTheSmallExports) {
   const std::string package = MakePackage(1);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RegKey.h"
@@ -15,6 +16,7 @@ using platform::com_detail::ReadClassesDefault;
 namespace {
 
 thread_local int t_comInits = 0;
+thread_local std::string t_errorText;
 
 // Server modules loaded for classes, by path, each holding one LoadLibrary
 // reference until CoFreeUnusedLibraries finds it idle. The lock is held while
@@ -145,5 +147,13 @@ size_t LoadedServerCount() {
   std::lock_guard lock(t.mutex);
   return t.byPath.size();
 }
+
+}  // namespace platform
+
+namespace platform {
+
+void SetErrorText(std::string text) { t_errorText = std::move(text); }
+
+std::string TakeErrorText() { return std::exchange(t_errorText, std::string()); }
 
 }  // namespace platform

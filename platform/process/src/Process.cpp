@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -98,7 +99,7 @@ std::filesystem::path FindProgram(std::string_view name) {
 }
 
 HANDLE SpawnProcess(std::span<const std::string> argv, const std::filesystem::path& workingFolder,
-                    DWORD* processId) {
+                    DWORD* processId, const std::filesystem::path& errorFile) {
   if (argv.empty() || argv[0].empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -120,6 +121,13 @@ HANDLE SpawnProcess(std::span<const std::string> argv, const std::filesystem::pa
   SpawnSetup setup;
   // Only stdin, stdout and stderr pass to the child.
   ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  if (!errorFile.empty()) {
+    // Opened before the child changes its folder, so a relative name is ours.
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(errorFile, ec).string();
+    ::posix_spawn_file_actions_addopen(&setup.actions, 2, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+  }
   if (!workingFolder.empty()) {
     ::posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
   }

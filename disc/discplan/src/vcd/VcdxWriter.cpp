@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "kdvdrec/image/ImageNames.h"
 #include "kdvdrec/image/ImageTree.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
+#include "platform/TextCodec.h"
 
 namespace discplan {
 
@@ -78,12 +81,39 @@ double FrameRate(const std::string& path) {
   return 25;
 }
 
+// The last line a failed program wrote to its error file (its own reason),
+// at most 300 characters of it.
+std::string LastLine(const fs::path& errors) {
+  std::string text;
+  if (std::FILE* in = platform::OpenRegularFileStream(errors.c_str())) {
+    std::fseek(in, 0, SEEK_END);
+    const long size = std::ftell(in);
+    std::fseek(in, std::max(size - 4096, 0L), SEEK_SET);
+    text.resize(4096);
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    std::fclose(in);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const size_t start = text.find_last_of('\n');
+  text = start == std::string::npos ? text : text.substr(start + 1);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text.substr(0, 300);
+}
+
 // Runs a program to its end, asking `progress` at `percent` for a cancel
-// while it runs.
-HRESULT Run(const std::vector<std::string>& argv, burnhub::IKdvdProgress* progress, LONG percent) {
+// while it runs. What it writes to stderr goes to `errors`; when it fails,
+// its last line becomes the reason the caller is given (and is echoed to
+// our own stderr, where the program's output would have gone).
+HRESULT Run(const std::vector<std::string>& argv, const fs::path& errors, burnhub::IKdvdProgress* progress,
+            LONG percent, const fs::path& folder = {}) {
   DWORD pid = 0;
-  HANDLE process = platform::SpawnProcess(argv, {}, &pid);
-  if (process == nullptr) return E_FAIL;
+  HANDLE process = platform::SpawnProcess(argv, folder, &pid, errors);
+  if (process == nullptr) {
+    platform::SetErrorText(argv.front() + ": the program cannot be started");
+    return E_FAIL;
+  }
   while (WaitForSingleObject(process, 200) == WAIT_TIMEOUT) {
     LONG cancel = 0;
     if (progress != nullptr) (void)progress->Progress(percent, &cancel);
@@ -97,7 +127,12 @@ HRESULT Run(const std::vector<std::string>& argv, burnhub::IKdvdProgress* progre
   DWORD code = 1;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
-  return code == 0 ? S_OK : E_FAIL;
+  if (code == 0) return S_OK;
+  std::string reason = LastLine(errors);
+  std::fprintf(stderr, "%s: %s\n", argv.front().c_str(), reason.c_str());
+  if (reason.empty()) reason = "ended with code " + std::to_string(code);
+  platform::SetErrorText(argv.front() + ": " + reason);
+  return E_FAIL;
 }
 
 // Reports a percentage; a cancel ends the work.
@@ -113,6 +148,10 @@ struct PictureFormat {
   int height;
   const char* target;
 };
+
+// Every picture of a (Super) Video CD fills a 4:3 screen; the encoder is
+// told so, or it writes square samples and players stretch the picture.
+constexpr const char* kDisplayAspect = "4:3";
 
 PictureFormat FormatOf(bool svcd, bool pal) {
   if (svcd) return pal ? PictureFormat{480, 576, "pal-svcd"} : PictureFormat{480, 480, "ntsc-svcd"};
@@ -224,8 +263,8 @@ HRESULT CodeStill(const std::string& picture, const std::string& audio, const Pi
   if (!audio.empty()) argv.insert(argv.end(), {"-i", "file:" + audio, "-shortest"});
   argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height)});
   if (audio.empty()) argv.insert(argv.end(), {"-frames:v", "1", "-an"});
-  argv.insert(argv.end(), {"-target", format.target, "file:" + out.string()});
-  const HRESULT hr = Run(argv, progress, percent);
+  argv.insert(argv.end(), {"-target", format.target, "-aspect", kDisplayAspect, "file:" + out.string()});
+  const HRESULT hr = Run(argv, out.string() + ".err", progress, percent);
   if (FAILED(hr) || !audio.empty()) return hr;
   return MarkStill(out) ? S_OK : E_FAIL;
 }
@@ -402,16 +441,38 @@ class PbcBuilder {
   std::vector<std::string> nodes_;
 };
 
-void FolderXml(const kdvdrec::CImageFolder& folder, std::string& xml) {
+// The image program takes ISO 9660 level 1 names only, and keeps its own
+// folders at the root: every entry of the caller's tree gets a level 1 name
+// unique in its folder, made from its real name, which stays for the Joliet
+// side (matched by these names).
+void UseLevel1Names(kdvdrec::CImageFolder& folder, bool root) {
+  std::set<std::string> taken;
+  if (root) taken = {"CDDA", "CDI", "EXT", "KARAOKE", "MPEG2", "MPEGAV", "SEGMENT", "SVCD", "VCD"};
+  for (auto& entry : folder.Entries()) {
+    const bool isFolder = entry->IsFolder();
+    // An ISO name that is one already stays; others come from the real name.
+    std::string name = entry->isoName;
+    if (kdvdrec::IsoLevel1Name(name, isFolder, 0) != name || taken.count(name) != 0) {
+      const std::string real = entry->wideName.empty() ? entry->isoName : platform::Utf16ToUtf8(entry->wideName);
+      name = kdvdrec::IsoLevel1Name(real, isFolder, 0);
+      for (int tail = 1; taken.count(name) != 0; ++tail) name = kdvdrec::IsoLevel1Name(real, isFolder, tail);
+    }
+    taken.insert(name);
+    entry->isoName = name;
+    if (isFolder) UseLevel1Names(*entry->folder, false);
+  }
+}
+
+void FolderXml(const kdvdrec::CImageFolder& folder, const VcdxWriter::SourceName& source, std::string& xml) {
   for (const auto& entry : folder.Entries()) {
     if (!entry->IsFolder()) continue;
     xml += "<folder><name>" + Escape(entry->isoName) + "</name>";
-    FolderXml(*entry->folder, xml);
+    FolderXml(*entry->folder, source, xml);
     xml += "</folder>";
   }
   for (const auto& entry : folder.Entries()) {
     if (entry->IsFolder()) continue;
-    xml += "<file src=\"" + Escape(entry->FullSourcePath()) + "\"><name>" + Escape(entry->isoName) + "</name></file>";
+    xml += "<file src=\"" + Escape(source(entry->FullSourcePath())) + "\"><name>" + Escape(entry->isoName) + "</name></file>";
   }
 }
 
@@ -550,7 +611,9 @@ HRESULT VcdxWriter::GetRootFolder(kdvdrec::IKdvdFileFolder** root) {
   return S_OK;
 }
 
-std::string VcdxWriter::Description(const std::string& volumeLabel, const std::string& work) const {
+std::string VcdxWriter::Description(const std::string& volumeLabel, const std::string& work,
+                                    const SourceName& sourceName) const {
+  const SourceName source = sourceName ? sourceName : [](const std::string& path) { return path; };
   const std::string id = VolumeId(volumeLabel);
   std::string xml =
       "<?xml version=\"1.0\"?>\n"
@@ -563,7 +626,7 @@ std::string VcdxWriter::Description(const std::string& volumeLabel, const std::s
   xml += "<pvd><volume-id>" + id + "</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>\n";
   if (root_ && !root_->folder->Entries().empty()) {
     xml += "<filesystem>";
-    FolderXml(*root_->folder, xml);
+    FolderXml(*root_->folder, source, xml);
     xml += "</filesystem>\n";
   }
   if (segments_ > 0) {
@@ -581,7 +644,7 @@ std::string VcdxWriter::Description(const std::string& volumeLabel, const std::s
   for (size_t c = 0; c < clips_.size(); ++c) {
     const Clip& clip = clips_[c];
     const std::string seq = "seq-" + std::to_string(c + 1);
-    xml += "<sequence-item src=\"" + Escape(clip.video) + "\" id=\"" + seq + "\">";
+    xml += "<sequence-item src=\"" + Escape(source(clip.video)) + "\" id=\"" + seq + "\">";
     const double rate = FrameRate(clip.video);
     std::vector<int> ids;
     LONG last = 0;
@@ -655,8 +718,8 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
         "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-i", "file:" + listFile.string(), "-i",
         "file:" + show.audio, "-vf",
         "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height), "-target", format.target,
-        "-shortest", "file:" + segmentFile(show.firstSegment).string()};
-    if (FAILED(hr = Run(argv, progress, percent(show.firstSegment)))) return hr;
+        "-aspect", kDisplayAspect, "-shortest", "file:" + segmentFile(show.firstSegment).string()};
+    if (FAILED(hr = Run(argv, listFile.string() + ".err", progress, percent(show.firstSegment)))) return hr;
   }
   return S_OK;
 }
@@ -683,19 +746,43 @@ HRESULT VcdxWriter::WriteDisc(DWORD flags, const char* imagePath, const char* vo
     const fs::path video = work / "filler.mpg";
     hr = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
               "color=c=black:s=" + std::to_string(format.width) + "x" + std::to_string(format.height) + ":d=3",
-              "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "3", "-target", format.target,
-              "file:" + video.string()},
-             progress, 0);
+              "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "3", "-target", format.target, "-aspect",
+              kDisplayAspect, "file:" + video.string()},
+             work / "filler.err", progress, 0);
     if (SUCCEEDED(hr)) clips_.push_back(Clip{video.string(), {}, {}, {}, {}});
   }
   if (SUCCEEDED(hr)) hr = MakePictures(work.string(), progress);
   if (SUCCEEDED(hr)) {
-    const fs::path description = work / "disc.xml";
-    std::ofstream(description) << Description(volumeLabel != nullptr ? volumeLabel : "", work.string());
+    if (root_) UseLevel1Names(*root_->folder, true);
+    // The image program reads the names in its description as text of the
+    // system's own code page, so it is given only plain ASCII ones: it runs
+    // in the work folder, where a link of such a name stands for each file.
+    std::vector<std::string> linked;  // the files behind the links, by number
+    const SourceName source = [&](const std::string& path) {
+      const std::string name = "src-" + std::to_string(linked.size());
+      std::error_code failed;
+      fs::create_symlink(fs::absolute(path, failed), work / name, failed);
+      if (failed) return path;
+      linked.push_back(path);
+      return name;
+    };
+    std::ofstream(work / "disc.xml") << Description(volumeLabel != nullptr ? volumeLabel : "", ".", source);
     fs::remove(image, error);
-    hr = Run({"vcdxbuild", "--quiet", "--cue-file=" + cue.string(), "--bin-file=" + image.string(),
-              description.string()},
-             progress, 40);
+    hr = Run({"vcdxbuild", "--quiet", "--cue-file=" + fs::absolute(cue, error).string(),
+              "--bin-file=" + fs::absolute(image, error).string(), "disc.xml"},
+             work / "disc.err", progress, 40, work);
+    if (hr == E_FAIL) {
+      // Its reason names the files as the user knows them (the highest
+      // numbers first, so that "src-1" is not taken for part of "src-12").
+      std::string reason = platform::TakeErrorText();
+      for (size_t i = linked.size(); i-- > 0;) {
+        const std::string name = "src-" + std::to_string(i);
+        for (size_t at = reason.find(name); at != std::string::npos; at = reason.find(name, at + linked[i].size())) {
+          reason.replace(at, name.size(), linked[i]);
+        }
+      }
+      platform::SetErrorText(reason);
+    }
     // The program also reports some refusals by an image it did not write.
     if (SUCCEEDED(hr) && !fs::exists(image)) hr = E_FAIL;
   }

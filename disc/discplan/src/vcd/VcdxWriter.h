@@ -6,6 +6,7 @@
 // programs are run by argument vector, never through a shell.
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,13 @@ class VcdxWriter final : public IVcdEngineWriter {
   HRESULT Unused16() override { return E_NOTIMPL; }
   HRESULT GetRootFolder(kdvdrec::IKdvdFileFolder** root) override;
 
+  // The name a file is given to vcdxbuild by, from its path.
+  using SourceName = std::function<std::string(const std::string& path)>;
   // The description of the disc as vcdxbuild reads it, with the pictures'
-  // files named in `work` (made by WriteDisc).
-  std::string Description(const std::string& volumeLabel, const std::string& work) const;
+  // files named in `work` (made by WriteDisc) and the other files by
+  // `source` (none: by their paths).
+  std::string Description(const std::string& volumeLabel, const std::string& work,
+                          const SourceName& source = {}) const;
 
   struct Clip {
     std::string video;

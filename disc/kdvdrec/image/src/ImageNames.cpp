@@ -46,7 +46,70 @@ std::size_t WideDot(const std::u16string& s) {
   return dot == 0 ? std::u16string::npos : dot;
 }
 
+// The letter a Latin-1 letter with an accent is written with, 0 for none.
+char PlainLetter(char32_t c) {
+  // U+00C0 to U+00FF.
+  static constexpr char kLatin1[] =
+      "AAAAAAACEEEEIIII"  // C0-CF
+      "DNOOOOO\0OUUUUYTS"  // D0-DF: D7 is the multiplication sign
+      "AAAAAAACEEEEIIII"  // E0-EF
+      "DNOOOOO\0OUUUUYTY";  // F0-FF: F7 is the division sign
+  if (c >= 0xC0 && c <= 0xFF) return kLatin1[c - 0xC0];
+  return 0;
+}
+
+// The next character of UTF-8 text at `i` (advanced past it); a byte that
+// does not start a valid sequence is taken on its own.
+char32_t NextChar(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  char32_t c = b & (0x3F >> more);
+  if (more == 0 || i + static_cast<std::size_t>(more) > s.size()) return 0xFFFD;
+  for (int k = 0; k < more; ++k) {
+    const auto n = static_cast<unsigned char>(s[i]);
+    if (!IsContinuation(n)) return 0xFFFD;
+    c = c << 6 | (n & 0x3F);
+    ++i;
+  }
+  return c;
+}
+
+// The d-characters of a name part: upper case, accents folded, the rest dropped.
+std::string DCharacters(std::string_view part) {
+  std::string out;
+  for (std::size_t i = 0; i < part.size();) {
+    const char32_t c = NextChar(part, i);
+    if (c >= 'a' && c <= 'z') {
+      out += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+      out += static_cast<char>(c);
+    } else if (const char plain = PlainLetter(c); plain != 0) {
+      out += plain;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string IsoLevel1Name(std::string_view name, bool isFolder, int tail) {
+  const std::size_t dot = isFolder ? std::string_view::npos : name.rfind('.');
+  std::string base = DCharacters(name.substr(0, dot));
+  const std::string ext =
+      dot == std::string_view::npos ? std::string() : DCharacters(name.substr(dot + 1)).substr(0, 3);
+  // Where the name changes other than in case, the tail marks it as a made one.
+  std::string upper(name);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const bool fits = !base.empty() && base.size() <= 8 &&
+                    (upper == base || (!isFolder && upper == base + "." + ext));
+  if (tail > 0 || !fits) {
+    const std::string mark = "_" + std::to_string(std::max(tail, 1));
+    if (base.empty()) base = "_";
+    base = base.substr(0, 8 - std::min<std::size_t>(mark.size(), 7)) + mark;
+  }
+  return isFolder ? base : base + "." + ext;
+}
 
 std::string_view FileNamePart(std::string_view path) {
   const std::size_t slash = path.rfind('/');

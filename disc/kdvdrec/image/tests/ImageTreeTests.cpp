@@ -44,6 +44,31 @@ TEST(ImageNames, IsoRules) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseIsoName(c.name, c.folder), c.iso) << c.name;
 }
 
+// Names as cameras and people give them, in the 8.3 form of ISO 9660
+// level 1 that a Video CD's image program takes.
+TEST(ImageNames, Level1Names) {
+  const struct {
+    const char* name;
+    bool folder;
+    int tail;
+    const char* iso;
+  } cases[] = {
+      {"IMG_0042.JPG", false, 0, "IMG_0042.JPG"},
+      {"img_0042.jpg", false, 0, "IMG_0042.JPG"},  // case alone is no change
+      {"Pentax ist D.jpg", false, 0, "PENTAX_1.JPG"},
+      {"Pentax ist D.jpg", false, 2, "PENTAX_2.JPG"},
+      {"IMG_0042.JPG", false, 3, "IMG_00_3.JPG"},
+      {"\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl.jpeg", false, 0, "ETEANO_1.JPE"},
+      {"photo.2024.07.14.jpg", false, 0, "PHOTO2_1.JPG"},
+      {"README", false, 0, "README."},
+      {"\xe6\x9d\xb1\xe4\xba\xac.png", false, 0, "__1.PNG"},  // nothing left of the base
+      {"Photos", true, 0, "PHOTOS"},
+      {"Summer holidays", true, 0, "SUMMER_1"},
+      {"Summer holidays", true, 12, "SUMME_12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoLevel1Name(c.name, c.folder, c.tail), c.iso) << c.name << " " << c.tail;
+}
+
 TEST(ImageNames, WideRules) {
   const std::u16string sixtyFive = u"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij12345";
   const struct {

@@ -184,6 +184,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   es.resize(got);
   SequenceHeaderCopy sequence;
   if (HRESULT hr = ReadSequenceHeaderCopy(es, &sequence); FAILED(hr)) return hr;
+  SetSequenceAspect(std::span(sequence.bytes.data(), sequence.length), sequenceAspect);
   if (HRESULT hr = video.Rewind(); FAILED(hr)) return hr;
   es.clear();
   for (auto& slot : m_audio)
@@ -267,6 +268,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
       maxFrames = pal ? 30 : 36;
     }
 
+    SetSequenceAspect(es, sequenceAspect);
     PacketizedGop gop;
     if (HRESULT hr = PacketizeGop(es, vobuNumber, last, nextVobuPts, f, &gop); FAILED(hr)) return hr;
     es = std::move(rest);

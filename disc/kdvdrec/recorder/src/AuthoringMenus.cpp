@@ -28,6 +28,17 @@ std::vector<NavCommand> Commands(const KdvdCommandTable& table, std::uint32_t fi
   return out;
 }
 
+// JumpTT to the lowest disc title number of the recorded titles, or Exit.
+KdvdCommand FreeSpaceDefaultCommand(const std::vector<KdvdTitleMapEntry>& titles) {
+  KdvdCommand command{{0x30, 0x01, 0, 0, 0, 0, 0, 0}};
+  if (titles.empty()) return command;
+  std::int32_t first = titles.front().discNumber;
+  for (const KdvdTitleMapEntry& t : titles) first = std::min(first, t.discNumber);
+  command.bytes[1] = 0x02;
+  command.bytes[5] = static_cast<std::uint8_t>(std::clamp(first + 1, 1, 99));
+  return command;
+}
+
 NavCommands NavCommandsOf(const KdvdCommandTable& table) {
   NavCommands out;
   out.pre = Commands(table, 0, table.pre);
@@ -105,12 +116,15 @@ HRESULT KdvdAuthoringContext::UpdateMenus(DWORD flags, const char* volumeLabel, 
     if (cancel) return E_ABORT;
   }
 
-  // Titles that stand for free space run the free-area commands.
+  // Titles that stand for free space run the free-area commands. Their one
+  // cell holds nothing to play, so without commands of the client's they
+  // jump to the disc's first recorded title, or stop when there is none.
+  std::vector<KdvdCommand> freeArea = m_freeAreaCommands;
+  if (freeArea.empty()) freeArea.push_back(FreeSpaceDefaultCommand(m_data.titleMap));
   for (auto& set : m_data.titleSets) {
     for (auto& title : set.titles) {
       if (title->kind == kTitleFreeSpace) {
-        title->commands.Assign(static_cast<std::uint32_t>(m_freeAreaCommands.size()), 0, 0,
-                               m_freeAreaCommands.data());
+        title->commands.Assign(static_cast<std::uint32_t>(freeArea.size()), 0, 0, freeArea.data());
       }
     }
   }

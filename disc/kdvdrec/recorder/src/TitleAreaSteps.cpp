@@ -71,6 +71,8 @@ HRESULT WriteVideoTitle(KdvdTitleWriter& writer, int mapIndex, KdvdAuthTitle& ti
     CSuperMux mux;
     mux.pal = pal;
     mux.frameDuration = d;
+    // An MPEG-2 stream says the shape its title set declares (4:3 or 16:9).
+    if (title.attrs.video0 & 0x40) mux.sequenceAspect = (title.attrs.video0 & 0x0C) == 0x0C ? 3 : 2;
     mux.progress = progress;
     mux.progressBase = base;
     mux.progressSpan = span;

@@ -523,6 +523,7 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
       result = E_FAIL;
     } else {
       const LPCSTR label = m_workerLabel.c_str();
+      (void)platform::TakeErrorText();  // nothing left from an earlier call
       if (dvd) {
         result = dvd->Compile(m_workerContent, &m_callback, 0, label, folder.c_str(), image.c_str(), m_hook,
                               showOption, 0, nullptr);
@@ -535,6 +536,8 @@ void CWvcdRun::StartWorker(int kind, DWORD dataFlags) {
         if (result >= 0) result = ConvertVcdImage(image, [this] { return m_callback.IsAbort() != 0; });
       }
       m_lastCompileResult = result;
+      // The compiler's reason in words (an outside program's own line).
+      if (result < 0) m_workerReason = platform::TakeErrorText();
     }
     if (dvd) dvd->Release();
     if (data) data->Release();
@@ -566,10 +569,16 @@ void CWvcdRun::CompileNotify(WPARAM type, LPARAM value) {
         m_page.SetControlText(ctl::kStatus, std::string());
         m_busy = false;
       } else {
-        const std::string text = m_workerFailure.empty()
-                                     ? ErrorText(static_cast<HRESULT>(value))
-                                     : m_workerFailure;
+        std::string text = m_workerFailure;
+        if (text.empty()) {
+          const auto result = static_cast<HRESULT>(value);
+          text = ErrorText(result);
+          // A reason of the compiler's says more than "an unexpected error".
+          if (!m_workerReason.empty() && CompileErrorTextId(result) == txt::kCompileFailed)
+            text = m_page.Text(txt::kCompileNoResult) + "\n" + m_workerReason;
+        }
         m_workerFailure.clear();
+        m_workerReason.clear();
         m_page.MessageBox(text, MB_OK | MB_ICONSTOP);
         m_busy = false;
         SetControlState(WvcdControlState::kIdle, false);

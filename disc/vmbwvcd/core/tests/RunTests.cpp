@@ -338,6 +338,7 @@ struct CompileCall {
 struct Compilers {
   HRESULT createResult = S_OK;
   HRESULT result = S_OK;
+  std::string reason;  // the failure's reason in words, when it gives one
   std::vector<CompileCall> calls;
   FakePage* page = nullptr;
   VcdFixture vcd;  // when made, what a Video CD compile leaves
@@ -390,6 +391,7 @@ class FakeCompiler final : public IKLXDVDCompileCall, public IKLXVCDCompileCall,
     } else {
       vmbtest::WriteFile(image, std::string(g_compilers.sectors * 2048, 'i'));  // whole sectors, as a burn takes them
     }
+    if (!g_compilers.reason.empty()) platform::SetErrorText(g_compilers.reason);
     return g_compilers.result;
   }
   CLSID m_clsid;
@@ -639,17 +641,22 @@ TEST_F(WvcdRunTest, CompileFailuresEndTheRunWithTheirTextAndNeverLeaveItBusy) {
     const char* name;
     HRESULT createResult;
     HRESULT result;
+    std::string reason;
     std::string box;
   };
   const Case cases[] = {
-      {"no compiler", REGDB_E_CLASSNOTREG, S_OK, kNoDvdCompiler},
-      {"compile error", S_OK, MakeHresult(0x80041389u), "T35002"},
-      {"aborted", S_OK, E_ABORT, "T34005"},
+      {"no compiler", REGDB_E_CLASSNOTREG, S_OK, "", kNoDvdCompiler},
+      {"compile error", S_OK, MakeHresult(0x80041389u), "", "T35002"},
+      {"failure without a reason", S_OK, E_FAIL, "", "T34003"},
+      // An outside program's own line, not "an unexpected error".
+      {"failure with a reason", S_OK, E_FAIL, "vcdxbuild: **ERROR: no room", "T34002\nvcdxbuild: **ERROR: no room"},
+      {"aborted", S_OK, E_ABORT, "", "T34005"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_compilers.createResult = c.createResult;
     g_compilers.result = c.result;
+    g_compilers.reason = c.reason;
     page.boxes.clear();
     page.handled.clear();
     StartAndPump();

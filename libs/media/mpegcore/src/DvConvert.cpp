@@ -84,6 +84,11 @@ int ConvertDvToMpeg(const std::vector<Segment>& spans, const std::string& output
       init.width = src.video->width;
       init.height = src.video->height;
       init.frameRate = static_cast<int>(std::lround(av_q2d(rate) * 1000));
+      // The camera's picture shape (4:3 or 16:9) goes on with the pictures.
+      const AVRational sample = av_guess_sample_aspect_ratio(src.fmt, src.fmt->streams[src.videoIndex], nullptr);
+      if (sample.num > 0 && sample.den > 0)
+        av_reduce(&init.displayAspectNum, &init.displayAspectDen, std::int64_t{sample.num} * init.width,
+                  std::int64_t{sample.den} * init.height, 255);
       init.audio = src.audio != nullptr;
       init.sampleRate = src.audio ? src.audio->sample_rate : 48000;
       init.channels = 2;

@@ -45,6 +45,27 @@ AVRational FrameRateOf(int thousandths) {
   return r;
 }
 
+// The shape of a sample that makes the frame fill the screen it is shown
+// on, which the sequence header's aspect code carries: the caller's display
+// aspect, else 16:9 for a wide DVD and 4:3 for the other disc kinds (their
+// players go by the code; 1, square samples, would show a 720 x 480 frame
+// 3:2), else square samples.
+AVRational SampleAspect(const EncoderInit& init, int codecVideoType, bool wide) {
+  int num = init.displayAspectNum, den = init.displayAspectDen;
+  if (num <= 0 || den <= 0) {
+    num = 0, den = 1;
+    if (codecVideoType == 4 && wide) {
+      num = 16, den = 9;
+    } else if (codecVideoType == 1 || codecVideoType == 3 || codecVideoType == 4) {
+      num = 4, den = 3;
+    }
+  }
+  if (num <= 0 || init.width <= 0 || init.height <= 0) return {1, 1};
+  AVRational sample{1, 1};
+  av_reduce(&sample.num, &sample.den, std::int64_t{num} * init.height, std::int64_t{den} * init.width, 255);
+  return sample;
+}
+
 }  // namespace
 
 std::int64_t FrameTicks(std::int64_t frames, int frameRate) {
@@ -414,6 +435,7 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     c->width = init.width;
     c->height = init.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->sample_aspect_ratio = SampleAspect(init, type, o.I32(opt::kWideFlag) == 3);
     const AVRational rate = FrameRateOf(init.frameRate);
     c->framerate = rate;
     c->time_base = av_inv_q(rate);

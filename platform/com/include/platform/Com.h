@@ -14,6 +14,8 @@
 // or static data members: those become GNU unique symbols, and a module that
 // has one can never be unloaded again.
 
+#include <string>
+
 #include "platform/Guid.h"
 #include "platform/WinTypes.h"
 
@@ -122,5 +124,11 @@ HRESULT CoCreateInstanceByProgID(LPCSTR progId, LPUNKNOWN outer, REFIID riid, LP
 
 // Number of server modules that the component layer holds loaded.
 size_t LoadedServerCount();
+
+// The reason for a failure in words, as SetErrorInfo and GetErrorInfo carry
+// it: a component sets it on the calling thread before it returns the
+// failure; the caller takes it (which clears it) to show with its own text.
+void SetErrorText(std::string text);
+std::string TakeErrorText();
 
 }  // namespace platform

@@ -20,9 +20,12 @@ namespace platform {
 // Returns the process handle, or nullptr with the last error
 // (ERROR_FILE_NOT_FOUND for a missing program or folder,
 // ERROR_INVALID_PARAMETER for an empty vector or an argument holding a zero).
+// `errorFile`, when not empty, receives what the program writes to stderr
+// (created or emptied, readable by the user only) in place of our stderr.
 HANDLE SpawnProcess(std::span<const std::string> argv,
                     const std::filesystem::path& workingFolder = {},
-                    DWORD* processId = nullptr);
+                    DWORD* processId = nullptr,
+                    const std::filesystem::path& errorFile = {});
 
 // The program `name` as SpawnProcess would start it from $PATH: the first
 // executable regular file of that name in its folders; empty when there is

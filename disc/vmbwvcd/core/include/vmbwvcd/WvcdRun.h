@@ -235,6 +235,7 @@ class CWvcdRun final : private IWvcdTaskRunner {
   discplan::IKXContent* m_workerContent = nullptr;
   std::string m_workerLabel;
   std::string m_workerFailure;  // a fixed message when the object could not be made
+  std::string m_workerReason;   // the reason a failed compile gave in words
 };
 
 }  // namespace vmbwvcd

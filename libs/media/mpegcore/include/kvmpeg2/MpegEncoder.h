@@ -23,6 +23,9 @@ struct EncoderInit {
   int frameRate = 25000;  // thousandths
   int sampleRate = 48000;
   int channels = 2;
+  // The frame's shape on screen (e.g. 4 / 3); 0: that of the stream's kind
+  // (4:3 for the disc kinds, 16:9 for a wide DVD), else square samples.
+  int displayAspectNum = 0, displayAspectDen = 0;
   // Quantiser matrices in raster order, each used when set (else the
   // standard ones).
   std::optional<std::array<std::uint8_t, 64>> intraMatrix, nonIntraMatrix;

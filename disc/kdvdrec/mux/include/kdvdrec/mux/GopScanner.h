@@ -24,6 +24,11 @@ struct SequenceHeaderCopy {
 // their first 1,024 bytes.
 HRESULT ReadSequenceHeaderCopy(std::span<const std::uint8_t> head, SequenceHeaderCopy* out);
 
+// Writes `aspect` (aspect_ratio_information, 1-15) into every whole sequence
+// header of `es`, so that the stream says the picture shape its disc
+// declares; players that go by the stream would otherwise show another.
+void SetSequenceAspect(std::span<std::uint8_t> es, int aspect);
+
 struct GopBoundary {
   std::size_t offset = 0;           // where the next GOP starts
   int pictures = 0;                 // pictures before it

@@ -75,6 +75,8 @@ public:
   int startTime = 5000;
   int scrFloorOffset = 0;
   int videoLead = 17532;
+  // MuxVideo: the aspect code every sequence header gets (0: as coded).
+  int sequenceAspect = 0;
   IKdvdProgress* progress = nullptr;
   int progressBase = 0, progressSpan = 100;
 
