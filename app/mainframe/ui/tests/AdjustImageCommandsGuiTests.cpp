@@ -431,7 +431,7 @@ TEST_F(AdjustImageSavesTest, APhotoSavedThroughALinkChangesTheFileItNames) {
     fs::create_symlink("../real/p.jpg", top / "Photos" / "link.jpg");
     RunOnChosen(top / "Photos", {"link.jpg"}, c.command, c.answers);
     EXPECT_TRUE(fs::is_symlink(top / "Photos" / "link.jpg"));
-    EXPECT_NE(vmbtest::ReadFile(real), original) << "the photo the link names was not changed";
+    EXPECT_TRUE(vmbtest::ReadFile(real) != original) << "the photo the link names was not changed";
     HBUF32 saved = ReadPicture(real);
     int w = 0, h = 0;
     EXPECT_TRUE(saved && buf32GetWHU(saved, &w, &h, nullptr));
@@ -485,7 +485,7 @@ TEST_F(AdjustImageSavesTest, APhotoTheReplayedAdjustmentsLeaveAsItWasIsNotWritte
   if (large) buf32Free(large);
   EXPECT_EQ(w, 200) << "the large photo was cropped";
   EXPECT_EQ(h, 150);
-  EXPECT_EQ(vmbtest::ReadFile(folder / "small.jpg"), small) << "the small photo was written again";
+  EXPECT_TRUE(vmbtest::ReadFile(folder / "small.jpg") == small) << "the small photo was written again";
   EXPECT_EQ(fs::last_write_time(folder / "small.jpg"), smallTime);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
