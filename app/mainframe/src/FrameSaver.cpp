@@ -41,9 +41,11 @@ int SaveOneFrame(const std::string& sourcePath, int number, HGLOBAL fileData, co
     if (result.hPalette) pal32Delete(result.hPalette);
     return Fail(sourcePath, kErrorRead);
   }
-  const int written = kfFileWriteBuffer(outputPath.c_str(), static_cast<int>(info->dwFormatId), buffer,
-                                        result.hPalette, result.dwImageType, info->image.nXResolution,
-                                        info->image.nYResolution, nullptr, nullptr);
+  KFJPEGOPTIONS jpeg{};
+  kfFileGetJpegOptionsFor(sourcePath.c_str(), &jpeg);
+  const int written = kfFileWriteBufferJpeg(outputPath.c_str(), static_cast<int>(info->dwFormatId), buffer,
+                                            result.hPalette, result.dwImageType, info->image.nXResolution,
+                                            info->image.nYResolution, &jpeg, nullptr, nullptr);
   buf32Free(buffer);
   if (result.hPalette) pal32Delete(result.hPalette);
   return written == KF_OK ? 1 : Fail(outputPath, kErrorWrite);

@@ -354,11 +354,14 @@ CEngine::Next CEngine::Convert(size_t i) {
     const std::string exifSegment = !m_options.stripExif && sourceFormat == KF_FORMAT_JPG && outputFormat == KF_FORMAT_JPG
                                         ? ReadExifSegment(source)
                                         : std::string();
+    // A JPEG photo keeps its own quality where the user has set none.
+    KFJPEGOPTIONS jpeg{};
+    kfFileGetJpegOptionsFor(source.c_str(), &jpeg);
     const int written =
         run.alpha ? gfnWriteBufferToFile1(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
                                           m_resolution, nullptr, BatchWriteProgress, &progress, 1, run.alpha, 0)
-                  : gfnWriteBufferToFile(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
-                                         m_resolution, nullptr, BatchWriteProgress, &progress);
+                  : kfFileWriteBufferJpeg(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
+                                          m_resolution, &jpeg, BatchWriteProgress, &progress);
     if (written == -2) return Stop(kBatchCancelled);
     if (written == 0 || written == -1) {
       m_host.ReportLibraryError(kMsgCannotWriteOutput, output);

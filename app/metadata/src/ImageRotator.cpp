@@ -255,8 +255,11 @@ void CImageRotator::RotateByDecoding(const std::string& path, int mode, std::tim
 
   // The writer replaces the file in one step: a temporary file beside it,
   // flushed to disk, then renamed over it, keeping its permissions.
+  // A JPEG photo keeps its own quality where the user has set none.
+  KFJPEGOPTIONS jpeg{};
+  kfFileGetJpegOptionsFor(path.c_str(), &jpeg);
   const int written =
-      kfFileWriteBuffer(path.c_str(), format, run.result, run.palette, type, xres, yres, nullptr, nullptr);
+      kfFileWriteBufferJpeg(path.c_str(), format, run.result, run.palette, type, xres, yres, &jpeg, nullptr, nullptr);
   if (written == KF_ABORTED) return;
   if (written != KF_OK) {
     m_prompts.Message(kMsgCannotWrite, path, MB_OK);

@@ -21,6 +21,7 @@
 #include "metadata/FitAspectRect.h"
 #include "metadata/ImageBatchEngine.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
@@ -277,6 +278,28 @@ TEST(BatchEngine, ConvertsAndResizesARealPhoto) {
   std::string model;
   EXPECT_TRUE(exif.fnGetInfo_InputEquipmentModelName(model));
   EXPECT_NE(model.find("450D"), std::string::npos) << model;
+}
+
+// A JPEG made smaller keeps the photo's own quality while the user has set
+// none; the quality the user set in the JPEG options wins.
+TEST(BatchEngine, AJpegKeepsThePhotosQualityUnlessTheUserSetOne) {
+  const fs::path dir = vmbtest::MakeScratchDir("quality");
+  CopyPhoto(dir, "a.jpg");
+  ASSERT_EQ(kfFileGetJpegQuality(kPhoto.c_str()), 85);
+  for (const char* set : {"", "60"}) {
+    if (*set) WritePrivateProfileString("KF_IJPG", "Quality", set, "kavlo32.ini");
+    const fs::path out = dir / (std::string("out") + set);
+    fs::create_directories(out);
+    TestHost host;
+    BATCHOPTIONS o = OptionsFor(dir, {"a.jpg"});
+    o.destFolder = out.string();
+    o.format = KF_FORMAT_JPG;
+    o.resize = TRUE;
+    o.sizeValue = 50;
+    ASSERT_EQ(ImageBatchEngine(host, o, FALSE), kBatchDone) << set;
+    EXPECT_EQ(kfFileGetJpegQuality((out / "a.jpg").c_str()), *set ? 60 : 85) << set;
+  }
+  WritePrivateProfileString("KF_IJPG", "Quality", nullptr, "kavlo32.ini");
 }
 
 TEST(BatchEngine, StrippingExifAndResolution) {

@@ -2,6 +2,8 @@
 
 #include "FileSink.h"
 
+#include "JpegQuality.h"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -48,6 +50,17 @@ JpegOptions ReadJpegOptions() {
   const int sample = static_cast<int>(GetPrivateProfileInt("KF_IJPG", "Sample", 2, kIni));
   o.sample = sample >= 0 && sample <= 2 ? sample : 2;
   o.jfif = GetPrivateProfileInt("KF_IJPG", "JFIF", 1, kIni) != 0;
+  return o;
+}
+
+JpegOptions ReadJpegOptionsFor(const char* source) {
+  JpegOptions o = ReadJpegOptions();
+  char kIni[MAX_PATH] = "kavlo32.ini";
+  k32GetKavloIniFileName(kIni, static_cast<int>(sizeof kIni));
+  char quality[16] = {};
+  GetPrivateProfileString("KF_IJPG", "Quality", "", quality, sizeof quality, kIni);
+  if (quality[0] == '\0')
+    if (const int own = JpegFileQuality(source)) o.quality = own;
   return o;
 }
 

@@ -31,6 +31,9 @@ struct JpegOptions {
   bool jfif = true;
 };
 JpegOptions ReadJpegOptions();
+// The options for saving again a picture read from `source`: where the ini
+// file holds no quality, a JPEG source's own instead of the default.
+JpegOptions ReadJpegOptionsFor(const char* source);
 // A caller's options, each brought into its range.
 JpegOptions JpegOptionsOf(const KFJPEGOPTIONS& options);
 void ReadJpegOptionsInto(KFJPEGOPTIONS* out);

@@ -21,6 +21,7 @@
 #include "ExifThumbnail.h"
 #include "FileSink.h"
 #include "JpegArrayMemory.h"
+#include "JpegQuality.h"
 #include "JpegScanFilter.h"
 #include "k32Base/k32Image.h"
 #include "platform/LastError.h"
@@ -492,6 +493,29 @@ bool JpegMemorySize(std::span<const uint8_t> bytes, int& width, int& height) {
     return true;
   } catch (const JpegError&) {
     return platform::FailWith(ERROR_INVALID_DATA);
+  }
+}
+
+int JpegFileQuality(const char* path) {
+  if (!path) return 0;
+  FilePtr f(platform::OpenRegularFileStream(path));
+  if (!f) return 0;
+  try {
+    FileSource source(f.get());
+    Decompressor d;
+    source.Attach(d.get());
+    jpeg_read_header(d.get(), TRUE);
+    // The tables of the first component (luminance) and, in a colour
+    // picture, of the second (chrominance).
+    auto table = [&d](int component) -> std::span<const uint16_t> {
+      if (component >= d->num_components) return {};
+      const int slot = d->comp_info[component].quant_tbl_no;
+      if (slot < 0 || slot >= NUM_QUANT_TBLS || !d->quant_tbl_ptrs[slot]) return {};
+      return {d->quant_tbl_ptrs[slot]->quantval, DCTSIZE2};
+    };
+    return EstimateJpegQuality(table(0), d->num_components >= 3 ? table(1) : std::span<const uint16_t>{});
+  } catch (const JpegError&) {
+    return 0;
   }
 }
 

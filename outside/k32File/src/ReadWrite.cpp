@@ -5,6 +5,7 @@
 
 #include "Codec.h"
 #include "FileSink.h"
+#include "JpegQuality.h"
 #include "k32Base/k32Palette.h"
 #include "platform/LastError.h"
 
@@ -69,6 +70,14 @@ BOOL kfFileFormatStoresThumbnail(int formatId) {
 void kfFileGetJpegOptions(KFJPEGOPTIONS* out) {
   if (out) k32file::ReadJpegOptionsInto(out);
 }
+
+void kfFileGetJpegOptionsFor(const char* source, KFJPEGOPTIONS* out) {
+  if (!out) return;
+  const k32file::JpegOptions o = k32file::ReadJpegOptionsFor(source);
+  *out = KFJPEGOPTIONS{o.quality, o.sample, o.jfif ? 1 : 0};
+}
+
+int kfFileGetJpegQuality(const char* path) { return k32file::JpegFileQuality(path); }
 
 int kfFileWriteBufferJpeg(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                           DWORD imageType, LONG xResolution, LONG yResolution,

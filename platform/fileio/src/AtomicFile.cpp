@@ -109,9 +109,73 @@ bool GiveTargetMode(const fs::path& file, const fs::path& target, std::error_cod
       [&file](mode_t mode) { return ::chmod(file.c_str(), mode); });
 }
 
+bool ResolveReplacedFile(const fs::path& path, fs::path& out, std::error_code& ec) {
+  ec.clear();
+  // The kernel's own limit on the links of one path.
+  constexpr int kMostLinks = 40;
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      // A name with nothing there yet is a new file; a link to nothing, or
+      // one that cannot be followed, is an error.
+      if (links == 0) break;
+      ec.assign(errno, std::generic_category());
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMostLinks) {
+      ec.assign(ELOOP, std::generic_category());
+      return false;
+    }
+    std::string text(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) >= text.size()) {
+      ec.assign(n < 0 ? errno : ENAMETOOLONG, std::generic_category());
+      return false;
+    }
+    text.resize(static_cast<size_t>(n));
+    const fs::path next(text);
+    at = next.is_absolute() || !at.has_parent_path() ? next : at.parent_path() / next;
+  }
+  out = std::move(at);
+  return true;
+}
+
+namespace {
+
+// Moves the finished file `from` over `target` on another file system: a
+// copy beside the target takes its place whole, then `from` goes.
+bool CopyAcross(const fs::path& from, const fs::path& target, std::error_code& ec) {
+  const int in = OpenRegularFile(from, ec);
+  if (in < 0) return false;
+  AtomicFileWriter out;
+  bool ok = out.Open(target, ec);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ec.assign(errno, std::generic_category());
+      ok = false;
+    }
+    if (n <= 0) break;
+    ok = out.Write(buffer, static_cast<size_t>(n));
+  }
+  ::close(in);
+  if (ok) ok = out.Commit(ec);
+  if (ok) ::unlink(from.c_str());
+  return ok;
+}
+
+}  // namespace
+
 bool RenameKeepingMode(const fs::path& from, const fs::path& target, std::error_code& ec) {
-  if (!GiveTargetMode(from, target, ec)) return false;
-  if (::rename(from.c_str(), target.c_str()) != 0) {
+  fs::path real;
+  if (!ResolveReplacedFile(target, real, ec)) return false;
+  if (!GiveTargetMode(from, real, ec)) return false;
+  if (::rename(from.c_str(), real.c_str()) != 0) {
+    if (errno == EXDEV) return CopyAcross(from, real, ec);
     ec.assign(errno, std::generic_category());
     return false;
   }
@@ -125,13 +189,15 @@ AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
   Abandon();
   ec.clear();
-  target_ = target;
+  fs::path real;
+  if (!ResolveReplacedFile(target, real, ec)) return false;
+  target_ = std::move(real);
   failed_ = false;
   savedErrno_ = 0;
   written_ = 0;
   // A hidden name beside the target, so the rename stays in one file system.
   std::string temp;
-  const int fd = CreateTemporaryBeside(target.string(), temp);
+  const int fd = CreateTemporaryBeside(target_.string(), temp);
   if (fd < 0) {
     ec.assign(errno, std::generic_category());
     return false;

@@ -167,6 +167,114 @@ TEST(AtomicFile, NoReplaceLeavesAFileThatAppearedMeanwhile) {
   }
 }
 
+// A file replaced through a symbolic link is the file the link names: the
+// link stays a link (whether it is absolute, relative or one of a chain into
+// another folder), the named file takes the new content and keeps its mode,
+// and the temporary file was made beside it, not beside the link. A link
+// that leads nowhere or round in a circle is refused and left as it was.
+TEST(AtomicFile, AFileReplacedThroughALinkIsTheFileTheLinkNames) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  fs::create_directories(dir / "real" / "deeper");
+  fs::create_directories(dir / "links");
+  const fs::path real = dir / "real" / "deeper" / "p.jpg";
+  struct Way {
+    const char* name;
+    std::function<bool(const fs::path&, std::error_code&)> write;
+  };
+  const Way ways[] = {
+      {"atomic writer", [](const fs::path& t, std::error_code& ec) {
+         return platform::WriteFileAtomic(t, std::string_view("new picture"), ec);
+       }},
+      {"rename keeping mode", [&dir](const fs::path& t, std::error_code& ec) {
+         const fs::path from = dir / "links" / "finished";
+         vmbtest::WriteFile(from, "new picture");
+         const bool ok = platform::RenameKeepingMode(from, t, ec);
+         if (!ok) fs::remove(from);
+         return ok;
+       }},
+  };
+  struct Link {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // (link, what it holds), the first is written through
+  };
+  const Link links[] = {
+      {"absolute", {{dir / "links" / "a.jpg", real}}},
+      {"relative", {{dir / "real" / "r.jpg", "deeper/p.jpg"}}},
+      {"chain", {{dir / "links" / "c.jpg", "../real/c2.jpg"}, {dir / "real" / "c2.jpg", "deeper/p.jpg"}}},
+  };
+  for (const Way& way : ways)
+    for (const Link& link : links) {
+      vmbtest::WriteFile(real, "old");
+      ::chmod(real.c_str(), 0604);
+      for (const auto& [at, text] : link.links) {
+        fs::remove(at);
+        fs::create_symlink(text, at);
+      }
+      std::error_code ec;
+      ASSERT_TRUE(way.write(link.links.front().first, ec)) << way.name << " " << link.name << ": " << ec.message();
+      for (const auto& [at, text] : link.links) {
+        EXPECT_TRUE(fs::is_symlink(at)) << way.name << " " << link.name;
+        EXPECT_EQ(fs::read_symlink(at), text) << way.name << " " << link.name;
+      }
+      EXPECT_EQ(vmbtest::ReadFile(real), "new picture") << way.name << " " << link.name;
+      struct stat st {};
+      ASSERT_EQ(::stat(real.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0604u) << way.name << " " << link.name;
+      EXPECT_EQ(FilesIn(dir / "real" / "deeper"), 1u) << way.name << " " << link.name;
+    }
+
+  // Broken links: nothing is written, the links stay.
+  const fs::path dangling = dir / "links" / "gone.jpg";
+  fs::create_symlink(dir / "real" / "missing.jpg", dangling);
+  const fs::path loop = dir / "links" / "loop1.jpg";
+  fs::create_symlink("loop2.jpg", loop);
+  fs::create_symlink("loop1.jpg", dir / "links" / "loop2.jpg");
+  const std::pair<fs::path, std::errc> broken[] = {{dangling, std::errc::no_such_file_or_directory},
+                                                   {loop, std::errc::too_many_symbolic_link_levels}};
+  for (const Way& way : ways)
+    for (const auto& [at, want] : broken) {
+      std::error_code ec;
+      EXPECT_FALSE(way.write(at, ec)) << way.name << " " << at;
+      EXPECT_EQ(ec, std::make_error_code(want)) << way.name << " " << at;
+      EXPECT_TRUE(fs::is_symlink(at)) << way.name << " " << at;
+      EXPECT_FALSE(fs::exists(dir / "real" / "missing.jpg"));
+    }
+  EXPECT_EQ(FilesIn(dir / "links"), 5u) << "a temporary file was left behind";
+}
+
+// A finished file renamed over a link into another file system is copied
+// beside the file the link names and takes its place there.
+TEST(AtomicFile, ARenameOverALinkIntoAnotherFileSystemCopies) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  struct stat a {}, b {};
+  if (::stat("/dev/shm", &b) != 0 || ::stat(dir.c_str(), &a) != 0 || a.st_dev == b.st_dev ||
+      ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second writable file system (/dev/shm)";
+  const fs::path other = fs::path("/dev/shm") / ("vmbtest-link-" + std::to_string(::getpid()));
+  fs::create_directories(other);
+  const fs::path real = other / "p.jpg";
+  vmbtest::WriteFile(real, "old");
+  ::chmod(real.c_str(), 0640);
+  const fs::path link = dir / "p.jpg";
+  fs::create_symlink(real, link);
+  const fs::path from = dir / "finished";
+  vmbtest::WriteFile(from, "new picture");
+  std::error_code ec;
+  const bool ok = platform::RenameKeepingMode(from, link, ec);
+  const std::string content = vmbtest::ReadFile(real);
+  struct stat st {};
+  const int statted = ::stat(real.c_str(), &st);
+  const size_t leftOver = FilesIn(other);
+  fs::remove_all(other);
+  ASSERT_TRUE(ok) << ec.message();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(content, "new picture");
+  ASSERT_EQ(statted, 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(leftOver, 1u);
+}
+
 TEST(AtomicFile, ReadWholeFileRefusesOversizeAndMissing) {
   const fs::path f = vmbtest::MakeScratchDir() / "big";
   vmbtest::WriteFile(f, std::string(1000, 'a'));

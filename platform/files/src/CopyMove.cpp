@@ -252,6 +252,17 @@ using platform::files::FileInfo;
 
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
   if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+  // A copy over a symbolic link replaces the file the link names; the link
+  // stays.
+  std::string resolved;
+  if (!failIfExists) {
+    std::filesystem::path real;
+    std::error_code linkError;
+    if (!platform::ResolveReplacedFile(newFileName, real, linkError))
+      return FailForPath(linkError.value(), newFileName);
+    resolved = real.string();
+    newFileName = resolved.c_str();
+  }
   FileInfo src;
   if (int err = platform::files::StatPath(existingFileName, src)) {
     return FailForPath(err, existingFileName);

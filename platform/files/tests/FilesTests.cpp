@@ -528,6 +528,33 @@ TEST(CopyFile, AReplacedFileKeepsItsModeAndANewCopyTheSourcesLessTheUmask) {
   ::umask(savedMask);
 }
 
+// A copy over a symbolic link (a plug-in's result over the photo it
+// changed) replaces the file the link names and keeps its mode; the link
+// stays. A link to nothing is refused.
+TEST(CopyFile, ACopyOverALinkReplacesTheFileItNames) {
+  const fs::path dir = vmbtest::MakeScratchDir("copylink");
+  fs::create_directories(dir / "real");
+  const std::string real = (dir / "real" / "p.jpg").string();
+  WriteFile(real, "old");
+  ::chmod(real.c_str(), 0604);
+  const fs::path link = dir / "link.jpg";
+  fs::create_symlink("real/p.jpg", link);
+  const std::string src = (dir / "result").string();
+  WriteFile(src, "new content");
+  ASSERT_TRUE(CopyFileA(src.c_str(), link.c_str(), FALSE));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "new content");
+  EXPECT_EQ(ModeOf(real), 0604u);
+  EXPECT_FALSE(CopyFileA(src.c_str(), link.c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+
+  const fs::path dangling = dir / "gone.jpg";
+  fs::create_symlink("real/missing.jpg", dangling);
+  EXPECT_FALSE(CopyFileA(src.c_str(), dangling.c_str(), FALSE));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_FALSE(fs::exists(dir / "real" / "missing.jpg"));
+}
+
 TEST(CopyAndMove, NamesOfTheLongestLengthCopyOverAFileAndMoveAcrossFileSystems) {
   // 255 bytes, the longest name Linux takes, ending inside several-byte
   // characters; temporary names beside it must still fit.

@@ -84,7 +84,7 @@ int WriteResult(WriteJob& job) {
   int result;
   if (job.formatId == KF_FORMAT_JPG) {
     KFJPEGOPTIONS options{};
-    kfFileGetJpegOptions(&options);
+    kfFileGetJpegOptionsFor(job.source.empty() ? nullptr : job.source.c_str(), &options);
     options.bJfif = 0;
     result = kfFileWriteBufferJpeg(job.temp.c_str(), job.formatId, job.picture, job.palette, job.imageType,
                                    job.xResolution, job.yResolution, &options, &Continue, &job);

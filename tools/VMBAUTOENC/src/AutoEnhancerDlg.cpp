@@ -447,6 +447,7 @@ void CAutoEnhancerDlg::Save() {
   m_exifSegment = m_formatId == KF_FORMAT_JPG ? metadata::ReadExifSegment(m_path) : std::string();
   m_job = WriteJob{};
   m_job.target = target;
+  m_job.source = m_path;
   m_job.formatId = m_formatId;
   m_job.picture = m_result;
   m_job.palette = m_resultPalette ? m_resultPalette : m_palette;

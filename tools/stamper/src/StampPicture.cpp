@@ -53,6 +53,7 @@ PictureError CStampPicture::Load(const std::string& path) {
   std::free(dib);
   if (!copied) return PictureError::kNotConverted;
   m_exif = metadata::ReadExifSegment(path);
+  m_quality = kfFileGetJpegQuality(path.c_str());
   return PictureError::kNone;
 }
 
@@ -72,7 +73,8 @@ PictureError CStampPicture::Save(const std::string& path) const {
     buffer.reset(raw);
     type = m_dataType;
   }
-  const KFJPEGOPTIONS jpeg{kStampJpegQuality, kStampJpegSample, 1};
+  // A JPEG photo keeps its own quality; others are written at the stamp's.
+  const KFJPEGOPTIONS jpeg{m_quality > 0 ? m_quality : kStampJpegQuality, kStampJpegSample, 1};
   // The writer replaces the target only by a whole file.
   if (kfFileWriteBufferJpeg(path.c_str(), m_formatId, buffer.get(), palette.handle, type, 0, 0, &jpeg, nullptr,
                             nullptr) != KF_OK)

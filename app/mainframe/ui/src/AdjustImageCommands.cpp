@@ -25,6 +25,7 @@
 #include "k32File/k32File.h"
 #include "kExifLib/Orientation.h"
 #include "kExifLib/kExifLib.h"
+#include "mainframe/AdjustRules.h"
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
@@ -76,10 +77,10 @@ struct CarriedExif {
 // half a picture where the old one was. The writer's result (above 0:
 // written).
 int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer, HPALETTE palette, DWORD type,
-                          LONG xResolution, LONG yResolution, const CarriedExif& exif) {
+                          LONG xResolution, LONG yResolution, const CarriedExif& exif, const KFJPEGOPTIONS& jpeg) {
   const std::string temp = platform::TemporaryPathBeside(target);
-  const int rc = gfnWriteBufferToFile(temp.c_str(), formatId, buffer, palette, type, xResolution, yResolution,
-                                      nullptr, nullptr, nullptr);
+  const int rc = kfFileWriteBufferJpeg(temp.c_str(), formatId, buffer, palette, type, xResolution, yResolution,
+                                       &jpeg, nullptr, nullptr);
   std::error_code ec;
   if (rc <= 0) {
     fs::remove(temp, ec);
@@ -98,6 +99,7 @@ int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer
 // What one file holds while it is worked on.
 struct FileWork {
   CarriedExif exif;
+  KFJPEGOPTIONS jpeg{};  // the writer's options, the source's quality where the user set none
   HGLOBAL fileData = nullptr;
   HPALETTE palette = nullptr;
   HBUF32 source = nullptr;
@@ -266,6 +268,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
     // Read before anything is written: the result may replace the photo.
     if (jpeg) work.exif.segment = metadata::ReadExifSegment(path);
+    kfFileGetJpegOptionsFor(path.c_str(), &work.jpeg);
     DWORD type = 0;
     work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
     if (!work.source) {
@@ -311,6 +314,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       ranToEnd = false;
       break;
     }
+    // A photo the adjustments left as it was is not written over itself.
+    const bool unchanged = adjustcmd::SamePicture(work.source, work.result);
     buf32Free(work.source);
     work.source = nullptr;
     bool refresh = true;
@@ -346,6 +351,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       }
     }
     std::error_code ec;
+    if (unchanged && dest.nMode != 2 && fs::equivalent(fs::path(sourcePath), fs::path(path), ec) && !ec) continue;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
       if (piccmd::ShowText(
@@ -389,14 +395,15 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     int written;
     if (formatId == -1) {
       written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution,
-                                      work.exif);
+                                      work.exif, work.jpeg);
     } else {
       written = 0;
       for (DWORD t = 2; t <= 1024; t *= 2) {
         if (!gfnCheckValidDataType(formatId, t)) continue;
         if (t == type || gfnConvertDataType(&work.result, &work.palette, type, t))
           written =
-              WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution, work.exif);
+              WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution, work.exif,
+                                    work.jpeg);
         break;
       }
     }

@@ -442,9 +442,10 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
     int rc = 0;
     if (!folder.empty() && GetTempFileName(folder.c_str(), "bkn", 0, temp)) {
       // Plug-in results are written without a JFIF segment; the other
-      // JPEG options are the user's.
+      // JPEG options are the user's (the source's own quality where the
+      // user has set none).
       KFJPEGOPTIONS jpeg{};
-      kfFileGetJpegOptions(&jpeg);
+      kfFileGetJpegOptionsFor(job.source.c_str(), &jpeg);
       jpeg.bJfif = 0;
       rc = kfFileWriteBufferJpeg(temp, k32FileGetFormatID(job.format.c_str(), 0), result, job.palette, job.dataType,
                                  0, 0, &jpeg, nullptr, nullptr);

@@ -523,9 +523,12 @@ void CViewerFileCommands::SaveAs() {
   // thumbnail are made to follow the written picture.
   const bool carryExif = format == KF_FORMAT_JPG && info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
   const std::string exif = carryExif ? metadata::ReadExifSegment(copy.Real()) : std::string();
-  const int written = gfnWriteBufferToFile(target.c_str(), format, picture.get(), palette.handle, type,
-                                           info->image.nXResolution, info->image.nYResolution, nullptr, nullptr,
-                                           nullptr);
+  // A JPEG photo keeps its own quality where the user has set none.
+  KFJPEGOPTIONS jpeg{};
+  kfFileGetJpegOptionsFor(copy.Real().c_str(), &jpeg);
+  const int written = kfFileWriteBufferJpeg(target.c_str(), format, picture.get(), palette.handle, type,
+                                            info->image.nXResolution, info->image.nYResolution, &jpeg, nullptr,
+                                            nullptr);
   if (written <= 0) {
     appcore::FormatMessageBox(Frame().WindowHandle(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
     return;

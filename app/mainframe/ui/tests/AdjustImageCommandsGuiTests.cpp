@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -298,6 +299,195 @@ TEST_F(AdjustImageCommandsTest, TheCommandTurnsEveryChosenPhotoAfterOneWindow) {
   EXPECT_EQ(files, 6);
   EXPECT_EQ(turned, 3);
   CloseFrame(f);
+}
+
+// The answers of the save paths below: the question whether to replace the
+// photo, the tool's window turning it a quarter, and the Gaussian blur
+// effect's settings.
+ModalAnswers::Answer ReplaceOrSaveAs(int answer) {
+  return {[](wxDialog* d) { return dynamic_cast<CPathMessageDlg*>(d) != nullptr; },
+          [answer](wxDialog* d) { d->EndModal(answer); }};
+}
+ModalAnswers::Answer TurnInTheToolsWindow() {
+  return {[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+          [](wxDialog* d) {
+            std::string why;
+            EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+            EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+            Click(d, 1002);
+            Click(d, wxID_OK);
+          }};
+}
+ModalAnswers::Answer BlurSettings() {
+  return {[](wxDialog* d) { return d->FindWindow(336) != nullptr; },
+          [](wxDialog* d) {
+            std::string why;
+            EXPECT_TRUE(DialogScript::SetControl(d, 336, "4", &why)) << why;
+            Click(d, IDOK);
+          }};
+}
+constexpr UINT kGaussianBlur = plugincmd::kCmdFirstEffect + 11;
+
+// The effect dialogs preview through the preview server.
+void RegisterPreviewServer() {
+  HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+  ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+  auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+  ASSERT_NE(reg, nullptr);
+  ASSERT_EQ(reg(), S_OK);
+  FreeLibrary(server);
+}
+
+fs::path CameraPhoto(const char* name) {
+  return fs::path(ADJUST_TEST_PHOTOS).parent_path() / "camera-metadata" / name;
+}
+
+// Saving again from the main window, on camera photos.
+class AdjustImageSavesTest : public AdjustImageCommandsTest {
+ protected:
+  // Runs `command` on the chosen files of `folder` in a new main window,
+  // answering its dialogs; any message box is a failure.
+  void RunOnChosen(const fs::path& folder, const std::vector<std::string>& chosen, UINT command,
+                   std::vector<ModalAnswers::Answer> answers) {
+    std::vector<std::string> messages;
+    auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+    CMainFrame* f = Make();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->BrowseFolder(folder.string()));
+    Select(f, chosen);
+    EXPECT_TRUE(Enabled(f, command));
+    {
+      ModalAnswers running(std::move(answers));
+      f->RouteCommand(command);
+      for (const ModalAnswers::Answer& a : running.Answers()) EXPECT_GE(a.times, 1);
+    }
+    platform::ui::SetMessageBoxSink(previousSink);
+    for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+    CloseFrame(f);
+  }
+};
+
+// Where the user has set no JPEG quality, a camera photo saved again keeps
+// the quality its camera gave it (as ImageMagick reads it), whether that is
+// high or low: through the tool's window and through an effect.
+TEST_F(AdjustImageSavesTest, APhotoSavedAgainKeepsItsCamerasQuality) {
+  char ini[MAX_PATH] = "kavlo32.ini";
+  k32GetKavloIniFileName(ini, static_cast<int>(sizeof ini));
+  WritePrivateProfileString("KF_IJPG", "Quality", nullptr, ini);
+  RegisterPreviewServer();
+  struct Case {
+    const char* photo;
+    int quality;
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+  };
+  const Case cases[] = {
+      {"HTCDesire.jpg", 93, adjustcmd::kCmdAdjustImage, {ReplaceOrSaveAs(IDOK), TurnInTheToolsWindow()}},
+      {"FujiFilmFinePixS1Pro-1.jpg", 70, kGaussianBlur, {ReplaceOrSaveAs(IDOK), BlurSettings()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    const fs::path folder = vmbtest::MakeScratchDir("quality") / "Photos";
+    fs::create_directories(folder);
+    fs::copy_file(CameraPhoto(c.photo), folder / "photo.jpg");
+    fs::permissions(folder / "photo.jpg", fs::perms(0644));
+    ASSERT_EQ(exiftest::RunTool({"identify", "-format", "%Q", (folder / "photo.jpg").string()}),
+              std::to_string(c.quality));
+    const auto before = fs::last_write_time(folder / "photo.jpg");
+    RunOnChosen(folder, {"photo.jpg"}, c.command, c.answers);
+    EXPECT_NE(fs::last_write_time(folder / "photo.jpg"), before) << "the photo was saved";
+    const std::string quality = exiftest::RunTool({"identify", "-format", "%Q", (folder / "photo.jpg").string()});
+    EXPECT_NEAR(std::atoi(quality.c_str()), c.quality, 2) << quality;
+  }
+}
+
+// A photo chosen through a symbolic link is saved into the file the link
+// names: the link stays, the photo changes and keeps its mode, and nothing
+// is left beside the link.
+TEST_F(AdjustImageSavesTest, APhotoSavedThroughALinkChangesTheFileItNames) {
+  RegisterPreviewServer();
+  struct Case {
+    const char* name;
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+    int width;  // of the saved picture
+  };
+  const Case cases[] = {
+      {"adjust image", adjustcmd::kCmdAdjustImage, {ReplaceOrSaveAs(IDOK), TurnInTheToolsWindow()}, 48},
+      {"effect", kGaussianBlur, {ReplaceOrSaveAs(IDOK), BlurSettings()}, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path top = vmbtest::MakeScratchDir("linked");
+    fs::create_directories(top / "Photos");
+    fs::create_directories(top / "real");
+    const fs::path real = top / "real" / "p.jpg";
+    fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / "CanonEOS450D.jpg", real);
+    fs::permissions(real, fs::perms(0640));
+    const std::string original = vmbtest::ReadFile(real);
+    fs::create_symlink("../real/p.jpg", top / "Photos" / "link.jpg");
+    RunOnChosen(top / "Photos", {"link.jpg"}, c.command, c.answers);
+    EXPECT_TRUE(fs::is_symlink(top / "Photos" / "link.jpg"));
+    EXPECT_TRUE(vmbtest::ReadFile(real) != original) << "the photo the link names was not changed";
+    HBUF32 saved = ReadPicture(real);
+    int w = 0, h = 0;
+    EXPECT_TRUE(saved && buf32GetWHU(saved, &w, &h, nullptr));
+    if (saved) buf32Free(saved);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(std::distance(fs::directory_iterator(top / "Photos"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(top / "real"), fs::directory_iterator()), 1);
+  }
+}
+
+// Adjustments applied to the other photos leave one that they do not
+// change as it was: a crop box drawn on a large photo misses a small one,
+// which is then not written again (neither larger nor touched).
+TEST_F(AdjustImageSavesTest, APhotoTheReplayedAdjustmentsLeaveAsItWasIsNotWritten) {
+  const fs::path folder = vmbtest::MakeScratchDir("unchanged") / "Photos";
+  fs::create_directories(folder);
+  fs::copy_file(CameraPhoto("FujiFilmFinePixS1Pro-1.jpg"), folder / "large.jpg");  // 600 x 400
+  fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / "CanonEOS450D.jpg", folder / "small.jpg");  // 64 x 48
+  for (const char* name : {"large.jpg", "small.jpg"}) fs::permissions(folder / name, fs::perms(0644));
+  const std::string small = vmbtest::ReadFile(folder / "small.jpg");
+  const auto smallTime = fs::last_write_time(folder / "small.jpg");
+  RunOnChosen(folder, {"large.jpg", "small.jpg"}, adjustcmd::kCmdAdjustImage,
+              {// The first in the window, the others the same without one.
+               {[](wxDialog* d) { return d->FindWindow(503) && !d->FindWindow(1000); },
+                [](wxDialog* d) {
+                  std::string why;
+                  EXPECT_TRUE(DialogScript::SetControl(d, 503, "1", &why)) << why;
+                  Click(d, IDOK);
+                }},
+               // A 200 x 150 box from (300, 200): wholly outside the small photo.
+               {[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+                [](wxDialog* d) {
+                  std::string why;
+                  EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#1", &why)) << why;
+                  for (const auto& [id, value] : {std::pair{1177, "300"}, {1180, "200"}, {1173, "200"}, {1174, "150"}})
+                    EXPECT_TRUE(DialogScript::SetControl(d, id, value, &why)) << why;
+                  EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#2", &why)) << why;
+                  Click(d, wxID_OK);
+                }},
+               // Each photo replaced by its result.
+               {[](wxDialog* d) { return d->FindWindow(671) != nullptr; },
+                [](wxDialog* d) {
+                  std::string why;
+                  EXPECT_TRUE(DialogScript::SetControl(d, 15151, "1", &why)) << why;
+                  Click(d, IDOK);
+                }}});
+  HBUF32 large = ReadPicture(folder / "large.jpg");
+  int w = 0, h = 0;
+  EXPECT_TRUE(large && buf32GetWHU(large, &w, &h, nullptr));
+  if (large) buf32Free(large);
+  EXPECT_EQ(w, 200) << "the large photo was cropped";
+  EXPECT_EQ(h, 150);
+  EXPECT_TRUE(vmbtest::ReadFile(folder / "small.jpg") == small) << "the small photo was written again";
+  EXPECT_EQ(fs::last_write_time(folder / "small.jpg"), smallTime);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 // What an edit may change in a photo's tags: the file's own facts, the

@@ -198,6 +198,17 @@ struct KFJPEGOPTIONS {
 };
 // The options the shared ini file holds now.
 void kfFileGetJpegOptions(KFJPEGOPTIONS* out);
+// The options for saving again a picture read from `source`: the shared
+// ini file's, except that where the user has set no quality there (no
+// "Quality" key), a JPEG source keeps its own quality (kfFileGetJpegQuality)
+// in place of the default 100, so that a photo saved again is neither
+// blown up nor made worse.
+void kfFileGetJpegOptionsFor(const char* source, KFJPEGOPTIONS* out);
+// The quality 1..100 a JPEG file was written at, estimated from its
+// quantisation tables as libjpeg's tools estimate it (the standard tables
+// scaled by quality, the closest taken); 0 when the file is no JPEG that
+// can be read.
+int kfFileGetJpegQuality(const char* path);
 // kfFileWriteBuffer with the JPEG writer's options given for this write
 // (null: the shared ini file's), so that a caller never changes the shared
 // file to write one picture differently.

@@ -23,9 +23,20 @@ bool GiveTargetMode(int fd, const std::filesystem::path& target, std::error_code
 bool GiveTargetMode(const std::filesystem::path& file, const std::filesystem::path& target, std::error_code& ec,
                     mode_t fresh = 0666);
 
-// Renames the finished file `from` over `target`, first giving it the mode
-// (and group) that GiveTargetMode gives. On failure `from` is left where it
-// is and the target is untouched.
+// The file that a writer replacing `path` must replace: `path` itself, or,
+// when `path` is a symbolic link, the file its chain of links ends at (a
+// relative link read from its own folder), so that a save through a link
+// changes the file the link names and leaves the link a link. A link that
+// leads to nothing fails with ENOENT, one that leads round in a circle (or
+// through more links than the kernel follows) with ELOOP. A path that is no
+// link, or names nothing yet, is its own answer.
+bool ResolveReplacedFile(const std::filesystem::path& path, std::filesystem::path& out, std::error_code& ec);
+
+// Renames the finished file `from` over `target` (the file its links lead
+// to, see ResolveReplacedFile), first giving it the mode (and group) that
+// GiveTargetMode gives. When that file is on another file system than
+// `from`, `from` is copied beside it and renamed there, then removed. On
+// failure `from` is left where it is and the target is untouched.
 bool RenameKeepingMode(const std::filesystem::path& from, const std::filesystem::path& target, std::error_code& ec);
 
 // The user's file creation mask, read without changing it.
@@ -38,8 +49,10 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Starts writing a new content for `target`. The target is untouched until
-  // Commit(). Fails when the folder cannot take a new file.
+  // Starts writing a new content for `target`, or for the file its links
+  // lead to (ResolveReplacedFile: the new file is made beside that one and
+  // takes its place). The target is untouched until Commit(). Fails when the
+  // folder cannot take a new file, or the link leads nowhere.
   bool Open(const std::filesystem::path& target, std::error_code& ec);
 
   // Appends bytes; a failure sticks and makes Commit() fail.

@@ -69,6 +69,7 @@ std::string SaveFilter(const std::string& pattern, const std::string& extension)
 // What writing a result needs.
 struct WriteJob {
   std::string target;   // the file the result replaces or becomes
+  std::string source;   // the file the picture was read from
   std::string temp;     // the temporary file beside it (set by WriteResult)
   int formatId = 0;
   HBUF32 picture = nullptr;
@@ -85,7 +86,8 @@ struct WriteJob {
 // target is not touched): 1 written, -2 stopped, -1 the file could not be
 // written, 0 the picture cannot be written in that format. JPEG files are
 // written at the quality and sampling of the shared JPEG settings without
-// a JFIF segment; those settings are never changed for it.
+// a JFIF segment (where the user has set no quality, at the source's own);
+// those settings are never changed for it.
 int WriteResult(WriteJob& job);
 
 // Moves a written temporary file over its target: the source's EXIF data

@@ -41,9 +41,11 @@ class CStampPicture {
   int m_formatId = 0;
   DWORD m_dataType = 0;
   std::string m_exif;  // the source's EXIF segment (JPEG only)
+  int m_quality = 0;   // the source's JPEG quality (0: none known)
 };
 
-// The JPEG writer's settings of a stamp write.
+// The JPEG writer's settings of a stamp write (the quality where the
+// picture's own is not known).
 constexpr int kStampJpegQuality = 90;
 constexpr int kStampJpegSample = 2;
 
