@@ -232,12 +232,17 @@ TEST(kExifLibHostile, IfdLimitsCyclesAndBadOffsets) {
   badOffset[10 + 11] = 0x7F;
   std::string typeZero = TiffWithEntries(1);
   typeZero[10 + 2] = 0;
+  // The same bad value beside a good entry: only the bad one is left out.
+  std::string oneBadOffset = TiffWithEntries(2);
+  oneBadOffset.replace(10 + 12, 12, badOffset.substr(10, 12));
   const Case cases[] = {
       {"100.tif", TiffWithEntries(100), true},
       {"101.tif", TiffWithEntries(101), false},
       {"cycle.tif", TiffWithEntries(3, 8), true},
+      {"nextoutside.tif", TiffWithEntries(3, 0x7FFFFFF0), true},
+      {"onebadoffset.tif", oneBadOffset, true},
       {"badoffset.tif", badOffset, false},
-      {"type0.tif", typeZero, false},
+      {"type0.tif", typeZero, true},  // read past as other readers do
       {"IM.tif", std::string("IM\x2A\0\x08\0\0\0", 8), false},
       {"trunc.jpg", std::string("\xFF\xD8\xFF\xE1\x40\x00Exif", 10), false},
       {"shortlen.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), false},
