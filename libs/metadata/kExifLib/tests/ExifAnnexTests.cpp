@@ -204,6 +204,35 @@ TEST(kExifLibAnnex, ExifSegmentMovesBetweenFiles) {
   EXPECT_EQ(ExifTool(to, "ExposureTime"), "0.5");
 }
 
+// A payload whose IFD0 cannot be read is one no save can carry: the check
+// says so before anything is written, and the insert refuses it alike.
+TEST(kExifLibAnnex, ExifSegmentThatCannotBeReadIsToldBeforeItIsCarried) {
+  const fs::path to = MakeJpeg(vmbtest::MakeScratchDir() / "to.jpg");
+  struct Case {
+    const char* what;
+    std::string payload;
+    int result;
+  } cases[] = {
+      {"one entry", std::string("Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x0F\x01\x02\0\x02\0\0\0M\0\0\0\0\0\0\0", 32), 0},
+      {"IFD0 outside", std::string("Exif\0\0II\x2A\0\xF0\0\0\0\x01\0\0\0\0\0", 20), -1},
+      {"IFD0 of no entries", std::string("Exif\0\0II\x2A\0\x08\0\0\0\0\0\0\0\0\0", 20), -1},
+      {"no TIFF header", std::string("Exif\0\0XX\x2A\0\x08\0\0\0\x01\0\0\0\0\0", 20), -1},
+      {"too short", std::string("Exif\0\0II", 8), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes(c.payload.begin(), c.payload.end());
+    EXIFBLOCK b{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    EXPECT_EQ(kExifCheckExifMarker(&b), c.result);
+    if (c.result != 0) {
+      Handle h(to);
+      EXPECT_EQ(kExifInsertExifMarker(h, &b), -1);
+      EXPECT_EQ(b.data, bytes.data()) << "the block stays the caller's";
+    }
+  }
+  EXPECT_EQ(kExifCheckExifMarker(nullptr), -1);
+}
+
 // ---- hostile files ----
 
 namespace {

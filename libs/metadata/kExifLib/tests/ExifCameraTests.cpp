@@ -401,6 +401,7 @@ TEST(kExifLibCamera, EntriesThatCannotBeReadDoNotCostTheRestOfTheExif) {
       ReadHandle r(source);
       EXIFBLOCK block{};
       ASSERT_EQ(kRExifGetExifMarker(r, &block), 0);
+      EXPECT_EQ(kExifCheckExifMarker(&block), 0);
       Handle h(carried);
       ASSERT_TRUE(h.h);
       const int inserted = kExifInsertExifMarker(h, &block);
