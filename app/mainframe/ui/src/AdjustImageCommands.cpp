@@ -275,6 +275,8 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
       warn(text::NotDecoded, "\"%s\" could not be decoded.", path);
       continue;
     }
+    // Asked before the photo is worked on: its EXIF data would not come along.
+    if (!piccmd::MayWriteWithoutExif(frame, path, work.exif.segment)) continue;
     if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
       warn(text::ColourDepthRefused, "Pictures of this colour depth cannot be turned.", {});
       continue;

@@ -8,6 +8,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FolderModel.h"
+#include "exifcarry/ExifCarry.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/Paths.h"
 #include "VmbComm/FileDialogs.h"
@@ -17,6 +18,7 @@ namespace piccmd {
 namespace {
 
 constexpr UINT kTextSaveFilter = 24406;
+constexpr UINT kTextExifNotCarried = 24619;
 // The flags of the picture save prompts.
 constexpr DWORD kSaveFlags = 0x826;
 
@@ -81,6 +83,16 @@ void RefreshShownItem(CCommandHost& frame, const std::string& name) {
 
 int ShowText(CCommandHost& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.WindowHandle(), style, text.c_str());
+}
+
+bool MayWriteWithoutExif(CCommandHost& frame, const std::string& photo, const std::string& segments) {
+  if (metadata::CanCarryExif(segments)) return true;
+  std::string text = AppText(kTextExifNotCarried,
+                             "The EXIF data of \"%s\" cannot be read, so the saved picture will not carry it. "
+                             "Save it anyway?");
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, photo);
+  return ShowText(frame, MB_YESNO | MB_ICONQUESTION, text) == IDYES;
 }
 
 }  // namespace piccmd

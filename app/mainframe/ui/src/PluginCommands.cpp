@@ -434,6 +434,8 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
       k32FileFreeFileData(fileData);
     }
   }
+  // A photo whose EXIF data the new picture would not carry: asked first.
+  if (go && !piccmd::MayWriteWithoutExif(frame, job.source, metadata::ReadExifSegment(job.source))) go = false;
   job.target = target;
   if (go) {
     std::error_code ec;

@@ -678,4 +678,122 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
   ::umask(savedMask);
 }
 
+// Whole camera photos whose EXIF holds entries other readers read past (an
+// entry of type 0, an Interoperability pointer leading outside the
+// segment): Adjust Image and an effect, each writing the picture anew,
+// keep the photo's date, camera and position.
+TEST_F(AdjustImageCommandsTest, PhotosWithOddExifKeepTheirDateCameraAndPosition) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const ModalAnswers::Answer replace{[](wxDialog* d) { return dynamic_cast<CPathMessageDlg*>(d) != nullptr; },
+                                     [](wxDialog* d) { d->EndModal(IDOK); }};
+  const ModalAnswers::Answer turn{[](wxDialog* d) { return d->FindWindow(1000) != nullptr; },
+                                  [](wxDialog* d) {
+                                    std::string why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1000, "#0", &why)) << why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 1010, "90", &why)) << why;
+                                    Click(d, 1002);
+                                    Click(d, wxID_OK);
+                                  }};
+  const ModalAnswers::Answer blur{[](wxDialog* d) { return d->FindWindow(336) != nullptr; },
+                                  [](wxDialog* d) {
+                                    std::string why;
+                                    EXPECT_TRUE(DialogScript::SetControl(d, 336, "4", &why)) << why;
+                                    Click(d, IDOK);
+                                  }};
+  {
+    // The effect dialogs preview through the preview server.
+    HMODULE server = LoadLibrary(KPVIEW_SERVER_MODULE);
+    ASSERT_NE(server, nullptr) << platform::LastModuleErrorText();
+    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(server, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    FreeLibrary(server);
+  }
+  struct Case {
+    const char* photo;
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+  } cases[] = {
+      {"SonyDSC-HX5V-2.jpg", adjustcmd::kCmdAdjustImage, {replace, turn}},
+      {"NikonD1X.jpg", adjustcmd::kCmdAdjustImage, {replace, turn}},
+      {"CanonPowerShotS30-2.jpg", adjustcmd::kCmdAdjustImage, {replace, turn}},
+      {"SonyDSC-HX5V-2.jpg", plugincmd::kCmdFirstEffect + 11, {replace, blur}},  // Gaussian blur
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.photo) + (c.command == adjustcmd::kCmdAdjustImage ? ", adjust image" : ", effect"));
+    const fs::path folder = vmbtest::MakeScratchDir("oddexif") / "Photos";
+    fs::create_directories(folder);
+    const fs::path photo = folder / c.photo;
+    fs::copy_file(fs::path(ADJUST_WHOLE_PHOTOS) / c.photo, photo);
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+    const std::map<std::string, std::string> before = exiftest::ExifToolTags(photo);
+    const std::string bytesBefore = vmbtest::ReadFile(photo);
+    std::vector<std::string> messages;
+    auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+    CMainFrame* f = Make();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->BrowseFolder(folder.string()));
+    Select(f, {c.photo});
+    ASSERT_TRUE(Enabled(f, c.command));
+    {
+      ModalAnswers answers(c.answers);
+      f->RouteCommand(c.command);
+      for (const ModalAnswers::Answer& a : answers.Answers()) EXPECT_GE(a.times, 1);
+    }
+    platform::ui::SetMessageBoxSink(previousSink);
+    for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+    CloseFrame(f);
+
+    const std::map<std::string, std::string> now = exiftest::ExifToolTags(photo);
+    EXPECT_NE(vmbtest::ReadFile(photo), bytesBefore) << "the photo was written anew";
+    int kept = 0;
+    for (const auto& [key, value] : before) {
+      const bool wanted = key.find(":DateTimeOriginal") != std::string::npos ||
+                          key.find(":Make") != std::string::npos || key.find(":Model") != std::string::npos ||
+                          key.rfind("EXIF:GPS:", 0) == 0;
+      if (!wanted) continue;
+      ++kept;
+      const auto found = now.find(key);
+      EXPECT_TRUE(found != now.end() && found->second == value)
+          << key << " was " << value << ", now " << (found == now.end() ? "<gone>" : found->second);
+    }
+    EXPECT_GE(kept, 3);
+  }
+
+  // EXIF data that cannot be read at all (its IFD0 lies outside the
+  // segment): the command says so before anything is written, and a No
+  // leaves the photo as it was.
+  const fs::path folder = vmbtest::MakeScratchDir("lostexif") / "Photos";
+  fs::create_directories(folder);
+  const fs::path photo = folder / "broken.jpg";
+  std::string bytes = vmbtest::ReadFile(fs::path(ADJUST_TEST_PHOTOS) / "CanonEOS450D.jpg");
+  const size_t tiff = bytes.find(std::string("Exif\0\0", 6));
+  ASSERT_NE(tiff, std::string::npos);
+  bytes.replace(tiff + 6 + 4, 4, std::string("\xF0\xFF\0\0", 4));  // IFD0 offset (Intel order)
+  vmbtest::WriteFile(photo, bytes);
+  std::vector<std::string> messages;
+  auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    messages.push_back(r.text);
+    return IDNO;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  Select(f, {"broken.jpg"});
+  ASSERT_TRUE(Enabled(f, adjustcmd::kCmdAdjustImage));
+  {
+    ModalAnswers answers(std::vector<ModalAnswers::Answer>{});
+    f->RouteCommand(adjustcmd::kCmdAdjustImage);
+  }
+  platform::ui::SetMessageBoxSink(previousSink);
+  CloseFrame(f);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("EXIF data of \"" + photo.string() + "\" cannot be read"), std::string::npos)
+      << messages[0];
+  EXPECT_EQ(vmbtest::ReadFile(photo), bytes);
+}
+
 }  // namespace adjustimage_gui

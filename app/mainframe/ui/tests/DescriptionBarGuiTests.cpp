@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -16,6 +18,7 @@
 #include "mainframeui/PanePlaceholders.h"
 #include "metadataui/DescriptionBar.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
@@ -100,6 +103,50 @@ TEST_F(DescriptionBarFrameTest, FollowsTheFocusedPictureAndSaves) {
   // The bar's command hides it.
   f->RouteCommand(11615);
   EXPECT_FALSE(f->IsDescBarShown());
+  f->Close(true);
+  vmbuitest::PumpUntil([] { wxTheApp->ProcessIdle(); return g_pMainFrame == nullptr; }, "frame gone");
+}
+
+// A folder whose keyword file a crash left empty or zeroed: the bar's save
+// stores the description, keeps the unreadable file aside, and says
+// nothing of a keyword file that cannot be written.
+TEST_F(DescriptionBarFrameTest, SavesOverAnEmptyOrZeroedKeywordFile) {
+  const fs::path jpg = samples_ / "IMG_0001.JPG";
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"empty", ""}, {"zeroed", std::string(2048, '\0')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(samples_))
+      if (e.path().filename().string().rfind("keyword.bas", 0) == 0) fs::remove(e.path());
+    vmbtest::WriteFile(samples_ / "keyword.bas", c.bytes);
+    ASSERT_TRUE(f->BrowseFolder(samples_.string()));
+    CDescriptionBar* bar = BarOf(f);
+    ASSERT_NE(bar, nullptr);
+    Select(f, "IMG_0001.JPG");
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return bar->GetPath() == jpg.string(); }, "bar on the picture"));
+    std::vector<std::string> messages;
+    auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+      messages.push_back(r.text);
+      return IDOK;
+    });
+    const std::string text = std::string("Harbour, ") + c.what;
+    bar->GetEditWnd()->SetValue(text);
+    platform::NotifyControlChanged(bar->FindWindow(CDescriptionBar::kIdSave));
+    platform::ui::SetMessageBoxSink(previousSink);
+    for (const std::string& m : messages) ADD_FAILURE() << "message: " << m;
+    std::string stored;
+    ASSERT_TRUE(vmbDesc_LoadDesc(nullptr, jpg.c_str(), stored));
+    EXPECT_EQ(stored, text);
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(samples_))
+      if (e.path().filename().string().rfind("keyword.bas.damaged-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(vmbtest::ReadFile(aside[0]), c.bytes);
+  }
   f->Close(true);
   vmbuitest::PumpUntil([] { wxTheApp->ProcessIdle(); return g_pMainFrame == nullptr; }, "frame gone");
 }

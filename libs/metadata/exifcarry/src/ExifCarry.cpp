@@ -66,4 +66,19 @@ bool InsertExifSegment(const std::string& target, const std::string& segment, bo
   return ok;
 }
 
+bool CanCarryExif(const std::string& segments) {
+  for (size_t at = 0; at + kSegmentHead <= segments.size();) {
+    const auto* s = reinterpret_cast<const unsigned char*>(segments.data() + at);
+    const size_t length = (size_t{s[2]} << 8) | s[3];
+    if (s[0] != kMarker || length < 2 || at + 2 + length > segments.size()) return true;  // no segments
+    const size_t payload = length - 2;
+    if (s[1] == kApp1 && payload >= 6 && std::memcmp(s + kSegmentHead, "Exif\0\0", 6) == 0) {
+      EXIFBLOCK block{const_cast<unsigned char*>(s + kSegmentHead), static_cast<uint32_t>(payload)};
+      if (kExifCheckExifMarker(&block) != 0) return false;
+    }
+    at += 2 + length;
+  }
+  return true;
+}
+
 }  // namespace metadata

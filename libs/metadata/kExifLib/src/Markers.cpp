@@ -36,10 +36,26 @@ extern "C" int kExifRemoveMarker(EXIFHANDLE h, int marker, int id) {
   return 0;
 }
 
+namespace {
+
+// Whether a block has the size and identifier of an EXIF segment's payload.
+bool IsExifPayload(const EXIFBLOCK* block) {
+  return block && block->data && block->size >= 6 + 8 && block->size <= 65533 &&
+         std::memcmp(block->data, "Exif\0\0", 6) == 0;
+}
+
+}  // namespace
+
+extern "C" int kExifCheckExifMarker(const EXIFBLOCK* block) {
+  if (!IsExifPayload(block)) return -1;
+  TiffTree tree;
+  MemorySource src(std::span<const uint8_t>(block->data + 6, block->size - 6));
+  ParseResult r;
+  return ParseTiff(src, tree, r) ? 0 : -1;
+}
+
 extern "C" int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block) {
-  if (!h || !h->IsJpeg() || !block || !block->data) return -1;
-  if (block->size < 6 + 8 || block->size > 65533 || std::memcmp(block->data, "Exif\0\0", 6) != 0)
-    return -1;
+  if (!h || !h->IsJpeg() || !IsExifPayload(block)) return -1;
   auto seg = std::make_unique<Segment>();
   seg->marker = 0xE1;
   seg->ident = kIdExif;

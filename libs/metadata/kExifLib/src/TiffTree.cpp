@@ -182,27 +182,34 @@ class Parser {
       e.tag = Load16(p, order());
       e.type = Load16(p + 2, order());
       e.count = Load32(p + 4, order());
-      if (e.type == 0) return false;
       std::copy(p + 8, p + 12, e.value.begin());
       const bool opaque = IsOpaqueTag(e.tag);
+      const size_t usedBefore = tree_.used.size();
+      // An entry of a type without a unit size (0, or above 12) keeps its
+      // raw field. One whose value lies outside the data, or a pointer whose
+      // IFD cannot be read, is left out: the other entries still count.
       if (UnitSize(e.type) != 0) {
         uint64_t size = uint64_t{e.count} * UnitSize(e.type);
         if (IsInline(e.type, e.count)) {
           if (!opaque) SwapFieldToOrder(e.value.data(), static_cast<size_t>(size), e.type, order());
         } else {
           uint32_t at = Load32(p + 8, order());
-          if (!src_.Has(at, size)) return false;
-          if (!src_.ReadVec(at, static_cast<size_t>(size), e.data)) return false;
+          if (!src_.Has(at, size) || !src_.ReadVec(at, static_cast<size_t>(size), e.data)) continue;
           if (!opaque) SwapToOrder(e.data.data(), e.data.size(), e.type, order());
           e.sourceOffset = at;
           Use(at, size);
         }
       }
-      if (!FollowPointer(e, Load32(p + 8, order()), depth)) return false;
+      if (!FollowPointer(e, Load32(p + 8, order()), depth)) {
+        tree_.used.resize(usedBefore);
+        continue;
+      }
       if (e.tag == KEXIF_TAG_EXIF_IFD) result_.exifPresent = true;
       if (e.tag == KEXIF_TAG_JPEG_IF_OFFSET) result_.thumbPresent = true;
       ifd.entries.push_back(std::move(e));
     }
+    // A chain IFD none of whose entries could be read is no IFD.
+    if (depth == 0 && ifd.entries.empty()) return false;
     ifd.nextOffset = Load32(raw.data() + count * 12, order());
     return true;
   }
@@ -226,7 +233,14 @@ class Parser {
       seen.push_back(offset);
       auto ifd = std::make_unique<Ifd>();
       ifd->index = static_cast<int>(tree_.ifds.size());
-      if (!ReadIfd(offset, *ifd, 0)) return false;
+      // Without IFD0 there is nothing to read; an IFD after it that cannot
+      // be read ends the chain, and what was read before stays.
+      const size_t usedBefore = tree_.used.size();
+      if (!ReadIfd(offset, *ifd, 0)) {
+        if (tree_.ifds.empty()) return false;
+        tree_.used.resize(usedBefore);
+        break;
+      }
       offset = ifd->nextOffset;
       tree_.ifds.push_back(std::move(ifd));
     }
@@ -252,7 +266,9 @@ class Parser {
   }
 
   // The first Exif, GPS and Interoperability pointer met leads to its IFD;
-  // one met again stays a plain entry.
+  // one met again stays a plain entry. False when the entry is to be left
+  // out: a pointer of the proper type whose IFD cannot be read, as its
+  // offset would lead nowhere once the structure is written anew.
   bool FollowPointer(Entry& e, uint32_t offset, int depth) {
     const unsigned flag = e.tag == KEXIF_TAG_EXIF_IFD    ? kReadExif
                           : e.tag == KEXIF_TAG_GPS_IFD    ? kReadGps
@@ -265,10 +281,9 @@ class Parser {
     if (!ReadIfd(offset, *sub, depth + 1)) {
       // A pointer of the proper type must lead somewhere; one stored as text
       // or the like that does not is kept as what it claims to be.
-      const bool properType = UnitSize(e.type) == 4 || e.type == KEXIF_TYPE_IFD;
-      if (properType) return false;
       tree_.used.resize(usedBefore);
-      return true;
+      const bool properType = UnitSize(e.type) == 4 || e.type == KEXIF_TYPE_IFD;
+      return !properType;
     }
     sub->nextOffset = 0;  // a sub-IFD's next IFD is not followed
     e.sub = std::move(sub);

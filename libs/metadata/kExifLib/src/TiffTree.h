@@ -105,8 +105,12 @@ struct ParseResult {
 };
 
 // Reads a TIFF structure whose header is at position 0 of `src`. Fails on a
-// bad header, an IFD with 0 or more than 100 entries, an entry of type 0, or
-// any offset or length that leaves the data.
+// bad header or an IFD0 that cannot be read (0 or more than 100 entries, or
+// entries outside the data). What other readers read past is read past
+// here too: an IFD after IFD0 that cannot be read ends the chain; an entry
+// whose value lies outside the data, and a pointer of the proper type whose
+// IFD cannot be read, are left out; an entry of type 0 keeps its raw field,
+// as one of an unknown type does.
 //
 // A pointer to an Exif, GPS or Interoperability IFD is followed whatever type
 // it is stored with (its 4-byte field holds the offset), as the read-only

@@ -204,6 +204,35 @@ TEST(kExifLibAnnex, ExifSegmentMovesBetweenFiles) {
   EXPECT_EQ(ExifTool(to, "ExposureTime"), "0.5");
 }
 
+// A payload whose IFD0 cannot be read is one no save can carry: the check
+// says so before anything is written, and the insert refuses it alike.
+TEST(kExifLibAnnex, ExifSegmentThatCannotBeReadIsToldBeforeItIsCarried) {
+  const fs::path to = MakeJpeg(vmbtest::MakeScratchDir() / "to.jpg");
+  struct Case {
+    const char* what;
+    std::string payload;
+    int result;
+  } cases[] = {
+      {"one entry", std::string("Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x0F\x01\x02\0\x02\0\0\0M\0\0\0\0\0\0\0", 32), 0},
+      {"IFD0 outside", std::string("Exif\0\0II\x2A\0\xF0\0\0\0\x01\0\0\0\0\0", 20), -1},
+      {"IFD0 of no entries", std::string("Exif\0\0II\x2A\0\x08\0\0\0\0\0\0\0\0\0", 20), -1},
+      {"no TIFF header", std::string("Exif\0\0XX\x2A\0\x08\0\0\0\x01\0\0\0\0\0", 20), -1},
+      {"too short", std::string("Exif\0\0II", 8), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes(c.payload.begin(), c.payload.end());
+    EXIFBLOCK b{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    EXPECT_EQ(kExifCheckExifMarker(&b), c.result);
+    if (c.result != 0) {
+      Handle h(to);
+      EXPECT_EQ(kExifInsertExifMarker(h, &b), -1);
+      EXPECT_EQ(b.data, bytes.data()) << "the block stays the caller's";
+    }
+  }
+  EXPECT_EQ(kExifCheckExifMarker(nullptr), -1);
+}
+
 // ---- hostile files ----
 
 namespace {
@@ -232,12 +261,17 @@ TEST(kExifLibHostile, IfdLimitsCyclesAndBadOffsets) {
   badOffset[10 + 11] = 0x7F;
   std::string typeZero = TiffWithEntries(1);
   typeZero[10 + 2] = 0;
+  // The same bad value beside a good entry: only the bad one is left out.
+  std::string oneBadOffset = TiffWithEntries(2);
+  oneBadOffset.replace(10 + 12, 12, badOffset.substr(10, 12));
   const Case cases[] = {
       {"100.tif", TiffWithEntries(100), true},
       {"101.tif", TiffWithEntries(101), false},
       {"cycle.tif", TiffWithEntries(3, 8), true},
+      {"nextoutside.tif", TiffWithEntries(3, 0x7FFFFFF0), true},
+      {"onebadoffset.tif", oneBadOffset, true},
       {"badoffset.tif", badOffset, false},
-      {"type0.tif", typeZero, false},
+      {"type0.tif", typeZero, true},  // read past as other readers do
       {"IM.tif", std::string("IM\x2A\0\x08\0\0\0", 8), false},
       {"trunc.jpg", std::string("\xFF\xD8\xFF\xE1\x40\x00Exif", 10), false},
       {"shortlen.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), false},

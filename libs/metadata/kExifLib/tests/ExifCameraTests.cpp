@@ -370,3 +370,71 @@ TEST(kExifLibCamera, ReadingTheTagsReadsNoMoreThanTheMetadataSegments) {
     EXPECT_LE(BytesReadByProcess() - before, bound) << "read-write handle";
   }
 }
+
+// Camera EXIF with entries other readers read past: an entry of type 0
+// (Sony DSC-HX5V in IFD0, Nikon D1X in its GPS IFD) and an Interoperability
+// pointer that leads outside the segment (Canon PowerShot S30, whose maker
+// note offsets are off as well). The handle loads each, and the EXIF block
+// it writes, edited in place or carried into a new picture, keeps every tag
+// exiftool read before.
+TEST(kExifLibCamera, EntriesThatCannotBeReadDoNotCostTheRestOfTheExif) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  struct Case {
+    const char* file;
+    const char* make;
+  } cases[] = {{"SonyDSC-HX5V-2.jpg", "SONY"},
+               {"NikonD1X.jpg", "NIKON CORPORATION"},
+               {"CanonPowerShotS30-2.jpg", "Canon"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path source = dir / c.file;
+    fs::copy_file(WholeCameraFile(c.file), source, fs::copy_options::overwrite_existing);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
+    const auto before = ExifToolTags(source);
+    const std::string date = ExifTool(source, "DateTimeOriginal");
+    ASSERT_EQ(date.size(), 19u);
+
+    // Carried into a new picture, as the saves that encode a photo anew do.
+    const fs::path carried = MakeJpeg(dir / (std::string("new-") + c.file));
+    {
+      ReadHandle r(source);
+      EXIFBLOCK block{};
+      ASSERT_EQ(kRExifGetExifMarker(r, &block), 0);
+      EXPECT_EQ(kExifCheckExifMarker(&block), 0);
+      Handle h(carried);
+      ASSERT_TRUE(h.h);
+      const int inserted = kExifInsertExifMarker(h, &block);
+      std::free(block.data);  // the handle's once inserted
+      ASSERT_EQ(inserted, 0);
+      ASSERT_EQ(kExifSaveFile(h, carried.c_str()), 0);
+    }
+    // Edited in place.
+    {
+      Handle h(source);
+      ASSERT_TRUE(h.h) << "not loaded";
+      EXPECT_EQ(GetString(h, KEXIF_TAG_MAKE), c.make);
+      EXPECT_EQ(GetString(h, KEXIF_TAG_DATE_TIME_ORIGINAL), date);
+      ASSERT_EQ(SetAscii(h, KEXIF_TAG_IMAGE_DESCRIPTION, "Edited here"), 0);
+      ASSERT_EQ(kExifSaveFile(h, source.c_str()), 0);
+    }
+    // In place every tag but the file's own facts stays; in the new picture
+    // every EXIF and maker note tag.
+    for (const fs::path& written : {source, carried}) {
+      SCOPED_TRACE(written.filename().string());
+      const auto after = ExifToolTags(written);
+      const bool inPlace = written == source;
+      int compared = 0;
+      for (const auto& [key, value] : before) {
+        const bool exif = key.rfind("EXIF:", 0) == 0 || key.rfind("MakerNotes:", 0) == 0;
+        if (!(exif || (inPlace && key.rfind("File:", 0) != 0 && key.rfind("ExifTool:", 0) != 0))) continue;
+        if (key == "EXIF:IFD0:ImageDescription" || key == "EXIF:IFD1:ThumbnailOffset") continue;
+        ++compared;
+        const auto it = after.find(key);
+        EXPECT_TRUE(it != after.end() && it->second == value)
+            << key << " was " << value << ", now " << (it == after.end() ? "<gone>" : it->second);
+      }
+      EXPECT_GT(compared, 30);
+    }
+  }
+}

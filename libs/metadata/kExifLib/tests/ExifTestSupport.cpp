@@ -76,6 +76,10 @@ std::filesystem::path CameraFile(const std::string& name) {
   return std::filesystem::path(VMB_CAMERA_EXIF_DIR) / name;
 }
 
+std::filesystem::path WholeCameraFile(const std::string& name) {
+  return std::filesystem::path(VMB_CAMERA_METADATA_DIR) / name;
+}
+
 std::vector<std::string> CameraFileNames() {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(VMB_CAMERA_EXIF_DIR))

@@ -36,6 +36,9 @@ std::filesystem::path CameraFile(const std::string& name);
 std::vector<std::string> CameraFileNames();
 // A writable copy of a camera file in `dir`.
 std::filesystem::path CopyCameraFile(const std::string& name, const std::filesystem::path& dir);
+// Whole camera photos of testing/data/camera-metadata, whose EXIF holds
+// entries and sub-IFDs other readers read past.
+std::filesystem::path WholeCameraFile(const std::string& name);
 
 struct JpegSegment {
   uint8_t marker;

@@ -41,6 +41,7 @@ struct RankCache {
   CvmbDescList list;
   std::string folder;  // empty: nothing cached
   bool readable = true;  // the cached folder's rank file was read whole
+  bool damaged = false;  // or was read, but is no rank file (a save keeps it aside)
   // The rank file the cache was filled from (or last wrote) and its stamp
   // then; another stamp on disk means another process has written it.
   std::filesystem::path rankFile;
@@ -58,16 +59,36 @@ void InvalidateRankCache() {
   c.folder.clear();
 }
 
-int LoadListFiles(HINSTANCE host, const char* folder, CvmbDescList* list, emDescListMode which) {
+// Reads `folder`'s files into `list`. With `damaged`, it tells a file that
+// was read but does not hold what a keyword or rank file holds (a crash
+// left it empty, zeroed or cut short) from one that could not be opened.
+int LoadListFiles(HINSTANCE host, const char* folder, CvmbDescList* list, emDescListMode which,
+                  bool* damaged = nullptr) {
   list->fnSetPath(folder);
+  if (damaged) *damaged = false;
   int result;
   try {
     result = list->fnSerialize(DESC_LOAD, which);
   } catch (const CvmbDescFileError&) {
+    if (damaged) *damaged = true;
     return 0;
   }
   list->fnSetIfUseJFIF_Desc_AsDefault(vmbdesc::ReadUseJfifDescPreference(host));
   return result;
+}
+
+// Reads both of `folder`'s files for a save that rewrites them. A file that
+// does not read whole does not stop the save (the write keeps it aside as it
+// is), and the other file is still read: its entries must not be lost.
+bool LoadForRewrite(HINSTANCE host, const char* folder, CvmbDescList* list) {
+  bool damaged = false;
+  if (LoadListFiles(host, folder, list, DESCLIST_BOTH, &damaged)) return true;
+  if (!damaged) return false;
+  list->fnRemoveAll();
+  for (const emDescListMode part : {DESCLIST_DESC, DESCLIST_RANK}) {
+    if (!LoadListFiles(host, folder, list, part, &damaged) && !damaged) return false;
+  }
+  return true;
 }
 
 int SaveListFiles(const char* folder, CvmbDescList* list, emDescListMode which) {
@@ -91,7 +112,7 @@ void RefreshRankCache(HINSTANCE host, RankCache& c, const char* folder) {
   // then differs at the next call and is read again.
   c.rankFile = vmbdesc::SideFilePath(folder, kRankFileName);
   c.stamp = platform::StampOfPath(c.rankFile);
-  c.readable = LoadListFiles(host, folder, &c.list, DESCLIST_RANK) != 0;
+  c.readable = LoadListFiles(host, folder, &c.list, DESCLIST_RANK, &c.damaged) != 0;
   c.folder = folder;
 }
 
@@ -185,7 +206,7 @@ int vmbSaveDescList(HINSTANCE host, CvmbDescList* list, emDescListMode) {
     platform::FileLock lock;
     if (!LockFolder(lock, g.folder)) return 0;
     CvmbDescList scratch;
-    if (!LoadListFiles(host, g.folder.c_str(), &scratch, DESCLIST_BOTH)) return 0;
+    if (!LoadForRewrite(host, g.folder.c_str(), &scratch)) return 0;
     auto merge = [&](int index) {
       const CvmbDescItem& item = *list->fnGetAt(index, DESC_NO_REFRESH);
       const int found = scratch.fnFindItem(item.FileName(), DESC_FIND_ONLY);
@@ -220,9 +241,12 @@ int vmbDesc_SaveDesc(HINSTANCE host, const char* path, const char* text) {
   platform::FileLock lock;
   if (!LockFolder(lock, s.folder)) return 0;
   CvmbDescList list;
-  // A keyword file that cannot be read whole is never rewritten from the part
-  // that could be read: the descriptions after the damage would be lost.
-  if (!LoadListFiles(host, s.folder, &list, DESCLIST_DESC)) return 0;
+  // A keyword file that does not read whole (a crash left it empty, zeroed or
+  // cut short) does not stop the save: the write keeps it aside, as it is,
+  // and replaces it with what could be read and this description. One that
+  // cannot be opened is left alone.
+  bool damaged = false;
+  if (!LoadListFiles(host, s.folder, &list, DESCLIST_DESC, &damaged) && !damaged) return 0;
   const int i = list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i >= 0) {
     list.fnGetAt(i, DESC_NO_REFRESH)->fnSetItemText(desc.c_str());
@@ -250,8 +274,8 @@ int vmbDesc_SaveRank(HINSTANCE host, const char* path, emDescRank rank) {
   platform::FileLock lock;
   if (!LockFolder(lock, s.folder)) return 0;
   RefreshRankCache(host, c, s.folder);
-  // As for descriptions: a damaged rank file is not replaced by what could be read.
-  if (!c.readable) return 0;
+  // As for descriptions: a damaged rank file is kept aside by the write.
+  if (!c.readable && !c.damaged) return 0;
   const int i = c.list.fnFindItem(s.name, DESC_ADD_IF_MISSING);
   if (i < 0) {
     c.list.fnAdd(s.name, rank, nullptr);
@@ -263,5 +287,6 @@ int vmbDesc_SaveRank(HINSTANCE host, const char* path, emDescRank rank) {
   c.rankFile = vmbdesc::SideFilePath(s.folder, kRankFileName);
   c.stamp = platform::StampOfPath(c.rankFile);
   if (!result) c.folder.clear();
+  if (result) c.readable = true, c.damaged = false;
   return result;
 }

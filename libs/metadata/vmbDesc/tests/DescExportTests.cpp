@@ -113,40 +113,80 @@ TEST_F(DescExports, DescriptionOfOneFileRoundTrips) {
   EXPECT_FALSE(fs::exists(dir / "keyword.bas"));
 }
 
-TEST_F(DescExports, DamagedFilesAreNeitherLoadedWholeNorOverwritten) {
-  // The second record's description is cut short.
-  const std::string damaged = Le32(2) + KeywordRecord("a.jpg", "A") + KeywordRecord("b.jpg", "BBBBBBBBB").substr(0, 263);
-  WriteFile(dir / "keyword.bas", damaged);
-  CvmbDescList list;
-  EXPECT_EQ(vmbLoadDescList(nullptr, std::vector<std::string>{P(dir, "a.jpg")}, &list, DESCLIST_BOTH), 0);
-  EXPECT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_DESC), 0);
-  EXPECT_EQ(list.fnGetCount(), 1) << "what was read before the damage stays";
-  // Saving one description must not replace the damaged file by its readable part.
-  EXPECT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), "changed"), 0);
-  EXPECT_EQ(ReadFile(dir / "keyword.bas"), damaged);
+namespace {
+
+// The copies of a folder's side file kept aside as damaged.
+std::vector<fs::path> KeptAside(const fs::path& dir, const std::string& name) {
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(name + ".damaged-", 0) == 0) aside.push_back(e.path());
+  }
+  return aside;
+}
+
+}  // namespace
+
+// A keyword or rank file that does not read whole (left empty or zeroed by a
+// crash, or cut short) is never loaded as if whole; a save keeps it aside as
+// it is and writes what could be read with the change, and the saves after
+// it go on as usual.
+TEST_F(DescExports, DamagedFilesAreKeptAsideAndDoNotBlockLaterSaves) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int readable;  // entries read before the damage
+  } cases[] = {
+      {"empty", "", 0},
+      {"zeroed", std::string(4096, '\0'), 0},
+      // The second record's description is cut short.
+      {"cut short", Le32(2) + KeywordRecord("a.jpg", "A") + KeywordRecord("b.jpg", "BBBBBBBBB").substr(0, 263), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    WriteFile(dir / "keyword.bas", c.bytes);
+    CvmbDescList list;
+    EXPECT_EQ(vmbLoadDescList(nullptr, std::vector<std::string>{P(dir, "a.jpg")}, &list, DESCLIST_BOTH), 0);
+    EXPECT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_DESC), 0);
+    EXPECT_EQ(list.fnGetCount(), c.readable) << "what was read before the damage stays";
+
+    ASSERT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "c.jpg").c_str(), "changed"), 1);
+    const auto aside = KeptAside(dir, "keyword.bas");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(aside[0]), c.bytes);
+    CvmbDescList after;
+    ASSERT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &after, DESCLIST_DESC), 1);
+    EXPECT_EQ(after.fnGetCount(), c.readable + 1);
+    std::string text;
+    ASSERT_EQ(vmbDesc_LoadDesc(nullptr, P(dir, "c.jpg").c_str(), text), 1);
+    EXPECT_EQ(text, "changed");
+    // The next save finds a whole file and keeps nothing more aside.
+    ASSERT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "d.jpg").c_str(), "next"), 1);
+    EXPECT_EQ(KeptAside(dir, "keyword.bas").size(), 1u);
+  }
 
   const std::string badRank = std::string("\xFF\xFF\x01\x00\x0E\x00", 6) + "CvmbRankHeader" + "\x30";
   WriteFile(dir / "VmbRank.vmb", badRank);
-  EXPECT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 0);
-  EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), badRank);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "a.jpg").c_str(), DESCRANK_1), 1);
+  const auto aside = KeptAside(dir, "VmbRank.vmb");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), badRank);
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(dir, "b.jpg").c_str(), DESCRANK_2), 1);
+  emDescRank rank = DESCRANK_NONE;
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(dir, "a.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_1);
+  EXPECT_EQ(KeptAside(dir, "VmbRank.vmb").size(), 1u);
 }
 
-// A keyword file that cannot be read (zeroed by a crash) is kept aside when a
-// save replaces it; the single-description save still leaves it alone.
-TEST_F(DescExports, AnUnreadableKeywordFileIsKeptAsideBeforeItIsReplaced) {
+// A folder list saved over an unreadable keyword file keeps it aside too.
+TEST_F(DescExports, AnUnreadableKeywordFileIsKeptAsideBeforeAListReplacesIt) {
   const std::string zeroed(4096, '\0');
   WriteFile(dir / "keyword.bas", zeroed);
   CvmbDescList list;
   EXPECT_EQ(vmbLoadDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_BOTH), 0);
-  EXPECT_EQ(vmbDesc_SaveDesc(nullptr, P(dir, "a.jpg").c_str(), "words"), 0);
-  EXPECT_EQ(ReadFile(dir / "keyword.bas"), zeroed);
-
   list.fnAdd("a.jpg", "words", nullptr, DESCRANK_NONE);
   ASSERT_EQ(vmbSaveDescList(nullptr, Folder(dir).c_str(), &list, DESCLIST_BOTH), 1);
-  std::vector<fs::path> aside;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename().string().rfind("keyword.bas.damaged-", 0) == 0) aside.push_back(e.path());
-  }
+  const auto aside = KeptAside(dir, "keyword.bas");
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), zeroed);
   CvmbDescList after;
@@ -157,6 +197,22 @@ TEST_F(DescExports, AnUnreadableKeywordFileIsKeptAsideBeforeItIsReplaced) {
   size_t kept = 0;
   for (const auto& e : fs::directory_iterator(dir)) kept += e.path().filename().string().rfind("keyword.bas.", 0) == 0;
   EXPECT_EQ(kept, 1u);
+
+  // The list of entries of several folders (the description dialog's save)
+  // goes the same way, and the folder's ranks stay.
+  ASSERT_EQ(vmbDesc_SaveRank(nullptr, P(other, "b.jpg").c_str(), DESCRANK_2), 1);
+  WriteFile(other / "keyword.bas", "");
+  CvmbDescList entries;
+  entries.fnAdd("a.jpg", "more words", nullptr, DESCRANK_NONE);
+  entries.fnGetAt(0, DESC_NO_REFRESH)->fnSetPath(Folder(other).c_str());
+  ASSERT_EQ(vmbSaveDescList(nullptr, &entries, DESCLIST_DESC), 1);
+  EXPECT_EQ(KeptAside(other, "keyword.bas").size(), 1u);
+  std::string text;
+  ASSERT_EQ(vmbDesc_LoadDesc(nullptr, P(other, "a.jpg").c_str(), text), 1);
+  EXPECT_EQ(text, "more words");
+  emDescRank rank = DESCRANK_NONE;
+  ASSERT_EQ(vmbDesc_LoadRank(nullptr, P(other, "b.jpg").c_str(), rank), 1);
+  EXPECT_EQ(rank, DESCRANK_2);
 }
 
 TEST_F(DescExports, RanksOfAFileWithANewerRecordSchemaReadAndSave) {

@@ -52,4 +52,9 @@ int ShowText(CCommandHost& frame, UINT style, const std::string& text);
 // path chosen, empty when cancelled.
 std::string AskSavePath(HWND owner, const std::string& path, const std::string& ext);
 
+// Before a picture is written anew from `photo`, whose metadata as read for
+// carrying is `segments`: true to go on. When its EXIF data cannot be read,
+// so the new picture would not carry it, the user is asked first.
+bool MayWriteWithoutExif(CCommandHost& frame, const std::string& photo, const std::string& segments);
+
 }  // namespace piccmd

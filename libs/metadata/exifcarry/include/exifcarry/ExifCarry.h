@@ -17,4 +17,11 @@ std::string ReadExifSegment(const std::string& path);
 // the target is not a JPEG file or cannot be written (it is then unchanged).
 bool InsertExifSegment(const std::string& target, const std::string& segment, bool upright = false);
 
+// Whether the EXIF data among `segments` (a photo's segments as read for
+// carrying, one after the other, marker and length included) can be
+// carried into a picture written from the photo. False when an EXIF segment
+// is there that cannot be read: a save then says so before it writes,
+// rather than write the picture without it.
+bool CanCarryExif(const std::string& segments);
+
 }  // namespace metadata

@@ -163,6 +163,11 @@ KEXIF_API int kExifSaveFile(EXIFHANDLE h, const char* path);
 KEXIF_API void kExifDestroy(EXIFHANDLE h);
 KEXIF_API int kExifRemoveMarker(EXIFHANDLE h, int marker, int id);
 KEXIF_API int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block);
+// 0 when `block` (an APP1 payload as kExifInsertExifMarker takes it) is one
+// that kExifInsertExifMarker accepts: its TIFF structure can be read. -1
+// otherwise: a save that carries the block into a new picture would lose
+// it, and can say so before it writes.
+KEXIF_API int kExifCheckExifMarker(const EXIFBLOCK* block);
 
 // Tags.
 KEXIF_API int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd);
