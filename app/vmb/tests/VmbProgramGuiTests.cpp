@@ -1,5 +1,6 @@
 // The real program under the test's display: start-up, the main window, a
-// second start that hands its file over, the layout kept between runs, and
+// second start that hands its file over, a start in another login session
+// that gets its own window, the layout kept between runs, and
 // the start-up failures with their messages and exit codes, and a prompt
 // end on SIGTERM while a reader is stuck inside a file.
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 
@@ -47,7 +49,17 @@ Child Start(const std::vector<std::string>& args, const fs::path& program = VMB_
   argv.push_back(nullptr);
   std::vector<std::string> envStore = {"VMB_MESSAGEBOX_TO_STDERR=1", "ASAN_OPTIONS=detect_leaks=0"};
   envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  // An extra value replaces the inherited one (a shell would take the last).
+  auto replaced = [&](const char* entry) {
+    const std::string_view e(entry);
+    for (const std::string& x : envStore) {
+      const size_t eq = x.find('=');
+      if (eq != std::string::npos && e.substr(0, eq + 1) == std::string_view(x).substr(0, eq + 1)) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!replaced(*e)) envStore.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -157,6 +169,88 @@ TEST_F(VmbProgram, StartsHandsOverKeepsTheLayoutAndRestoresIt) {
         EXPECT_EQ(f.path().extension(), ".lock") << f.path();
     }
   }
+}
+
+// Two login sessions of one user, each on its own display with its own home
+// (and, as the desktop's session manager gives them, one runtime folder):
+// a start in the second session opens its own window there instead of
+// handing its folder to the first session's window; a further start in the
+// second session hands over to the second session's window.
+TEST_F(VmbProgram, EachSessionGetsItsOwnProgram) {
+  const fs::path folder = MakeFolder();
+  Child first = Start({"/n", folder.string()});
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(first.errFile);
+
+  // The other session: a display of its own (with this test's cookie), a
+  // home and settings of its own.
+  const fs::path other = vmbtest::MakeScratchDir("other session");
+  std::vector<std::string> env;
+  for (const char* name : {"config", "data", "cache", "state"}) fs::create_directories(other / name);
+  fs::create_directories(other / "home");
+  env = {"HOME=" + (other / "home").string(),         "XDG_CONFIG_HOME=" + (other / "config").string(),
+         "XDG_DATA_HOME=" + (other / "data").string(), "XDG_CACHE_HOME=" + (other / "cache").string(),
+         "XDG_STATE_HOME=" + (other / "state").string()};
+  env.push_back("VMB_TEST_STACKS_AFTER=");
+  // The display's number and cookie, as the other session's programs find them.
+  const fs::path displayFile = other / "display";
+  const fs::path theirs = folder / "Holiday";
+  const std::string script = "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$1.new\"; mv \"$1.new\" \"$1\"; "
+                             "shift; exec \"$@\"";
+  Child second = Start({"/bin/sh", "-c", script, "sh", displayFile.string(), VMB_PROGRAM, "/n", theirs.string()},
+                       WITH_OWN_DISPLAY, env);
+  ASSERT_GT(second.pid, 0);
+  std::string display, authority;
+  const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+  while (display.empty() && std::chrono::steady_clock::now() < end) {
+    const std::string text = vmbtest::ReadFile(displayFile);
+    if (const size_t eol = text.find('\n'); eol != std::string::npos) {
+      display = text.substr(0, eol);
+      authority = text.substr(eol + 1);
+      if (!authority.empty() && authority.back() == '\n') authority.pop_back();
+    }
+    if (display.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(display.empty()) << vmbtest::ReadFile(second.errFile);
+  env.push_back("DISPLAY=" + display);
+  env.push_back("XAUTHORITY=" + authority);
+
+  // Seen from the other session's display, a main window shows there, and
+  // the program of that session is still running.
+  const char* ownDisplay = std::getenv("DISPLAY");
+  const std::string own = ownDisplay ? ownDisplay : "";
+  ::setenv("DISPLAY", display.c_str(), 1);
+  const bool shown = WaitForMainWindow();
+  ::setenv("DISPLAY", own.c_str(), 1);
+  EXPECT_TRUE(shown) << vmbtest::ReadFile(second.errFile);
+  EXPECT_EQ(::waitpid(second.pid, nullptr, WNOHANG), 0) << "the second session's program ended (handed over?)\n"
+                                                        << vmbtest::ReadFile(second.errFile);
+  {
+    std::this_thread::sleep_for(1500ms);  // let it paint
+    std::error_code ec;
+    fs::create_directories(vmbuitest::ScreenshotDir(), ec);
+    Child shot = Start({"-window", "root", (vmbuitest::ScreenshotDir() / "vmb_second_session.png").string()},
+                       "/usr/bin/import", env);
+    EXPECT_EQ(Wait(shot), 0) << vmbtest::ReadFile(shot.errFile);
+  }
+  EXPECT_FALSE(ScreenShot("vmb_first_session").empty());
+
+  // A further start in the other session hands over there and ends.
+  if (shown) {
+    Child third = Start({(folder / "Holiday" / "DSC_0100.jpg").string()}, VMB_PROGRAM, env);
+    EXPECT_EQ(Wait(third), 0) << vmbtest::ReadFile(third.errFile);
+    EXPECT_EQ(::waitpid(second.pid, nullptr, WNOHANG), 0) << vmbtest::ReadFile(second.errFile);
+  }
+  ::kill(second.pid, SIGTERM);
+  Wait(second);
+
+  // The first session's program never took the other session's folder.
+  ::kill(first.pid, SIGTERM);
+  ASSERT_EQ(Wait(first), 0) << vmbtest::ReadFile(first.errFile);
+  appcore::CRecentList recent;
+  recent.SetShownCount(appcore::CRecentList::kSize);
+  recent.Load("Recent Path");
+  for (int i = 0; i < appcore::CRecentList::kSize; ++i) EXPECT_NE(recent[i], theirs.string() + "/") << i;
 }
 
 // A start on a folder of pictures gives the toolkit nothing to complain of:

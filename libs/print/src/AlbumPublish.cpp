@@ -9,6 +9,7 @@
 
 #include "Albumsend/Albumsend.h"
 #include "appcommon/AppText.h"
+#include "platform/AddressPassword.h"
 #include "platform/Process.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
@@ -56,7 +57,10 @@ BOOL CAlbumUploadDlg::OnInitDialog() {
     if (wxWindow* w = GetDlgItem(id)) w->Show();
   m_lib.kUploadFileStart(GetSafeHwnd(), m_settings.server.c_str(), m_settings.CurrentUserName().c_str(),
                          m_settings.CurrentPassword().c_str(), m_settings.installationId.c_str(), 0);
-  SetDlgItemText(kServer, appcommon::FormatText(GetDlgItemText(kServer), {m_settings.server}).c_str());
+  // The address is shown without a password written into it.
+  SetDlgItemText(kServer, appcommon::FormatText(GetDlgItemText(kServer),
+                                                {platform::secrets::AddressWithoutPassword(m_settings.server)})
+                              .c_str());
   EnableDlgItem(IDOK, FALSE);
   if (auto* gauge = dynamic_cast<wxGauge*>(GetDlgItem(kProgress))) {
     gauge->SetRange(100);

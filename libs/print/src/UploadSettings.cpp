@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 
+#include "platform/AddressPassword.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Profile.h"
 #include "platform/Passwords.h"
@@ -77,8 +78,11 @@ bool AcceptClearLogin(const std::string& server) {
 
 bool ConfirmClearLogin(const std::string& server, const std::string& user, const std::string& password,
                        const std::function<int(const std::string& server)>& ask) {
-  // Without a user name the library logs in without credentials.
-  if (user.empty() || !SendsPasswordInClear(server, password) || IsClearLoginAccepted(server)) return true;
+  // Without a user name the library sends no account password; a password
+  // written into the address goes either way.
+  const bool inClear = (!user.empty() && SendsPasswordInClear(server, password)) ||
+                       SendsPasswordInClear(server, platform::secrets::PasswordInAddress(server));
+  if (!inClear || IsClearLoginAccepted(server)) return true;
   if (!ask || ask(ServerOfAddress(server)) != IDYES) return false;
   AcceptClearLogin(server);
   return true;
@@ -87,6 +91,11 @@ bool ConfirmClearLogin(const std::string& server, const std::string& user, const
 }  // namespace upload
 
 namespace {
+
+// The keyring's name for the password written into an upload address.
+std::string AddressKey(const std::string& addressWithoutPassword) {
+  return "upload address " + addressWithoutPassword;
+}
 
 std::string Key(const char* name, int i) {
   char key[32];
@@ -174,6 +183,15 @@ BOOL UPLOADSETTINGS::Load() {
   installationId = store.GetString(kSection, "GUID");
   if (installationId.empty()) installationId = NewInstallationId();
   server = store.GetString(kSection, "Server");
+  if (const std::string clear = platform::secrets::PasswordInAddress(server); !clear.empty()) {
+    // An address stored with its password by an older version: the
+    // password moves to the keyring.
+    server = platform::secrets::AddressWithoutPassword(server);
+    platform::secrets::StorePassword(AddressKey(server), clear);
+    store.WriteString(kSection, "Server", server.c_str());
+  }
+  server = platform::secrets::AddressWithPassword(
+      server, platform::secrets::LookupPassword(AddressKey(server)).value_or(""));
   serverIndex = store.GetInt(kSection, "ServerIdx", 0);
   if (server.empty()) {
     const auto servers = ReadServerList();
@@ -208,7 +226,12 @@ bool UPLOADSETTINGS::Save() {
   ok = (store.WriteInt(kSection, "AlbumMode", albumMode) != FALSE) && ok;
   ok = (store.WriteString(kSection, "AlbumName", albumName.c_str()) != FALSE) && ok;
   ok = (store.WriteString(kSection, "GUID", installationId.c_str()) != FALSE) && ok;
-  ok = (store.WriteString(kSection, "Server", server.c_str()) != FALSE) && ok;
+  // A password written into the address goes to the keyring as well.
+  const std::string stored = platform::secrets::AddressWithoutPassword(server);
+  const std::string addressPassword = platform::secrets::PasswordInAddress(server);
+  if (!addressPassword.empty()) platform::secrets::StorePassword(AddressKey(stored), addressPassword);
+  else platform::secrets::ForgetPassword(AddressKey(stored));
+  ok = (store.WriteString(kSection, "Server", stored.c_str()) != FALSE) && ok;
   ok = (store.WriteInt(kSection, "ServerIdx", serverIndex) != FALSE) && ok;
   return ok;
 }

@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 
 #include "Albumsend/Transport.h"
+#include "platform/AddressPassword.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Registry.h"
@@ -48,8 +49,10 @@ struct ServerLog {
 class ScriptedServer : public albumsend::Transport {
  public:
   explicit ScriptedServer(ServerLog* log) : log_(log) {}
-  albumsend::LoginResult Login(const std::string&, const std::string& user, const std::string& password) override {
-    return user == "ann" && password == "secret" ? albumsend::LoginResult::Ok : albumsend::LoginResult::Refused;
+  albumsend::LoginResult Login(const std::string& server, const std::string& user,
+                               const std::string& password) override {
+    const bool known = password == "secret" || platform::secrets::PasswordInAddress(server) == "secret";
+    return user == "ann" && known ? albumsend::LoginResult::Ok : albumsend::LoginResult::Refused;
   }
   std::vector<std::string> Albums() override { return {"Garden"}; }
   bool OpenAlbum(const std::string& name, std::string& address) override {
@@ -122,6 +125,18 @@ class UploadTest : public vmbuitest::UiTest {
     s.showAlbumDialog = showAlbumDialog;
     s.albumMode = 1;
     s.albumName = "Trip";
+    s.Save();
+  }
+  // The stored server, no answer about unencrypted logins kept; `password`
+  // replaces the account's.
+  void PlainServer(const std::string& address, const char* password = nullptr) {
+    CSettingsStore store;
+    store.SetProductKey(upload::kProductKey);
+    store.WriteString(upload::kClearLoginSection, nullptr, nullptr);
+    UPLOADSETTINGS s;
+    s.Load();
+    if (password) s.passwords = {password};
+    s.server = address;
     s.Save();
   }
 
@@ -309,13 +324,7 @@ TEST_F(UploadTest, APictureAboveTheUsersLimitsIsSentAfterTheWarning) {
 // before the first upload there and may stop; a Yes holds for that server.
 TEST_F(UploadTest, APasswordSentUnencryptedIsToldOfOncePerServer) {
   Account("secret", 0, 0);
-  CSettingsStore store;
-  store.SetProductKey(upload::kProductKey);
-  store.WriteString(upload::kClearLoginSection, nullptr, nullptr);
-  UPLOADSETTINGS s;
-  s.Load();
-  s.server = "http://albums.example/ann/";
-  s.Save();
+  PlainServer("http://albums.example/ann/");
   vmbuitest::MessageBoxRecorder boxes;
   boxes.QueueAnswer(IDNO);
   UploadFiles(frame_, files_);
@@ -336,6 +345,32 @@ TEST_F(UploadTest, APasswordSentUnencryptedIsToldOfOncePerServer) {
   UploadFiles(frame_, files_);
   EXPECT_EQ(log_.sent.size(), 2u);
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A password written into a plain http address is sent as it is too: the
+// same question comes first, and after a Yes the album's page opens at its
+// address without the password.
+TEST_F(UploadTest, APasswordInAPlainAddressIsToldOfAndNotHandedOn) {
+  Account("secret", 0, 0);
+  PlainServer("http://ann:secret@albums.example/ann/", "");  // only the address carries a password
+  CSettingsStore store;
+  store.SetProductKey(upload::kProductKey);
+  EXPECT_EQ(store.GetString(upload::kSection, "Server"), "http://ann@albums.example/ann/");
+  log_.address = "http://ann:secret@albums.example/ann/";
+  vmbuitest::MessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDNO);
+  UploadFiles(frame_, files_);
+  EXPECT_TRUE(log_.sent.empty());
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("http://albums.example"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(boxes.Texts()[0].find("secret"), std::string::npos) << boxes.Texts()[0];
+
+  boxes.Clear();
+  boxes.QueueAnswer(IDYES);
+  UploadFiles(frame_, files_);
+  EXPECT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(log_.sent.size(), 2u);
+  EXPECT_EQ(Opened(), "http://ann@albums.example/ann/Trip");
 }
 
 TEST(UploadTimeLeft, ComesInSecondsMinutesOrHours) {

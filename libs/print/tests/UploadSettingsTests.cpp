@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AddressPassword.h"
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBoxCodes.h"
@@ -91,6 +92,62 @@ TEST_F(UploadSettingsTest, PasswordsNeverStayInTheSettings) {
   UPLOADSETTINGS later;
   later.Load();
   EXPECT_EQ(later.passwords, (std::vector<std::string>{"", ""}));
+}
+
+// A password written into the server's address is kept as an account's is:
+// the settings hold the address without it, the run keeps it, and one left
+// there by an older version moves out.
+TEST_F(UploadSettingsTest, APasswordInTheAddressNeverStaysInTheSettings) {
+  ASSERT_FALSE(platform::secrets::KeyringAvailable());
+  const CSettingsStore store = Store();
+  UPLOADSETTINGS s;
+  s.Load();
+  s.server = "http://bob:s3cr%40t@albums.example:8080/bob/";
+  ASSERT_TRUE(s.Save());
+  EXPECT_EQ(store.GetString(upload::kSection, "Server"), "http://bob@albums.example:8080/bob/");
+  UPLOADSETTINGS again;
+  again.Load();
+  EXPECT_EQ(again.server, "http://bob:s3cr%40t@albums.example:8080/bob/");
+
+  store.WriteString(upload::kSection, "Server", "ftp://ann:old@files.example/pub");
+  platform::secrets::ResetPasswordStoreForTests();
+  UPLOADSETTINGS older;
+  older.Load();
+  EXPECT_EQ(older.server, "ftp://ann:old@files.example/pub");
+  EXPECT_EQ(store.GetString(upload::kSection, "Server"), "ftp://ann@files.example/pub");
+
+  // Taken out of the address, the password is gone from the keyring too.
+  older.server = "ftp://ann@files.example/pub";
+  older.Save();
+  UPLOADSETTINGS later;
+  later.Load();
+  EXPECT_EQ(later.server, "ftp://ann@files.example/pub");
+}
+
+TEST(AddressPassword, IsFoundTakenOutAndPutBack) {
+  struct Case {
+    const char* address;
+    const char* password;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"http://bob:secret@host/", "secret", "http://bob@host/"},
+      {"ftp://bob:a:b@host:21/pub?x=1@2", "a:b", "ftp://bob@host:21/pub?x=1@2"},
+      {"https://bob:p@ss@host", "p@ss", "https://bob@host"},
+      {"http://bob@host/", "", "http://bob@host/"},
+      {"http://host/a:b@c", "", "http://host/a:b@c"},
+      {"bob:secret@host", "", "bob:secret@host"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(platform::secrets::PasswordInAddress(c.address), c.password);
+    EXPECT_EQ(platform::secrets::AddressWithoutPassword(c.address), c.without);
+    if (*c.password)
+      EXPECT_EQ(platform::secrets::AddressWithPassword(c.without, c.password), c.address);
+  }
+  EXPECT_EQ(platform::secrets::AddressWithPassword("http://host/", "pw"), "http://host/");
+  EXPECT_EQ(platform::secrets::AddressWithPassword("http://bob@host/", ""), "http://bob@host/");
 }
 
 TEST_F(UploadSettingsTest, TheServerComesFromTheListInTheSettingsFolder) {
@@ -225,6 +282,11 @@ TEST_F(UploadSettingsTest, AnUnencryptedLoginIsAskedAboutOncePerServer) {
       {"ftps://files.example/", "ann", "secret", false},
       {"http://albums.example/", "ann", "", false},  // no password to see
       {"http://albums.example/", "", "secret", false},  // no login at all
+      // A password written into the address is sent as well.
+      {"http://bob:pw@pics.example/bob/", "", "", true},
+      {"ftp://bob:pw@store.example/", "ann", "", true},
+      {"https://bob:pw@secure.example/", "", "", false},
+      {"http://bob@plain.example/", "", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Albumsend/Transport.h"
+#include "platform/AddressPassword.h"
 #include "platform/ui/Messages.h"
 
 namespace albumsend {
@@ -153,12 +154,15 @@ void UploadWorker(std::string album) {
     Post(UPLOAD_STATE_PROGRESS, static_cast<LPARAM>((k + 1) * 100 / n));
   }
   if (s.stop) return;
+  // The album's address goes out (to the window, a browser, the album's
+  // pages) without a password written into the server's address.
+  const std::string shown = platform::secrets::AddressWithoutPassword(address);
   {
     std::lock_guard g(s.lock);
     s.partialFail = anyFailed;
-    s.albumAddress = address;
+    s.albumAddress = shown;
   }
-  PostText(UPLOAD_STATE_ENDED, address);
+  PostText(UPLOAD_STATE_ENDED, shown);
 }
 
 void CopyOut(const std::string& text, char* buffer, size_t size) {

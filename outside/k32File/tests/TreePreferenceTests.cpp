@@ -185,9 +185,14 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   fs::create_directories(config);
   std::ofstream(apps / "other-viewer.desktop")
       << "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=true %F\nMimeType=image/png;\n";
-  std::ofstream(config / "mimeapps.list") << "[Default Applications]\nimage/png=other-viewer.desktop;\n";
-  // The default applications section of the user's list (the program stays
-  // among the added ones, offered to open the type).
+  // The user's own list, with Windows line ends, comments and other types:
+  // only the program's lines change, and giving the types up again leaves
+  // it as it was, byte for byte.
+  const std::string users =
+      "# chosen by hand\r\n[Default Applications]\r\nimage/png=other-viewer.desktop;\r\n# the editor keeps text\r\n"
+      "text/plain=other-viewer.desktop;\r\n\r\n[Added Associations]\r\nimage/png=other-viewer.desktop;\r\n";
+  std::ofstream(config / "mimeapps.list", std::ios::binary) << users;
+  // The default applications section of the user's list.
   auto defaults = [&] {
     std::ifstream in(config / "mimeapps.list");
     std::stringstream text;
@@ -225,7 +230,7 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
     std::stringstream entry;
     entry << in.rdbuf();
     EXPECT_NE(entry.str().find("MimeType=image/jpeg;image/png;"), std::string::npos) << entry.str();
-    EXPECT_NE(entry.str().find("Exec=\"" + fs::read_symlink("/proc/self/exe").string() + "\" %F"), std::string::npos)
+    EXPECT_NE(entry.str().find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " %F\n"), std::string::npos)
         << entry.str();
   }
   EXPECT_NE(defaults().find("image/png=vmb85-image.desktop"), std::string::npos) << defaults();
@@ -255,6 +260,10 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
                                       BST_CHECKED}));
   EXPECT_NE(defaults().find("image/png=other-viewer.desktop"), std::string::npos) << defaults();
   EXPECT_EQ(defaults().find("vmb85-image.desktop"), std::string::npos) << defaults();
+  std::ifstream in(config / "mimeapps.list", std::ios::binary);
+  std::stringstream after;
+  after << in.rdbuf();
+  EXPECT_EQ(after.str(), users);
 }
 
 }  // namespace

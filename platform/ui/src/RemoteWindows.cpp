@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -61,6 +62,45 @@ bool EnsurePrivateFolder(const std::string& dir) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
+// The display this process shows its windows on, as a folder name. Windows
+// are found only by processes of the same login session and display, as on
+// a desktop: a program started in another session (its own display, on a
+// shared runtime folder or none) never reaches this session's windows.
+// Wayland first, as the toolkit takes it first when both are set.
+std::string DisplayFolderName() {
+  std::string kind = "none";
+  std::string name;
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && wayland[0]) {
+    kind = "wayland";
+    name = wayland;
+  } else if (const char* x11 = std::getenv("DISPLAY"); x11 && x11[0]) {
+    kind = "x11";
+    name = x11;
+  }
+  if (name.empty()) return kind;
+  constexpr size_t kLongestKept = 32;
+  std::string safe;
+  bool exact = name.size() <= kLongestKept;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-' || c == '.' || c == ':';
+    safe += ok ? c : '_';
+    exact = exact && ok;
+  }
+  if (!exact) {
+    // A path or a long name: a readable head and a hash of the whole, so
+    // that two names never share a folder and the socket's path stays short.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    safe = safe.substr(0, 16) + "~" + hex;
+  }
+  return kind + "-" + safe;
+}
+
+// "<runtime folder>/vmb-windows/<display>": the runtime folder keys the
+// login session, the display the screen within it.
 bool RuntimeFolder(std::string& out, bool create) {
   // Read each time: the runtime folder may change between calls (tests).
   const char* rt = std::getenv("XDG_RUNTIME_DIR");
@@ -71,9 +111,10 @@ bool RuntimeFolder(std::string& out, bool create) {
     base = "/tmp/vmb-runtime-" + std::to_string(::getuid());
     if (create && !EnsurePrivateFolder(base)) return false;
   }
-  out = base + "/vmb-windows";
+  const std::string windows = base + "/vmb-windows";
+  out = windows + "/" + DisplayFolderName();
   if (!create) return true;
-  return EnsurePrivateFolder(out);
+  return EnsurePrivateFolder(windows) && EnsurePrivateFolder(out);
 }
 
 bool ValidClassName(const std::string& name) {

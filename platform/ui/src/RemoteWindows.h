@@ -1,6 +1,7 @@
 #pragma once
 // Published windows: a Unix socket per window class in the user's private
-// runtime folder; other processes of the same user post and send to it.
+// runtime folder, in a folder of the display; other processes of the same
+// user on the same display post and send to it.
 
 #include <string>
 
@@ -9,7 +10,9 @@
 
 namespace platform::ui::detail {
 
-// "<runtime folder>/vmb-windows/<class>.sock"; false for a class name that
+// "<runtime folder>/vmb-windows/<display>/<class>.sock", the display being
+// "x11-:1", "wayland-wayland-0" or "none" (a name that cannot name a folder
+// as it stands is cut and given a hash); false for a class name that
 // cannot name a socket (empty, too long, characters other than letters,
 // digits, '_', '-', '.').
 bool SocketPathForClass(const std::string& className, std::string& path, bool create);

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <wx/app.h>
@@ -84,7 +88,60 @@ std::string RawExchange(const std::string& path, const std::string& bytes) {
   return reply;
 }
 
+// Sets (or, with null, removes) an environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string PathUnder(const char* runtime, const char* display, const char* wayland) {
+  ScopedEnv r("XDG_RUNTIME_DIR", runtime), d("DISPLAY", display), w("WAYLAND_DISPLAY", wayland);
+  std::string path;
+  EXPECT_TRUE(platform::ui::detail::SocketPathForClass(kClass, path, false));
+  return path;
+}
+
 }  // namespace
+
+// The rendezvous belongs to one login session and display: the same session
+// meets at one socket, another display or runtime folder at another, also
+// when the runtime folder is missing and the fallback folder is shared.
+TEST(RemoteSession, TheSocketIsKeyedByRuntimeFolderAndDisplay) {
+  const std::string a = "/run/user/a";
+  const std::string b = "/run/user/b";
+  const std::string here = PathUnder(a.c_str(), ":71", nullptr);
+  EXPECT_EQ(here, PathUnder(a.c_str(), ":71", nullptr));
+  EXPECT_EQ(here.rfind(a + "/", 0), 0u) << here;
+  EXPECT_LE(here.size(), 100u);
+  const std::vector<std::string> others = {
+      PathUnder(a.c_str(), ":72", nullptr),
+      PathUnder(b.c_str(), ":71", nullptr),
+      PathUnder(a.c_str(), ":71", "wayland-0"),
+      PathUnder(a.c_str(), nullptr, nullptr),
+      PathUnder(nullptr, ":71", nullptr),
+      PathUnder(a.c_str(), "/tmp/a path/that is long enough to be cut:71", nullptr),
+  };
+  for (const std::string& other : others) EXPECT_NE(other, here);
+  EXPECT_NE(PathUnder(nullptr, ":71", nullptr), PathUnder(nullptr, ":72", nullptr));
+  EXPECT_NE(PathUnder(a.c_str(), nullptr, "wayland-0"), PathUnder(a.c_str(), nullptr, "wayland-1"));
+  EXPECT_NE(PathUnder(a.c_str(), "/tmp/a path/that is long enough to be cut:71", nullptr),
+            PathUnder(a.c_str(), "/tmp/a path/that is long enough to be cut:72", nullptr));
+  for (const std::string& path : others) EXPECT_LE(path.size(), 100u) << path;
+}
 
 TEST_F(RemoteGui, SecondProcessFindsTheWindowAndHandsOverItsCommandLine) {
   auto* frame = new MainFrame();
@@ -112,6 +169,17 @@ TEST_F(RemoteGui, SecondProcessFindsTheWindowAndHandsOverItsCommandLine) {
   EXPECT_EQ(frame->acquire[0], (std::pair<WPARAM, LPARAM>{5, 6}));
   ASSERT_EQ(frame->lines, std::vector<std::string>{line});
   EXPECT_EQ(frame->notifications, 0);
+
+  // A second process of this user in another session (another display on
+  // the same runtime folder) does not find the window.
+  {
+    ScopedEnv otherDisplay("DISPLAY", ":4242");
+    ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+    auto other = vmbuitest::RunProgramPumping(helper, {kClass, "\"/photos/other.jpg\""});
+    ASSERT_TRUE(other.finished);
+    EXPECT_EQ(other.exitCode, 2) << other.output;  // no window of the class
+  }
+  EXPECT_EQ(frame->lines, std::vector<std::string>{line});
 
   // The socket goes with the window.
   std::string path = SocketPath();

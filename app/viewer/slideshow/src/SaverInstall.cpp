@@ -1,5 +1,6 @@
 #include "slideshow/SaverInstall.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -26,12 +27,27 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
+// A line of the file without its line end ("\r\n", "\n", or none for a last
+// line without one), which is kept as it was.
+struct Line {
+  std::string body;
+  std::string eol;
+};
+
+std::vector<Line> SplitLines(const std::string& text) {
+  std::vector<Line> lines;
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    Line line{text.substr(start, end == std::string::npos ? std::string::npos : end - start), ""};
+    if (end != std::string::npos) {
+      line.eol = "\n";
+      if (!line.body.empty() && line.body.back() == '\r') {
+        line.body.pop_back();
+        line.eol = "\r\n";
+      }
+    }
+    lines.push_back(std::move(line));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -75,55 +91,95 @@ std::optional<std::string> SaverCommand(const std::string& program, const std::s
 }
 
 std::string WithSaverProgram(const std::string& config, const std::string& label, const std::string& command) {
-  std::vector<std::string> before, after, entries;
-  bool found = false;
-  const std::vector<std::string> lines = SplitLines(config);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (found || !Sets(lines[i], "programs")) {
-      (found ? after : before).push_back(lines[i]);
-      continue;
-    }
-    found = true;
-    // The whole value, its continuation lines joined; entries end at "\n".
-    std::string value = lines[i].substr(lines[i].find(':') + 1);
-    while (Continues(value) && i + 1 < lines.size()) {
-      value = value.substr(0, value.find_last_of('\\'));
-      value += lines[++i];
-    }
-    if (Continues(value)) value = value.substr(0, value.find_last_of('\\'));
-    size_t start = 0;
-    while (start <= value.size()) {
-      const size_t end = value.find("\\n", start);
-      std::string entry = Trim(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (!entry.empty() && CommandOf(entry) != command) entries.push_back(std::move(entry));
-      if (end == std::string::npos) break;
-      start = end + 2;
+  std::vector<Line> lines = SplitLines(config);
+  const std::string newline = lines.empty() || lines.front().eol.empty() ? "\n" : lines.front().eol;
+  const std::string ours = "\t\t\"" + label + "\"  " + command + "  \\n";
+  // Only the program's own lines change: an earlier entry of its command
+  // goes, the entry is added after the user's, "mode" and "selected" are set.
+  // Every other line stays as it was, its line end too.
+  size_t first = lines.size();
+  for (size_t i = 0; i < lines.size() && first == lines.size(); ++i)
+    if (Sets(lines[i].body, "programs")) first = i;
+  size_t kept = 0;  // the user's entries: ours comes after them
+  size_t last = first;  // the list's last line once an earlier entry of ours is gone
+  if (first < lines.size()) {
+    size_t i = first;
+    for (bool more = true; more && i < lines.size();) {
+      std::string& body = lines[i].body;
+      more = Continues(body);
+      const size_t valueAt = i == first ? body.find(':') + 1 : 0;
+      const size_t valueEnd = more ? body.find_last_of('\\') : body.size();
+      // The entries of this line; the last piece is the start of an entry
+      // that goes on in the next line, or blank.
+      std::vector<std::string> pieces;
+      for (size_t at = valueAt;;) {
+        const size_t end = body.find("\\n", at);
+        if (end == std::string::npos || end >= valueEnd) {
+          pieces.push_back(body.substr(at, valueEnd - at));
+          break;
+        }
+        pieces.push_back(body.substr(at, end - at));
+        at = end + 2;
+      }
+      std::string rebuilt = body.substr(0, valueAt);
+      bool dropped = false, others = false;
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        const bool whole = k + 1 < pieces.size() || !more;
+        const bool blank = Trim(pieces[k]).empty();
+        if (whole && !blank && CommandOf(pieces[k]) == command) {
+          dropped = true;
+          continue;
+        }
+        others = others || !blank;
+        if (whole && !blank) ++kept;
+        rebuilt += pieces[k] + (k + 1 < pieces.size() ? "\\n" : "");
+      }
+      if (more) rebuilt += "\\";
+      if (dropped && !others && i != first) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      if (dropped) body = rebuilt;
+      last = i++;
     }
   }
-  entries.push_back("\"" + label + "\"  " + command);
+  if (first == lines.size()) {
+    // No list yet: one at the end of the file.
+    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = newline;
+    lines.push_back({"programs:\t\t\\", newline});
+    last = lines.size() - 1;
+  } else if (Trim(lines[last].body).empty() && last != first) {
+    // The list ends in an empty line: the entry goes before it.
+    --last;
+  } else if (!Continues(lines[last].body)) {
+    std::string& body = lines[last].body;
+    const std::string value = Trim(last == first ? body.substr(body.find(':') + 1) : body);
+    if (value.empty()) body += "\t\t\\";
+    else if (value.size() >= 2 && value.compare(value.size() - 2, 2, "\\n") == 0) body += "\\";
+    else body += "  \\n\\";
+  }
+  if (lines[last].eol.empty()) lines[last].eol = newline;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), Line{ours, newline});
+
+  bool mode = false, selected = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i >= first && i <= last + 1) continue;  // the list itself
+    if (Sets(lines[i].body, "mode")) {
+      lines[i].body = "mode:\t\tone";
+      mode = true;
+    } else if (Sets(lines[i].body, "selected")) {
+      lines[i].body = "selected:\t" + std::to_string(kept);
+      selected = true;
+    }
+  }
+  // Settings the file lacks go before the list.
+  std::vector<Line> missing;
+  if (!mode) missing.push_back({"mode:\t\tone", newline});
+  if (!selected) missing.push_back({"selected:\t" + std::to_string(kept), newline});
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), missing.begin(), missing.end());
 
   std::string out;
-  bool mode = false, selected = false;
-  const auto putSettings = [&](const std::vector<std::string>& part) {
-    for (const std::string& line : part) {
-      if (Sets(line, "mode")) {
-        out += "mode:\t\tone\n";
-        mode = true;
-      } else if (Sets(line, "selected")) {
-        out += "selected:\t" + std::to_string(entries.size() - 1) + "\n";
-        selected = true;
-      } else {
-        out += line + "\n";
-      }
-    }
-  };
-  putSettings(before);
-  if (!mode) out += "mode:\t\tone\n";
-  if (!selected) out += "selected:\t" + std::to_string(entries.size() - 1) + "\n";
-  out += "programs:\t\t\\\n";
-  for (size_t k = 0; k < entries.size(); ++k)
-    out += "\t\t" + entries[k] + (k + 1 < entries.size() ? "  \\n\\\n" : "  \\n\n");
-  putSettings(after);
+  for (const Line& line : lines) out += line.body + line.eol;
   return out;
 }
 
@@ -132,9 +188,11 @@ bool HasSaverDaemon() { return !platform::FindProgram(kDaemon).empty(); }
 bool InstallSaverProgram(const std::string& label, const std::string& command) {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return false;
-  const fs::path file = fs::path(home) / kConfigName;
+  fs::path file = fs::path(home) / kConfigName;
   std::string config;
   std::error_code ec;
+  // A link is written through: the file it names is the user's.
+  if (fs::is_symlink(file, ec)) file = fs::weakly_canonical(file, ec);
   if (fs::exists(fs::symlink_status(file, ec)) && !platform::ReadWholeFile(file, config, ec, kMaxConfig)) return false;
   return platform::WriteFileAtomic(file, WithSaverProgram(config, label, command), ec);
 }

@@ -75,6 +75,35 @@ TEST(SaverInstall, EntryIsAddedSelectedAndKeepsTheRest) {
   }
 }
 
+// Each line of the user's stays as it was, with its line end: only "mode",
+// "selected" and the line before the entry (which now goes on) change.
+TEST(SaverInstall, KeepsEveryOtherLineAndItsLineEnds) {
+  const std::string ours = "\t\t\"Slideshow\"  " + kCommand + "  \\n";
+  const auto with = [](std::string text, const std::string& eol) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += eol.size()) text.replace(at, 1, eol);
+    return text;
+  };
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
+    // The daemon's own layout, the list ended by an empty line.
+    std::string expected = kUsers;
+    expected.replace(expected.find("random"), 6, "one");
+    expected.replace(expected.find("selected:\t1"), 11, "selected:\t3");
+    expected.insert(expected.find("\n\npointer") + 1, ours + "\n");
+    EXPECT_EQ(WithSaverProgram(with(kUsers, eol), "Slideshow", kCommand), with(expected, eol));
+    // A list whose last line ends it, one without a line end at the end of
+    // the file, and an entry of ours in the middle of a line of the user's.
+    const std::string hand =
+        "# my savers\nprograms: maze -root \\n\\\n  \"Old\" " + kCommand + " \\n flame -root \\n\ntimeout: 0:05:00";
+    EXPECT_EQ(WithSaverProgram(with(hand, eol), "Slideshow", kCommand),
+              with("# my savers\nmode:\t\tone\nselected:\t2\nprograms: maze -root \\n\\\n flame -root \\n\\\n" + ours +
+                       "\ntimeout: 0:05:00",
+                   eol));
+  }
+  EXPECT_EQ(WithSaverProgram("programs:\tmaze -root", "Slideshow", kCommand),
+            "mode:\t\tone\nselected:\t1\nprograms:\tmaze -root  \\n\\\n" + ours + "\n");
+}
+
 TEST(SaverInstall, CommandQuotesPathsAndRefusesWhatCannotBeQuoted) {
   EXPECT_EQ(SaverCommand("/opt/my programs/Showplayer", "/home/u/a b.kes"),
             "'/opt/my programs/Showplayer' -window-id '/home/u/a b.kes'");

@@ -9,7 +9,10 @@
 //
 // A login to a plain http or ftp address sends the password unencrypted; the
 // user is told once per server and may go on, which is kept in the section
-// "Unencrypted Logins" (value name: the server's scheme, host and port).
+// "Unencrypted Logins" (value name: the server's scheme, host and port). A
+// password written into the address ("http://bob:secret@host/") counts as
+// well; the settings keep the address without it, the password goes to
+// the keyring beside the accounts' passwords.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +54,7 @@ bool IsClearLoginAccepted(const std::string& server);
 bool AcceptClearLogin(const std::string& server);
 
 // Before logging in with `user` and `password` to `server`: when that sends
-// the password unencrypted and the user has not yet agreed for this server,
+// the password (or one written into the address) unencrypted and the user has not yet agreed for this server,
 // `ask` puts the question (with the server) and answers IDYES to go on,
 // which is then kept. True to go on; false when the user stopped (the next
 // upload asks again).

@@ -4,9 +4,13 @@
 #include <gio/gio.h>
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include "MimeAppsList.h"
+#include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,7 @@ struct KeyFileFree {
 using AppInfo = std::unique_ptr<GAppInfo, GUnref>;
 
 constexpr char kPreviousGroup[] = "Previous Defaults";
+constexpr uint64_t kMaxMimeApps = 4u << 20;
 
 void Reason(std::string* why, std::string text) {
   if (why) *why = std::move(text);
@@ -45,32 +50,78 @@ fs::path PreviousDefaultsFile(const std::string& desktopId) {
   return fs::path(g_get_user_config_dir()) / (fs::path(desktopId).stem().string() + ".previous-defaults");
 }
 
-// A desktop entry's argument, quoted as the Exec key asks, then escaped as a
-// string value.
+// A value as a desktop entry's string: the escapes its reader undoes.
+std::string EscapedValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One argument of the Exec key. Launchers that split the line on blanks
+// alone run a plain path only, so an argument is quoted only when it holds
+// a reserved character; inside the quotes '"', '`', '$' and '\' take a
+// backslash. A percent sign is doubled either way (a field code otherwise).
 std::string ExecArgument(const std::string& arg) {
-  std::string quoted = "\"";
+  constexpr char kReserved[] = " \t\n\"'\\><~|&;$*?#()`";
+  const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string::npos;
+  std::string out = quote ? "\"" : "";
   for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+    if (c == '%') out += '%';
   }
-  quoted += '"';
-  std::string escaped;
-  for (char c : quoted) {
-    if (c == '\\') escaped += "\\\\";
-    else escaped += c;
-  }
-  return escaped;
+  if (quote) out += '"';
+  return EscapedValue(out);
 }
 
 // One line of a desktop entry's value: no line breaks.
 std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
-  return text;
+  return EscapedValue(text);
 }
 
-AppInfo AppOf(const std::string& desktopId) {
-  return AppInfo(reinterpret_cast<GAppInfo*>(g_desktop_app_info_new(desktopId.c_str())));
+// The user's list of defaults; a link is followed to the file it names.
+fs::path MimeAppsFile() {
+  fs::path file = fs::path(g_get_user_config_dir()) / "mimeapps.list";
+  std::error_code ec;
+  if (fs::is_symlink(file, ec)) file = fs::weakly_canonical(file, ec);
+  return file;
+}
+
+bool ReadMimeApps(const fs::path& file, std::string& text, std::string* why) {
+  std::error_code ec;
+  text.clear();
+  if (!fs::exists(file, ec)) return true;
+  if (platform::ReadWholeFile(file, text, ec, kMaxMimeApps)) return true;
+  Reason(why, file.string() + " cannot be read");
+  return false;
+}
+
+// The user's list edited by `edit` (its text in, the new text out) and
+// replaced whole.
+template <class Edit>
+bool EditMimeApps(Edit edit, std::string* why) {
+  const fs::path file = MimeAppsFile();
+  std::string text;
+  if (!ReadMimeApps(file, text, why)) return false;
+  const std::string edited = edit(text);
+  if (edited == text) return true;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (!platform::WriteFileAtomic(file, edited, ec)) {
+    Reason(why, file.string() + " cannot be written");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -102,6 +153,14 @@ std::string DesktopIdOf(std::string_view progId) {
   return id + ".desktop";
 }
 
+std::string DesktopEntryText(const std::string& appName, const std::string& program) {
+  std::string types;
+  for (const FileKind& k : FileKinds())
+    for (const char* type : k.mimeTypes) types += std::string(type) + ";";
+  return "[Desktop Entry]\nType=Application\nName=" + OneLine(appName.empty() ? "Pictures" : appName) +
+         "\nExec=" + ExecArgument(program) + " %F\nMimeType=" + types + "\nTerminal=false\n";
+}
+
 bool InstallDesktopEntry(const std::string& desktopId, const std::string& appName, std::string* why) {
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
@@ -111,12 +170,7 @@ bool InstallDesktopEntry(const std::string& desktopId, const std::string& appNam
   }
   const fs::path folder = ApplicationsFolder();
   fs::create_directories(folder, ec);
-  std::string types;
-  for (const FileKind& k : FileKinds())
-    for (const char* type : k.mimeTypes) types += std::string(type) + ";";
-  const std::string text = "[Desktop Entry]\nType=Application\nName=" + OneLine(appName.empty() ? "Pictures" : appName) +
-                           "\nExec=" + ExecArgument(program.string()) + " %F\nMimeType=" + types +
-                           "\nTerminal=false\n";
+  const std::string text = DesktopEntryText(appName, program.string());
   const fs::path file = folder / desktopId;
   const fs::path temporary = folder / (desktopId + ".new");
   {
@@ -143,8 +197,12 @@ std::string DefaultFor(const char* mimeType) {
 }
 
 bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string* why) {
-  const std::string before = DefaultFor(mimeType);
-  if (before == desktopId) return true;
+  if (DefaultFor(mimeType) == desktopId) return true;
+  // The user's own line for the type is what comes back later; a default
+  // of the desktop's comes back by itself once the program's line goes.
+  std::string text;
+  if (!ReadMimeApps(MimeAppsFile(), text, why)) return false;
+  const std::string before = UsersDefault(text, mimeType);
   AppInfo app(reinterpret_cast<GAppInfo*>(
       g_desktop_app_info_new_from_filename((ApplicationsFolder() / desktopId).c_str())));
   if (!app) {
@@ -164,11 +222,8 @@ bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string
     Reason(why, error);
     return false;
   }
-  if (!g_app_info_set_as_default_for_type(app.get(), mimeType, &error)) {
-    Reason(why, error);
-    return false;
-  }
-  return true;
+  // Only the type's lines change; the user's other lines stay as they are.
+  return EditMimeApps([&](const std::string& text) { return WithDefault(text, mimeType, desktopId); }, why);
 }
 
 bool UnmakeDefault(const std::string& desktopId, const char* mimeType, std::string* why) {
@@ -180,14 +235,11 @@ bool UnmakeDefault(const std::string& desktopId, const char* mimeType, std::stri
     std::unique_ptr<char, GFree> value(g_key_file_get_string(kept.get(), kPreviousGroup, mimeType, nullptr));
     if (value) previous = value.get();
   }
-  GError* error = nullptr;
-  AppInfo back = previous.empty() || previous == desktopId ? AppInfo() : AppOf(previous);
-  const bool ok = back ? g_app_info_set_as_default_for_type(back.get(), mimeType, &error) != FALSE
-                       : (g_app_info_reset_type_associations(mimeType), true);
-  if (!ok) {
-    Reason(why, error);
+  // Remembered by an older version as a single program.
+  if (!previous.empty() && previous.find(';') == std::string::npos) previous += ';';
+  if (!EditMimeApps([&](const std::string& text) { return WithoutProgram(text, mimeType, desktopId, previous); },
+                    why))
     return false;
-  }
   g_key_file_remove_key(kept.get(), kPreviousGroup, mimeType, nullptr);
   g_key_file_save_to_file(kept.get(), keptFile.c_str(), nullptr);
   return true;

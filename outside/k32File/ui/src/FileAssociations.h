@@ -3,8 +3,9 @@
 // own mechanism (the shared MIME database's mimeapps.list, through GIO): the
 // program's desktop entry installed for the user, the default for a type
 // made or unmade, and the current default read back. Making the program the
-// default remembers the program that was the default before, so that
-// unmaking it gives that program the type again. No windows here.
+// default remembers the user's own default line for the type, so that
+// unmaking it gives the line back as it was (MimeAppsList.h: no other line
+// of the user's list changes). No windows here.
 
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ const std::vector<FileKind>& FileKinds();
 // "VMB85.Image" -> "vmb85-image.desktop".
 std::string DesktopIdOf(std::string_view progId);
 
+// The text of the program's desktop entry: its name, `program` with the
+// files to open (%F), the types above. Quoted and escaped as desktop
+// entries are, so that every launcher runs it.
+std::string DesktopEntryText(const std::string& appName, const std::string& program);
+
 // Writes the program's entry (name, the running program with its files, the
 // types above) into the user's applications folder. False with a reason.
 bool InstallDesktopEntry(const std::string& desktopId, const std::string& appName, std::string* why);
@@ -32,11 +38,12 @@ bool InstallDesktopEntry(const std::string& desktopId, const std::string& appNam
 // The desktop entry that opens `mimeType` now ("" for none).
 std::string DefaultFor(const char* mimeType);
 
-// Makes `desktopId` the default for the type, remembering the one before.
+// Makes `desktopId` the default for the type, remembering the user's own
+// default line for it.
 bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string* why);
-// When `desktopId` is the default: gives the type back to the program that
-// was the default before it when that one is still installed, else drops the
-// user's own choice for the type.
+// When `desktopId` is the default: gives the type's default line back as the
+// user had it; without one the program's line goes and the desktop's own
+// default applies again.
 bool UnmakeDefault(const std::string& desktopId, const char* mimeType, std::string* why);
 
 }  // namespace k32assoc

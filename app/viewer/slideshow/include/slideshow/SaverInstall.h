@@ -3,7 +3,9 @@
 // Linux desktops that runs programs of its own choosing reads the user's
 // ~/.xscreensaver: its "programs" list names each saver's command, "mode"
 // and "selected" which one runs. Installing adds (or replaces) the player's
-// entry there and selects it; the user's other entries stay as they are.
+// entry there and selects it; the user's other entries stay as they are,
+// every line the entry does not need changed kept byte for byte (its
+// continuation backslashes and Windows line ends too).
 
 #include <optional>
 #include <string>
