@@ -420,7 +420,12 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
       fs::permissions(folder / name, fs::perms(kPhotoMode));
     }
     const std::map<std::string, std::string> before = exiftest::ExifToolTags(folder / path.chosen.front());
-    ASSERT_EQ(before.at("EXIF:IFD0:Orientation"), std::to_string(path.orientation));
+    // A photo without the tag stands as stored.
+    const auto orientation = [](const std::map<std::string, std::string>& tags) {
+      const std::string o = carrytest::At(tags, "EXIF:IFD0:Orientation");
+      return o == "<missing>" ? std::string("1") : o;
+    };
+    ASSERT_EQ(orientation(before), std::to_string(path.orientation));
     // Save As names a new file beside the photo.
     auto previousChooser = vmbcomm::SetFileChooser(
         [&folder](const vmbcomm::FileDialogRequest&, std::string& chosen, int& filterIndex) {
@@ -465,7 +470,7 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
       const bool onSide = path.orientation != 1;
       const bool turned = path.command == adjustcmd::kCmdAdjustImage;
       EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
-      EXPECT_EQ(now.at("EXIF:IFD0:Orientation"), "1");
+      EXPECT_EQ(orientation(now), "1");
       carrytest::ExpectSameTags(before, now, onSide);
       carrytest::ExpectSizeTrue(before, now, now.at("File:ImageWidth"), now.at("File:ImageHeight"));
       // The thumbnail was made again from the edited picture.

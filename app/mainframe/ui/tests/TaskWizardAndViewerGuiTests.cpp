@@ -712,8 +712,9 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
             EXPECT_EQ(carrytest::At(saved, key), value) << key;
         }
       }
-      carrytest::ExpectSizeTrue(original, saved, carrytest::At(saved, "File:ImageWidth"),
-                                carrytest::At(saved, "File:ImageHeight"));
+      const std::string size = target.extension() == ".tif" ? "EXIF:IFD0:Image" : "File:Image";
+      carrytest::ExpectSizeTrue(original, saved, carrytest::At(saved, size + "Width"),
+                                carrytest::At(saved, size + "Height"));
     }
   }
 }
