@@ -115,13 +115,12 @@ int BatchWriteProgress(int percent, void* data) {
   return 1;
 }
 
-// The EXIF steps on a written file. Without stripping, a JPEG written from
-// a JPEG photo keeps the photo's EXIF data (`exifSegment`, read before the
-// write), brought in line with the new picture.
-void UpdateExif(const std::string& output, bool strip, const std::string& exifSegment) {
+// The EXIF steps on a written file. Without stripping, a JPEG or TIFF file
+// keeps the photo's metadata (`segments`, read before the write), brought
+// in line with the new picture.
+void UpdateExif(const std::string& output, bool strip, const std::string& segments) {
   if (!strip) {
-    if (!exifSegment.empty()) InsertExifSegment(output, exifSegment);
-    VmbExif_UpdateExifInfo(output.c_str(), 1, nullptr);
+    CarryMetadata(output, segments);
     return;
   }
   CVmbExifObj exif;
@@ -351,9 +350,9 @@ CEngine::Next CEngine::Convert(size_t i) {
     // The writer builds the whole file beside the target and renames it
     // over the target only when it is complete.
     const bool overSource = SameFile(source, output);
-    const std::string exifSegment = !m_options.stripExif && sourceFormat == KF_FORMAT_JPG && outputFormat == KF_FORMAT_JPG
-                                        ? ReadExifSegment(source)
-                                        : std::string();
+    const std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
+                                     ? ReadMetadataSegments(source)
+                                     : std::string();
     // A JPEG photo keeps its own quality where the user has set none.
     KFJPEGOPTIONS jpeg{};
     kfFileGetJpegOptionsFor(source.c_str(), &jpeg);
@@ -368,7 +367,7 @@ CEngine::Next CEngine::Convert(size_t i) {
       return Stop(written);
     }
     run.modified = overSource;
-    UpdateExif(output, m_options.stripExif != FALSE, exifSegment);
+    UpdateExif(output, m_options.stripExif != FALSE, segments);
   }
 
   if (m_options.destMode == kDestFolder && m_options.deleteOriginals) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "VmbExif/VmbExif.h"
+#include "exifcarry/ExifCarry.h"
 #include "files/PathUtils.h"
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
@@ -153,6 +154,9 @@ int CImageRotator::RotateFile(const char* cpath, int mode, HWND /*owner*/) {
       m_prompts.Message(mode <= kRotate270 ? kMsgRotateFailed : kMsgFlipFailed, path, MB_OK | MB_ICONEXCLAMATION);
       return 0;
     }
+    // The turn kept every segment and turned the EXIF with the picture; the
+    // XMP's orientation and size, and Photoshop's thumbnail, follow here.
+    CarryMetadata(path, ReadMetadataSegments(path), true, Thumbnail::kKept);
   } else {
     RotateByDecoding(path, mode, std::time(nullptr));
   }
@@ -253,6 +257,9 @@ void CImageRotator::RotateByDecoding(const std::string& path, int mode, std::tim
   while (std::time(nullptr) < start + m_nSettleSeconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
+  // The photo's metadata, read before the write replaces it; the picture
+  // is written turned as it showed.
+  const std::string segments = ReadMetadataSegments(path);
   // The writer replaces the file in one step: a temporary file beside it,
   // flushed to disk, then renamed over it, keeping its permissions.
   // A JPEG photo keeps its own quality where the user has set none.
@@ -265,7 +272,7 @@ void CImageRotator::RotateByDecoding(const std::string& path, int mode, std::tim
     m_prompts.Message(kMsgCannotWrite, path, MB_OK);
     return;
   }
-  VmbExif_UpdateExifInfo(path.c_str(), 1, nullptr);
+  CarryMetadata(path, segments, true);
 }
 
 }  // namespace metadata

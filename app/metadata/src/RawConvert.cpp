@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "appcore/FileKinds.h"
+#include "exifcarry/ExifCarry.h"
 #include "files/PathUtils.h"
 #include "k32Base/k32Palette.h"
 #include "k32File/FormatInfo.h"
@@ -158,10 +159,15 @@ int CRawConvertCmd::ConvertRawFile(CRawConvertHost& host) {
                                          nullptr, nullptr, 0, nullptr, 0);
     buf32Free(buffer);
     if (palette) pal32Delete(palette);
-    if (rc == 0 || rc == -1)
+    if (rc == 0 || rc == -1) {
       host.Message(kMsgRawNotWritten, output);
-    else
-      ++written;
+      continue;
+    }
+    // The camera's tags go with the picture, which the decoder turned the
+    // way the camera was held.
+    if (m_options.format == KF_FORMAT_JPG || m_options.format == KF_FORMAT_TIF)
+      CarryMetadata(output, ReadMetadataSegments(path), true);
+    ++written;
   }
   if (!passedOver.empty()) host.Message(kMsgRawNotConverted, passedOver);
   return written;

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "CarryTestSupport.h"
+#include "ExifTestSupport.h"
 #include "VmbExif/VmbExif.h"
 #include "files/PathUtils.h"
 #include "k32Base/k32Base.h"
@@ -302,6 +304,38 @@ TEST(BatchEngine, AJpegKeepsThePhotosQualityUnlessTheUserSetOne) {
   WritePrivateProfileString("KF_IJPG", "Quality", nullptr, "kavlo32.ini");
 }
 
+// Batch Resize and Convert of photos an organiser worked on: the JPEG and
+// TIFF files keep the IPTC caption, by-line, credit, source and keywords,
+// the XMP and the ICC profile; the JPEG file every other tag but the size.
+TEST(BatchEngine, ResizedPhotosKeepTheirIptcXmpAndIcc) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  for (const char* name : {"FujiFilmFinePixS1Pro-1.jpg", "OlympusFE230-X790.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path dir = vmbtest::MakeScratchDir("organised");
+    fs::copy_file(carrytest::SegmentsFile(name), dir / "a.jpg");
+    const carrytest::Tags before = exiftest::ExifToolTags(dir / "a.jpg");
+    for (const int format : {KF_FORMAT_JPG, KF_FORMAT_TIF}) {
+      const fs::path out = dir / (format == KF_FORMAT_JPG ? "jpeg" : "tiff");
+      fs::create_directories(out);
+      TestHost host;
+      BATCHOPTIONS o = OptionsFor(dir, {"a.jpg"});
+      o.destFolder = out.string();
+      o.format = format;
+      o.resize = TRUE;
+      o.sizeValue = 50;
+      ASSERT_EQ(ImageBatchEngine(host, o, FALSE), kBatchDone);
+      const fs::path made = out / (format == KF_FORMAT_JPG ? "a.jpg" : "a.TIF");
+      const carrytest::Tags after = exiftest::ExifToolTags(made);
+      for (const auto& [key, value] : before)
+        if (key.rfind("IPTC:", 0) == 0 || key.rfind("ICC_Profile:", 0) == 0 ||
+            (key.rfind("XMP:", 0) == 0 && !carrytest::SaveMayChange(key, false)))
+          EXPECT_EQ(carrytest::At(after, key), value) << key;
+      if (format == KF_FORMAT_JPG) carrytest::ExpectSameTags(before, after, false);
+      carrytest::ExpectSizeTrue(before, after, "32", "24");
+    }
+  }
+}
+
 TEST(BatchEngine, StrippingExifAndResolution) {
   const fs::path dir = vmbtest::MakeScratchDir("strip");
   CopyPhoto(dir, "a.jpg");
@@ -526,7 +560,7 @@ TEST(BatchEngine, ExifSegmentOfBrokenOrForeignFiles) {
     const fs::path p = dir / "broken.jpg";
     vmbtest::WriteFile(p, c.bytes);
     EXPECT_TRUE(ReadExifSegment(p.string()).empty()) << c.name;
-    EXPECT_FALSE(InsertExifSegment(p.string(), segment)) << c.name;
+    EXPECT_FALSE(CarryMetadata(p.string(), segment)) << c.name;
     EXPECT_EQ(vmbtest::ReadFile(p), c.bytes) << c.name;
   }
 }
@@ -551,7 +585,7 @@ TEST(BatchEngine, ExifSegmentCarriedUprightSaysUpright) {
   for (const bool upright : {false, true}) {
     const fs::path target = dir / (upright ? "upright.jpg" : "stored.jpg");
     fs::copy_file(kPhoto, target);
-    ASSERT_TRUE(InsertExifSegment(target.string(), segment, upright));
+    ASSERT_TRUE(CarryMetadata(target.string(), segment, upright));
     EXPECT_EQ(kExifReadOrientation(target.c_str()), upright ? 1 : 6);
     EXIFHANDLE h = kExifLoadFile(target.c_str());
     ASSERT_TRUE(h);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ExifTestSupport.h"
 #include "testing/RawDng.h"
 #include "k32File/k32File.h"
 #include "k32RawOption/RawFileReader.h"
@@ -104,6 +105,39 @@ TEST(RawConvert, ConvertsThreeFilesAndAsksForTakenNames) {
   // No format chosen: nothing happens.
   cmd.Options().format = -1;
   EXPECT_EQ(cmd.ConvertRawFile(no), 0);
+}
+
+// A converted photo keeps what the camera wrote: its make, model, date,
+// exposure and position go into the JPEG and TIFF files made from it.
+TEST(RawConvert, TheCamerasTagsGoWithThePicture) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path in = vmbtest::MakeScratchDir("in"), out = vmbtest::MakeScratchDir("out");
+  const fs::path raw = in / "shot.dng";
+  ASSERT_TRUE(rawtest::WriteDng(raw));
+  int status = -1;
+  exiftest::RunTool({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2024:05:06 07:08:09",
+                     "-ExposureTime=1/125", "-FNumber=5.6", "-ISO=200", "-FocalLength=35", "-GPSLatitude=49.5",
+                     "-GPSLatitudeRef=N", "-Artist=A. Photographer", raw.string()},
+                    &status);
+  ASSERT_EQ(status, 0);
+  const auto shot = exiftest::ExifToolTags(raw);
+  for (const int format : {Jpeg(), k32FileGetFormatID("TIF", 0)}) {
+    metadata::CRawConvertCmd cmd;
+    cmd.SetFiles({raw.string()});
+    cmd.Options().format = format;
+    cmd.Options().folder = out.string();
+    Host host;
+    ASSERT_EQ(cmd.ConvertRawFile(host), 1);
+    const fs::path made = out / (format == Jpeg() ? "shot.JPG" : "shot.TIF");
+    const auto tags = exiftest::ExifToolTags(made);
+    SCOPED_TRACE(made.filename().string());
+    for (const char* key : {"EXIF:IFD0:Make", "EXIF:IFD0:Model", "EXIF:IFD0:Artist", "EXIF:ExifIFD:DateTimeOriginal",
+                            "EXIF:ExifIFD:ExposureTime", "EXIF:ExifIFD:FNumber", "EXIF:ExifIFD:ISO",
+                            "EXIF:ExifIFD:FocalLength", "EXIF:GPS:GPSLatitude"}) {
+      ASSERT_TRUE(shot.count(key)) << key;
+      EXPECT_TRUE(tags.count(key) && tags.at(key) == shot.at(key)) << key;
+    }
+  }
 }
 
 // A run that makes nothing says why: a camera file that is really a JPEG,

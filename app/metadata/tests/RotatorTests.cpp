@@ -8,6 +8,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "CarryTestSupport.h"
 #include "ExifTestSupport.h"
 #include "VmbExif/VmbExif.h"
 #include "k32Base/k32Base.h"
@@ -116,6 +117,34 @@ TEST(ImageRotator, CameraJpegsTurnLikeJpegtranUprightWithThumbnailTurned) {
       }
       EXPECT_EQ(exiftest::ExifTool(p, "ImageSize"), swapped ? "48x64" : "64x48");
     }
+  }
+}
+
+// A lossless turn keeps every segment of an organised photo (IPTC, XMP,
+// the ICC profile, Photoshop resources); the XMP's size and orientation
+// follow the turned picture.
+TEST(ImageRotator, ALosslessTurnKeepsIptcXmpAndIcc) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path dir = vmbtest::MakeScratchDir();
+  for (const char* name : {"OlympusFE230-X790.jpg", "FujiFilmFinePixS1Pro-1.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path p = dir / name;
+    fs::copy_file(carrytest::SegmentsFile(name), p);
+    fs::permissions(p, fs::perms(0640));
+    exiftest::RunTool({"exiftool", "-q", "-overwrite_original", "-XMP-tiff:Orientation#=6", p.string()});
+    const carrytest::Tags before = exiftest::ExifToolTags(p);
+    ASSERT_EQ(carrytest::At(before, "XMP:XMP-tiff:Orientation"), "6");
+    Prompts prompts;
+    CImageRotator rotator(prompts);
+    EXPECT_EQ(rotator.RotateByDegrees(p.c_str(), 90, nullptr), 0);
+    EXPECT_TRUE(prompts.shown.empty());
+    const carrytest::Tags after = exiftest::ExifToolTags(p);
+    carrytest::ExpectSameTags(before, after, true);
+    carrytest::ExpectSizeTrue(before, after, "48", "64");
+    EXPECT_EQ(carrytest::At(after, "XMP:XMP-tiff:Orientation"), "1");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
   }
 }
 

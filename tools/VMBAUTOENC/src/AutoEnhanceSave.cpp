@@ -99,8 +99,7 @@ int WriteResult(WriteJob& job) {
 
 bool CommitResult(const WriteJob& job, const std::string& exifSegment) {
   if (job.temp.empty()) return false;
-  if (!exifSegment.empty()) metadata::InsertExifSegment(job.temp, exifSegment);
-  VmbExif_UpdateExifInfo(job.temp.c_str(), 1, nullptr);
+  metadata::CarryMetadata(job.temp, exifSegment);
   std::error_code ec;
   if (!platform::RenameKeepingMode(job.temp, job.target, ec)) {
     std::remove(job.temp.c_str());

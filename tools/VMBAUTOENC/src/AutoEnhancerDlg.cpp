@@ -444,7 +444,8 @@ void CAutoEnhancerDlg::Save() {
   } else if (errno != ENOENT) {
     return OnSaved(0);
   }
-  m_exifSegment = m_formatId == KF_FORMAT_JPG ? metadata::ReadExifSegment(m_path) : std::string();
+  m_exifSegment = m_formatId == KF_FORMAT_JPG || m_formatId == KF_FORMAT_TIF ? metadata::ReadMetadataSegments(m_path)
+                                                                          : std::string();
   m_job = WriteJob{};
   m_job.target = target;
   m_job.source = m_path;

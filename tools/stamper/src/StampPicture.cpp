@@ -52,7 +52,7 @@ PictureError CStampPicture::Load(const std::string& path) {
   const bool copied = platform::ui::CopyPackedDib(dib, m_dib);
   std::free(dib);
   if (!copied) return PictureError::kNotConverted;
-  m_exif = metadata::ReadExifSegment(path);
+  m_exif = metadata::ReadMetadataSegments(path);
   m_quality = kfFileGetJpegQuality(path.c_str());
   return PictureError::kNone;
 }
@@ -79,10 +79,7 @@ PictureError CStampPicture::Save(const std::string& path) const {
   if (kfFileWriteBufferJpeg(path.c_str(), m_formatId, buffer.get(), palette.handle, type, 0, 0, &jpeg, nullptr,
                             nullptr) != KF_OK)
     return PictureError::kNotWritten;
-  if (!m_exif.empty()) {
-    metadata::InsertExifSegment(path, m_exif);
-    VmbExif_UpdateExifInfo(path.c_str(), 1, nullptr);
-  }
+  if (!m_exif.empty()) metadata::CarryMetadata(path, m_exif);
   return PictureError::kNone;
 }
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "CarryTestSupport.h"
+#include "ExifTestSupport.h"
 #include "VmbExif/VmbExif.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
@@ -61,6 +63,22 @@ TEST(StampPicture, CameraPhotoKeepsItsExifAndTakesTheStamp) {
   }
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(photo.parent_path()), fs::directory_iterator()), 1);
+}
+
+// A stamped photo an organiser worked on keeps its IPTC, XMP, ICC profile
+// and Photoshop resources: every tag exiftool reads but the thumbnails.
+TEST(StampPicture, OrganisedPhotoKeepsEveryTag) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path photo = vmbtest::MakeScratchDir("stamp") / "photo.jpg";
+  fs::copy_file(carrytest::SegmentsFile("OlympusFE230-X790.jpg"), photo);
+  fs::permissions(photo, fs::perms(0640));
+  const carrytest::Tags before = exiftest::ExifToolTags(photo);
+  CStampPicture picture;
+  ASSERT_EQ(picture.Load(photo.string()), PictureError::kNone);
+  ASSERT_EQ(picture.Save(photo.string()), PictureError::kNone);
+  const carrytest::Tags after = exiftest::ExifToolTags(photo);
+  carrytest::ExpectSameTags(before, after, false);
+  EXPECT_EQ(carrytest::At(after, "XMP:XMP-tiff:ImageWidth"), "64");
 }
 
 TEST(StampPicture, RefusedAndUnreadableFiles) {

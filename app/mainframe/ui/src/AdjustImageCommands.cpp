@@ -63,9 +63,8 @@ bool IsProjectFile(const std::string& path) {
   return files::HasFileExtension(path, "tpx") || files::HasFileExtension(path, "kpx") || files::HasFileExtension(path, "tpl");
 }
 
-// What a photo carries over to its adjusted picture: its EXIF segment (a
-// JPEG photo's; empty otherwise) and whether the picture was turned upright
-// as the segment's orientation tag said.
+// What a photo carries over to its adjusted picture: its metadata segments
+// and whether the picture was turned upright as its orientation tag said.
 struct CarriedExif {
   std::string segment;
   bool upright = false;
@@ -86,9 +85,7 @@ int WriteThroughTemporary(const std::string& target, int formatId, HBUF32 buffer
     fs::remove(temp, ec);
     return rc;
   }
-  if (!exif.segment.empty() && formatId == KF_FORMAT_JPG)
-    metadata::InsertExifSegment(temp, exif.segment, exif.upright);
-  VmbExif_UpdateExifInfo(temp.c_str(), 1, nullptr, nullptr);
+  metadata::CarryMetadata(temp, exif.segment, exif.upright);
   if (!platform::RenameKeepingMode(temp, target, ec)) {
     fs::remove(temp, ec);
     return -1;
@@ -267,7 +264,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     const LONG xResolution = info->image.nXResolution, yResolution = info->image.nYResolution;
     const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
     // Read before anything is written: the result may replace the photo.
-    if (jpeg) work.exif.segment = metadata::ReadExifSegment(path);
+    work.exif.segment = metadata::ReadMetadataSegments(path);
     kfFileGetJpegOptionsFor(path.c_str(), &work.jpeg);
     DWORD type = 0;
     work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);

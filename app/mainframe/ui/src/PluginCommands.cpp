@@ -458,9 +458,7 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        WithPath(piccmd::AppText(job.notWrittenText, "The picture could not be written to %s."), temp));
     } else {
-      const std::string exif = metadata::ReadExifSegment(job.source);
-      if (!exif.empty()) metadata::InsertExifSegment(temp, exif);
-      VmbExif_UpdateExifInfo(temp, 1, nullptr, nullptr);
+      metadata::CarryMetadata(temp, metadata::ReadMetadataSegments(job.source));
       // The private temporary file is the user's alone: the copy takes the
       // mode of the file it replaces, or a new file's.
       std::error_code modeError;

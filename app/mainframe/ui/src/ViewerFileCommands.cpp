@@ -517,12 +517,12 @@ void CViewerFileCommands::SaveAs() {
     return;
   }
   const IMAGEFILEINFO* info = source.Info();
-  // A JPEG photo saved as JPEG keeps its shooting data. Read before the
+  // A photo saved as JPEG or TIFF keeps its metadata. Read before the
   // write, which may replace the photo itself. The picture is written as
   // stored, so the orientation tag stays true; the pixel size and the
   // thumbnail are made to follow the written picture.
-  const bool carryExif = format == KF_FORMAT_JPG && info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
-  const std::string exif = carryExif ? metadata::ReadExifSegment(copy.Real()) : std::string();
+  const bool carry = format == KF_FORMAT_JPG || format == KF_FORMAT_TIF;
+  const std::string metadata = carry ? metadata::ReadMetadataSegments(copy.Real()) : std::string();
   // A JPEG photo keeps its own quality where the user has set none.
   KFJPEGOPTIONS jpeg{};
   kfFileGetJpegOptionsFor(copy.Real().c_str(), &jpeg);
@@ -533,8 +533,7 @@ void CViewerFileCommands::SaveAs() {
     appcore::FormatMessageBox(Frame().WindowHandle(), kIdsNotWritten, MB_OK | MB_ICONEXCLAMATION, target.c_str());
     return;
   }
-  if (!exif.empty() && metadata::InsertExifSegment(target, exif))
-    VmbExif_UpdateExifInfo(target.c_str(), 1, nullptr, nullptr);
+  if (!metadata.empty()) metadata::CarryMetadata(target, metadata);
 }
 
 void CViewerFileCommands::FileInformation() {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 
+#include "CarryTestSupport.h"
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "Retouchkit/AdjustCore.h"
@@ -517,20 +518,23 @@ std::vector<fs::path> NewFiles(const fs::path& folder, const std::vector<std::st
   return made;
 }
 
-// A camera photo with its GPS position, edited and saved each way the main
-// window offers: every tag exiftool lists is kept but for those the edit
-// must change; a replaced photo keeps its mode, a new file gets the mode
-// the umask gives.
+// Camera photos (one with its GPS position and thumbnail, others with IPTC
+// keywords and caption, XMP, an ICC profile and Photoshop resources),
+// edited and saved each way the main window offers: every tag exiftool
+// lists is kept but for those the edit must change; a replaced photo keeps
+// its mode, a new file gets the mode the umask gives.
 TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
-  constexpr const char* kPhoto = "CanonEOS450D-gps.jpg";
+  const fs::path kPhotos[] = {fs::path(ADJUST_TEST_PHOTOS) / "CanonEOS450D-gps.jpg",
+                              carrytest::SegmentsFile("OlympusFE230-X790.jpg"),
+                              carrytest::SegmentsFile("FujiFilmFinePixS1Pro-1.jpg")};
   constexpr mode_t kPhotoMode = 0640;  // neither a new file's nor a private temporary file's
   const mode_t savedMask = ::umask(022);
   // The user's JPEG quality setting, which every one of these saves follows.
   char ini[MAX_PATH] = "kavlo32.ini";
   k32GetKavloIniFileName(ini, static_cast<int>(sizeof ini));
   ASSERT_TRUE(WritePrivateProfileString("KF_IJPG", "Quality", "97", ini));
-  const std::map<std::string, std::string> original = exiftest::ExifToolTags(fs::path(ADJUST_TEST_PHOTOS) / kPhoto);
+  const std::map<std::string, std::string> original = exiftest::ExifToolTags(kPhotos[0]);
   ASSERT_GT(original.count("EXIF:GPS:GPSLatitude"), 0u) << "the photo must carry a position";
   ASSERT_GT(original.count("EXIF:IFD1:ThumbnailImage"), 0u) << "the photo must carry a thumbnail";
   {
@@ -602,19 +606,29 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
          }}},
        true},
   };
-  for (const SavePath& path : paths) {
-    SCOPED_TRACE(path.name);
+  // Each photo down each path.
+  std::vector<std::pair<fs::path, const SavePath*>> runs;
+  for (const fs::path& photo : kPhotos)
+    for (const SavePath& path : paths) runs.emplace_back(photo, &path);
+  for (const auto& [photo, each] : runs) {
+    const SavePath& path = *each;
+    SCOPED_TRACE(photo.filename().string() + ", " + path.name);
     const fs::path folder = vmbtest::MakeScratchDir("savepaths") / "Photos";
     fs::create_directories(folder);
     for (const std::string& name : path.chosen) {
-      fs::copy_file(fs::path(ADJUST_TEST_PHOTOS) / kPhoto, folder / name);
+      fs::copy_file(photo, folder / name);
       if (path.orientation != 1)
         exiftest::RunTool({"exiftool", "-q", "-n", "-overwrite_original",
                            "-IFD0:Orientation=" + std::to_string(path.orientation), (folder / name).string()});
       fs::permissions(folder / name, fs::perms(kPhotoMode));
     }
     const std::map<std::string, std::string> before = exiftest::ExifToolTags(folder / path.chosen.front());
-    ASSERT_EQ(before.at("EXIF:IFD0:Orientation"), std::to_string(path.orientation));
+    // A photo without the tag stands as stored.
+    const auto orientation = [](const std::map<std::string, std::string>& tags) {
+      const std::string o = carrytest::At(tags, "EXIF:IFD0:Orientation");
+      return o == "<missing>" ? std::string("1") : o;
+    };
+    ASSERT_EQ(orientation(before), std::to_string(path.orientation));
     // Save As names a new file beside the photo.
     auto previousChooser = vmbcomm::SetFileChooser(
         [&folder](const vmbcomm::FileDialogRequest&, std::string& chosen, int& filterIndex) {
@@ -659,19 +673,11 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
       const bool onSide = path.orientation != 1;
       const bool turned = path.command == adjustcmd::kCmdAdjustImage;
       EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
-      EXPECT_EQ(now.at("EXIF:IFD0:Orientation"), "1");
-      for (const auto& [key, value] : before) {
-        if (EditMayChange(key) || (onSide && key == "EXIF:IFD0:Orientation")) continue;
-        const auto found = now.find(key);
-        if (found == now.end())
-          ADD_FAILURE() << key << " is gone";
-        else
-          EXPECT_EQ(found->second, value) << key;
-      }
-      for (const auto& [key, value] : now)
-        if (!EditMayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+      EXPECT_EQ(orientation(now), "1");
+      carrytest::ExpectSameTags(before, now, onSide);
+      carrytest::ExpectSizeTrue(before, now, now.at("File:ImageWidth"), now.at("File:ImageHeight"));
       // The thumbnail was made again from the edited picture.
-      EXPECT_GT(now.count("EXIF:IFD1:ThumbnailImage"), 0u);
+      if (before.count("EXIF:IFD1:ThumbnailImage")) EXPECT_GT(now.count("EXIF:IFD1:ThumbnailImage"), 0u);
     }
   }
   WritePrivateProfileString("KF_IJPG", "Quality", nullptr, ini);

@@ -112,7 +112,7 @@ TEST_F(PluginCommandsTest, LensCommandStraightensABarrelDistortedPhoto) {
     const std::string exif =
         metadata::ReadExifSegment(std::string(VMB_CAMERA_EXIF_DIR) + "/CanonEOS450D.jpg");
     ASSERT_FALSE(exif.empty());
-    ASSERT_TRUE(metadata::InsertExifSegment(photo.string(), exif));
+    ASSERT_TRUE(metadata::CarryMetadata(photo.string(), exif));
   }
   const double bentResidual = WorstLineDeviation(photo);
   EXPECT_GT(bentResidual, 1.5) << "the photo's lines must be visibly bent";
@@ -243,7 +243,7 @@ TEST_F(PluginCommandsTest, EffectFromToolsMenuBlursThePictureWithItsDialog) {
     buf32Free(b);
     const std::string exif =
         metadata::ReadExifSegment(std::string(VMB_CAMERA_EXIF_DIR) + "/CanonEOS450D.jpg");
-    ASSERT_TRUE(metadata::InsertExifSegment(photo.string(), exif));
+    ASSERT_TRUE(metadata::CarryMetadata(photo.string(), exif));
   }
   const double before = Sharpness(photo);
   {

@@ -18,6 +18,7 @@
 #include <wx/simplebook.h>
 #include <wx/stattext.h>
 
+#include "CarryTestSupport.h"
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "PluginPictures.h"
@@ -650,42 +651,71 @@ TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
-// A camera photo saved as JPEG, beside it and over itself, keeps its
-// shooting data; the pixel size follows the written picture.
-TEST_F(TaskWizardTest, ViewerSaveAsJpegKeepsThePhotosExif) {
+// Camera photos saved as JPEG, beside them and over themselves, keep every
+// tag exiftool reads (IPTC, XMP, the ICC profile, the maker notes) but the
+// pixel size and thumbnail, which follow the written picture; saved as
+// TIFF, their EXIF, GPS, IPTC, XMP and ICC profile.
+TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
-  constexpr const char* kPhoto = "CanonEOS450D-gps.jpg";
-  const fs::path shown = exiftest::CopyCameraFile(kPhoto, folder_);
-  const auto original = exiftest::ExifToolTags(shown);
-  ASSERT_GT(original.count("EXIF:GPS:GPSLatitude"), 0u) << "the photo must carry a position";
+  const fs::path photos[] = {exiftest::CameraFile("CanonEOS450D-gps.jpg"),
+                             carrytest::SegmentsFile("OlympusFE230-X790.jpg")};
+  for (const fs::path& photo : photos) {
+    fs::copy_file(photo, folder_ / photo.filename());
+    fs::permissions(folder_ / photo.filename(), fs::perms(0640));
+  }
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(Viewing(f, kPhoto));
-  const fs::path out = vmbtest::MakeScratchDir("viewer-save-exif");
+  for (const fs::path& photo : photos) {
+    SCOPED_TRACE(photo.filename().string());
+    const fs::path shown = folder_ / photo.filename();
+    const auto original = exiftest::ExifToolTags(shown);
+    if (f->IsViewerMode()) {
+      f->RouteCommand(viewer::kCmdClose);
+      ASSERT_TRUE(vmbuitest::PumpUntil([f] { return !f->IsViewerMode(); }, "back in the browser"));
+    }
+    ASSERT_TRUE(Viewing(f, photo.filename().c_str()));
+    const fs::path out = vmbtest::MakeScratchDir("viewer-save-exif");
 
-  for (const fs::path& target : {out / "copy.jpg", shown}) {
-    SCOPED_TRACE(target.string());
-    vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
-      // "description|patterns|..." pairs: the JPEG entry's index.
-      index = -1;
-      for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
-        const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
-        if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find("*.jpg") != std::string::npos && index < 0)
-          index = static_cast<int>(n / 2);
-        at = bar + 1;
+    for (const fs::path& target : {out / "copy.jpg", out / "copy.tif", shown}) {
+      SCOPED_TRACE(target.string());
+      const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
+      vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+        // "description|patterns|..." pairs: the chosen format's index.
+        index = -1;
+        for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
+          const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+          if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
+            index = static_cast<int>(n / 2);
+          at = bar + 1;
+        }
+        path = target.string();
+        return index >= 0;
+      });
+      vmbuitest::MessageBoxRecorder boxes;
+      Pick(f, viewer_cmd::kSaveAs);
+      EXPECT_EQ(boxes.Count(), 0u);
+      const auto saved = exiftest::ExifToolTags(target);
+      if (target == shown) {
+        struct stat st {};
+        ASSERT_EQ(::stat(shown.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the photo keeps its mode";
       }
-      path = target.string();
-      return index >= 0;
-    });
-    vmbuitest::MessageBoxRecorder boxes;
-    Pick(f, viewer_cmd::kSaveAs);
-    EXPECT_EQ(boxes.Count(), 0u);
-    auto saved = exiftest::ExifToolTags(target);
-    for (const char* tag : {"EXIF:IFD0:Make", "EXIF:IFD0:Model", "EXIF:IFD0:Orientation", "EXIF:ExifIFD:DateTimeOriginal",
-                            "EXIF:GPS:GPSLatitude", "EXIF:GPS:GPSLongitude"})
-      EXPECT_EQ(saved[tag], original.at(tag)) << tag;
-    EXPECT_EQ(saved["EXIF:ExifIFD:ExifImageWidth"], saved["File:ImageWidth"]);
-    EXPECT_EQ(saved["EXIF:ExifIFD:ExifImageHeight"], saved["File:ImageHeight"]);
+      if (target.extension() == ".jpg") {
+        carrytest::ExpectSameTags(original, saved, false);
+      } else {
+        for (const auto& [key, value] : original) {
+          const bool carried = key.rfind("IPTC:", 0) == 0 || key.rfind("ICC_Profile:", 0) == 0 ||
+                               key.rfind("XMP:", 0) == 0 || key.rfind("EXIF:GPS:", 0) == 0 ||
+                               key.rfind("EXIF:ExifIFD:", 0) == 0 || key == "EXIF:IFD0:Make" ||
+                               key == "EXIF:IFD0:Model" || key == "EXIF:IFD0:Orientation";
+          if (carried && !carrytest::SaveMayChange(key, false) && key != "EXIF:ExifIFD:InteropOffset")
+            EXPECT_EQ(carrytest::At(saved, key), value) << key;
+        }
+      }
+      const std::string size = target.extension() == ".tif" ? "EXIF:IFD0:Image" : "File:Image";
+      carrytest::ExpectSizeTrue(original, saved, carrytest::At(saved, size + "Width"),
+                                carrytest::At(saved, size + "Height"));
+    }
   }
 }
 

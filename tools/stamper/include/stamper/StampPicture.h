@@ -40,7 +40,7 @@ class CStampPicture {
   std::string m_extension;  // the format's short name, lower case
   int m_formatId = 0;
   DWORD m_dataType = 0;
-  std::string m_exif;  // the source's EXIF segment (JPEG only)
+  std::string m_exif;  // the source's metadata segments
   int m_quality = 0;   // the source's JPEG quality (0: none known)
 };
 

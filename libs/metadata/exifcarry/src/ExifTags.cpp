@@ -1,0 +1,262 @@
+#include "ExifTags.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Segments.h"
+#include "kExifLib/kExifLib.h"
+
+namespace metadata::carry {
+
+namespace {
+
+constexpr size_t kMaxEntries = 1000;
+constexpr uint64_t kMaxValue = 60000;  // a value that fits one segment
+
+class Reader {
+ public:
+  explicit Reader(std::string_view b) : b_(b), big_(b.size() >= 2 && b[0] == 'M') {}
+  bool Has(uint64_t at, uint64_t n) const { return at <= b_.size() && n <= b_.size() - at; }
+  uint16_t U16(size_t at) const {
+    const auto* p = reinterpret_cast<const uint8_t*>(b_.data()) + at;
+    return big_ ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>(p[0] | (p[1] << 8));
+  }
+  uint32_t U32(size_t at) const {
+    return big_ ? (uint32_t{U16(at)} << 16) | U16(at + 2) : U16(at) | (uint32_t{U16(at + 2)} << 16);
+  }
+  // A value in host order.
+  std::vector<uint8_t> Value(size_t at, uint16_t type, uint32_t count) const {
+    const uint32_t unit = KEXIF_TYPE_SIZE(type);
+    std::vector<uint8_t> out(size_t{unit} * count);
+    const size_t parts = type == KEXIF_TYPE_RATIONAL || type == KEXIF_TYPE_SRATIONAL ? 2 : 1;
+    const uint32_t part = unit / static_cast<uint32_t>(parts);
+    for (size_t i = 0; i < count * parts; ++i) {
+      const size_t from = at + i * part;
+      if (part == 2) {
+        const uint16_t v = U16(from);
+        std::memcpy(out.data() + i * 2, &v, 2);
+      } else if (part == 4) {
+        const uint32_t v = U32(from);
+        std::memcpy(out.data() + i * 4, &v, 4);
+      } else if (part == 8) {
+        const uint64_t v = big_ ? (uint64_t{U32(from)} << 32) | U32(from + 4) : U32(from) | (uint64_t{U32(from + 4)} << 32);
+        std::memcpy(out.data() + i * 8, &v, 8);
+      } else {
+        out[i] = static_cast<uint8_t>(b_[from]);
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string_view b_;
+  bool big_;
+};
+
+// The entries of the IFD at `at`; the offsets of its Exif and GPS pointers.
+bool ReadIfd(const Reader& r, uint64_t at, Dir dir, std::vector<Tag>& tags, uint32_t* exif, uint32_t* gps) {
+  if (!r.Has(at, 2)) return false;
+  const size_t n = r.U16(static_cast<size_t>(at));
+  if (n > kMaxEntries || !r.Has(at + 2, n * 12)) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t e = static_cast<size_t>(at) + 2 + i * 12;
+    Tag t{dir, r.U16(e), r.U16(e + 2), r.U32(e + 4), {}};
+    if (dir == Dir::kIfd0 && (t.tag == KEXIF_TAG_EXIF_IFD || t.tag == KEXIF_TAG_GPS_IFD)) {
+      if (t.count >= 1 && (t.type == KEXIF_TYPE_LONG || t.type == KEXIF_TYPE_IFD))
+        *(t.tag == KEXIF_TAG_EXIF_IFD ? exif : gps) = r.U32(e + 8);
+      continue;
+    }
+    const uint32_t unit = KEXIF_TYPE_SIZE(t.type);
+    const uint64_t size = uint64_t{unit} * t.count;
+    if (unit == 0 || size > kMaxValue) continue;  // an entry that cannot be read is passed over
+    if (dir == Dir::kIfd0 && !IsCarriedIfd0Tag(t.tag)) continue;
+    if (dir == Dir::kExif && (t.tag == KEXIF_TAG_MAKER_NOTE || t.tag == KEXIF_TAG_INTEROP_IFD)) continue;
+    const uint64_t valueAt = size <= 4 ? e + 8 : r.U32(e + 8);
+    if (!r.Has(valueAt, size)) continue;
+    t.data = r.Value(static_cast<size_t>(valueAt), t.type, t.count);
+    tags.push_back(std::move(t));
+  }
+  return true;
+}
+
+void Put16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+// A value's bytes in Intel order.
+std::string IntelValue(const Tag& t) {
+  std::string out;
+  const uint32_t unit = KEXIF_TYPE_SIZE(t.type);
+  const size_t parts = t.type == KEXIF_TYPE_RATIONAL || t.type == KEXIF_TYPE_SRATIONAL ? 2 : 1;
+  const uint32_t part = unit / static_cast<uint32_t>(parts);
+  for (size_t i = 0; i < t.count * parts && (i + 1) * part <= t.data.size(); ++i) {
+    const uint8_t* p = t.data.data() + i * part;
+    if (part == 2) {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      Put16(out, v);
+    } else if (part == 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      Put32(out, v);
+    } else if (part == 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      Put32(out, static_cast<uint32_t>(v));
+      Put32(out, static_cast<uint32_t>(v >> 32));
+    } else {
+      out.push_back(static_cast<char>(*p));
+    }
+  }
+  return out;
+}
+
+// Writes one IFD at the end of `s` (offsets count from the start of `s`,
+// the TIFF header); `pointers` are extra LONG entries whose values are
+// filled in later, by their place returned in `slots`.
+void WriteIfd(std::string& s, std::vector<const Tag*> entries, const std::vector<uint16_t>& pointers,
+              std::vector<size_t>& slots) {
+  struct Row {
+    uint16_t tag;
+    const Tag* t;
+  };
+  std::vector<Row> rows;
+  for (const Tag* t : entries) rows.push_back({t->tag, t});
+  for (uint16_t p : pointers) rows.push_back({p, nullptr});
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.tag < b.tag; });
+  Put16(s, static_cast<uint16_t>(rows.size()));
+  const size_t table = s.size();
+  s.append(rows.size() * 12 + 4, '\0');
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string e;
+    Put16(e, rows[i].tag);
+    if (!rows[i].t) {
+      Put16(e, KEXIF_TYPE_LONG);
+      Put32(e, 1);
+      Put32(e, 0);
+      slots.push_back(table + i * 12 + 8);
+    } else {
+      const std::string value = IntelValue(*rows[i].t);
+      Put16(e, rows[i].t->type);
+      Put32(e, rows[i].t->count);
+      if (value.size() <= 4) {
+        e.append(value);
+        e.append(4 - value.size(), '\0');
+      } else {
+        Put32(e, static_cast<uint32_t>(s.size()));
+        s.append(value);
+        if (s.size() % 2) s.push_back('\0');
+      }
+    }
+    s.replace(table + i * 12, 12, e);
+  }
+}
+
+void Patch32(std::string& s, size_t at, uint32_t v) {
+  std::string b;
+  Put32(b, v);
+  s.replace(at, 4, b);
+}
+
+}  // namespace
+
+bool IsCarriedIfd0Tag(uint16_t tag) {
+  switch (tag) {
+    case KEXIF_TAG_IMAGE_DESCRIPTION:
+    case KEXIF_TAG_MAKE:
+    case KEXIF_TAG_MODEL:
+    case KEXIF_TAG_ORIENTATION:
+    case KEXIF_TAG_X_RESOLUTION:
+    case KEXIF_TAG_Y_RESOLUTION:
+    case KEXIF_TAG_RESOLUTION_UNIT:
+    case KEXIF_TAG_SOFTWARE:
+    case KEXIF_TAG_DATE_TIME:
+    case 315:    // Artist
+    case 33432:  // Copyright
+    case 18246:  // Rating
+    case 18249:  // RatingPercent
+    case 40091: case 40092: case 40093: case 40094: case 40095:  // the Windows title, comment, author, keywords, subject
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags) {
+  if (tiff.size() < 8 || !(tiff.starts_with("II") || tiff.starts_with("MM"))) return false;
+  const Reader r(tiff);
+  uint32_t exif = 0, gps = 0, unused = 0;
+  if (!ReadIfd(r, r.U32(4), Dir::kIfd0, tags, &exif, &gps)) return false;
+  if (exif) ReadIfd(r, exif, Dir::kExif, tags, &unused, &unused);
+  if (gps) ReadIfd(r, gps, Dir::kGps, tags, &unused, &unused);
+  return true;
+}
+
+std::string MakeExifSegment(const std::vector<Tag>& tags) {
+  std::vector<const Tag*> ifd0, exif, gps;
+  for (const Tag& t : tags) (t.dir == Dir::kIfd0 ? ifd0 : t.dir == Dir::kExif ? exif : gps).push_back(&t);
+  if (tags.empty()) return {};
+  std::string s = "II";
+  Put16(s, 42);
+  Put32(s, 8);
+  std::vector<uint16_t> pointers;
+  if (!exif.empty()) pointers.push_back(KEXIF_TAG_EXIF_IFD);
+  if (!gps.empty()) pointers.push_back(KEXIF_TAG_GPS_IFD);
+  std::vector<size_t> slots;
+  WriteIfd(s, ifd0, pointers, slots);
+  size_t slot = 0;
+  for (const auto* list : {&exif, &gps}) {
+    if (list->empty()) continue;
+    Patch32(s, slots[slot++], static_cast<uint32_t>(s.size()));
+    std::vector<size_t> none;
+    WriteIfd(s, *list, {}, none);
+  }
+  return MakeSegment(kApp1, std::string(kExifId) + s);
+}
+
+bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps) {
+  if (gps.empty() || tiff.size() < 8 || !tiff.starts_with(std::string_view("II*\0", 4))) return false;
+  const Reader r(tiff);
+  const uint32_t ifd0 = r.U32(4);
+  if (!r.Has(ifd0, 2)) return false;
+  const size_t n = r.U16(ifd0);
+  if (n == 0 || n > kMaxEntries || !r.Has(uint64_t{ifd0} + 2, n * 12 + 4)) return false;
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < n; ++i) {
+    rows.push_back(tiff.substr(ifd0 + 2 + i * 12, 12));
+    if (r.U16(ifd0 + 2 + i * 12) == KEXIF_TAG_GPS_IFD) return false;
+  }
+  const uint32_t next = r.U32(ifd0 + 2 + n * 12);
+  std::string out = tiff;
+  if (out.size() % 2) out.push_back('\0');
+  const uint32_t gpsAt = static_cast<uint32_t>(out.size());
+  std::vector<const Tag*> entries;
+  for (const Tag& t : gps) entries.push_back(&t);
+  std::vector<size_t> none;
+  WriteIfd(out, entries, {}, none);
+  if (out.size() % 2) out.push_back('\0');
+  // IFD0 again with the pointer among its entries; every value it points
+  // at stays where it was.
+  std::string pointer;
+  Put16(pointer, KEXIF_TAG_GPS_IFD);
+  Put16(pointer, KEXIF_TYPE_LONG);
+  Put32(pointer, 1);
+  Put32(pointer, gpsAt);
+  rows.push_back(pointer);
+  auto tagOf = [](const std::string& row) { return static_cast<uint8_t>(row[0]) | (static_cast<uint8_t>(row[1]) << 8); };
+  std::stable_sort(rows.begin(), rows.end(), [&](const std::string& a, const std::string& b) { return tagOf(a) < tagOf(b); });
+  const uint32_t newIfd0 = static_cast<uint32_t>(out.size());
+  Put16(out, static_cast<uint16_t>(rows.size()));
+  for (const std::string& row : rows) out += row;
+  Put32(out, next);
+  Patch32(out, 4, newIfd0);
+  tiff = std::move(out);
+  return true;
+}
+
+}  // namespace metadata::carry

@@ -1,0 +1,44 @@
+#pragma once
+// The tags of an EXIF structure as plain values, for carrying them between
+// a TIFF-based file (a TIFF picture, a camera RAW file) and a JPEG file's
+// EXIF segment: read from either, written as a new EXIF segment.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace metadata::carry {
+
+enum class Dir { kIfd0, kExif, kGps };
+
+struct Tag {
+  Dir dir = Dir::kIfd0;
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> data;  // count x unit size bytes, host order
+};
+
+// The IFD0 tags of a picture's description that a new file keeps: what the
+// camera, the photographer and the organiser wrote about the photo, not the
+// layout of the old file's picture data.
+bool IsCarriedIfd0Tag(uint16_t tag);
+
+// The tags of an EXIF segment's payload (after "Exif\0\0"): IFD0's carried
+// ones, the Exif IFD's and the GPS IFD's, without the maker note (its
+// offsets only hold in the structure it came from) and sub-IFD pointers.
+// False when the structure cannot be read.
+bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags);
+
+// An EXIF segment (marker and length included) holding `tags`, Intel order;
+// empty when there are none or they do not fit one segment.
+std::string MakeExifSegment(const std::vector<Tag>& tags);
+
+// Gives an Intel-order TIFF file (its bytes) a GPS IFD holding `gps`: the
+// IFD and a copy of IFD0 with the pointer to it go at the end, and the
+// header names the copy. False (the bytes unchanged) when the file is not
+// such a TIFF file, already has a GPS IFD, or cannot be read.
+bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps);
+
+}  // namespace metadata::carry

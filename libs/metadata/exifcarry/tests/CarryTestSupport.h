@@ -1,0 +1,71 @@
+#pragma once
+// What the tests of every save compare: a photo's tags as exiftool reads
+// them (exiftest::ExifToolTags) before and after a save, all equal but for
+// those the save must change.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace carrytest {
+
+using Tags = std::map<std::string, std::string>;
+
+// The camera files with IPTC, XMP and ICC (testing/data/camera-segments).
+inline std::filesystem::path SegmentsFile(const std::string& name) {
+  return std::filesystem::path(VMB_CAMERA_SEGMENTS_DIR) / name;
+}
+
+// What a save may change in what exiftool reads: the file's own facts and
+// what is worked out from them, the encoder's own segments, the picture's
+// size and thumbnails (checked apart), where a maker note's preview lies in
+// the file (it moves with the segments before it), and, for a picture
+// turned upright, its orientation.
+inline bool SaveMayChange(const std::string& key, bool upright) {
+  for (const char* group : {"File:", "Composite:", "JFIF:", "APP14:", "ExifTool:"})
+    if (key.rfind(group, 0) == 0) return true;
+  for (const char* tag :
+       {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD0:ImageWidth", "EXIF:IFD0:ImageHeight",
+        "EXIF:IFD1:ThumbnailOffset", "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
+        "EXIF:IFD1:ImageHeight", "XMP:XMP-tiff:ImageWidth", "XMP:XMP-tiff:ImageHeight", "XMP:XMP-exif:ExifImageWidth",
+        "XMP:XMP-exif:ExifImageHeight", "Photoshop:PhotoshopThumbnail"})
+    if (key == tag) return true;
+  if (key.ends_with(":PreviewImageStart")) return true;
+  return upright && (key == "EXIF:IFD0:Orientation" || key == "XMP:XMP-tiff:Orientation");
+}
+
+// A tag's value, "<missing>" when exiftool does not read it.
+inline std::string At(const Tags& tags, const std::string& key) {
+  const auto found = tags.find(key);
+  return found == tags.end() ? "<missing>" : found->second;
+}
+
+// Every tag of `before` reads the same in `after` but those a save may
+// change, and nothing new appears among the rest.
+inline void ExpectSameTags(const Tags& before, const Tags& after, bool upright) {
+  for (const auto& [key, value] : before) {
+    if (SaveMayChange(key, upright)) continue;
+    const auto found = after.find(key);
+    if (found == after.end())
+      ADD_FAILURE() << key << " is gone (was " << value << ")";
+    else
+      EXPECT_EQ(found->second, value) << key;
+  }
+  for (const auto& [key, value] : after)
+    if (!SaveMayChange(key, upright) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+}
+
+// Every copy of the picture's size that `before` holds gives the new one.
+inline void ExpectSizeTrue(const Tags& before, const Tags& after, const std::string& w, const std::string& h) {
+  for (const auto& [key, side] : std::map<std::string, std::string>{{"EXIF:ExifIFD:ExifImageWidth", w},
+                                                                   {"EXIF:ExifIFD:ExifImageHeight", h},
+                                                                   {"XMP:XMP-tiff:ImageWidth", w},
+                                                                   {"XMP:XMP-tiff:ImageHeight", h},
+                                                                   {"XMP:XMP-exif:ExifImageWidth", w},
+                                                                   {"XMP:XMP-exif:ExifImageHeight", h}})
+    if (before.count(key)) EXPECT_EQ(At(after, key), side) << key;
+}
+
+}  // namespace carrytest
