@@ -19,6 +19,7 @@
 #include "platform/Com.h"
 #include "platform/Modules.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/ImageHandlers.h"
 #include "k32Cvt/k32Cvt.h"
 #include "platform/uiframe/PropertySheet.h"
@@ -464,4 +465,27 @@ TEST_F(CropWizard, CancelHandsNothingOut) {
   EXPECT_EQ(Run(script), 0);
   EXPECT_EQ(result_, nullptr);
   EXPECT_EQ(tool_->DoWizard(nullptr, nullptr, &result_, nullptr), 0);
+}
+
+// F1 in the wizard opens the help in front of it: the help window stands
+// over the wizard (a window manager keeps it above), not behind it.
+TEST_F(CropWizard, F1OpensTheHelpOverTheWizard) {
+  source_ = Landscape();
+  Options(1);
+  bool shown = false, over = false;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_F1;
+        key.SetEventObject(d);
+        d->ProcessWindowEvent(key);
+        shown = vmbuitest::PumpUntil([] { return !platform::ui::HelpViewerPageTitle().empty(); }, "the help page");
+        over = platform::ui::HelpViewerStandsOver(d);
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  platform::ui::CloseHelpViewers();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(over);
 }
