@@ -114,3 +114,47 @@ TEST_F(RawConvertCommandsTest, ViewerConvertsTheShownRawFile) {
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   CloseFrame(f);
 }
+
+// A RAW file cut short cannot be read, with the RAW settings dialog or
+// without it: the message says so and asks whether to go on, its Yes going
+// on with the next file.
+TEST_F(RawConvertCommandsTest, ACutRawFileIsReportedWithAQuestion) {
+  fs::resize_file(dir_ / "one.dng", fs::file_size(dir_ / "one.dng") / 3);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  for (const bool useDefaults : {true, false}) {
+    SCOPED_TRACE(useDefaults ? "default RAW settings" : "the RAW settings dialog");
+    const fs::path out = dir_ / (useDefaults ? "defaults" : "dialog");
+    fs::create_directories(out);
+    // With the dialog only the cut file: a whole one would wait for the user.
+    if (useDefaults)
+      Select(f, {"one.dng", "two.dng"});
+    else
+      Select(f, {"one.dng"});
+    ASSERT_TRUE(Enabled(f, browsecmd::kRawConvert));
+    metadata::GetRawConvertCmd().Options() = metadata::RAWCONVERTOPTIONS{};
+    metadata::GetRawConvertCmd().Options().useDefaultSettings = useDefaults;
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(IDYES);
+    vmbuitest::DialogScript script;
+    script.Select(671, 1)
+        .Do([&](wxDialog* d) { platform::SetControlText(static_cast<CDialog*>(d)->GetDlgItem(672), out.string()); })
+        .Press(IDOK);
+    EXPECT_EQ(script.Run([&] {
+      f->RouteCommand(browsecmd::kRawConvert);
+      return IDOK;
+    }, vmbuitest::kBusyMachineLimit),
+              IDOK);
+    EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+    ASSERT_EQ(boxes.Count(), 1u);
+    const platform::ui::MessageBoxRequest box = boxes.Boxes()[0];
+    EXPECT_NE(box.text.find("cannot be read as a picture."), std::string::npos) << box.text;
+    EXPECT_TRUE(box.text.ends_with("Go on with the next file?")) << box.text;
+    EXPECT_EQ(box.type & MB_TYPEMASK, UINT(MB_YESNO));
+    size_t written = 0;
+    for (const auto& e : fs::directory_iterator(out)) written += e.path().stem() == "two";
+    EXPECT_EQ(written, useDefaults ? 1u : 0u);  // Yes went on with the next file
+  }
+  CloseFrame(f);
+}
