@@ -24,11 +24,15 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed.
-constexpr std::array<Allowed, 1> kAllowed{{
+constexpr std::array<Allowed, 2> kAllowed{{
     // The toolkit's HTML help window, the first time it lays out its
     // scrolled panes (two a window), before its sizers have given them
     // their size; not yet traced to anything the program passes it.
     {"Gtk", "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar", "the help window's first layout"},
+    // wxWidgets' help window opened over a modal window holds the input
+    // until it closes; on its close wxWidgets takes the hold back twice, the
+    // second time from the window already gone.
+    {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", "the help window closed over a modal window"},
 }};
 
 bool IsToolkitDomain(std::string_view domain) {

@@ -146,7 +146,15 @@ class BookController : public wxHtmlHelpController {
   using wxHtmlHelpController::wxHtmlHelpController;
 
  protected:
-  wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override { return new HelpFrame(data); }
+  // As the toolkit's own, with a window of ours.
+  wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+    auto* frame = new HelpFrame(data);
+    frame->SetController(this);
+    frame->Create(GetParentWindow(), wxID_ANY, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
+    frame->SetTitleFormat(m_titleFormat);
+    m_helpFrame = frame;
+    return frame;
+  }
 };
 
 wxHtmlHelpController* Controller(const fs::path& book) {

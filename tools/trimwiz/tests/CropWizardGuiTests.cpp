@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include "testing/PrivateCups.h"
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -468,7 +469,9 @@ TEST_F(CropWizard, CancelHandsNothingOut) {
 }
 
 // F1 in the wizard opens the help in front of it: the help window stands
-// over the wizard (a window manager keeps it above), not behind it.
+// over the wizard (a window manager keeps it above), not behind it. Over a
+// modal window the help window takes the input until it is closed, so it
+// is looked at and closed from inside.
 TEST_F(CropWizard, F1OpensTheHelpOverTheWizard) {
   source_ = Landscape();
   Options(1);
@@ -476,12 +479,15 @@ TEST_F(CropWizard, F1OpensTheHelpOverTheWizard) {
   vmbuitest::DialogScript script;
   script
       .Do([&](wxDialog* d) {
+        wxTheApp->CallAfter([&, d] {
+          shown = vmbuitest::PumpUntil([] { return !platform::ui::HelpViewerPageTitle().empty(); }, "the help page");
+          over = platform::ui::HelpViewerStandsOver(d);
+          platform::ui::CloseHelpViewers();
+        });
         wxKeyEvent key(wxEVT_CHAR_HOOK);
         key.m_keyCode = WXK_F1;
         key.SetEventObject(d);
         d->ProcessWindowEvent(key);
-        shown = vmbuitest::PumpUntil([] { return !platform::ui::HelpViewerPageTitle().empty(); }, "the help page");
-        over = platform::ui::HelpViewerStandsOver(d);
       })
       .Press(IDCANCEL);
   EXPECT_EQ(Run(script), 0);
