@@ -90,7 +90,7 @@ TEST_F(HelpCommandsTest, HelpTopicsAndWhatsThisOnAToolbarButtonOpenTheirPages) {
   vmbuitest::SaveScreenshot(HelpWindow(), "help-contents");
 
   // What's This?: the next click on a toolbar button opens its command's
-  // page at the button's entry (the bar's last command: far down the page).
+  // page at the button's entry (the last button in sight: far down the page).
   f->OnCmdMsg(helpcmd::kContextHelp, CN_COMMAND, nullptr);
   CCustomToolBar* bar = f->GetBrowserToolBar();
   ASSERT_NE(bar, nullptr);
@@ -98,7 +98,10 @@ TEST_F(HelpCommandsTest, HelpTopicsAndWhatsThisOnAToolbarButtonOpenTheirPages) {
   wxAuiToolBarItem* tool = nullptr;
   for (size_t i = bar->GetToolCount(); i-- > 0 && !tool;) {
     wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
-    if (item && item->GetKind() == wxITEM_NORMAL && item->GetId() < 0x7FFF && item->GetId() != 10093) tool = item;
+    if (!item || item->GetKind() != wxITEM_NORMAL || item->GetId() >= 0x7FFF || item->GetId() == 10093) continue;
+    const wxRect r = bar->GetToolRect(item->GetId());
+    if (!r.IsEmpty() && r.GetRight() < bar->GetClientSize().x && bar->FindToolByPosition(r.x + r.width / 2, r.y + r.height / 2) == item)
+      tool = item;
   }
   ASSERT_NE(tool, nullptr);
   const wxRect rect = bar->GetToolRect(tool->GetId());

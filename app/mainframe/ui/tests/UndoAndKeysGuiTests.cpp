@@ -207,12 +207,13 @@ TEST_F(UndoAndKeysTest, WhatTheViewerDeletedComesBackFromTheViewerAndFromTheBrow
   EXPECT_EQ(f->GetTitle(), viewerTitle);
   vmbuitest::SaveScreenshot(f, "viewer_delete_undone");
 
+  // Deleted again in the viewer, brought back from the browser.
   f->RouteCommand(viewer_cmd::kDeleteShown);
-  ASSERT_TRUE(Gone("c.jpg"));
+  ASSERT_TRUE(Gone("b.jpg"));
   LeaveViewer(f);
   FocusList(f);
   Key('z', wxMOD_CONTROL);
-  EXPECT_TRUE(Back("c.jpg"));
+  EXPECT_TRUE(Back("b.jpg"));
 
   // Turned, opened in the viewer, deleted there, brought back by Ctrl+Z.
   Select(f, {"d.jpg"});
