@@ -93,6 +93,17 @@ std::map<unsigned long, std::string> Topics(const fs::path& book) {
   return topics;
 }
 
+// A table's page ("page.html" or "page.html#place") is a file of the book
+// and, with a place, the page holds that anchor.
+::testing::AssertionResult BookHolds(const fs::path& book, const std::string& page) {
+  const size_t hash = page.find('#');
+  const fs::path file = book / page.substr(0, hash);
+  if (!fs::is_regular_file(file)) return ::testing::AssertionFailure() << "no page " << file;
+  if (hash != std::string::npos && Read(file).find("<a name=\"" + page.substr(hash + 1) + "\"") == std::string::npos)
+    return ::testing::AssertionFailure() << file << " has no anchor " << page.substr(hash + 1);
+  return ::testing::AssertionSuccess();
+}
+
 // Ids of the dialogs in `xrc` that carry a button labelled "Help".
 std::set<unsigned long> DialogsWithHelpButtons(const fs::path& xrc) {
   static const std::regex dialog(R"re(\n  <object class="(?:wxDialog|wxPanel)" name="(\d+)"[^>]*>)re");
@@ -294,9 +305,16 @@ TEST(HelpBooks, EveryTopicPassedHasItsPage) {
     if (entry.path().extension() == ".xrc")
       for (unsigned long id : DialogsWithHelpButtons(entry.path())) wanted.emplace_back("db", id);
   EXPECT_GE(wanted.size(), 7u);
-  // What's This? on a toolbar button opens its command's topic.
+  // What's This? on a toolbar button opens its command's topic, on a
+  // toolbar page at the button's own entry.
+  const auto dbTopics = Topics(kBooks / "db");
   for (const char* table : {"kBrowserTable", "kViewerTable"})
-    for (unsigned long id : ToolbarCommands(table)) wanted.emplace_back("db", id);
+    for (unsigned long id : ToolbarCommands(table)) {
+      wanted.emplace_back("db", id);
+      const auto it = dbTopics.find(id);
+      if (it != dbTopics.end() && it->second.rfind("toolbar-", 0) == 0)
+        EXPECT_NE(it->second.find("#cmd-" + std::to_string(id)), std::string::npos) << id << " opens " << it->second;
+    }
   for (const Topic& t : topics) wanted.emplace_back(t.book, t.topic);
   for (const auto& computed : TopicsComputedInTheCode()) wanted.push_back(computed);
 
@@ -309,7 +327,7 @@ TEST(HelpBooks, EveryTopicPassedHasItsPage) {
       ADD_FAILURE() << "help/" << book << "/topics.tsv has no page for topic " << topic;
       continue;
     }
-    EXPECT_TRUE(fs::is_regular_file(kBooks / book / it->second)) << book << ": " << it->second;
+    EXPECT_TRUE(BookHolds(kBooks / book, it->second)) << book << ": " << it->second;
     EXPECT_EQ(platform::HelpPageOfTopic(kBooks / book, topic), it->second) << book << " " << topic;
   }
 }
@@ -324,7 +342,7 @@ TEST(HelpBooks, EveryBookIsComplete) {
     for (const char* file : {"contents.hhc", "index.hhk", "topics.tsv", "index.html"})
       EXPECT_TRUE(fs::is_regular_file(book / file)) << book / file;
     for (const auto& [topic, page] : Topics(book))
-      EXPECT_TRUE(fs::is_regular_file(book / page)) << book << " topic " << topic << ": " << page;
+      EXPECT_TRUE(BookHolds(book, page)) << book << " topic " << topic << ": " << page;
     // A number has one page: the table's first line would hide a second.
     std::istringstream lines(Read(book / "topics.tsv"));
     std::set<std::string> numbers;

@@ -85,7 +85,9 @@ bool BuildRequest(const OPENFILENAME& ofn, bool save, FileDialogRequest& r) {
   if (!ofn.lpstrFile || ofn.nMaxFile == 0 || !Bounded(ofn.lpstrFile, ofn.nMaxFile)) return false;
   r = FileDialogRequest{};
   r.save = save;
-  if (ofn.lpstrTitle) r.title = ofn.lpstrTitle;
+  // Without a title of its own the dialog is called what it does, as the
+  // common dialogs are ("Save As", "Open"), not the toolkit's "Select a file".
+  r.title = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : save ? "Save As" : "Open";
   r.wildcard = Wildcard(ofn.lpstrFilter);
   r.filterIndex = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
   r.mustExist = !save && (ofn.Flags & OFN_FILEMUSTEXIST);

@@ -91,6 +91,7 @@ TEST(VmbCommFileDialogs, SaveProposesTheNameAndAddsTheDefaultExtension) {
   chooser.answer = (dir / "holiday").string();
   ASSERT_EQ(kGetSaveFileName(&ofn), 1);
   EXPECT_TRUE(chooser.asked.save);
+  EXPECT_EQ(chooser.asked.title, "Save As");  // no title given: called what it does
   EXPECT_TRUE(chooser.asked.overwritePrompt);
   EXPECT_FALSE(chooser.asked.mustExist);
   EXPECT_EQ(chooser.asked.folder, dir.string());

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -58,8 +59,20 @@ bool IsBook(const fs::path& book) {
   return fs::is_regular_file(book / "book.hhp", ec);
 }
 
-// A page name from the table stays inside its book: a plain HTML file name.
+bool IsAnchorName(std::string_view anchor) {
+  if (anchor.empty() || anchor.size() > 100) return false;
+  for (char c : anchor)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+// A page name from the table stays inside its book: a plain HTML file name,
+// maybe with a place in it after '#'.
 bool IsPageName(std::string_view page) {
+  if (const size_t hash = page.find('#'); hash != std::string_view::npos) {
+    if (!IsAnchorName(page.substr(hash + 1))) return false;
+    page = page.substr(0, hash);
+  }
   if (page.empty() || page.size() > 200 || page.front() == '.') return false;
   for (char c : page)
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
@@ -98,7 +111,14 @@ std::string HelpPageOfTopic(const fs::path& book, unsigned long topic) {
   std::string line;
   while (std::getline(in, line)) {
     std::string_view text = line;
-    if (const size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+    // A comment starts at a '#' that begins the line or follows a blank;
+    // one right after a page name names a place in the page.
+    for (size_t hash = text.find('#'); hash != std::string_view::npos; hash = text.find('#', hash + 1)) {
+      if (hash == 0 || text[hash - 1] == ' ' || text[hash - 1] == '\t') {
+        text = text.substr(0, hash);
+        break;
+      }
+    }
     const size_t tab = text.find('\t');
     if (tab == std::string_view::npos) continue;
     const std::string_view number = Trim(text.substr(0, tab));
@@ -118,9 +138,13 @@ std::optional<HelpPage> FindHelpPage(const fs::path& folder, std::string_view na
     if (base.empty()) continue;
     const fs::path book = base / "help" / stem;
     if (!IsBook(book)) continue;
-    HelpPage page{book, HelpPageOfTopic(book, topic)};
+    HelpPage page{book, HelpPageOfTopic(book, topic), {}};
+    if (const size_t hash = page.page.find('#'); hash != std::string::npos) {
+      page.anchor = page.page.substr(hash + 1);
+      page.page.resize(hash);
+    }
     std::error_code ec;
-    if (!fs::is_regular_file(book / page.page, ec)) page.page = "index.html";
+    if (!fs::is_regular_file(book / page.page, ec)) page = HelpPage{book, "index.html", {}};
     return page;
   }
   return std::nullopt;

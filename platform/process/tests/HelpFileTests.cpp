@@ -41,19 +41,21 @@ TEST(HelpFile, TopicTableMapsNumbersAndFallsBackToTheContents) {
                                  "40\tsub/a.html\n"
                                  "50\tnotes.txt\n"
                                  "x60\ta.html\n"
-                                 "70 a.html\n");
+                                 "70 a.html\n"
+                                 "80\ta.html#cmd-80 # a place in the page\n"
+                                 "90\ta.html#../b\n");
   struct Case {
     unsigned long topic;
     const char* page;
   } cases[] = {{10, "a.html"},     {20, "b.html"},     {30, "index.html"}, {40, "index.html"},
                {50, "index.html"}, {60, "index.html"}, {70, "index.html"}, {0, "index.html"},
-               {99, "index.html"}};
+               {99, "index.html"}, {80, "a.html#cmd-80"}, {90, "index.html"}};
   for (const Case& c : cases) EXPECT_EQ(platform::HelpPageOfTopic(book, c.topic), c.page) << c.topic;
 }
 
 TEST(HelpFile, FindsTheBookBesideTheFolderAndChecksThePageExists) {
   const fs::path base = vmbtest::TempDir() / "find";
-  const fs::path book = MakeBook(base, "1\ta.html\n2\tmissing.html\n");
+  const fs::path book = MakeBook(base, "1\ta.html\n2\tmissing.html\n3\ta.html#entry\n4\tmissing.html#entry\n");
   auto page = platform::FindHelpPage(base, "Tool.HLP >d", 1);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->book, book);
@@ -61,6 +63,14 @@ TEST(HelpFile, FindsTheBookBesideTheFolderAndChecksThePageExists) {
   page = platform::FindHelpPage(base, "Tool.HLP", 2);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->page, "index.html");
+  page = platform::FindHelpPage(base, "Tool.HLP", 3);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->page, "a.html");
+  EXPECT_EQ(page->anchor, "entry");
+  page = platform::FindHelpPage(base, "Tool.HLP", 4);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->page, "index.html");
+  EXPECT_EQ(page->anchor, "");
   EXPECT_FALSE(platform::FindHelpPage(base, "Other.hlp", 1));
   EXPECT_FALSE(platform::FindHelpPage(base, "..", 1));
 }

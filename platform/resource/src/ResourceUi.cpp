@@ -12,6 +12,7 @@
 
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/SpinButtonFit.h"
 #include "platform/ui/ToolkitIds.h"
 
 namespace platform {
@@ -133,7 +134,9 @@ bool LoadDialogTemplate(HINSTANCE lib, const std::string& name, wxDialog* dlg, w
   if (!ui) return false;
   if (ClassOf(ui, name) != "wxDialog") return NotFound();
   wxLogNull quiet;
-  return ui->xrc.LoadDialog(dlg, parent, name) || NotFound();
+  if (!ui->xrc.LoadDialog(dlg, parent, name)) return NotFound();
+  platform::ui::FitSpinButtons(dlg);
+  return true;
 }
 
 bool LoadPanelTemplate(HINSTANCE lib, UINT id, wxPanel* panel, wxWindow* parent) {
@@ -147,7 +150,9 @@ bool LoadPanelTemplate(HINSTANCE lib, UINT id, wxPanel* panel, wxWindow* parent)
     return NotFound();
   }
   wxLogNull quiet;
-  return ui->xrc.LoadPanel(panel, parent, name) || NotFound();
+  if (!ui->xrc.LoadPanel(panel, parent, name)) return NotFound();
+  platform::ui::FitSpinButtons(panel);
+  return true;
 }
 
 wxMenuBar* LoadMenuBar(HINSTANCE lib, UINT id) {

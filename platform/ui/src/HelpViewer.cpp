@@ -1,6 +1,8 @@
 #include "platform/ui/HelpViewer.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
@@ -14,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/HelpFile.h"
@@ -31,7 +32,6 @@ constexpr std::streamsize kPopupReadLimit = 64 * 1024;
 struct Viewers {
   std::map<std::string, std::unique_ptr<wxHtmlHelpController>> books;
   wxHtmlHelpController* last = nullptr;
-  std::set<wxHtmlHelpController*> sized;  // windows given their first size
   std::string popup;
 };
 
@@ -90,10 +90,77 @@ std::string FirstParagraph(const fs::path& file) {
   return DecodeEntities(text);
 }
 
+// The window that asks for help: a modal dialog running (the last one
+// shown), else the window with the focus, else the program's main window.
+wxWindow* AskingWindow(const wxWindow* help) {
+  wxWindow* asking = nullptr;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (window != help && window->IsShown())
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) asking = dialog;
+  if (asking == nullptr)
+    if (wxWindow* focus = wxWindow::FindFocus()) asking = wxGetTopLevelParent(focus);
+  if (asking == nullptr || asking == help) asking = wxTheApp->GetTopWindow();
+  return asking == help ? nullptr : asking;
+}
+
+// The help window stands over the window that asked: a window manager
+// keeps a window above the one it is transient for, where a raise alone
+// may leave a new window behind the focused one.
+void StandOver(wxFrame* help) {
+  wxWindow* asking = AskingWindow(help);
+  GtkWidget* widget = help->GetHandle();
+  if (widget == nullptr || !GTK_IS_WINDOW(widget)) return;
+  GtkWidget* parent = asking != nullptr && asking->IsShown() ? asking->GetHandle() : nullptr;
+  gtk_window_set_transient_for(GTK_WINDOW(widget), parent != nullptr && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : nullptr);
+}
+
+// The help window: before it is first shown it is made to stand over the
+// asking window and given its size, so that the window manager maps it in
+// front and the toolkit lays it out once, at that size.
+class HelpFrame : public wxHtmlHelpFrame {
+ public:
+  explicit HelpFrame(wxHtmlHelpData* data) : wxHtmlHelpFrame(data) {}
+
+  bool Show(bool show = true) override {
+    if (show && !IsShown()) {
+      StandOver(this);
+      if (!m_sized) {
+        // The toolkit opens its help window at 700 x 480 whatever the
+        // screen: most of the screen's work area, centred, so a page reads
+        // without scrolling sideways beside its contents.
+        const wxRect area = wxDisplay(this).GetClientArea();
+        SetSize(wxSize(std::min(1000, area.width * 3 / 4), std::min(760, area.height * 4 / 5)));
+        CentreOnScreen();
+        m_sized = true;
+      }
+    }
+    return wxHtmlHelpFrame::Show(show);
+  }
+
+ private:
+  bool m_sized = false;
+};
+
+class BookController : public wxHtmlHelpController {
+ public:
+  using wxHtmlHelpController::wxHtmlHelpController;
+
+ protected:
+  // As the toolkit's own, with a window of ours.
+  wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+    auto* frame = new HelpFrame(data);
+    frame->SetController(this);
+    frame->Create(GetParentWindow(), wxID_ANY, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
+    frame->SetTitleFormat(m_titleFormat);
+    m_helpFrame = frame;
+    return frame;
+  }
+};
+
 wxHtmlHelpController* Controller(const fs::path& book) {
   auto& slot = State().books[book.string()];
   if (!slot) {
-    auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE | wxHF_FRAME);
+    auto controller = std::make_unique<BookController>(wxHF_DEFAULT_STYLE | wxHF_FRAME);
     if (!controller->AddBook(wxFileName(wxString::FromUTF8((book / "book.hhp").string())), false)) {
       State().books.erase(book.string());
       return nullptr;
@@ -115,16 +182,11 @@ bool ShowPage(const HelpPage& page, bool popup) {
   wxHtmlHelpController* controller = Controller(page.book);
   if (controller == nullptr) return false;
   State().last = controller;
-  if (!controller->Display(wxString::FromUTF8(page.page))) return false;
+  const std::string place = page.anchor.empty() ? page.page : page.page + "#" + page.anchor;
+  if (!controller->Display(wxString::FromUTF8(place))) return false;
   if (wxFrame* frame = controller->GetFrame()) {
-    // The toolkit opens its help window at 700 x 480 whatever the screen:
-    // the first time, most of the screen's work area, centred, so a page
-    // reads without scrolling sideways beside its contents.
-    if (State().sized.insert(controller).second) {
-      const wxRect area = wxDisplay(frame).GetClientArea();
-      frame->SetSize(wxSize(std::min(1000, area.width * 3 / 4), std::min(760, area.height * 4 / 5)));
-      frame->CentreOnScreen();
-    }
+    // A window already open moves over the window that asks now.
+    StandOver(frame);
     frame->Raise();
   }
   return true;
@@ -140,6 +202,30 @@ std::string HelpViewerPageTitle() {
   if (controller == nullptr || controller->GetFrame() == nullptr || controller->GetHelpWindow() == nullptr)
     return {};
   return controller->GetHelpWindow()->GetHtmlWindow()->GetOpenedPageTitle().utf8_string();
+}
+
+std::string HelpViewerPageAnchor() {
+  wxHtmlHelpController* controller = State().last;
+  if (controller == nullptr || controller->GetFrame() == nullptr || controller->GetHelpWindow() == nullptr)
+    return {};
+  return controller->GetHelpWindow()->GetHtmlWindow()->GetOpenedAnchor().utf8_string();
+}
+
+int HelpViewerScrolledDown() {
+  wxHtmlHelpController* controller = State().last;
+  if (controller == nullptr || controller->GetFrame() == nullptr || controller->GetHelpWindow() == nullptr) return 0;
+  wxHtmlWindow* html = controller->GetHelpWindow()->GetHtmlWindow();
+  int unitX = 0, unitY = 0;
+  html->GetScrollPixelsPerUnit(&unitX, &unitY);
+  return html->GetViewStart().y * unitY;
+}
+
+bool HelpViewerStandsOver(const wxWindow* window) {
+  wxHtmlHelpController* controller = State().last;
+  if (controller == nullptr || controller->GetFrame() == nullptr || window == nullptr) return false;
+  GtkWidget* widget = controller->GetFrame()->GetHandle();
+  return widget != nullptr && GTK_IS_WINDOW(widget) &&
+         GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(widget))) == window->GetHandle();
 }
 
 std::string HelpViewerLastPopup() { return State().popup; }

@@ -139,7 +139,10 @@ class CStampPreview : public wxWindow {
   void StartPlacing() {
     m_placing = true;
     m_hasStamp = false;
-    UpdateCursor(ScreenToClient(wxGetMousePosition()));
+    // Before the dialog is on the screen the pointer is nowhere in it (and
+    // the toolkit cannot place a window not shown): the first move over
+    // the picture sets the cursor then.
+    UpdateCursor(IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1));
     Refresh();
   }
   void Remove() {

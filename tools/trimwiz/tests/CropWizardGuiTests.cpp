@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include "testing/PrivateCups.h"
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
@@ -19,6 +20,7 @@
 #include "platform/Com.h"
 #include "platform/Modules.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/ImageHandlers.h"
 #include "k32Cvt/k32Cvt.h"
 #include "platform/uiframe/PropertySheet.h"
@@ -464,4 +466,32 @@ TEST_F(CropWizard, CancelHandsNothingOut) {
   EXPECT_EQ(Run(script), 0);
   EXPECT_EQ(result_, nullptr);
   EXPECT_EQ(tool_->DoWizard(nullptr, nullptr, &result_, nullptr), 0);
+}
+
+// F1 in the wizard opens the help in front of it: the help window stands
+// over the wizard (a window manager keeps it above), not behind it. Over a
+// modal window the help window takes the input until it is closed, so it
+// is looked at and closed from inside.
+TEST_F(CropWizard, F1OpensTheHelpOverTheWizard) {
+  source_ = Landscape();
+  Options(1);
+  bool shown = false, over = false;
+  vmbuitest::DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        wxTheApp->CallAfter([&, d] {
+          shown = vmbuitest::PumpUntil([] { return !platform::ui::HelpViewerPageTitle().empty(); }, "the help page");
+          over = platform::ui::HelpViewerStandsOver(d);
+          platform::ui::CloseHelpViewers();
+        });
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_F1;
+        key.SetEventObject(d);
+        d->ProcessWindowEvent(key);
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Run(script), 0);
+  platform::ui::CloseHelpViewers();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(over);
 }

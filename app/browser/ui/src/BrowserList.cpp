@@ -52,6 +52,10 @@ namespace {
 
 CBrowserList* g_list = nullptr;
 
+// What the in-place name box needs beside its text: the entry's padding,
+// border and caret.
+constexpr int kEditorPadding = 24;
+
 std::string ItemName(const BROWSERITEM& item) { return std::string(item.szName, strnlen(item.szName, 260)); }
 
 bool IsParent(const BROWSERITEM& item) { return ItemName(item) == ".."; }
@@ -1652,6 +1656,17 @@ void CBrowserList::BeginLabelEdit(int32_t index) {
   }
   editIndex_ = index;
   const std::string text = LabelEditText(name, shortcut);
+  // The whole name shows: the box grows past a narrow cell or column (with
+  // room for the entry's padding and the caret), centred on a thumbnail and
+  // kept inside the list.
+  const int wanted = host->GetTextExtent(wxString::FromUTF8(text)).x + kEditorPadding;
+  const int room = host->GetClientSize().x;
+  if (wanted > rect.width && room > rect.width) {
+    const int width = std::min(wanted, room);
+    const int left = iconView_ ? rect.x - (width - rect.width) / 2 : rect.x;
+    rect.x = std::clamp(left, 0, room - width);
+    rect.width = width;
+  }
   editor_ = new wxTextCtrl(host, wxID_ANY, wxString::FromUTF8(text), rect.GetPosition(),
                            rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
   editor_->SetMaxLength(static_cast<unsigned long>(LabelEditLimit(FolderPath(), text)));

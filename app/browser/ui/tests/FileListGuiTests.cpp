@@ -290,6 +290,20 @@ TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {
   EXPECT_TRUE(fs::exists(folder_ / "beach.jpg"));
   EXPECT_EQ(list_->NameAt(i), "beach.jpg");
 
+  // A name wider than its thumbnail shows whole in the box.
+  const std::string wide = "a-rather-long-name-for-a-thumbnail.jpg";
+  ASSERT_TRUE(list_->RenameItem(i, wide));
+  list_->SelectOnly(i);
+  list_->RenameFocused();
+  ASSERT_TRUE(list_->IsLabelEditing());
+  vmbuitest::PumpPending();
+  editor = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_GE(editor->GetSize().x, editor->GetTextExtent(wxString(wide)).x + 16);
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_rename_long_name").empty());
+  list_->EndLabelEdit(false);
+  ASSERT_TRUE(list_->RenameItem(i, "beach.jpg"));
+
   // Separators and ".." are refused with the message; nothing changes.
   for (const char* bad : {"a/b.jpg", "a\\b.jpg", ".."}) {
     EXPECT_FALSE(list_->RenameItem(i, bad)) << bad;

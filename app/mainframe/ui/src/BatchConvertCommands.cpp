@@ -73,7 +73,10 @@ class CBatchWndHost : public metadata::CBatchHost {
   }
 
   int Message(UINT id, const std::string& argument, UINT style) override {
-    return appcore::ShowMessageBoxText(OwnerOf(m_frame), style, TextWith(id, {argument}).c_str());
+    std::string text = TextWith(id, {argument});
+    if (id == metadata::kMsgReadFailed && (style & MB_TYPEMASK) == MB_YESNO)
+      text += "\n\n" + appcore::LoadAppString(metadata::kAskGoOnWithNext);
+    return appcore::ShowMessageBoxText(OwnerOf(m_frame), style, text.c_str());
   }
 
   void ReportLibraryError(UINT id, const std::string& argument) override {

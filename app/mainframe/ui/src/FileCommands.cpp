@@ -1,6 +1,8 @@
 #include "mainframeui/FileCommands.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "appcommon/AppText.h"
@@ -17,6 +19,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
+#include "viewer/ViewerRules.h"
+#include "viewerui/ViewerView.h"
 
 namespace {
 
@@ -162,6 +166,30 @@ void CFileCommands::UndoOrRedo() {
   }
   m_undo.RefreshAfterUndo();
   EndFileWork();
+  FollowInViewer(state == CFileUndoHistory::kUndo);
+}
+
+void CFileCommands::FollowInViewer(bool restored) {
+  viewer::CViewerView* v = Frame().IsViewerMode() ? Frame().GetViewerView() : nullptr;
+  if (!v) return;
+  const std::vector<std::string>& paths = m_undo.DeletedPaths();
+  if (restored) {
+    // The pictures back from the trash are in the viewer's sequence again,
+    // the first of them shown, as before they were deleted.
+    std::vector<std::string> back;
+    for (const std::string& path : paths) {
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec)) back.push_back(path);
+    }
+    if (!back.empty()) v->DropFiles(back);
+    return;
+  }
+  // Deleted again: the shown picture goes, as with Delete.
+  std::string shown;
+  if (!v->GetCurrentPath(&shown) || std::find(paths.begin(), paths.end(), shown) == paths.end()) return;
+  std::error_code ec;
+  if (std::filesystem::exists(shown, ec)) return;
+  if (!v->RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
 }
 
 void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {

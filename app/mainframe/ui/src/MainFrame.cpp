@@ -1026,8 +1026,13 @@ BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
     if (CTabContainer* tab = GetTabContainer()) tab->RefreshActiveTab();  // the recent folders page
   }
   view->GetPathBar()->SetPath(folder);
-  const std::string app = appcore::LoadAppString(57344);
-  SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
+  // While the viewer is shown the title and the status bar are its own
+  // (the folder may be shown again behind it, after an undo): the browser
+  // takes them back on the return from the viewer.
+  if (!IsViewerMode()) {
+    const std::string app = appcore::LoadAppString(57344);
+    SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
+  }
   UpdateStatusTexts();
   for (const auto& group : m_commandGroups) group->OnFolderShown(folder);
   return TRUE;
@@ -1070,7 +1075,8 @@ BOOL CMainFrame::OpenCommandLinePath(const std::string& path) {
 
 void CMainFrame::UpdateStatusTexts() {
   CFileView* view = GetFileView();
-  if (!view || !m_pStatusBar) return;
+  // The viewer's status bar is its own while it is shown.
+  if (!view || !m_pStatusBar || IsViewerMode()) return;
   std::vector<status::StatusItem> all, selected;
   const std::string folder = WithSlash(view->GetFolder());
   // Sizes and kinds as the shown folder's model holds them: a folder of a

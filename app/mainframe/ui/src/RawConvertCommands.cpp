@@ -23,6 +23,7 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframeui/PictureCommandSupport.h"
+#include "metadata/ImageBatchEngine.h"
 #include "metadata/RawConvert.h"
 #include "metadataui/RawConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
@@ -74,7 +75,9 @@ class CRawWndHost : public metadata::CRawConvertHost {
     }
     const std::string format = appcore::LoadAppString(id);
     const std::string a = args.size() > 0 ? args[0] : std::string(), b = args.size() > 1 ? args[1] : std::string();
-    const std::string text = appcommon::FormatText(format, {a, b});
+    std::string text = appcommon::FormatText(format, {a, b});
+    // "... cannot be read as a picture." asks what Yes and No do.
+    if (id == metadata::kAskRawUnreadable) text += "\n\n" + appcore::LoadAppString(metadata::kAskGoOnWithNext);
     return appcore::ShowMessageBoxText(m_frame.WindowHandle(), MB_YESNO | MB_ICONQUESTION, text.c_str());
   }
   void Message(UINT id, const std::string& argument) override {

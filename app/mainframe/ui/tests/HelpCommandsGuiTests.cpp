@@ -86,17 +86,22 @@ TEST_F(HelpCommandsTest, HelpTopicsAndWhatsThisOnAToolbarButtonOpenTheirPages) {
   f->OnCmdMsg(helpcmd::kHelpContents, CN_COMMAND, nullptr);
   ASSERT_TRUE(ShowsPage("Kavlo Vimbra Help"));
   ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_TRUE(platform::ui::HelpViewerStandsOver(f));  // in front of the window that asked
   vmbuitest::SaveScreenshot(HelpWindow(), "help-contents");
 
-  // What's This?: the next click on a toolbar button opens its command's page.
+  // What's This?: the next click on a toolbar button opens its command's
+  // page at the button's entry (the last button in sight: far down the page).
   f->OnCmdMsg(helpcmd::kContextHelp, CN_COMMAND, nullptr);
   CCustomToolBar* bar = f->GetBrowserToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_GT(bar->GetToolCount(), 0u);
   wxAuiToolBarItem* tool = nullptr;
-  for (size_t i = 0; i < bar->GetToolCount() && !tool; ++i) {
+  for (size_t i = bar->GetToolCount(); i-- > 0 && !tool;) {
     wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
-    if (item && item->GetKind() == wxITEM_NORMAL && item->GetId() < 0x7FFF && item->GetId() != 10093) tool = item;
+    if (!item || item->GetKind() != wxITEM_NORMAL || item->GetId() >= 0x7FFF || item->GetId() == 10093) continue;
+    const wxRect r = bar->GetToolRect(item->GetId());
+    if (!r.IsEmpty() && r.GetRight() < bar->GetClientSize().x && bar->FindToolByPosition(r.x + r.width / 2, r.y + r.height / 2) == item)
+      tool = item;
   }
   ASSERT_NE(tool, nullptr);
   const wxRect rect = bar->GetToolRect(tool->GetId());
@@ -105,6 +110,8 @@ TEST_F(HelpCommandsTest, HelpTopicsAndWhatsThisOnAToolbarButtonOpenTheirPages) {
   down.SetEventObject(bar);
   bar->GetEventHandler()->ProcessEvent(down);
   ASSERT_TRUE(ShowsPage("The browser toolbar"));
+  EXPECT_EQ(platform::ui::HelpViewerPageAnchor(), "cmd-" + std::to_string(platform::ui::ProgramId(tool->GetId())));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return platform::ui::HelpViewerScrolledDown() > 0; }, "the page scrolled to the entry"));
   vmbuitest::SaveScreenshot(HelpWindow(), "help-toolbar-page");
 
   // The web page items have no address here: they are not in the menu.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <string>
 
 #include <wx/artprov.h>
 #include <wx/menu.h>
@@ -65,13 +67,17 @@ TEST_F(ToolbarIconsTest, EveryButtonHasItsPicturesLabelAndTip) {
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   for (CCustomToolBar* bar : {f->GetBrowserToolBar(), f->GetViewerToolBar()}) {
-    // Every label of the table is the resource library's own text.
+    // Every label of the table is the resource library's own text, and no
+    // two buttons of a bar are called alike (the customising lists them by
+    // name).
     const CToolbarLayout& layout = bar->GetLayout();
+    std::set<std::string> names;
     for (size_t p = 0; p < layout.m_buttons.size(); ++p) {
       const std::string label = CCustomToolBar::ButtonLabel(layout, static_cast<int>(p));
       EXPECT_EQ(label, appcore::LoadAppString(layout.m_labels[p])) << layout.m_buttons[p];
       EXPECT_FALSE(label.empty()) << layout.m_buttons[p];
       EXPECT_FALSE(ReadsCommandNumber(label)) << label;
+      EXPECT_TRUE(names.insert(label).second) << "two buttons named " << label;
     }
     EXPECT_FALSE(layout.m_title.empty());
     int buttons = 0;

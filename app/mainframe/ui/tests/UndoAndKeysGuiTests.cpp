@@ -190,6 +190,7 @@ TEST_F(UndoAndKeysTest, WhatTheViewerDeletedComesBackFromTheViewerAndFromTheBrow
   ASSERT_NE(f, nullptr);
 
   OpenViewerOn(f, "b.jpg");
+  const wxString viewerTitle = f->GetTitle();
   f->RouteCommand(viewer_cmd::kDeleteShown);
   ASSERT_TRUE(Gone("b.jpg"));
   EXPECT_TRUE(Shown(f, "c.jpg"));  // the next one
@@ -197,13 +198,22 @@ TEST_F(UndoAndKeysTest, WhatTheViewerDeletedComesBackFromTheViewerAndFromTheBrow
   EXPECT_TRUE(UndoOffered(f));
   Key('z', wxMOD_CONTROL);
   EXPECT_TRUE(Back("b.jpg"));
+  // The viewer stays with its own title, the picture back in its sequence
+  // and shown again.
+  EXPECT_TRUE(Shown(f, "b.jpg"));
+  vmbuitest::PumpPending();  // the folder shown again behind the viewer
+  ASSERT_TRUE(f->IsViewerMode());
+  EXPECT_EQ(f->GetViewerView()->List().Count(), 4);
+  EXPECT_EQ(f->GetTitle(), viewerTitle);
+  vmbuitest::SaveScreenshot(f, "viewer_delete_undone");
 
+  // Deleted again in the viewer, brought back from the browser.
   f->RouteCommand(viewer_cmd::kDeleteShown);
-  ASSERT_TRUE(Gone("c.jpg"));
+  ASSERT_TRUE(Gone("b.jpg"));
   LeaveViewer(f);
   FocusList(f);
   Key('z', wxMOD_CONTROL);
-  EXPECT_TRUE(Back("c.jpg"));
+  EXPECT_TRUE(Back("b.jpg"));
 
   // Turned, opened in the viewer, deleted there, brought back by Ctrl+Z.
   Select(f, {"d.jpg"});

@@ -35,6 +35,9 @@ constexpr UINT kMsgBatchRunning = 24408;
 constexpr UINT kMsgBadVolume = 25036;
 constexpr UINT kMsgNoShortName = 25101;
 constexpr UINT kMsgReadFailed = 25087;
+// Asked after kMsgReadFailed where it offers Yes and No: the text alone
+// says what failed, not what the answer does.
+constexpr UINT kAskGoOnWithNext = 25142;
 constexpr UINT kMsgConvertFailedGoOn = 25104;
 constexpr UINT kMsgConvertFailed = 25146;
 constexpr UINT kMsgOutputReadOnly = res::Vmb_Res::text::ReadOnlyChange;

@@ -50,7 +50,7 @@ using LauncherSetInitMsgStringFn = void (*)(HINSTANCE);
 // library's launcher hook when that library offers one.
 BOOL Start(HINSTANCE self) {
   if (!ResourceInstance()) {
-    MessageBox(nullptr, "Load Cardwiz_Res.dll fail!", "", MB_OK | MB_ICONSTOP);
+    MessageBox(nullptr, "Load Cardwiz_Res.dll fail!", nullptr, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
   if (HMODULE common = LoadLibrary("k32Comm.dll")) {
@@ -66,11 +66,11 @@ wxWindow* WindowOf(HWND parent) { return parent ? platform::ui::GetHandleWindow(
 void ShowLastError(HWND parent) {
   const std::string text = GetLastErrorText();
   DiscardLastError();
-  if (!text.empty()) MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONWARNING);
+  if (!text.empty()) MessageBox(parent, text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
 }
 
 void Message(HWND parent, unsigned id, UINT type = MB_OK) {
-  MessageBox(parent, LoadText(id).c_str(), "", type);
+  MessageBox(parent, LoadText(id).c_str(), nullptr, type);
 }
 
 // The camera source of this library, opened when a camera is asked for.
@@ -125,7 +125,7 @@ bool ChooseSource(HWND parent, Cameras& cameras, SourceCandidate& chosen, bool* 
   *cancelled = false;
   std::vector<SourceCandidate> all;
   while ((all = ListSources(CardRoots(), cameras.Names())).empty()) {
-    if (MessageBox(parent, LoadText(kTextCardNotReady).c_str(), "", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+    if (MessageBox(parent, LoadText(kTextCardNotReady).c_str(), nullptr, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
       *cancelled = true;
       return false;
     }
@@ -178,9 +178,9 @@ bool Download(HWND parent, CCameraSettings& settings, CDSCWProgress* progress, C
   ctx.options = settings;
   ctx.parent = parent;
   ctx.progress = progress;
-  ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), "", MB_OK | MB_ICONINFORMATION); };
+  ctx.showSummary = [parent](const std::string& text) { MessageBox(parent, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION); };
   ctx.askYesNo = [parent](const std::string& question) {
-    return MessageBox(parent, question.c_str(), "", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBox(parent, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
   };
   ctx.askExisting = [parent](const std::string& destination) {
     CFileExistsDlg dialog(WindowOf(parent));

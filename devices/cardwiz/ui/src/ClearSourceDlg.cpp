@@ -147,7 +147,7 @@ void CClearSourceDlg::OnOK() {
   if (mode == 1) {
     sourceFolder = cardwizui::Trimmed(sourceFolder);
     if (sourceFolder.empty()) {
-      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoClearFolder).c_str(), "", MB_OK | MB_ICONWARNING);
+      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoClearFolder).c_str(), nullptr, MB_OK | MB_ICONWARNING);
       return;
     }
   }

@@ -113,7 +113,7 @@ int SearchDrives(wxWindow* parent, const std::vector<std::string>& roots, int in
       note.Hide();
     }
     if (found.empty()) {
-      if (MessageBox(WindowHandleOf(parent), cardwiz::LoadText(cardwiz::kTextCardNotReady).c_str(), "",
+      if (MessageBox(WindowHandleOf(parent), cardwiz::LoadText(cardwiz::kTextCardNotReady).c_str(), nullptr,
                      MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
         continue;
       return -1;

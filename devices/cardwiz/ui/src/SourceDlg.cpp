@@ -86,7 +86,7 @@ void CSourceDlg::OnOK() {
   if (mode == 1) {
     sourceFolder = cardwizui::Trimmed(sourceFolder);
     if (sourceFolder.empty()) {
-      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoFolder).c_str(), "", MB_OK | MB_ICONWARNING);
+      MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoFolder).c_str(), nullptr, MB_OK | MB_ICONWARNING);
       return;
     }
   }

@@ -157,7 +157,7 @@ void CTransferWizardDlg::OnOK() {
   ReadControls();
   // A destination left empty is said, and the wizard stays.
   const auto refuse = [this](unsigned text, int control) {
-    MessageBox(GetSafeHwnd(), cardwiz::LoadText(text).c_str(), "", MB_OK | MB_ICONWARNING);
+    MessageBox(GetSafeHwnd(), cardwiz::LoadText(text).c_str(), nullptr, MB_OK | MB_ICONWARNING);
     if (wxWindow* edit = GetDlgItem(control)) edit->SetFocus();
   };
   const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };

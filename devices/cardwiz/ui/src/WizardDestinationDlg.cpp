@@ -47,7 +47,7 @@ BOOL CWizardDestinationDlg::OnInitDialog() {
 void CWizardDestinationDlg::OnOK() {
   specifiedFolder = GetDlgItemText(kDestFolderEdit).substr(0, kDestMaxFolder);
   if (rule == 3 && cardwizui::Trimmed(specifiedFolder).empty()) {
-    MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoFolder).c_str(), "", MB_OK | MB_ICONWARNING);
+    MessageBox(GetSafeHwnd(), cardwiz::LoadText(cardwiz::kTextNoFolder).c_str(), nullptr, MB_OK | MB_ICONWARNING);
     return;
   }
   if (rule == 3) specifiedFolder = cardwizui::Trimmed(specifiedFolder);

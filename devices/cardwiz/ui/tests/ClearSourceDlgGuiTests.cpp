@@ -87,6 +87,7 @@ EXPECT_FALSE(vmbuitest::SaveScreenshot(&confirm, "cardwiz-clear-confirm-changed"
     EXPECT_TRUE(seen);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Texts()[0], cardwiz::LoadText(cardwiz::kTextNoClearFolder));
+    EXPECT_FALSE(boxes.Boxes()[0].caption.empty());  // titled, as every window
     if (answer == IDOK) {
       EXPECT_EQ(confirm.settings.cameraType, "foldercam");
       EXPECT_EQ(confirm.settings.sourceFolderSelection, 1);

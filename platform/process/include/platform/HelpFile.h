@@ -5,7 +5,8 @@
 // in lower case) beside the file, or in the program folder. A book is a set of
 // HTML pages with a project file (book.hhp), its contents and index, and
 // topics.tsv, which maps each topic number to its page; a topic without a
-// line opens the book's contents page (index.html).
+// line opens the book's contents page (index.html). A page may name a place
+// in it after '#' ("toolbar-browser.html#cmd-10001"), an anchor of the page.
 //
 // The platform layer does not know the toolkit: the user-interface layer
 // installs the viewer that shows a book's page (SetHelpViewer). Without one,
@@ -29,6 +30,7 @@ struct HelpRequest {
 struct HelpPage {
   std::filesystem::path book;  // .../help/<stem>
   std::string page;            // a file name inside the book, "index.html" when unmapped
+  std::string anchor;          // a place in the page ("" for its top)
 };
 
 // The book folder name of a help file: "Renamer.hlp >d" -> "renamer".
@@ -41,7 +43,8 @@ std::optional<HelpPage> FindHelpPage(const std::filesystem::path& folder, std::s
 
 // The page a book's topics.tsv gives `topic`; "index.html" when the table has
 // no line for it (or cannot be read). Lines are "<number><TAB><page>", '#'
-// starts a comment; a page must be a plain file name inside the book.
+// starts a comment; a page must be a plain file name inside the book, with
+// an optional "#anchor" of letters, digits, '-' and '_'.
 std::string HelpPageOfTopic(const std::filesystem::path& book, unsigned long topic);
 
 // Opens the help file `name` of `folder` at `topic`. False when there is no

@@ -152,6 +152,11 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CAdjustImageDlg::OnReset, this, kResetId);
   Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(); }, kHelpId);
+  // F1 anywhere in the dialog asks for the same page as its Help button.
+  Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F1 && !e.HasAnyModifiers()) ShowHelp();
+    else e.Skip();
+  });
 }
 
 CAdjustImageDlg::~CAdjustImageDlg() = default;

@@ -109,6 +109,12 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   DialogScript script;
   script.Set(1000, "#0")
       .Press(1421)  // help: the tool's book at the window's own topic
+      .Do([](wxDialog* d) {  // F1 asks for the same page
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_F1;
+        key.SetEventObject(d);
+        d->ProcessWindowEvent(key);
+      })
       .Set(1010, "200")  // above 180: refused, the step stays 1
       .Read(1010, &afterRefusal)
       .Set(1010, "45")
@@ -121,9 +127,11 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   script.Do(Shot("adjust_dialog_step_field")).Set(1291, "0").Press(wxID_OK);
   EXPECT_EQ(Run(script), 1);
   platform::SetHelpOpenerForTesting({});
-  ASSERT_EQ(help.size(), 1u);
-  EXPECT_EQ(help[0].file.filename(), "AdjustImage.hlp");
-  EXPECT_EQ(help[0].topic, 1421u);
+  ASSERT_EQ(help.size(), 2u);
+  for (const platform::HelpRequest& request : help) {
+    EXPECT_EQ(request.file.filename(), "AdjustImage.hlp");
+    EXPECT_EQ(request.topic, 1421u);
+  }
   EXPECT_EQ(afterRefusal, "1");
   EXPECT_EQ(hueAfterMinus, "-");
   ASSERT_EQ(messages.size(), 2u);

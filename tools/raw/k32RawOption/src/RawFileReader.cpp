@@ -10,6 +10,7 @@
 #include "klibraw/KLibRaw.h"
 #include "ktx/CTxEngine.h"
 #include "platform/LargeBlock.h"
+#include "RawOptionObject.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ extern "C" HBUF32 ReadRawFileToBuffer(const char* path, _RAW_OPTION* options, BO
   SetDemosaicCB(progress);
   if (showSettings) {
     if (!InvokeRawOptionDB(path, w, h)) {
-      st = 1;
+      // Cancelled by the user: a status; a file the dialog could not read
+      // fails as a read does, without one, so that the caller says so.
+      st = RawOptionDialogCouldNotRead() ? 0 : 1;
       return nullptr;
     }
   } else {

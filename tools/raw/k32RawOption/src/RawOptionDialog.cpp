@@ -87,6 +87,7 @@ constexpr int kViewButtons[] = {kZoomIn, kZoomOut, kActualSize, kFit, kCenter};
 int Digits(int v) { return static_cast<int>(std::to_string(std::abs(v)).size()); }
 
 CRawOptionDlg* s_running = nullptr;
+bool s_couldNotRead = false;
 
 // The control `id` among the dialog's children: the 24-bit radio button
 // shares its number with the dialog's template, so a search that starts at
@@ -339,6 +340,8 @@ void CRawOptionDlg::OnDecodeTimer() {
   const int rc = DecodeRawPreview();
   wxEndBusyCursor();
   if (rc <= 0 || !CreateView()) {
+    // -1: the progress was cancelled; anything else: the file did not read.
+    s_couldNotRead = rc != -1;
     EndDialog(IDCANCEL);
     return;
   }
@@ -534,6 +537,7 @@ int RunRawOptionDialog(CRawOptionObject& o) {
   HINSTANCE resources = LoadResourceLibrary("k32RawOptionRes");
   if (!resources) return 0;
   int ok = 0;
+  s_couldNotRead = false;
   {
     CRawOptionDlg dialog(o, resources);
     ok = dialog.DoModal() == IDOK;
@@ -546,3 +550,5 @@ int RunRawOptionDialog(CRawOptionObject& o) {
   }
   return ok;
 }
+
+bool RawOptionDialogCouldNotRead() { return s_couldNotRead; }

@@ -36,3 +36,6 @@ struct CRawOptionObject {
 void HandOverRawSettings(const CRawOptionObject& o);
 // The dialog: 1 OK, 0 cancelled (in RawOptionDialog.cpp).
 int RunRawOptionDialog(CRawOptionObject& o);
+// Whether the dialog run last ended because the file could not be read (its
+// preview did not decode), not because the user cancelled it.
+bool RawOptionDialogCouldNotRead();

@@ -44,6 +44,9 @@ class CFileCommands : public CFrameCommands {
   bool RenameFile(const std::string& from, const std::string& to);
   // Edit Undo: undo in state 2, redo in state 1.
   void UndoOrRedo();
+  // After Undo (restored) or Redo of a delete in the viewer: the viewer's
+  // sequence follows the files.
+  void FollowInViewer(bool restored);
   // Properties (10015): of the left pane's folder while it is active, else
   // of the selected item, or of the several selected items together.
   void ShowProperties();

@@ -6,10 +6,21 @@
 
 #include <string>
 
+class wxWindow;
+
 namespace platform::ui {
 
 // The title of the page the help window shown last is on ("" when none).
 std::string HelpViewerPageTitle();
+
+// The place in that page it was opened at ("" for the page's top) and how
+// far down the page the window shows (pixels).
+std::string HelpViewerPageAnchor();
+int HelpViewerScrolledDown();
+
+// Whether the help window shown last stands over `window` (is kept above it
+// by the window manager): the window that asked for the page.
+bool HelpViewerStandsOver(const wxWindow* window);
 
 // The text of the last help popup shown ("" when none).
 std::string HelpViewerLastPopup();
