@@ -230,6 +230,8 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
     std::stringstream entry;
     entry << in.rdbuf();
     EXPECT_NE(entry.str().find("MimeType=image/jpeg;image/png;"), std::string::npos) << entry.str();
+    // A RAW type the reader cannot develop is not claimed.
+    EXPECT_EQ(entry.str().find("x3f"), std::string::npos) << entry.str();
     EXPECT_NE(entry.str().find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " %F\n"), std::string::npos)
         << entry.str();
   }

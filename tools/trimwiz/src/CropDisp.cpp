@@ -4,23 +4,19 @@
 
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include <wx/app.h>
-#include <wx/gdicmn.h>
 #include <wx/window.h>
 
-#include "BufferImage.h"
 #include "CropWizard.h"
 #include "k32Base/k32Display.h"
-#include "k32Base/k32Palette.h"
-#include "k32Cvt/k32Cvt.h"
 #include "platform/AtomicFile.h"
 #include "platform/KnownFolders.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/Messages.h"
 #include "trimwiz/ClipboardBackup.h"
+#include "trimwiz/ClipboardPicture.h"
 #include "trimwiz/CropBuffers.h"
+#include "trimwiz/ToolDispatch.h"
 #include "trimwiz/ToolPicture.h"
 
 namespace trimwiz {
@@ -34,20 +30,23 @@ BSTR AllocText(std::u16string_view text) {
   return out;
 }
 
-// The pixels-per-metre fields of a packed DIB's info header.
-constexpr size_t kXPelsPerMeter = 24;
-constexpr size_t kYPelsPerMeter = 28;
-constexpr size_t kInfoHeaderSize = 40;
-
-int32_t ReadInt(const std::vector<uint8_t>& dib, size_t at) {
-  int32_t v = 0;
-  std::memcpy(&v, dib.data() + at, sizeof v);
-  return v;
-}
-
-void WriteInt(BYTE* dib, size_t at, int32_t v) { std::memcpy(dib + at, &v, sizeof v); }
-
 wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+// The methods by name, in slot order; `self` is the object's ICropTool.
+ICropTool& Crop(void* self) { return *static_cast<ICropTool*>(static_cast<IAdjustTool*>(self)); }
+
+using namespace dispatch;
+constexpr platform::DispatchMethod kMethods[] = {
+    kGetThumbnail, kGetIcon, kGetMenuName, kGetSubMenuName, kGetOptionSize, kSetOptionData,
+    kGetOptionData, kResetOptionData, kBackupClipboard, kRestoreClipboard, kSetBackgroundColor,
+    kSetTransparentColor, kDoWizardFromClipboard, kDoWizard, kDoAction,
+    {u"EnableGamma", VT_EMPTY, {VT_I4},
+     [](void* s, const DispatchValue* a) {
+       Crop(s).EnableGamma(a[0].i4());
+       return platform::DispatchResult{};
+     }},
+    {u"GetHelpString", VT_BSTR, {}, [](void* s, const DispatchValue*) { return Text(Crop(s).GetHelpString()); }},
+};
 
 }  // namespace
 
@@ -73,6 +72,17 @@ HRESULT CCropDisp::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 0;
   return S_OK;
+}
+
+HRESULT CCropDisp::GetIDsOfNames(REFIID riid, char16_t** names, UINT count, DWORD, LONG* ids) {
+  return platform::DispatchIdsOfNames(kMethods, riid, names, count, ids);
+}
+
+HRESULT CCropDisp::Invoke(LONG id, REFIID riid, DWORD, WORD flags, void* params, void* result, void*,
+                          UINT* badArgument) {
+  return platform::DispatchInvoke(kMethods, static_cast<IAdjustTool*>(static_cast<ICropTool*>(this)), id, riid,
+                                  flags, static_cast<DISPPARAMS*>(params), static_cast<VARIANT*>(result),
+                                  badArgument);
 }
 
 BSTR CCropDisp::GetMenuName() { return AllocText(u""); }
@@ -156,40 +166,15 @@ LONG CCropDisp::RunWizard(wxWindow* parent, HBUF32 src, HBUF32 srcMask, HBUF32* 
 }
 
 bool CCropDisp::ReadClipboardPicture() {
-  std::vector<uint8_t> dib;
-  if (!platform::ui::GetClipboardDib(dib) || dib.size() < kInfoHeaderSize) return false;
-  m_clipResolutionX = ReadInt(dib, kXPelsPerMeter);
-  m_clipResolutionY = ReadInt(dib, kYPelsPerMeter);
-  if (m_clipResolutionX == 0 && m_clipResolutionY == 0) {
-    const wxSize dpi = wxGetDisplayPPI();
-    m_clipResolutionX = dpi.x * 10000 / 254;
-    m_clipResolutionY = dpi.y * 10000 / 254;
-  }
-  HBUF32 buffer = nullptr;
-  HPALETTE palette = nullptr;
-  DWORD type = 0;
-  if (!k32cvt::DibToBuf(dib, &buffer, &palette, &type)) return false;
-  HBUF32 picture = buffer;
-  if (type != IMGTYPE_RGB24) {
-    picture = nullptr;
-    const BOOL ok = cvt32BufType(2, nullptr, type, IMGTYPE_RGB24, buffer, &picture, nullptr,
-                                 palette, 0, 0, 0);
-    buf32Free(buffer);
-    if (!ok) picture = nullptr;
-  }
-  if (palette) pal32Delete(palette);
-  if (!picture) return false;
+  HBUF32 picture = nullptr;
+  if (!trimwiz::ReadClipboardPicture(&picture, &m_clipResolutionX, &m_clipResolutionY)) return false;
   m_picture = picture;
   m_pictureOwned = true;
   return true;
 }
 
 bool CCropDisp::PutResultOnClipboard() {
-  std::vector<uint8_t> dib;
-  if (!BufferToDib(m_result, dib) || dib.size() < kInfoHeaderSize) return false;
-  WriteInt(dib.data(), kXPelsPerMeter, m_clipResolutionX);
-  WriteInt(dib.data(), kYPelsPerMeter, m_clipResolutionY);
-  return platform::ui::SetClipboardDib(dib);
+  return PutPictureOnClipboard(m_result, m_clipResolutionX, m_clipResolutionY);
 }
 
 LONG CCropDisp::DoWizardFromClipboard() {

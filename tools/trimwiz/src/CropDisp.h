@@ -33,13 +33,13 @@ class CCropDisp final : public platform::ComObject<ICropTool, IAdjustToolWnd> {
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-  // IDispatch: no late binding.
+  // IDispatch: the tool's methods by name (DISPIDs 1 to 17 in slot order);
+  // no type information.
   HRESULT GetTypeInfoCount(UINT* count) override;
   HRESULT GetTypeInfo(UINT, DWORD, void**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, DWORD, LONG*) override { return E_NOTIMPL; }
-  HRESULT Invoke(LONG, REFIID, DWORD, WORD, void*, void*, void*, UINT*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT GetIDsOfNames(REFIID riid, char16_t** names, UINT count, DWORD locale, LONG* ids) override;
+  HRESULT Invoke(LONG id, REFIID riid, DWORD locale, WORD flags, void* params, void* result, void* exception,
+                 UINT* badArgument) override;
 
   IDispatch* GetThumbnail() override { return nullptr; }
   IDispatch* GetIcon() override;

@@ -8,6 +8,7 @@
 
 #include "k32Base/k32Base.h"
 #include "platform/Com.h"
+#include "platform/ComAutomation.h"
 #include "platform/Modules.h"
 #include "trimwiz/IAdjustTool.h"
 
@@ -269,4 +270,56 @@ TEST_F(CropTool, MethodsSitInTheirSlots) {
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help[0], u'\0');
   CoTaskMemFree(help);
+}
+
+// Late-bound callers reach the same methods by name: DISPIDs 1 to 17 in slot
+// order, buffers and block addresses as pointer-sized integers.
+TEST_F(CropTool, MethodsAnswerByName) {
+  const char16_t* names[] = {u"GetThumbnail",       u"GetIcon",          u"GetMenuName",     u"GetSubMenuName",
+                             u"GetOptionSize",      u"SetOptionData",    u"GetOptionData",   u"ResetOptionData",
+                             u"BackupClipboard",    u"RestoreClipboard", u"SetBackgroundColor",
+                             u"SetTransparentColor", u"DoWizardFromClipboard", u"DoWizard", u"DoAction",
+                             u"EnableGamma",        u"GetHelpString"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    char16_t* asked[] = {const_cast<char16_t*>(names[i])};
+    LONG id = 0;
+    EXPECT_EQ(tool_->GetIDsOfNames(GUID_NULL, asked, 1, 0, &id), S_OK) << i;
+    EXPECT_EQ(id, LONG(i + 1));
+  }
+  char16_t* other[] = {const_cast<char16_t*>(u"DoAutoAdjust")};  // not a crop tool's method
+  LONG id = 0;
+  EXPECT_EQ(tool_->GetIDsOfNames(GUID_NULL, other, 1, 0, &id), DISP_E_UNKNOWNNAME);
+
+  VARIANT result{};
+  ASSERT_EQ(platform::InvokeByName(tool_, u"GetOptionSize", {}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, 344);
+  auto block = Block(0, RECT{10, 20, 110, 70});
+  const VARIANT blockArg[] = {platform::VariantOfHandle(block.data())};
+  ASSERT_EQ(platform::InvokeByName(tool_, u"SetOptionData", blockArg, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+
+  // source, source mask, address of the result, address of the result mask
+  HBUF32 src = Keep(Picture(24, 200, 100));
+  HBUF32 mask = Keep(Picture(8, 200, 100));
+  HBUF32 dst = nullptr, dstMask = nullptr;
+  const VARIANT args[] = {platform::VariantOfHandle(src), platform::VariantOfHandle(mask),
+                          platform::VariantOfHandle(&dst), platform::VariantOfHandle(&dstMask)};
+  ASSERT_EQ(platform::InvokeByName(tool_, u"DoAction", args, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  Keep(dst);
+  Keep(dstMask);
+  EXPECT_EQ(SizeOf(dst).w, 100);
+  EXPECT_EQ(SizeOf(dst).h, 50);
+  EXPECT_EQ(SizeOf(dst).bytes, 3);
+  EXPECT_EQ(SizeOf(dstMask).bytes, 1);
+  EXPECT_EQ(PixelByte(dst, 0, 0), PixelByte(src, 10, 20));
+
+  UINT bad = 0;
+  EXPECT_EQ(platform::InvokeByName(tool_, u"DoAction", std::span(args, 3), &result, &bad), DISP_E_BADPARAMCOUNT);
+  ASSERT_EQ(platform::InvokeByName(tool_, u"GetHelpString", {}, &result), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(result.bstrVal[0], u'\0');
+  VariantClear(&result);
 }

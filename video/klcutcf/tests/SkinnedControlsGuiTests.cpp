@@ -434,6 +434,22 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     Mouse(&remove, wxEVT_LEFT_UP, 18, 18);
     EXPECT_EQ(strip.GetItemCount(), 3);
     EXPECT_EQ(ClipLabel(doc, 2), "Clip3 : [0:00:02:05] - [0:00:02:10]");
+
+    // Ctrl+D in the strip deletes the selection too; with Shift it does not.
+    strip.ClickItem(0, false, false);
+    auto key = [&](bool shift) {
+      wxKeyEvent ctrlD(wxEVT_KEY_DOWN);
+      ctrlD.m_keyCode = 'D';
+      ctrlD.SetControlDown(true);
+      ctrlD.SetShiftDown(shift);
+      strip.GetEventHandler()->ProcessEvent(ctrlD);
+    };
+    key(true);
+    EXPECT_EQ(strip.GetItemCount(), 3);
+    key(false);
+    EXPECT_EQ(strip.GetItemCount(), 2);
+    EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{25, 30, 65, 70}));
+    EXPECT_EQ(ClipLabel(doc, 1), "Clip2 : [0:00:02:05] - [0:00:02:10]");
     vmbuitest::PumpPending();
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip").empty());
   });

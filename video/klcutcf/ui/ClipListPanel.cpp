@@ -121,6 +121,11 @@ CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
       CopySelection();
       return;
     }
+    // Ctrl+D deletes the selected clips, as the Delete key does.
+    if (e.GetKeyCode() == 'D' && e.GetModifiers() == wxMOD_CONTROL) {
+      static_cast<CuContentPanel*>(GetParent())->DeleteSelected();
+      return;
+    }
     e.Skip();
   });
   static uint32_t strips = 0;

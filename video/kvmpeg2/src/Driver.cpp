@@ -218,18 +218,31 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* na
       LogPrint(st, "VIODRIVER_GetMiscData enter = No File type=%d nBufSize=%d \r\n", type, bufferSize);
   }
   constexpr int kTimeCode = 101;
+  constexpr int kPrivateData = 102;
+  const bool fits = type == kTimeCode ? bufferSize >= static_cast<int>(sizeof(DSTIMECODE)) : bufferSize > 0;
   bool ok = false;
-  if (type == kTimeCode && name && !IsStreamName(name) && buffer &&
-      bufferSize >= static_cast<int>(sizeof(DSTIMECODE))) {
-    // The first group of pictures stands near the start of the file.
+  if ((type == kTimeCode || type == kPrivateData) && name && !IsStreamName(name) && buffer && fits) {
+    // The first group of pictures and the user data of the first sequence
+    // stand near the start of the file.
     constexpr std::size_t kLook = 256 * 1024;
     if (std::FILE* f = platform::OpenRegularFileStream(name)) {
       std::vector<std::uint8_t> bytes(kLook);
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);
-      DSTIMECODE tc{};
-      ok = FindGopTimeCode(bytes, tc);
-      if (ok) std::memcpy(buffer, &tc, sizeof tc);
+      if (type == kTimeCode) {
+        DSTIMECODE tc{};
+        ok = FindGopTimeCode(bytes, tc);
+        if (ok) std::memcpy(buffer, &tc, sizeof tc);
+      } else {
+        // The caller's whole buffer is written: the data, then zeros.
+        const std::span<const std::uint8_t> data = FindPrivateData(bytes);
+        ok = !data.empty();
+        if (ok) {
+          const std::size_t size = static_cast<std::size_t>(bufferSize);
+          std::memset(buffer, 0, size);
+          std::memcpy(buffer, data.data(), std::min(size, data.size()));
+        }
+      }
     }
   }
   std::lock_guard guard(st.lock);

@@ -123,8 +123,51 @@ TEST(Driver, TimeCodeOfTheFirstGroupOfPictures) {
   EXPECT_EQ(tc.s, 3);
   EXPECT_EQ(tc.f, 4);
   EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 101, &tc, 4));  // too small a buffer
-  EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 102, &tc, sizeof tc));
+  EXPECT_FALSE(VIODRIVER_GetMiscData(path.c_str(), 102, &tc, sizeof tc));  // no user data in this one
   EXPECT_FALSE(VIODRIVER_GetMiscData(nullptr, 101, &tc, sizeof tc));
+  VIODRIVER_UnInit();
+}
+
+// Type 102 hands over the file's private data: the first user-data block,
+// up to the next start code and at most 260 bytes, the rest of the buffer
+// zeroed.
+TEST(Driver, PrivateDataIsTheFirstUserDataBlock) {
+  ASSERT_TRUE(VIODRIVER_Init());
+  const std::vector<std::uint8_t> sequence = {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x34, 0x02, 0xCE, 0xE0, 0x00};
+  const std::uint8_t gop[] = {0, 0, 1, 0xB8, 0x04, 0x28, 0x62, 0x00};
+  auto file = [&](const std::string& user, const char* fileName) {
+    std::vector<std::uint8_t> b = sequence;
+    const std::uint8_t userCode[] = {0, 0, 1, 0xB2};
+    b.insert(b.end(), userCode, userCode + 4);
+    b.insert(b.end(), user.begin(), user.end());
+    b.insert(b.end(), gop, gop + sizeof gop);
+    b.resize(2048, 0);
+    const auto path = vmbtest::TempDir() / fileName;
+    vmbtest::WriteFile(path, std::string(b.begin(), b.end()));
+    return path;
+  };
+  struct Case {
+    std::string user;
+    int bufferSize;
+    std::string want;  // what the buffer holds, zeros after it
+  };
+  const std::string longText(300, 'x');
+  const Case cases[] = {
+      {"camera=DX-1", 32, "camera=DX-1"},
+      {"camera=DX-1", 6, "camera"},  // cut to the buffer: data, not text
+      {longText, 400, std::string(260, 'x')},
+  };
+  for (const Case& c : cases) {
+    const auto path = file(c.user, "private.m1v");
+    std::vector<char> buffer(static_cast<std::size_t>(c.bufferSize), '#');
+    ASSERT_TRUE(VIODRIVER_GetMiscData(path.c_str(), 102, buffer.data(), c.bufferSize)) << c.user;
+    std::string want = c.want;
+    if (static_cast<int>(want.size()) > c.bufferSize) want.resize(static_cast<std::size_t>(c.bufferSize));
+    want.resize(static_cast<std::size_t>(c.bufferSize), '\0');
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), want) << c.user;
+  }
+  char one = 0;
+  EXPECT_FALSE(VIODRIVER_GetMiscData(file("x", "private0.m1v").c_str(), 102, &one, 0));
   VIODRIVER_UnInit();
 }
 

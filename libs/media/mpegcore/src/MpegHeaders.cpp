@@ -324,4 +324,17 @@ bool FindGopTimeCode(std::span<const std::uint8_t> bytes, DSTIMECODE& tc) {
   return false;
 }
 
+std::span<const std::uint8_t> FindPrivateData(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (!At(bytes, i, 0x000001B2)) continue;
+    const std::size_t from = i + 4;
+    std::size_t end = from;
+    while (end < bytes.size() && end - from < kPrivateDataSize &&
+           !(end + 3 <= bytes.size() && bytes[end] == 0 && bytes[end + 1] == 0 && bytes[end + 2] == 1))
+      ++end;
+    return bytes.subspan(from, end - from);
+  }
+  return {};
+}
+
 }  // namespace kvmpeg2

@@ -133,12 +133,13 @@ const std::vector<FileKind>& FileKinds() {
       {1102, {"image/tiff"}},
       {1103, {"image/gif"}},
       {1104, {"image/bmp"}},
-      // The RAW formats the reader knows that have a type of their own.
+      // The RAW formats the reader knows that have a type of their own
+      // (not X3F: the RAW reader cannot develop it).
       {1105,
        {"image/x-canon-crw", "image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-nikon-nrw",
         "image/x-sony-arw", "image/x-sony-sr2", "image/x-sony-srf", "image/x-olympus-orf", "image/x-panasonic-rw2",
-        "image/x-pentax-pef", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-sigma-x3f", "image/x-kodak-kdc",
-        "image/x-kodak-dcr", "image/x-minolta-mrw"}},
+        "image/x-pentax-pef", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-kodak-kdc", "image/x-kodak-dcr",
+        "image/x-minolta-mrw"}},
   };
   return kinds;
 }

@@ -11,6 +11,8 @@
 #include "k32Base/k32Display.h"
 #include "platform/TextCodec.h"
 #include "trimwiz/ClipboardBackup.h"
+#include "trimwiz/ClipboardPicture.h"
+#include "trimwiz/ToolDispatch.h"
 #include "trimwiz/ToolPicture.h"
 #include "platform/ui/Messages.h"
 
@@ -27,6 +29,43 @@ BSTR AllocText(std::string_view utf8) {
 }
 
 wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+// The methods by name; `self` is the object's IAdjustTool.
+IBasicEditing& Basic(void* self) { return *static_cast<IBasicEditing*>(static_cast<IAdjustTool*>(self)); }
+
+using namespace trimwiz::dispatch;
+constexpr platform::DispatchMethod kMethods[] = {
+    kBackupClipboard,
+    kRestoreClipboard,
+    {u"EditClipboardBitmap", VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_R4, VT_R4, VT_I4, VT_R4, VT_R4},
+     [](void* s, const DispatchValue* v) {
+       return Bool(static_cast<CBasicEditing&>(Basic(s)).EditClipboardBitmap(
+           v[0].i4(), v[1].i4(), v[2].i4(), v[3].real, v[4].real, v[5].i4(), v[6].real, v[7].real));
+     }},
+    kGetThumbnail,
+    kGetIcon,
+    kGetMenuName,
+    kGetSubMenuName,
+    kGetOptionSize,
+    kSetOptionData,
+    kGetOptionData,
+    kResetOptionData,
+    kSetBackgroundColor,
+    kSetTransparentColor,
+    kDoWizardFromClipboard,
+    kDoWizard,
+    kDoAction,
+    {u"DoAutoAdjust", VT_BOOL, {VT_I8, VT_I8, VT_I8},
+     [](void* s, const DispatchValue* v) {
+       return Bool(Basic(s).DoAutoAdjust(v[0].handle<HBUF32>(), v[1].handle<HBUF32>(), v[2].handle<HBUF32*>()));
+     }},
+    {u"EnableGamma", VT_EMPTY, {VT_I4},
+     [](void* s, const DispatchValue* v) {
+       Basic(s).EnableGamma(v[0].i4());
+       return platform::DispatchResult{};
+     }},
+    {u"GetHelpString", VT_BSTR, {}, [](void* s, const DispatchValue*) { return Text(Basic(s).GetHelpString()); }},
+};
 
 }  // namespace
 
@@ -47,6 +86,17 @@ HRESULT CBasicEditing::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 0;
   return S_OK;
+}
+
+HRESULT CBasicEditing::GetIDsOfNames(REFIID riid, char16_t** names, UINT count, DWORD, LONG* ids) {
+  return platform::DispatchIdsOfNames(kMethods, riid, names, count, ids);
+}
+
+HRESULT CBasicEditing::Invoke(LONG id, REFIID riid, DWORD, WORD flags, void* params, void* result, void*,
+                              UINT* badArgument) {
+  return platform::DispatchInvoke(kMethods, static_cast<IAdjustTool*>(static_cast<IBasicEditing*>(this)), id,
+                                  riid, flags, static_cast<DISPPARAMS*>(params), static_cast<VARIANT*>(result),
+                                  badArgument);
 }
 
 BSTR CBasicEditing::GetMenuName() { return AllocText(ToolText(211)); }
@@ -85,6 +135,40 @@ LONG CBasicEditing::DoWizardEx(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* 
 
 LONG CBasicEditing::DoWizardWnd(HWND parent, HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) {
   return Run(parent ? platform::ui::GetHandleWindow(parent) : nullptr, true, false, src, srcMask, dst, dstMask);
+}
+
+BOOL CBasicEditing::EditClipboardBitmap(LONG fillColor, LONG transparentColor, LONG c, float a, float b, LONG d,
+                                        float e, float f) {
+  HBUF32 image = nullptr;
+  int ppmX = 0, ppmY = 0;
+  if (!trimwiz::ReadClipboardPicture(&image, &ppmX, &ppmY)) {
+    ShowMessage(nullptr, 7);
+    return 0;
+  }
+  BasicOptions options;
+  options.resolutionX = ppmX;
+  options.resolutionY = ppmY;
+  options.clipboardSource = 1;
+  options.clipValueA = a;
+  options.clipValueB = b;
+  options.clipValueC = c;
+  options.clipValueD = d;
+  m_options = options;
+  SetTransparentColor(transparentColor);
+  m_fillColor = fillColor;
+  m_clipValueE = e;
+  m_clipValueF = f;
+
+  HBUF32 result = nullptr;
+  const bool edited = DoWizard(image, nullptr, &result, nullptr) == 1;
+  bool put = true;
+  if (edited) {
+    put = trimwiz::PutPictureOnClipboard(result, ppmX, ppmY);
+    if (!put) ShowMessage(nullptr, 7);
+  }
+  buf32Free(image);
+  if (result) buf32Free(result);
+  return edited && put ? 1 : 0;
 }
 
 LONG CBasicEditing::Run(wxWindow* parent, bool showUI, bool writeHistory, HBUF32 src, HBUF32 srcMask,

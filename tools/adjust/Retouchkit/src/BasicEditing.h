@@ -16,11 +16,13 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-  // IDispatch: no late binding.
+  // IDispatch: the tool's methods by name, EditClipboardBitmap among them
+  // and DoWizardEx not; no type information.
   HRESULT GetTypeInfoCount(UINT* count) override;
   HRESULT GetTypeInfo(UINT, DWORD, void**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, DWORD, LONG*) override { return E_NOTIMPL; }
-  HRESULT Invoke(LONG, REFIID, DWORD, WORD, void*, void*, void*, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID riid, char16_t** names, UINT count, DWORD locale, LONG* ids) override;
+  HRESULT Invoke(LONG id, REFIID riid, DWORD locale, WORD flags, void* params, void* result, void* exception,
+                 UINT* badArgument) override;
 
   IDispatch* GetThumbnail() override { return nullptr; }
   IDispatch* GetIcon() override;
@@ -43,6 +45,12 @@ class CBasicEditing final : public platform::ComObject<IBasicEditing, IAdjustToo
   LONG DoWizardEx(HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask, LONG showUI) override;
 
   LONG DoWizardWnd(HWND parent, HBUF32 src, HBUF32 srcMask, HBUF32* dst, HBUF32* dstMask) override;
+
+  // Runs the dialog on the clipboard's picture (no mask: a picture of the
+  // clipboard has no unpainted area) and, on OK, puts the result back with
+  // the picture's resolution. Reached by name only.
+  BOOL EditClipboardBitmap(LONG fillColor, LONG transparentColor, LONG c, float a, float b, LONG d, float e,
+                           float f);
 
  private:
   LONG Run(wxWindow* parent, bool showUI, bool writeHistory, HBUF32 src, HBUF32 srcMask, HBUF32* dst,

@@ -16,6 +16,7 @@
 
 #include "Retouchkit/BasicEditing.h"
 #include "adjtools/EditTools.h"
+#include "platform/ComAutomation.h"
 #include "platform/HelpFile.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
@@ -264,4 +265,69 @@ TEST_F(AdjustDialog, TheClipboardIsKeptAndGivenBack) {
   ASSERT_TRUE(platform::ui::GetClipboardDib(back));
   ASSERT_GE(back.size(), 40u + 16u);
   EXPECT_EQ(back[40], dib[40]);
+}
+
+// A picture on the clipboard edited by name: the dialog opens on it, and on
+// OK the result replaces it with the picture's resolution, or the screen's
+// when the picture had none.
+TEST_F(AdjustDialog, ClipboardPictureIsEditedInPlaceByName) {
+  const wxSize dpi = wxGetDisplayPPI();
+  struct Case {
+    int32_t pixelsPerMetre;
+    int32_t want;
+  };
+  for (const Case c : {Case{0, dpi.x * 10000 / 254}, Case{2835, 2835}}) {
+    // A 6 x 4 picture of 24 bits (rows of 20 bytes).
+    std::vector<uint8_t> dib(40 + 4 * 20, 0);
+    const int32_t header[3] = {40, 6, 4};
+    std::memcpy(dib.data(), header, sizeof header);
+    dib[12] = 1;
+    dib[14] = 24;
+    std::memcpy(dib.data() + 24, &c.pixelsPerMetre, 4);
+    std::memcpy(dib.data() + 28, &c.pixelsPerMetre, 4);
+    for (size_t i = 40; i < dib.size(); ++i) dib[i] = uint8_t(i * 5);
+    ASSERT_TRUE(platform::ui::SetClipboardDib(dib));
+
+    DialogScript script;
+    script.Set(1000, "#0").Set(1010, "90").Press(1002);  // a quarter turn
+    script.Press(wxID_OK);
+    // fill colour, transparent colour, c, a, b, d, e, f
+    const VARIANT args[] = {platform::VariantOf(VT_I4, -1),   platform::VariantOf(VT_I4, -1),
+                            platform::VariantOf(VT_I4, 0),    platform::VariantOfReal(1.0f),
+                            platform::VariantOfReal(1.0f),    platform::VariantOf(VT_I4, 0),
+                            platform::VariantOfReal(1.0f),    platform::VariantOfReal(1.0f)};
+    VARIANT answer{};
+    HRESULT hr = E_FAIL;
+    script.Run([&] {
+      hr = platform::InvokeByName(tool, u"EditClipboardBitmap", args, &answer);
+      return INT_PTR(0);
+    });
+    for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(answer.vt, VT_BOOL);
+    EXPECT_EQ(answer.boolVal, VARIANT_TRUE);
+
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(platform::ui::GetClipboardDib(back));
+    ASSERT_GE(back.size(), 40u);
+    int32_t w = 0, h = 0, x = 0, y = 0;
+    std::memcpy(&w, back.data() + 4, 4);
+    std::memcpy(&h, back.data() + 8, 4);
+    std::memcpy(&x, back.data() + 24, 4);
+    std::memcpy(&y, back.data() + 28, 4);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(std::abs(h), 6);
+    EXPECT_EQ(x, c.want);
+    EXPECT_EQ(y, c.pixelsPerMetre ? c.want : dpi.y * 10000 / 254);
+  }
+  EXPECT_TRUE(messages.empty());
+
+  // No picture on the clipboard: the tool's message, and no.
+  ASSERT_TRUE(platform::ui::SetClipboardFiles({"/nonexistent/file.txt"}));
+  VARIANT answer{};
+  VARIANT args[8];
+  for (VARIANT& v : args) v = platform::VariantOf(VT_I4, 0);
+  ASSERT_EQ(platform::InvokeByName(tool, u"EditClipboardBitmap", args, &answer), S_OK);
+  EXPECT_EQ(answer.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(messages.size(), 1u);
 }

@@ -8,6 +8,7 @@
 
 #include "Retouchkit/BasicEditing.h"
 #include "adjtools/EditTools.h"
+#include "platform/ComAutomation.h"
 #include "platform/ResourceUi.h"
 #include "trimwiz/ToolPicture.h"
 
@@ -117,6 +118,74 @@ TEST_F(BasicEditing, BothToolsGiveTheirIconAsAPicture) {
     EXPECT_GT(clear, 0) << progId << ": the icon's transparent corners";
     EXPECT_EQ(picture->Release(), 0u);
   }
+}
+
+// Late-bound callers: the dispatch table's names and DISPIDs (the clipboard
+// edit among them, DoWizardEx not), the arguments in call order with their
+// types, and the refusals.
+TEST_F(BasicEditing, MethodsAnswerByName) {
+  const char16_t* names[] = {u"BackupClipboard",  u"RestoreClipboard",    u"EditClipboardBitmap",
+                             u"GetThumbnail",     u"GetIcon",             u"GetMenuName",
+                             u"GetSubMenuName",   u"GetOptionSize",       u"SetOptionData",
+                             u"GetOptionData",    u"ResetOptionData",     u"SetBackgroundColor",
+                             u"SetTransparentColor", u"DoWizardFromClipboard", u"DoWizard",
+                             u"DoAction",         u"DoAutoAdjust",        u"EnableGamma",
+                             u"GetHelpString"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    char16_t* asked[] = {const_cast<char16_t*>(names[i])};
+    LONG id = 0;
+    EXPECT_EQ(tool->GetIDsOfNames(GUID_NULL, asked, 1, 0, &id), S_OK) << i;
+    EXPECT_EQ(id, LONG(i + 1));
+  }
+  char16_t* interfaceOnly[] = {const_cast<char16_t*>(u"DoWizardEx")};
+  LONG id = 0;
+  EXPECT_EQ(tool->GetIDsOfNames(GUID_NULL, interfaceOnly, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+
+  VARIANT result{};
+  ASSERT_EQ(platform::InvokeByName(tool, u"GetOptionSize", {}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, 312);
+
+  // A block written by name carries what was set by name.
+  const VARIANT colour[] = {platform::VariantOf(VT_I4, 0x123456)};
+  ASSERT_EQ(platform::InvokeByName(tool, u"SetTransparentColor", colour, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_EMPTY);
+  std::vector<uint8_t> block(312, 0);
+  const VARIANT blockArg[] = {platform::VariantOfHandle(block.data())};
+  ASSERT_EQ(platform::InvokeByName(tool, u"GetOptionData", blockArg, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + 4), "VMB85.BasicEditing");
+  int32_t size = 288;
+  std::memcpy(block.data(), &size, 4);
+  ASSERT_EQ(platform::InvokeByName(tool, u"SetOptionData", blockArg, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+
+  ASSERT_EQ(platform::InvokeByName(tool, u"GetMenuName", {}, &result), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_NE(result.bstrVal[0], u'\0');
+  VariantClear(&result);
+
+  // The adjustments that need a dialog or a history answer no and touch nothing.
+  HBUF32 src = Picture(4, 4);
+  HBUF32 dst = reinterpret_cast<HBUF32>(0x1);
+  const VARIANT three[] = {platform::VariantOfHandle(src), platform::VariantOf(VT_I8, 0),
+                           platform::VariantOfHandle(&dst)};
+  ASSERT_EQ(platform::InvokeByName(tool, u"DoAutoAdjust", three, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(dst, reinterpret_cast<HBUF32>(0x1));
+  UINT bad = 0;
+  EXPECT_EQ(platform::InvokeByName(tool, u"DoWizard", three, &result, &bad), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(platform::InvokeByName(tool, u"EditClipboardBitmap", three, &result, &bad), DISP_E_BADPARAMCOUNT);
+  // The clipboard edit's fourth argument is a real: a text is refused there.
+  VARIANT eight[8];
+  for (VARIANT& v : eight) v = platform::VariantOf(VT_I4, 0);
+  eight[3].vt = VT_BSTR;
+  bad = 99;
+  EXPECT_EQ(platform::InvokeByName(tool, u"EditClipboardBitmap", eight, &result, &bad), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(bad, 4u);  // counted from the last argument
+  buf32Free(src);
 }
 
 TEST_F(BasicEditing, SilentRunReplaysTheStoredHistory) {

@@ -18,8 +18,9 @@
 
 using BSTR = char16_t*;
 
-// Late binding is not offered by our tools: the four slots are there so that
-// the tool methods keep their places.
+// Late binding by name goes through these slots (params is a DISPPARAMS,
+// result a VARIANT, platform/ComAutomation.h); a tool without it answers
+// E_NOTIMPL. No tool offers type information.
 struct IDispatch : IUnknown {
   static constexpr IID Iid() {
     return platform::GuidFromText("{00020400-0000-0000-C000-000000000046}");

@@ -137,4 +137,10 @@ struct DSTIMECODE {
 // code; false when there is none or its fields are out of range.
 bool FindGopTimeCode(std::span<const std::uint8_t> bytes, DSTIMECODE& tc);
 
+// The private data a file carries: the first user-data block of the video
+// (start code 0x000001B2) up to the next start code, at most kPrivateDataSize
+// bytes. Empty when `bytes` holds none.
+constexpr std::size_t kPrivateDataSize = 260;
+std::span<const std::uint8_t> FindPrivateData(std::span<const std::uint8_t> bytes);
+
 }  // namespace kvmpeg2
