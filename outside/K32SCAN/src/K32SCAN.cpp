@@ -1,5 +1,6 @@
 #include "K32SCAN/K32SCAN.h"
 
+#include <pthread.h>
 #include <sane/sane.h>
 
 #include <algorithm>
@@ -31,9 +32,29 @@ ScanState& State() {
   return state;
 }
 
+// SANE's backends read a scan in a thread of their own and end it, once the
+// page is read or the scan is cancelled, with an asynchronous cancellation:
+// the thread stops wherever it is. The first thread of a process that ends
+// through pthread_exit or a cancellation makes the C library load its stack
+// unwinder (libgcc_s) with dlopen, which holds the dynamic loader's locks
+// meanwhile. A reader cancelled inside that dlopen (it ends the first page as
+// the frontend cancels it) dies holding those locks, and the next thread
+// creation, the next page's reader, waits for them forever. One thread of
+// our own ended through pthread_exit before SANE starts has the unwinder
+// loaded outside any reader.
+void LoadThreadUnwinder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) == 0)
+      pthread_join(thread, nullptr);
+  });
+}
+
 bool EnsureSane() {
   ScanState& s = State();
   if (s.saneUp) return true;
+  LoadThreadUnwinder();
   SANE_Int version = 0;
   s.saneUp = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
   return s.saneUp;

@@ -140,10 +140,19 @@ Key* Key::FindSubkey(std::string_view n) const {
   return nullptr;
 }
 
+const std::unordered_map<std::string, size_t>& Key::ValueIndex() const {
+  if (indexed_ > values.size()) {
+    valueIndex_.clear();
+    indexed_ = 0;
+  }
+  for (; indexed_ < values.size(); ++indexed_) valueIndex_.emplace(FoldNoCase(values[indexed_].name), indexed_);
+  return valueIndex_;
+}
+
 const Value* Key::FindValue(std::string_view n) const {
-  for (const Value& v : values)
-    if (EqualsNoCase(v.name, n)) return &v;
-  return nullptr;
+  const auto& index = ValueIndex();
+  const auto it = index.find(FoldNoCase(n));
+  return it == index.end() ? nullptr : &values[it->second];
 }
 
 Value* Key::FindValue(std::string_view n) {
@@ -167,10 +176,15 @@ bool Key::RemoveSubkey(std::string_view n) {
 }
 
 bool Key::RemoveValue(std::string_view n) {
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const Value& v) { return EqualsNoCase(v.name, n); });
-  if (it == values.end()) return false;
-  values.erase(it);
+  ValueIndex();
+  const auto it = valueIndex_.find(FoldNoCase(n));
+  if (it == valueIndex_.end()) return false;
+  const size_t at = it->second;
+  valueIndex_.erase(it);
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [folded, where] : valueIndex_)
+    if (where > at) --where;
+  indexed_ = values.size();
   return true;
 }
 
@@ -180,7 +194,7 @@ void Key::SetValue(std::string_view n, DWORD type, std::string data) {
     v->data = std::move(data);
     return;
   }
-  values.push_back(Value{std::string(n), type, std::move(data)});
+  values.push_back(Value{std::string(n), type, std::move(data)});  // indexed at the next lookup
 }
 
 bool ParseHive(std::string_view bytes, Key& root, std::string& error) {

@@ -255,7 +255,9 @@ LONG Save(State& s, HiveId id) {
 //
 // While a batch is open the change stays in memory: the batch keeps the
 // hive's inter-process lock from its first change and writes the hive once
-// when it ends.
+// when it ends. Once the batch holds that lock no other process can change
+// the file, so the later changes go straight to the hive in memory: each
+// costs the same however large the batch grows.
 template <class Mutate>
 LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
   HiveId id;
@@ -265,6 +267,14 @@ LONG Change(State& s, HKEY hKey, REGSAM need, Mutate&& mutate) {
     if (LONG rc = FindHandle(s, hKey, ok); rc != kOk) return rc;
     if ((ok.access & need) == 0) return ERROR_ACCESS_DENIED;
     id = ok.hive;
+    if (s.batchLocks[id].Held()) {
+      Hive& h = s.hives[id];
+      if (h.unreadable) return ERROR_ACCESS_DENIED;
+      bool changed = false;
+      const LONG rc = mutate(ok, h.root, changed);
+      if (rc == kOk && changed) s.batchDirty[id] = true;
+      return rc;
+    }
   }
   std::error_code ec;
   if (!platform::MakeProgramSettingsFolder(ec)) {

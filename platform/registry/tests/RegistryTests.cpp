@@ -386,6 +386,38 @@ TEST(Registry, ABatchWritesEachChangedHiveOnceWhenItEnds) {
   EXPECT_EQ(replaced.Count("user.hive"), 2);
 }
 
+TEST(Registry, ABigBatchInOneKeyRoundTripsInOrder) {
+  constexpr char kBigSection[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\BigBatch";
+  constexpr int kValues = 20000;
+  {
+    TestKey key(kBigSection);
+    platform::RegistryBatch batch;
+    for (int i = 0; i < kValues; ++i) {
+      ASSERT_EQ(SetDword(key.h, ("V" + std::to_string(i)).c_str(), static_cast<DWORD>(i)), ERROR_SUCCESS);
+    }
+    // Names match without case: these change the values made above and keep
+    // their spelling; a removed name made again goes to the end.
+    ASSERT_EQ(SetDword(key.h, "v7", 70), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValue(key.h, "V3"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(key.h, "V3"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(SetDword(key.h, "v3", 30), ERROR_SUCCESS);
+    ASSERT_EQ(batch.End(), ERROR_SUCCESS);
+  }
+  std::vector<std::string> want;
+  for (int i = 0; i < kValues; ++i)
+    if (i != 3) want.push_back("V" + std::to_string(i));
+  want.push_back("v3");
+  EXPECT_EQ(ValuesOnDisk(kBigSection), want);
+  TestKey key(kBigSection);
+  const std::pair<std::string, int> checks[] = {{"V7", 70}, {"V3", 30}, {"v" + std::to_string(kValues - 1), kValues - 1}};
+  for (const auto& [name, expected] : checks) {
+    DWORD v = 0;
+    EXPECT_EQ(QueryAsInt(key.h, name.c_str(), v), ERROR_SUCCESS) << name;
+    EXPECT_EQ(v, static_cast<DWORD>(expected)) << name;
+  }
+  EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, kBigSection), ERROR_SUCCESS);
+}
+
 TEST(Registry, AnotherProcessChangingTheHiveWaitsForABatchAndBothChangesAreKept) {
   { TestKey make; }
   int go[2];

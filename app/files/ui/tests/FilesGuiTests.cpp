@@ -293,8 +293,10 @@ TEST_F(FilesGui, EscapeWaitingInTheKeyQueueIsFoundAndTheKeysRemoved) {
   keys.Char('a');
   keys.Char(WXK_ESCAPE);
   keys.Char('b');
+  // A loaded display server hands them over late: look until the limit.
   bool found = false;
-  for (int i = 0; i < 100 && !found; ++i) {
+  const auto until = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+  while (!found && std::chrono::steady_clock::now() < until) {
     found = files::IsEscapePending();
     if (!found) wxMilliSleep(20);
   }

@@ -229,9 +229,10 @@ TEST_F(ItemCommandsTest, DeleteIsGreyWithNothingChosen) {
     mouse.MouseMove(surface->ClientToScreen(wxPoint(size.x - 4, size.y - 4)));
     vmbuitest::PumpPending();
     mouse.MouseClick();
-    vmbuitest::PumpPending();
-    EXPECT_TRUE(f->SelectedNames().empty());
-    EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+    // The click comes through the display server, the frame hears of the
+    // change after the list.
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->SelectedNames().empty(); }, "the click choosing nothing"));
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !Enabled(f, browsecmd::kDelete); }, "Delete grey after the click"));
   }
   list->SetIconView(true);
   Select(f, {"alpha.png"});
@@ -239,13 +240,11 @@ TEST_F(ItemCommandsTest, DeleteIsGreyWithNothingChosen) {
   ASSERT_TRUE(Enabled(f, browsecmd::kDelete));
   f->RouteCommand(browsecmd::kDelete);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "alpha.png") < 0; }, "gone from the list"));
-  vmbuitest::PumpPending();
-  EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !Enabled(f, browsecmd::kDelete); }, "Delete grey once the file is gone"));
 
   const fs::path empty = vmbtest::MakeScratchDir("empty");
   ASSERT_TRUE(f->BrowseFolder(empty.string()));
-  vmbuitest::PumpPending();
-  EXPECT_FALSE(Enabled(f, browsecmd::kDelete));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !Enabled(f, browsecmd::kDelete); }, "Delete grey in an empty folder"));
   CloseFrame(f);
 }
 

@@ -81,7 +81,9 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
     CBrowserList* list = List(f);
     return list->GetThumbWindow() ? list->GetThumbWindow() : list;
   }
-  // A key pressed and let go on the display, its events handled.
+  // A key pressed and let go on the display, the events that came through
+  // meanwhile handled (a loaded display server may hand them over later:
+  // wait on what the key does).
   static void Key(int key, int modifiers = wxMOD_NONE) {
     wxUIActionSimulator sim;
     sim.KeyDown(key, modifiers);
@@ -241,8 +243,9 @@ TEST_F(UndoAndKeysTest, AnUndoThatFailedDoesNotStandInTheWayOfTheNext) {
   ASSERT_TRUE(Gone("a.jpg"));
   vmbtest::WriteFile(folder_ / "a.jpg", "a new file in its place");
   Key('z', wxMOD_CONTROL);
+  // The undo, tried once the key came through, is spent.
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !UndoOffered(f); }, "the undo tried"));
   EXPECT_EQ(vmbtest::ReadFile(folder_ / "a.jpg"), "a new file in its place");
-  EXPECT_FALSE(UndoOffered(f));
 
   vmbuitest::PumpUntil([&] { return f->GetFileView()->GetModel()->FindItem("b.jpg") >= 0; }, "b.jpg listed");
   Select(f, {"b.jpg"});
@@ -406,7 +409,8 @@ TEST_F(UndoAndKeysTest, TheDeleteKeyInTheViewerDeletesAndCtrlZBringsItBack) {
     ASSERT_EQ(std::system("xdotool key Escape"), 0);
     vmbuitest::PumpUntil([&] { return !f->IsMenuOpen(); }, "the Edit menu closed", 2s);
   }
-  ASSERT_FALSE(f->IsMenuOpen());
+  // A loaded display server may close it later than the tries above looked.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsMenuOpen(); }, "the Edit menu closed"));
   f->GetViewerView()->SetFocus();
   vmbuitest::PumpPending();
 

@@ -44,7 +44,7 @@ void CSpuPacketizer::Packetize(std::span<const std::uint8_t> unit, std::int64_t 
     std::memset(h, 0xFF, stuffing);
     h += stuffing;
     *h++ = static_cast<std::uint8_t>(0x20 + m_stream);
-    std::memcpy(h, unit.data() + done, data);
+    if (data > 0) std::memcpy(h, unit.data() + done, data);  // an empty unit has no buffer
     h += data;
     if (shortfall >= 8) WritePadding(h, static_cast<std::size_t>(p + kPackSize - h));
     done += data;

@@ -234,6 +234,12 @@ TEST(Subpicture, PacksOfPrivateStreamOne) {
   EXPECT_EQ(std::memcmp(k.data() + 28, "\xFF\xFF\xFF\xFF\xFF\x23", 6), 0);
   EXPECT_EQ(20u + (k[18] << 8 | k[19]), 2048u);
   EXPECT_EQ(k[2047], 0xAB);
+
+  // An empty unit still makes one pack, all padding past its header.
+  packs.clear();
+  packetizer.Packetize({}, 270000, packs);
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(std::memcmp(packs[0].data() + 14, "\x00\x00\x01\xBD", 4), 0);
 }
 
 namespace {

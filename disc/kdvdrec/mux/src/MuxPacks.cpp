@@ -156,7 +156,8 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
     }
     pes[8] = static_cast<std::uint8_t>(header);
     Put16(pes + 4, static_cast<std::uint32_t>(length));
-    std::memcpy(pes + 9 + header, es.data() + at, n);
+    // An empty stream still makes one pack; its bytes (none) come from no buffer.
+    if (n > 0) std::memcpy(pes + 9 + header, es.data() + at, n);
     if (d >= 8) WritePadding(pes + 9 + header + n, d);
     at += n;
     out->packs.insert(out->packs.end(), pack, pack + kPackSize);

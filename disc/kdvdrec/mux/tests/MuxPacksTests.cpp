@@ -140,6 +140,14 @@ TEST(MuxPacks, ShortLastPackGetsStuffingOrPadding) {
   }
 }
 
+TEST(MuxPacks, AnEmptyGopMakesOnePaddedPack) {
+  PacketizedGop gop;
+  ASSERT_EQ(PacketizeGop({}, 1, false, 0, 3600, &gop), S_OK);
+  ASSERT_EQ(gop.packs.size(), kPackSize);
+  EXPECT_EQ(PayloadOf(gop.packs.data()), 0u);
+  EXPECT_TRUE(gop.pictures.empty());
+}
+
 TEST(MuxPacks, EndOfStreamTypesAndLongGops) {
   std::string log;
   const MediaLogSink previous = SetMediaLogSink([&](std::string_view l) { log += l; });

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -37,7 +38,9 @@ struct Value {
 
 struct Key {
   std::string name;
-  std::vector<Value> values;               // in the order they were made
+  // In the order they were made. Change them through the functions below;
+  // values appended directly (as a reader does) are found as well.
+  std::vector<Value> values;
   std::vector<std::unique_ptr<Key>> subkeys;  // sorted by name, without case
 
   // Lookups compare names without letter case.
@@ -51,6 +54,15 @@ struct Key {
   bool RemoveValue(std::string_view name);
   // Sets (or adds) a value, keeping the spelling of an existing name.
   void SetValue(std::string_view name, DWORD type, std::string data);
+
+ private:
+  // Where each value is, by its name without case (platform::FoldNoCase), so
+  // that a key of many values (a batch may make thousands) finds a name
+  // without comparing it with every other. It covers the first `indexed_`
+  // values and catches up with values appended since.
+  const std::unordered_map<std::string, size_t>& ValueIndex() const;
+  mutable std::unordered_map<std::string, size_t> valueIndex_;
+  mutable size_t indexed_ = 0;
 };
 
 // Reads a whole hive file. On failure `root` is left empty and `error` says
