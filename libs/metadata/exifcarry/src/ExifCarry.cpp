@@ -392,16 +392,13 @@ bool CarryMetadata(const std::string& target, const std::string& segments, bool 
 }
 
 bool CanCarryExif(const std::string& segments) {
-  for (size_t at = 0; at + kSegmentHead <= segments.size();) {
-    const auto* s = reinterpret_cast<const unsigned char*>(segments.data() + at);
-    const size_t length = (size_t{s[2]} << 8) | s[3];
-    if (s[0] != kMarker || length < 2 || at + 2 + length > segments.size()) return true;  // no segments
-    const size_t payload = length - 2;
-    if (s[1] == kApp1 && payload >= 6 && std::memcmp(s + kSegmentHead, "Exif\0\0", 6) == 0) {
-      EXIFBLOCK block{const_cast<unsigned char*>(s + kSegmentHead), static_cast<uint32_t>(payload)};
-      if (kExifCheckExifMarker(&block) != 0) return false;
-    }
-    at += 2 + length;
+  std::vector<carry::Segment> run;
+  if (!carry::SplitRun(segments, run)) return true;  // no segments to carry
+  for (const carry::Segment& seg : run) {
+    if (!seg.Is(carry::kApp1, carry::kExifId)) continue;
+    const std::string_view payload = seg.Payload();
+    EXIFBLOCK block{reinterpret_cast<unsigned char*>(const_cast<char*>(payload.data())), static_cast<uint32_t>(payload.size())};
+    if (kExifCheckExifMarker(&block) != 0) return false;
   }
   return true;
 }
