@@ -144,6 +144,66 @@ std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
 
 namespace {
 
+// The picture decoded, turned pixel by pixel and encoded again at `quality`
+// with the chroma subsampling `subsampling`. Empty on error.
+std::string TurnWhole(const std::string& jpeg, kexif::Turn op, int quality, int subsampling) {
+  int w = 0, h = 0;
+  Rgb in;
+  if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, in) || in.w != w || in.h != h) return {};
+  const bool swap = kexif::TurnSwapsSides(op);
+  Rgb turned;
+  turned.w = swap ? h : w;
+  turned.h = swap ? w : h;
+  turned.px.resize(in.px.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int tx = 0, ty = 0;
+      kexif::TurnPoint(op, w, h, x, y, &tx, &ty);
+      std::memcpy(&turned.px[(static_cast<size_t>(ty) * turned.w + tx) * 3], &in.px[(static_cast<size_t>(y) * w + x) * 3], 3);
+    }
+  }
+  Tj tj(tjInitCompress());
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (!tj || tjCompress2(tj.get(), turned.px.data(), turned.w, 0, turned.h, TJPF_RGB, &out, &outSize, subsampling,
+                         std::clamp(quality, 1, 100), 0) != 0) {
+    tjFree(out);
+    return {};
+  }
+  std::string result(reinterpret_cast<char*>(out), outSize);
+  tjFree(out);
+  return result;
+}
+
+// `encoded` (a JPEG file the encoder just made) with the APPn and comment
+// segments of `source` in place of its own JFIF segment; `encoded` as it is
+// when the source's segments do not read.
+std::string WithSegmentsOf(const std::string& source, const std::string& encoded) {
+  auto byte = [](const std::string& s, size_t at) { return static_cast<unsigned char>(s[at]); };
+  auto isMeta = [](unsigned char m) { return (m >= 0xE0 && m <= 0xEF) || m == 0xFE; };
+  // The source's metadata segments, the JFIF segment left out.
+  std::string carried;
+  size_t at = 2;
+  if (source.size() < 4 || byte(source, 0) != 0xFF || byte(source, 1) != 0xD8) return encoded;
+  while (at + 4 <= source.size() && byte(source, at) == 0xFF && isMeta(byte(source, at + 1))) {
+    const size_t length = (size_t{byte(source, at + 2)} << 8) | byte(source, at + 3);
+    if (length < 2 || at + 2 + length > source.size()) return encoded;
+    const bool jfif = byte(source, at + 1) == 0xE0 && length >= 7 && source.compare(at + 4, 5, std::string("JFIF\0", 5)) == 0;
+    if (!jfif) carried.append(source, at, 2 + length);
+    at += 2 + length;
+  }
+  // The encoder's own file after its SOI and its JFIF segment.
+  size_t rest = 2;
+  if (encoded.size() < 4 || byte(encoded, 0) != 0xFF || byte(encoded, 1) != 0xD8) return encoded;
+  if (rest + 4 <= encoded.size() && byte(encoded, rest) == 0xFF && byte(encoded, rest + 1) == 0xE0) {
+    const size_t length = (size_t{byte(encoded, rest + 2)} << 8) | byte(encoded, rest + 3);
+    if (rest + 2 + length > encoded.size()) return encoded;
+    carried.insert(0, encoded, rest, 2 + length);  // the JFIF segment stays first
+    rest += 2 + length;
+  }
+  return encoded.substr(0, 2) + carried + encoded.substr(rest);
+}
+
 // One lossless transform with the given options; empty when it cannot be
 // done that way (TJXOPT_PERFECT refuses partial edge blocks).
 std::string LosslessTransform(const std::string& jpeg, kexif::Turn op, int options) {
@@ -163,43 +223,23 @@ std::string LosslessTransform(const std::string& jpeg, kexif::Turn op, int optio
 
 }  // namespace
 
-std::string TransformJpeg(const std::string& jpeg, kexif::Turn op) {
-  for (int options : {TJXOPT_PERFECT, TJXOPT_TRIM}) {
-    std::string result = LosslessTransform(jpeg, op, options);
-    if (!result.empty()) return result;
-  }
-  return {};
+std::string TransformJpeg(const std::string& jpeg, kexif::Turn op, int quality) {
+  if (std::string perfect = LosslessTransform(jpeg, op, TJXOPT_PERFECT); !perfect.empty()) return perfect;
+  // The picture's size is not a whole number of blocks: a lossless turn
+  // would have to cut its edge blocks off. It is turned whole instead, and
+  // encoded again at its own quality with its own segments.
+  Tj info(tjInitDecompress());
+  int w = 0, h = 0, sub = -1, cs = -1;
+  if (!info || jpeg.empty() || tjDecompressHeader3(info.get(), Bytes(jpeg), jpeg.size(), &w, &h, &sub, &cs) != 0)
+    return {};
+  std::string turned = TurnWhole(jpeg, op, quality > 0 ? quality : 90, sub < 0 ? TJSAMP_420 : sub);
+  return turned.empty() ? std::string() : WithSegmentsOf(jpeg, turned);
 }
 
 std::string TurnThumbnail(const std::string& jpeg, kexif::Turn op) {
   if (jpeg.empty()) return {};
   if (std::string perfect = LosslessTransform(jpeg, op, TJXOPT_PERFECT); !perfect.empty()) return perfect;
-  int w = 0, h = 0;
-  Rgb in;
-  if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, in) || in.w != w || in.h != h) return {};
-  const bool swap = kexif::TurnSwapsSides(op);
-  Rgb turned;
-  turned.w = swap ? h : w;
-  turned.h = swap ? w : h;
-  turned.px.resize(in.px.size());
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int tx = 0, ty = 0;
-      kexif::TurnPoint(op, w, h, x, y, &tx, &ty);
-      std::memcpy(&turned.px[(static_cast<size_t>(ty) * turned.w + tx) * 3], &in.px[(static_cast<size_t>(y) * w + x) * 3], 3);
-    }
-  }
-  Tj tj(tjInitCompress());
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  if (!tj || tjCompress2(tj.get(), turned.px.data(), turned.w, 0, turned.h, TJPF_RGB, &out, &outSize, TJSAMP_420, 90,
-                         0) != 0) {
-    tjFree(out);
-    return {};
-  }
-  std::string result(reinterpret_cast<char*>(out), outSize);
-  tjFree(out);
-  return result;
+  return TurnWhole(jpeg, op, 90, TJSAMP_420);
 }
 
 }  // namespace vmbexif

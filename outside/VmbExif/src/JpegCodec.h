@@ -18,10 +18,13 @@ void* JpegToDib(const std::string& jpeg);
 // A JPEG thumbnail of the picture that fits `maxW` x `maxH`; empty on error.
 std::string MakeThumbnail(const std::string& jpeg, int maxW = 160, int maxH = 120);
 
-// Lossless transforms (a Turn is TurboJPEG's operation number). The
-// picture's other segments are copied. A picture whose size is not a whole
-// number of blocks loses its partial edge blocks. Empty on error.
-std::string TransformJpeg(const std::string& jpeg, kexif::Turn op);
+// Turns (a Turn is TurboJPEG's operation number), losslessly, with the
+// picture's other segments copied. A picture whose size is not a whole
+// number of blocks would lose its partial edge blocks that way: it is turned
+// whole instead, encoded again at `quality` (its own, as estimated from its
+// tables; 90 when unknown) with its subsampling and its segments. Empty on
+// error.
+std::string TransformJpeg(const std::string& jpeg, kexif::Turn op, int quality);
 
 // An embedded thumbnail turned whole: losslessly when its size allows,
 // otherwise decoded, turned and encoded again (trimming edge blocks would

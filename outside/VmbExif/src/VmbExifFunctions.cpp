@@ -13,6 +13,7 @@
 
 #include "JpegCodec.h"
 #include "VmbExif/VmbExif.h"
+#include "k32File/k32File.h"
 #include "platform/AtomicFile.h"
 #include "platform/TemporaryName.h"
 #include "platform/TextCodec.h"
@@ -119,7 +120,7 @@ BOOL TransformFile(const char* source, const char* target, kexif::Turn userOp) {
     orientation = ReadOrientation(src.h);
   }
   const kexif::Turn op = kexif::ComposeTurns(kexif::TurnForOrientation(orientation), userOp);
-  std::string out = TransformJpeg(bytes, op);
+  std::string out = TransformJpeg(bytes, op, kfFileGetJpegQuality(source));
   int w = 0, h = 0;
   if (out.empty() || !JpegSize(out, w, h)) return FALSE;
   const std::string temp = WriteBeside(target, out);

@@ -236,6 +236,27 @@ TEST(VmbExif, NamesOfTheLongestLengthAreSavedAndRotated) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A picture whose size is not a whole number of blocks is turned whole: no
+// strip is cut off its edges, and its EXIF data comes along.
+TEST(VmbExif, RotationOfAPictureWithPartialBlocksKeepsEveryPixel) {
+  fs::path dir = vmbtest::MakeScratchDir();
+  fs::path p = Jpeg(dir / "odd.jpg", 67, 45);
+  RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Keep", "-Orientation#=1", p.string()});
+  ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+  vmbtest::Picture pic = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+  EXPECT_EQ(pic.width, 45);
+  EXPECT_EQ(pic.height, 67);
+  EXPECT_LT(pic.Row(0)[0], pic.Row(pic.height - 1)[0]);
+  EXPECT_GT(pic.Row(0)[1], pic.Row(0)[(pic.width - 1) * 3 + 1]);
+  EXPECT_EQ(Tag(p, "Make"), "Keep");
+  EXPECT_EQ(Tag(p, "Orientation"), "1");
+  ASSERT_TRUE(VmbExif_JpgFlip(p.c_str(), p.c_str(), 1));
+  pic = vmbtest::DecodeJpeg(vmbtest::ReadFile(p));
+  EXPECT_EQ(pic.width, 45);
+  EXPECT_EQ(pic.height, 67);
+  EXPECT_EQ(Tag(p, "Make"), "Keep");
+}
+
 TEST(VmbExif, PlainJpegFlipsAndRotationsRoundTrip) {
   fs::path dir = vmbtest::MakeScratchDir();
   fs::path p = Jpeg(dir / "plain.jpg", 32, 16);
