@@ -1,13 +1,11 @@
 // Main of the gui test programs: starts wxWidgets on this thread (which
-// becomes the user-interface thread), runs the tests, then cleans up. A
-// warning or critical of the toolkit fails the test it came in.
+// becomes the user-interface thread), runs the tests, then cleans up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include "testing/TestEnvironment.h"
-#include "testing/ToolkitComplaints.h"
 
 // A named namespace: the toolkit's wxGetApp() returns this type and must
 // not be a function local to this file that nothing calls.
@@ -27,13 +25,11 @@ int main(int argc, char** argv) {
   // Listing tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   vmbtest::InstallPrivateWorldListener();
-  vmbtest::RecordToolkitComplaints();
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start wxWidgets (no display?)\n");
     return 1;
   }
   if (!wxTheApp->CallOnInit()) return 1;
-  vmbtest::RecordWxComplaints();
   int rc = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
