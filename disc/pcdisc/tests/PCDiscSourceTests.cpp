@@ -360,6 +360,7 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
             record.string() + ".part' && mv '" + record.string() + ".part' '" + record.string() + "'\n");
   fs::permissions(mount / "Kavlo" / "Showplayer", fs::perms::owner_all);
   Write(mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache", "# the disc's picture loaders\n");
+  Write(mount / "Media" / "AutoSlideShow.kes", "the show");
   const std::vector<std::string> argv{(kProgramFolder / "Discstart").string()};
   HANDLE launcher = platform::SpawnProcess(argv, mount);
   ASSERT_NE(launcher, nullptr);
@@ -372,14 +373,14 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   EXPECT_EQ(Read(record), (mount / "Kavlo" / "Showplayer").string() + "\n-s\n" +
                               (mount / "Media" / "AutoSlideShow.kes").string() + "\n" +
                               (mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache").string() + "\n");
-  // With no player on the disc it still ends with 0.
+  // With no player on the disc it says so and ends with 1.
   fs::remove(mount / "Kavlo" / "Showplayer");
   launcher = platform::SpawnProcess(argv, mount);
   ASSERT_NE(launcher, nullptr);
   ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
   GetExitCodeProcess(launcher, &code);
   CloseHandle(launcher);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(code, 1u);
   fs::remove_all(mount.parent_path());
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "appcommon/ColorScheme.h"
 #include "appcore/Preferences.h"
@@ -181,6 +182,20 @@ TEST_F(PrefsDialogTest, ChooserOffersTheDesktopPrograms) {
   // Two entries of one program appear once.
   std::ofstream(apps / "vmbtest-paint-again.desktop")
       << "[Desktop Entry]\nType=Application\nName=Paint again\nExec=" << (bin / "paint").string() << "\n";
+  // The desktop's program list learns of new entries from its folder
+  // watch, which reports when it will: the chooser opens once it has.
+  ASSERT_TRUE(vmbuitest::PumpUntil(
+      [] {
+        bool known = false;
+        GList* all = g_app_info_get_all();
+        for (GList* i = all; i; i = i->next) {
+          const char* id = g_app_info_get_id(G_APP_INFO(i->data));
+          if (id && std::string(id) == "vmbtest-retouch.desktop") known = true;
+        }
+        g_list_free_full(all, g_object_unref);
+        return known;
+      },
+      "the new programs in the desktop's list"));
 
   prefs::ProgramPair pair{};
   int paints = 0, retouches = 0;
