@@ -434,8 +434,10 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
       k32FileFreeFileData(fileData);
     }
   }
-  // A photo whose EXIF data the new picture would not carry: asked first.
-  if (go && !piccmd::MayWriteWithoutExif(frame, job.source, metadata::ReadExifSegment(job.source))) go = false;
+  // The photo's metadata, read once: a photo whose EXIF data the new
+  // picture would not carry is asked about first.
+  const std::string segments = go ? metadata::ReadMetadataSegments(job.source) : std::string();
+  if (go && !piccmd::MayWriteWithoutExif(frame, job.source, segments)) go = false;
   job.target = target;
   if (go) {
     std::error_code ec;
@@ -458,7 +460,7 @@ bool CPluginCommands::WriteBack(PluginWrite& job, HBUF32 result) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        WithPath(piccmd::AppText(job.notWrittenText, "The picture could not be written to %s."), temp));
     } else {
-      metadata::CarryMetadata(temp, metadata::ReadMetadataSegments(job.source));
+      metadata::CarryMetadata(temp, segments);
       // The private temporary file is the user's alone: the copy takes the
       // mode of the file it replaces, or a new file's.
       std::error_code modeError;
