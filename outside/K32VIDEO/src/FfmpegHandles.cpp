@@ -1,10 +1,26 @@
 #include "FfmpegHandles.h"
 
+#include <atomic>
+
 #include "platform/RegularFile.h"
 
 namespace k32video {
 
+namespace {
+
+std::atomic<StreamInputOpener> g_streamOpener{nullptr};
+
+}  // namespace
+
+void SetStreamInputOpener(StreamInputOpener opener) { g_streamOpener = opener; }
+
 InputPtr OpenInput(const char* path) {
+  if (path && path[0] == '$' && path[1] == '$') {
+    const StreamInputOpener opener = g_streamOpener;
+    InputPtr input(opener ? opener(path) : nullptr);
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
+    return input;
+  }
   AVFormatContext* raw = nullptr;
   // The demuxer opens by name: a FIFO would hold it, a device never ends.
   if (!platform::IsRegularFileToRead(path) || avformat_open_input(&raw, path, nullptr, nullptr) < 0) return nullptr;

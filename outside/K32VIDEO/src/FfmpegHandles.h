@@ -11,8 +11,19 @@ extern "C" {
 
 namespace k32video {
 
+// An input read through an AVIOContext of its own (a play-stream) keeps the
+// object that owns that context in its `opaque`; closing the input deletes
+// it after the demuxer is gone.
+struct InputIo {
+  virtual ~InputIo() = default;
+};
+
 struct InputCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const {
+    InputIo* io = c && (c->flags & AVFMT_FLAG_CUSTOM_IO) ? static_cast<InputIo*>(c->opaque) : nullptr;
+    avformat_close_input(&c);
+    delete io;
+  }
 };
 struct CodecFreer {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -34,8 +45,14 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalePtr = std::unique_ptr<SwsContext, ScaleFreer>;
 
 // Opens a media file and reads its stream information; null when FFmpeg
-// cannot read it.
+// cannot read it. A name that begins "$$" names a play-stream: it is opened
+// by the stream opener in place (none: refused).
 InputPtr OpenInput(const char* path);
+
+// Opens a play-stream's demuxer (stream information not yet read) with an
+// InputIo in its `opaque`; null when the name names no stream.
+using StreamInputOpener = AVFormatContext* (*)(const char* name);
+void SetStreamInputOpener(StreamInputOpener opener);
 
 // The stream that holds the file's pictures (cover pictures of sound files
 // do not count), or -1.

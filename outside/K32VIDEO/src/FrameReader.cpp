@@ -63,6 +63,7 @@ bool CFrameReader::HeldAnswers(int64_t time) const {
 
 bool CFrameReader::ContinueTo(int64_t time) const {
   if (timeBase_.num <= 0) return !holding_ && fromStart_;
+  if (seekEveryFrame_ && holding_) return false;
   const int64_t ahead = av_rescale_q(kDecodeOnSeconds, AVRational{1, 1}, timeBase_);
   if (!holding_) return fromStart_ && (time <= startTime_ || time - startTime_ <= ahead);
   if (ended_ || heldTime_ >= time) return false;
@@ -115,6 +116,7 @@ bool CFrameReader::SeekAndDecode(int64_t time) {
     // needs no keyframe index and no seek.
     if (target <= startTime_) return false;
     if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    ++seeks_;
     avcodec_flush_buffers(codec_.get());
     av_frame_unref(last_.get());
     holding_ = havePrevious_ = ended_ = fromStart_ = false;

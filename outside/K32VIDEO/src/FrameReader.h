@@ -36,6 +36,10 @@ class CFrameReader {
   size_t DibSize() const { return dib_.size(); }
   // Time of the last frame read, in milliseconds from the stream's start.
   int64_t PositionMs() const { return positionMs_; }
+  // Every other frame than the one held is sought, never decoded on to.
+  void SetSeekEveryFrame(bool on) { seekEveryFrame_ = on; }
+  // Seeks made so far (the openings from the start not counted).
+  int Seeks() const { return seeks_; }
 
  private:
   CFrameReader() = default;
@@ -84,6 +88,8 @@ class CFrameReader {
 
   int64_t positionMs_ = 0;
   std::vector<uint8_t> dib_;
+  bool seekEveryFrame_ = false;
+  int seeks_ = 0;
 };
 
 }  // namespace k32video

@@ -11,8 +11,9 @@ extern "C" {
 
 namespace kvmpeg2 {
 
-std::unique_ptr<CAudioReader> CAudioReader::Open(const std::string& path) {
+std::unique_ptr<CAudioReader> CAudioReader::Open(const std::string& path, bool fromPicture, bool seekEveryRead) {
   auto r = std::unique_ptr<CAudioReader>(new CAudioReader);
+  r->seekEveryRead_ = seekEveryRead;
   r->input_ = k32video::OpenInput(path.c_str());
   if (!r->input_) return nullptr;
   AVFormatContext* fc = r->input_.get();
@@ -35,7 +36,7 @@ std::unique_ptr<CAudioReader> CAudioReader::Open(const std::string& path) {
     return nullptr;
   // Where the sound starts after the picture.
   const int video = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (video >= 0 && st->start_time != AV_NOPTS_VALUE && fc->streams[video]->start_time != AV_NOPTS_VALUE) {
+  if (fromPicture && video >= 0 && st->start_time != AV_NOPTS_VALUE && fc->streams[video]->start_time != AV_NOPTS_VALUE) {
     const double delta = static_cast<double>(st->start_time) * av_q2d(st->time_base) -
                          static_cast<double>(fc->streams[video]->start_time) * av_q2d(fc->streams[video]->time_base);
     r->offset_ = std::llround(delta * r->rate_);
@@ -97,6 +98,7 @@ bool CAudioReader::SeekTo(std::int64_t sample) {
   if (av_seek_frame(input_.get(), stream_, sample - rate_ <= 0 ? start : ts, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
     return false;
+  ++seeks_;
   avcodec_flush_buffers(codec_.get());
   swr_init(swr_);
   pending_.clear();
@@ -122,7 +124,7 @@ SoundPiece CAudioReader::Read(std::int64_t first, std::int64_t count, std::span<
   got = done;
   if (done == count) return SoundPiece::kComplete;
   const bool before = pending_.empty() ? next_ > from : pendingStart_ > from;
-  if (before && !SeekTo(from)) return SoundPiece::kFailed;
+  if ((before || seekEveryRead_) && !SeekTo(from)) return SoundPiece::kFailed;
   while (done < count) {
     const std::int64_t want = first + done - offset_;
     const std::int64_t pendingEnd = pendingStart_ + static_cast<std::int64_t>(pending_.size() / ch);

@@ -19,7 +19,11 @@ namespace kvmpeg2 {
 
 class CAudioReader {
  public:
-  static std::unique_ptr<CAudioReader> Open(const std::string& path);
+  // `fromPicture`: sample 0 is the start of the picture, else the sound's
+  // own first sample. `seekEveryRead`: each read seeks to its first sample
+  // instead of decoding on from the last one.
+  static std::unique_ptr<CAudioReader> Open(const std::string& path, bool fromPicture = true,
+                                            bool seekEveryRead = false);
   ~CAudioReader();
 
   int Channels() const { return channels_; }
@@ -29,6 +33,8 @@ class CAudioReader {
   // silence and the read partial; failed when nothing could be decoded where
   // sound was expected.
   SoundPiece Read(std::int64_t first, std::int64_t count, std::span<std::int16_t> out, std::int64_t& got);
+  // Seeks made so far.
+  int Seeks() const { return seeks_; }
 
  private:
   CAudioReader() = default;
@@ -50,6 +56,8 @@ class CAudioReader {
   std::int64_t next_ = 0;          // sound sample after the last decoded
   bool ended_ = false;
   bool known_ = true;  // next_ is a true position
+  bool seekEveryRead_ = false;
+  int seeks_ = 0;
 };
 
 }  // namespace kvmpeg2

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "DriverErrors.h"
 #include "DriverState.h"
+#include "PlayStreams.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/MpegInfo.h"
@@ -124,8 +125,6 @@ BOOL CopyName(unsigned id, char* out) {
   return TRUE;
 }
 
-bool IsStreamName(const char* name) { return name && name[0] == '$' && name[1] == '$'; }
-
 }  // namespace
 }  // namespace kvmpeg2
 
@@ -136,10 +135,11 @@ extern "C" {
 __attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
   DriverState& st = State();
   std::lock_guard guard(st.lock);
-  // FFmpeg's remarks about damaged or unusual streams stay off the output.
-  av_log_set_level(AV_LOG_ERROR);
   const std::string ini = IniPath();
   st.switches = ReadSwitches(ini);
+  // FFmpeg's remarks about damaged or unusual streams stay off the output
+  // unless KavloQuiet is 0.
+  av_log_set_level(DecoderLogLevel(st.switches));
   if (st.switches.debugLog) OpenLog(st);
   st.defaults = DefaultOptions(st.switches.performanceLevel);
   st.current = st.defaults;
@@ -187,13 +187,16 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetEncoderName(char* name)
 
 __attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo) {
   if (!name || !fileInfo) return FALSE;
-  if (IsStreamName(name)) return FALSE;  // no play-stream library on this system
   MPEGINFO info;
-  const bool ok = ScanMpegFile(name, info);
-  if (!ok && !std::filesystem::exists(name)) c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextFileInfo, 0, 1);
+  const bool stream = IsStreamName(name);
+  const bool ok = stream ? ScanStream(name, info) : ScanMpegFile(name, info);
+  if (!ok && (stream ? !FindStream(name) : !std::filesystem::exists(name)))
+    c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextFileInfo, 0, 1);
   {
     DriverState& st = State();
     std::lock_guard guard(st.lock);
+    // Streams have no duration measure of their own: their frames stay counted.
+    if (ok && !stream && ChooseReaders(st.switches).framesByDuration) MeasureFramesByDuration(name, info);
     if (ok && info.audioType == kAudioAc3 && !st.switches.decodeAc3 && !info.hasVideo) {
       info.hasAudio = 0;
       info.sampleCount = 0;
@@ -221,14 +224,24 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* na
   constexpr int kPrivateData = 102;
   const bool fits = type == kTimeCode ? bufferSize >= static_cast<int>(sizeof(DSTIMECODE)) : bufferSize > 0;
   bool ok = false;
-  if ((type == kTimeCode || type == kPrivateData) && name && !IsStreamName(name) && buffer && fits) {
+  if ((type == kTimeCode || type == kPrivateData) && name && buffer && fits) {
     // The first group of pictures and the user data of the first sequence
     // stand near the start of the file.
     constexpr std::size_t kLook = 256 * 1024;
-    if (std::FILE* f = platform::OpenRegularFileStream(name)) {
-      std::vector<std::uint8_t> bytes(kLook);
+    std::vector<std::uint8_t> bytes;
+    bool read = false;
+    if (IsStreamName(name)) {
+      if (const std::shared_ptr<StreamEntry> entry = FindStream(name)) {
+        bytes = entry->ReadAt(0, kLook);
+        read = true;
+      }
+    } else if (std::FILE* f = platform::OpenRegularFileStream(name)) {
+      bytes.resize(kLook);
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
       std::fclose(f);
+      read = true;
+    }
+    if (read) {
       if (type == kTimeCode) {
         DSTIMECODE tc{};
         ok = FindGopTimeCode(bytes, tc);
@@ -250,11 +263,17 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* na
   return ok ? TRUE : FALSE;
 }
 
-__attribute__((visibility("default"))) int VIODRIVER_Query(const char* name, int type, void*, void*) {
-  // Stream queries need a live play-stream handle, which this system never
-  // hands out: such names are refused, any other name is not a stream.
-  if (IsStreamName(name) && (type == 1 || type == 2 || type == 4 || type == 8)) return 0;
-  return -1;
+__attribute__((visibility("default"))) int VIODRIVER_Query(const char* name, int type, void* inOut, void*) {
+  if (!IsStreamName(name) || (type != 1 && type != 2 && type != 4 && type != 8)) return -1;
+  // The I-frame queries have no answer here: the stream's groups are not
+  // indexed.
+  if (type != 8) return 0;
+  const std::shared_ptr<StreamEntry> entry = FindStream(name);
+  if (!entry || !inOut) return 0;
+  const auto size = static_cast<std::uint64_t>(entry->size);
+  const std::uint32_t halves[2] = {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32)};
+  std::memcpy(inOut, halves, sizeof halves);
+  return 1;
 }
 }
 
@@ -310,7 +329,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetOptions(MPEGOPTIONS** r
     made = st.current;
   } else {
     MPEGINFO info;
-    if (IsStreamName(name) || !ScanMpegFile(name, info)) return FALSE;
+    if (!(IsStreamName(name) ? ScanStream(name, info) : ScanMpegFile(name, info))) return FALSE;
     std::lock_guard guard(st.lock);
     made = OptionsForFile(info, st.switches.performanceLevel, st.switches.kavloAc3Encode != 0);
   }

@@ -34,6 +34,7 @@ struct VIOPLAYER {
   HWND host = nullptr;
   HWND notify = nullptr;
   bool audioOnly = false;
+  bool byFrame = false;  // switch SeekByFrame
   std::int64_t rate = 0;    // frames a second in thousandths, or samples a second
   std::int64_t length = 0;  // frames or samples
   std::int64_t playEnd = -1;
@@ -62,8 +63,7 @@ VIOPLAYER* Find(void* handle) {
 }
 
 std::int64_t ToUnits(const VIOPLAYER& p, wxLongLong ms) {
-  const std::int64_t t = ms.GetValue();
-  return p.audioOnly ? t * p.rate / 1000 : t * p.rate / 1000000;
+  return PlayPositionFromMs(ms.GetValue(), p.rate, p.audioOnly, p.byFrame);
 }
 
 wxLongLong ToMs(const VIOPLAYER& p, std::int64_t units) {
@@ -248,7 +248,9 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   // AC-3 sound plays only when the switches say so; otherwise it stays mute.
   char ini[260] = {};
   k32GetKavloIniFileName(ini, sizeof ini);
-  if (info.audioType == kAudioAc3 && !ReadSwitches(ini).playAc3) p->media->SetVolume(0);
+  const VioSwitches switches = ReadSwitches(ini);
+  if (info.audioType == kAudioAc3 && !switches.playAc3) p->media->SetVolume(0);
+  p->byFrame = switches.seekByFrame != 0;
   VIOPLAYER* raw = p.get();
   media->Bind(wxEVT_MEDIA_LOADED, [raw, media, flags](wxMediaEvent&) {
     if (Players().contains(raw) && raw->media == media && !(flags & 1) && raw->playEnd < 0)

@@ -1,13 +1,18 @@
 // Sound reading of the driver: readers handed out as opaque handles and
 // checked against the readers alive before every use.
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "AudioReader.h"
 #include "DriverErrors.h"
+#include "DriverState.h"
+#include "k32Comm/SystemInfo.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
@@ -22,7 +27,23 @@ struct READAY {
   VIOFILEINFO info{};
   std::unique_ptr<CAudioReader> sound;
   std::vector<std::int16_t> buffer;
+  // Switch DebugReadAudio: what every read hands out, appended.
+  std::FILE* dump = nullptr;
+  ~READAY() {
+    if (dump) std::fclose(dump);
+  }
 };
+
+// The dumps are numbered from 0 in the process and lie in the user's
+// application data folder.
+std::FILE* OpenDump() {
+  static std::atomic<int> next{0};
+  char folder[260] = {};
+  if (!k32GetAppDataFolder(folder, sizeof folder, 1, 1)) return nullptr;
+  char name[32];
+  std::snprintf(name, sizeof name, "ReadA%d.raw", next++);
+  return std::fopen((std::string(folder) + name).c_str(), "wb");
+}
 
 struct SoundReaders {
   std::mutex lock;
@@ -45,11 +66,13 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadAudioBegin(const char
   if (!name) return nullptr;
   auto reader = std::make_unique<READAY>();
   if (!VIODRIVER_GetFileInfo(name, &reader->info) || reader->info.audioRate <= 0) return nullptr;
-  reader->sound = CAudioReader::Open(name);
+  const ReaderChoices choices = ChooseReaders(CurrentSwitches());
+  reader->sound = CAudioReader::Open(name, choices.soundFromPicture, choices.audioSeekEveryRead);
   if (!reader->sound) {
     c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextReadAudio, 0, 1);
     return nullptr;
   }
+  if (choices.dumpReadAudio) reader->dump = OpenDump();
   SoundReaders& r = AliveSound();
   std::lock_guard guard(r.lock);
   return *r.alive.insert(reader.release()).first;
@@ -73,6 +96,8 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadAudio(void* handle, DW
     c32SetDLLErrInfo(nullptr, kErrReadAudio, kModuleNumber, kTextReadAudio, 0, 1);
     return FALSE;
   }
+  if (reader->dump)
+    std::fwrite(reader->buffer.data(), sizeof(std::int16_t), reader->buffer.size(), reader->dump);
   *buffer = reader->buffer.data();
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "kvmpeg2/SpanEncoder.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "DriverErrors.h"
 #include "DriverState.h"
@@ -78,6 +79,9 @@ bool EncodeSourceSpan(const std::string& source, const std::string& target, long
   const int rate = info.AudioRate == 44100 || info.AudioRate == 48000 ? info.AudioRate : 44100;
   if (!video) o.SetI32(opt::kSampleRate, rate);
   EncoderInit init;
+  const WriterChoices writer = ChooseWriter(s, static_cast<int>(std::thread::hardware_concurrency()));
+  init.writerThread = writer.thread;
+  init.queueBlocks = writer.queueBlocks;
   init.path = target;
   init.video = video;
   init.audio = !video;

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "FrameReader.h"
 #include "DriverErrors.h"
+#include "DriverState.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
@@ -93,6 +94,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char
     c32SetDLLErrInfo(name, kErrOpenFile, kModuleNumber, kTextReadVideo, 0, 1);
     return nullptr;
   }
+  reader->frames->SetSeekEveryFrame(ChooseReaders(CurrentSwitches()).videoSeekEveryFrame);
   Readers& r = AliveVideo();
   std::lock_guard guard(r.lock);
   return *r.alive.insert(reader.release()).first;

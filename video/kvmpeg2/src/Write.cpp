@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "DriverErrors.h"
 #include "k32Comm/ErrorRecord.h"
@@ -62,6 +63,9 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
   init.sampleRate = p.dwSampleRate;
   init.channels = std::max<int>(p.wChannels, 1);
   init.onlineMux = switches.useOnlineMuxing == 1;
+  const WriterChoices writer = ChooseWriter(switches, static_cast<int>(std::thread::hardware_concurrency()));
+  init.writerThread = writer.thread;
+  init.queueBlocks = writer.queueBlocks;
   MpegEncoder enc;
   if (!init.video && init.audio) {
     // Sound alone is written as MPEG audio, never as a bare LPCM stream.

@@ -175,6 +175,7 @@ struct MpegEncoder::Impl {
   std::condition_variable added, taken;
   std::thread writer;
   std::atomic<bool> stop{false};
+  std::atomic<std::size_t> mostQueued{0};
   std::string writerError;
   std::vector<std::uint8_t> yuv;
   bool dvd = false;
@@ -281,15 +282,22 @@ struct MpegEncoder::Impl {
   // Blocks: a tag byte ('V' with a mark byte and the three planes, 'A' with
   // interleaved samples) and the data.
   bool Queue(std::vector<std::uint8_t>& block) {
+    // Without a writer thread the block is coded at once.
+    if (!writer.joinable()) {
+      if (!Take(block)) failed = true;
+      return !failed;
+    }
     bool full = false;
+    const std::size_t capacity = static_cast<std::size_t>(std::max(init.queueBlocks, 1));
     while (!failed) {
       if (queue.Push(block.data(), block.size(), full)) {
+        mostQueued = std::max(mostQueued.load(), queue.Count());
         Signal(added);
         return true;
       }
       if (!full) return false;
       std::unique_lock lock(wake);
-      taken.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.Count() < 32 || failed; });
+      taken.wait_for(lock, std::chrono::milliseconds(300), [&] { return queue.Count() < capacity || failed; });
     }
     return false;
   }
@@ -555,10 +563,16 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     m.rings[0] = std::make_unique<RingStream>(2u << 20, 4097);
     m.rings[1] = std::make_unique<RingStream>(1u << 20, 4097);
   }
-  m.queue.SetCapacity(32);
-  m.writer = std::thread([&m] { m.WriterLoop(); });
+  if (init.writerThread) {
+    m.queue.SetCapacity(static_cast<std::size_t>(std::max(init.queueBlocks, 1)));
+    m.writer = std::thread([&m] { m.WriterLoop(); });
+  }
   return true;
 }
+
+bool MpegEncoder::UsesWriterThread() const { return impl_ && impl_->writer.joinable(); }
+
+std::size_t MpegEncoder::MostQueued() const { return impl_ ? impl_->mostQueued.load() : 0; }
 
 bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   if (!impl_ || !impl_->video || impl_->failed) return false;

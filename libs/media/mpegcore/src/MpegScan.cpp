@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -84,11 +86,9 @@ std::vector<std::uint8_t> ReadRange(std::FILE* f, std::int64_t at, std::size_t s
 // duration instead. For a file without video: its sound's length in seconds.
 constexpr std::int64_t kCountLimit = 256ll << 20;
 
-double DemuxedLength(const std::string& path, bool video, std::int64_t fileSize, double rate) {
-  AVFormatContext* fc = nullptr;
-  if (!platform::IsRegularFileToRead(path.c_str()) ||
-      avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0)
-    return 0;
+}  // namespace
+
+double DemuxedLengthOf(AVFormatContext* fc, bool video, std::int64_t fileSize, double rate) {
   double answer = 0;
   if (avformat_find_stream_info(fc, nullptr) >= 0) {
     const int s = av_find_best_stream(fc, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -111,6 +111,17 @@ double DemuxedLength(const std::string& path, bool video, std::int64_t fileSize,
       if (frames > 0) answer = static_cast<double>(frames);
     }
   }
+  return answer;
+}
+
+namespace {
+
+double DemuxedLength(const std::string& path, bool video, std::int64_t fileSize, double rate) {
+  AVFormatContext* fc = nullptr;
+  if (!platform::IsRegularFileToRead(path.c_str()) ||
+      avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0)
+    return 0;
+  const double answer = DemuxedLengthOf(fc, video, fileSize, rate);
   avformat_close_input(&fc);
   return answer;
 }
@@ -128,6 +139,50 @@ void TakeDiscKind(MPEGINFO& info) {
     info.dwFileType = ntsc ? kFileSvcdNtsc : kFileSvcdPal;
   else if (info.dwFileType == kFileMpeg2 && w == 720 && h == (ntsc ? 480 : 576))
     info.dwFileType = ntsc ? kFileDvdNtsc : kFileDvdPal;
+}
+
+// The rest of the scan once the first bytes are in: the headers, the length
+// from the demuxer, and the answer stored in the cache.
+bool ScanFound(InfoCache& cache, const std::string& key, const ScanSource& src, std::int64_t lastWrite,
+               const std::function<double(bool, std::int64_t, double)>& demuxedLength, MPEGINFO& info) {
+  const std::int64_t size = src.fileSize;
+  const ScanKind kind = ScanHeaders(src, info);
+  if (kind == ScanKind::None) return false;
+  info.fileSizeLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size));
+  info.fileSizeHigh = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) >> 32);
+  info.lastWrite = lastWrite;
+  info.flags = (info.hasVideo ? 1u : 0u) | (info.hasAudio ? 2u : 0u);
+  if (kind == ScanKind::Lpcm || kind == ScanKind::Ac3) return true;  // raw sound: not cached
+
+  if (info.hasVideo) {
+    if (!info.hasAudio && info.dwFileType != VCD_FILE_FORMAT)
+      info.dwFileType = info.dwFileType == kFileMpeg2 ? kFileMpeg2VideoOnly : kFileMpeg1VideoOnly;
+    TakeDiscKind(info);
+    if (info.VideoRate > 1) {
+      const double frames = demuxedLength(true, size, info.VideoRate / 1000.0);
+      info.frameCount = static_cast<std::int32_t>(std::llround(frames));
+    }
+    if (info.hasAudio && info.VideoRate > 0)
+      info.sampleCount = static_cast<std::int32_t>(
+          (static_cast<std::int64_t>(info.frameCount) * info.AudioRate * 1000 + info.VideoRate / 2) /
+          info.VideoRate);
+    if (info.bitRate == 0) info.videoFlags |= kVideoVariableRate;
+    info.averageRate = (info.videoFlags & kVideoVariableRate) || info.bitRate == 0 ? 1 : 0;
+    if (info.averageRate && info.dwFileType == kFileMpeg1 && info.frameCount > 0)
+      info.bitRate = static_cast<std::int32_t>(static_cast<double>(size) * 8 * info.VideoRate /
+                                               (1000.0 * info.frameCount));
+  } else if (info.hasAudio) {
+    info.sampleCount = static_cast<std::int32_t>(std::llround(demuxedLength(false, size, 0) * info.AudioRate));
+    if (info.layer == 3 && info.sampleCount == 0) return false;
+  }
+
+  CacheSlot& slot = cache.slots[cache.next];
+  slot.key = key;
+  slot.size = size;
+  slot.lastWrite = lastWrite;
+  slot.info = info;
+  cache.cursor = cache.next;
+  return true;
 }
 
 }  // namespace
@@ -167,42 +222,74 @@ bool ScanMpegFile(const std::string& path, MPEGINFO& info) {
   src.mp3Extension = ext == "mp3";
   src.open = &OpenAt;
   src.ctx = &ctx;
-  const ScanKind kind = ScanHeaders(src, info);
-  if (kind == ScanKind::None) return false;
-  info.fileSizeLow = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size));
-  info.fileSizeHigh = static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) >> 32);
-  info.lastWrite = lastWrite;
-  info.flags = (info.hasVideo ? 1u : 0u) | (info.hasAudio ? 2u : 0u);
-  if (kind == ScanKind::Lpcm || kind == ScanKind::Ac3) return true;  // raw sound: not cached
+  const auto length = [&path](bool video, std::int64_t fileSize, double rate) {
+    return DemuxedLength(path, video, fileSize, rate);
+  };
+  return ScanFound(cache, path, src, lastWrite, length, info);
+}
 
-  if (info.hasVideo) {
-    if (!info.hasAudio && info.dwFileType != VCD_FILE_FORMAT)
-      info.dwFileType = info.dwFileType == kFileMpeg2 ? kFileMpeg2VideoOnly : kFileMpeg1VideoOnly;
-    TakeDiscKind(info);
-    if (info.VideoRate > 1) {
-      const double frames = DemuxedLength(path, true, size, info.VideoRate / 1000.0);
-      info.frameCount = static_cast<std::int32_t>(std::llround(frames));
-    }
-    if (info.hasAudio && info.VideoRate > 0)
-      info.sampleCount = static_cast<std::int32_t>(
-          (static_cast<std::int64_t>(info.frameCount) * info.AudioRate * 1000 + info.VideoRate / 2) /
-          info.VideoRate);
-    if (info.bitRate == 0) info.videoFlags |= kVideoVariableRate;
-    info.averageRate = (info.videoFlags & kVideoVariableRate) || info.bitRate == 0 ? 1 : 0;
-    if (info.averageRate && info.dwFileType == kFileMpeg1 && info.frameCount > 0)
-      info.bitRate = static_cast<std::int32_t>(static_cast<double>(size) * 8 * info.VideoRate /
-                                               (1000.0 * info.frameCount));
-  } else if (info.hasAudio) {
-    info.sampleCount = static_cast<std::int32_t>(std::llround(DemuxedLength(path, false, size, 0) * info.AudioRate));
-    if (info.layer == 3 && info.sampleCount == 0) return false;
+namespace {
+
+// The bit-stream reader's source over a play-stream.
+class CStreamSource : public CByteSource {
+ public:
+  CStreamSource(const StreamScanInput& in, std::int64_t start) : m_in(in), m_pos(start) {}
+  long Read(std::uint8_t* data, std::size_t size) override {
+    const std::vector<std::uint8_t> bytes = m_in.read(m_pos, size);
+    if (bytes.size() > size) return -1;
+    std::memcpy(data, bytes.data(), bytes.size());
+    m_pos += static_cast<std::int64_t>(bytes.size());
+    return static_cast<long>(bytes.size());
+  }
+  bool Skip(std::int64_t count) override {
+    if (count < 0 || count > m_in.size - m_pos) return false;
+    m_pos += count;
+    return true;
   }
 
-  CacheSlot& slot = cache.slots[cache.next];
-  slot.key = path;
-  slot.size = size;
-  slot.lastWrite = lastWrite;
-  slot.info = info;
-  cache.cursor = cache.next;
+ private:
+  const StreamScanInput& m_in;
+  std::int64_t m_pos;
+};
+
+std::unique_ptr<CByteSource> OpenStreamAt(void* ctx, std::int64_t start) {
+  return std::make_unique<CStreamSource>(*static_cast<const StreamScanInput*>(ctx), start);
+}
+
+}  // namespace
+
+bool ScanMpegStream(const StreamScanInput& in, MPEGINFO& info) {
+  info.sampleCount = 0;
+  info.dwFileType = 0;
+  info.videoFlags = 0;
+  if (in.size <= 0 || !in.read || !in.demuxedLength) return false;
+  InfoCache& cache = Cache();
+  std::lock_guard guard(cache.lock);
+  // A stream's name is never given to another stream: the name alone is
+  // its key (with no write time).
+  if (FindInfoCache(cache, in.key, in.size, 0, info)) return true;
+  const auto head = in.read(0, 20480);
+  const auto tail = in.size > 65536 ? in.read(in.size - 65536, 65536) : std::vector<std::uint8_t>{};
+  ScanSource src;
+  src.head = head;
+  src.fileSize = in.size;
+  src.tail = tail;
+  src.mp3Extension = true;  // streams look for MPEG audio as .mp3 files do
+  src.open = &OpenStreamAt;
+  src.ctx = const_cast<StreamScanInput*>(&in);
+  return ScanFound(cache, in.key, src, 0, in.demuxedLength, info);
+}
+
+bool MeasureFramesByDuration(const std::string& path, MPEGINFO& info) {
+  if (!info.hasVideo || info.VideoRate <= 1) return false;
+  // A size past the counting limit leaves the duration as the only measure.
+  const double frames =
+      DemuxedLength(path, true, std::numeric_limits<std::int64_t>::max(), info.VideoRate / 1000.0);
+  if (frames <= 0) return false;
+  info.frameCount = static_cast<std::int32_t>(std::llround(frames));
+  if (info.hasAudio)
+    info.sampleCount = static_cast<std::int32_t>(
+        (static_cast<std::int64_t>(info.frameCount) * info.AudioRate * 1000 + info.VideoRate / 2) / info.VideoRate);
   return true;
 }
 

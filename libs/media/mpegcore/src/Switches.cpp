@@ -1,6 +1,11 @@
 #include "kvmpeg2/Switches.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "platform/Profile.h"
 
@@ -70,6 +75,32 @@ std::uint32_t CapabilityWord(const VioSwitches& s, bool userFrameSize) {
   if (s.playAc3 && s.decodeAc3) word |= 0x4000;
   if (s.enableOpenOption == 1) word |= 0x8000;
   return word;
+}
+
+ReaderChoices ChooseReaders(const VioSwitches& s) {
+  ReaderChoices c;
+  c.audioSeekEveryRead = s.alwaysAudioSeek != 0 || s.testAudioSeeking != 0;
+  c.videoSeekEveryFrame = s.alwaysVideoSeek == 1;
+  c.soundFromPicture = s.audioReadByDS != 1;
+  c.framesByDuration = s.videoReadByDS != 0;
+  c.dumpReadAudio = s.debugReadAudio != 0;
+  return c;
+}
+
+WriterChoices ChooseWriter(const VioSwitches& s, int processors) {
+  WriterChoices c;
+  c.thread = processors > 1 || s.forceWriteThreadMode != 0;
+  c.queueBlocks = std::max(s.writeThreadBufferSize, 1);
+  return c;
+}
+
+int DecoderLogLevel(const VioSwitches& s) { return s.kavloQuiet ? AV_LOG_ERROR : AV_LOG_WARNING; }
+
+std::int64_t PlayPositionFromMs(std::int64_t ms, std::int64_t rate, bool audioOnly, bool byFrame) {
+  // Sound alone is always counted in samples.
+  if (audioOnly) return ms * rate / 1000;
+  if (byFrame) return ms * rate / 1000000;
+  return (ms * rate + 500000) / 1000000;
 }
 
 bool UserFrameSizeEnabled(const std::string& ini) {

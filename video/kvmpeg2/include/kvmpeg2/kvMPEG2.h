@@ -1,6 +1,7 @@
 #pragma once
 // The flat exports of the MPEG-1/MPEG-2 driver that the video library loads.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/WinTypes.h"
@@ -19,8 +20,39 @@ BOOL VIODRIVER_GetEncoderName(char* name);
 // Fills the video library's 88-byte file information record; the fields up
 // to offset 68 are written, the rest is left as the caller set it.
 BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo);
-// Stream queries of play-stream ("$$") names; -1 for any other name.
+// Queries of play-stream ("$$") names; -1 for any other name. Type 8
+// writes the stream's size (two 32-bit halves, low first) through `inOut`
+// and answers 1 (0 for a name that names no stream). The I-frame queries
+// (types 1, 2 and 4) answer 0.
 int VIODRIVER_Query(const char* name, int type, void* inOut, void* out);
+}
+
+// A play-stream: MPEG bytes that the caller holds in place of a file. The
+// driver reads it only through these three calls, one call at a time.
+class IPlayStream {
+ public:
+  virtual ~IPlayStream() = default;
+  // The size as two 32-bit halves, low first.
+  virtual bool GetSize(std::uint32_t size[2]) = 0;
+  // Moves to an absolute byte position (low and high halves).
+  virtual bool Seek(std::uint32_t low, std::uint32_t high) = 0;
+  // Reads up to `count` bytes; `got` receives how many were read.
+  virtual bool Read(void* buffer, std::uint32_t count, std::uint32_t* got) = 0;
+};
+
+// A play-stream name: "$$", padding up to character 26, then the stream's
+// number; at most this many bytes with the closing zero.
+inline constexpr std::size_t kStreamNameSize = 64;
+
+extern "C" {
+// Registers a stream and writes its name into `name` (kStreamNameSize
+// bytes). The name stands for the stream wherever the driver takes a file
+// name: information, options, frame and sound readers. Numbers are never
+// given twice; FALSE for a stream that tells no size. The stream must stay
+// alive until it is removed and every reader opened on it has ended.
+BOOL VIODRIVER_AddStream(IPlayStream* stream, char* name);
+// The name names nothing from here on.
+void VIODRIVER_RemoveStream(const char* name);
 }
 
 extern "C" {

@@ -35,6 +35,11 @@ struct EncoderInit {
   bool onlineMux = false;
   // Threads that code and convert each picture's slices; 0: one a processor.
   int threads = 0;
+  // Coding and multiplexing run on a writer thread of their own, fed through
+  // a queue of `queueBlocks` converted frames and sound blocks; without it
+  // everything runs on the caller's thread.
+  bool writerThread = true;
+  int queueBlocks = 32;
 };
 
 // The number of sound samples a stream of `count` samples is written with:
@@ -76,6 +81,9 @@ class MpegEncoder {
   // output is removed. True only when a complete file was written.
   bool End(bool cancel);
   const std::string& Error() const { return error_; }
+  // Whether a writer thread codes, and the most blocks its queue held at once.
+  bool UsesWriterThread() const;
+  std::size_t MostQueued() const;
 
  private:
   bool Open(const EncoderInit& init, const MpegOptions& options, bool copy, const void* audioParameters);

@@ -3,10 +3,14 @@
 // the video library that the driver fills, and the scan that finds them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kvmpeg2/BitStream.h"
+
+struct AVFormatContext;
 
 namespace kvmpeg2 {
 
@@ -118,6 +122,28 @@ ScanKind ScanHeaders(const ScanSource& src, MPEGINFO& info);
 // The whole information scan of a file, with the answer cache: headers from
 // our own scan, the frame count from the demuxer's duration.
 bool ScanMpegFile(const std::string& path, MPEGINFO& info);
+
+// A play-stream's bytes as the scan reads them.
+struct StreamScanInput {
+  std::string key;  // the stream's name, its key in the answer cache
+  std::int64_t size = 0;
+  // Up to `count` bytes from `at`; fewer at the end, none on failure.
+  std::function<std::vector<std::uint8_t>(std::int64_t at, std::size_t count)> read;
+  // The length the demuxer gives (see DemuxedLengthOf) over the stream.
+  std::function<double(bool video, std::int64_t size, double rate)> demuxedLength;
+};
+// The information scan of a play-stream, with the same cache as files.
+bool ScanMpegStream(const StreamScanInput& in, MPEGINFO& info);
+
+// Over a demuxer opened on a file or stream: frames of its video (counted up
+// to 256 MB of `size`, else from the duration at `rate` frames a second), or
+// for sound (`video` false) its length in seconds.
+double DemuxedLengthOf(AVFormatContext* opened, bool video, std::int64_t size, double rate);
+
+// The frame count measured from the video stream's duration (duration x
+// frame rate, no picture counted) and the sample count to match; false when
+// the file has no video or no duration.
+bool MeasureFramesByDuration(const std::string& path, MPEGINFO& info);
 
 // Fills the video library's record from `info` (see the driver's export).
 void FillFileInfo(const MPEGINFO& info, bool ok, VIOFILEINFO& out);

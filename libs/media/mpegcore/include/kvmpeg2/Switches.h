@@ -60,4 +60,42 @@ std::uint32_t CapabilityWord(const VioSwitches& s, bool userFrameSize);
 // True when "MpegEnableUserDefineFrameSize" of the section begins with "1".
 bool UserFrameSizeEnabled(const std::string& iniPath);
 
+// What the reading switches make of the driver's FFmpeg readers.
+struct ReaderChoices {
+  // AlwaysAudioSeek or TestAudioSeeking: every sound read seeks to its first
+  // sample instead of decoding on from the last read.
+  bool audioSeekEveryRead = false;
+  // AlwaysVideoSeek = 1: every frame read seeks, never decoding on.
+  bool videoSeekEveryFrame = false;
+  // Sample 0 is the start of the picture (sound that starts later is preceded
+  // by silence); AudioReadByDS = 1 counts from the sound's own first sample.
+  bool soundFromPicture = true;
+  // VideoReadByDS: the frame count is measured from the stream's duration
+  // (duration x rate) instead of counting the pictures.
+  bool framesByDuration = false;
+  // DebugReadAudio: every sound reader dumps what it hands out.
+  bool dumpReadAudio = false;
+};
+ReaderChoices ChooseReaders(const VioSwitches& s);
+
+// The encoder's writer thread: used when the machine runs more than one
+// processor (the overlap it buys needs a second one) or ForceWriteThreadMode
+// asks for it; its queue holds WriteThreadBufferSize blocks (at least one).
+struct WriterChoices {
+  bool thread = true;
+  int queueBlocks = 32;
+};
+WriterChoices ChooseWriter(const VioSwitches& s, int processors);
+
+// FFmpeg's message level: KavloQuiet (the default) keeps its remarks about
+// damaged or unusual streams off the output, 0 lets its warnings through.
+int DecoderLogLevel(const VioSwitches& s);
+
+// A playback position in frames (samples for sound alone) from a time in
+// milliseconds; rate in thousandths of a frame a second (or samples a
+// second). SeekByFrame counts the frame showing (rounded down); without it
+// positions pass through seconds and are rounded to the nearest frame.
+// Samples are always rounded down.
+std::int64_t PlayPositionFromMs(std::int64_t ms, std::int64_t rate, bool audioOnly, bool byFrame);
+
 }  // namespace kvmpeg2
