@@ -1,7 +1,8 @@
 // Playback of MPEG files in a child window of the caller's window through the
 // toolkit's media control (GStreamer underneath). Each player has its own
-// control; handles are checked against the players alive. Everything here
-// runs on the user-interface thread.
+// control; handles are checked against the players alive. A play-stream
+// ("$$" name) plays from a copy of its bytes in an anonymous memory file.
+// Everything here runs on the user-interface thread.
 
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -10,11 +11,16 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "PlayStreams.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
@@ -49,7 +55,41 @@ struct VIOPLAYER {
   wxWeakRef<wxFrame> fullScreen;
   wxWeakRef<wxMediaCtrl> hostMedia;
   bool playing = false;  // a play was started and has not ended yet
+  // A play-stream plays from a copy in an anonymous memory file.
+  int memoryFile = -1;
+  ~VIOPLAYER() {
+    if (memoryFile >= 0) close(memoryFile);
+  }
 };
+
+// The most a play-stream's copy may hold.
+constexpr std::int64_t kMaxStreamCopy = std::int64_t{1} << 30;
+
+// Copies a play-stream into an anonymous memory file, which the media
+// control then reads like any file (and seeks in); -1 when the name names
+// no stream, the stream is larger than kMaxStreamCopy or cannot be read.
+int CopyStream(const char* name) {
+  const std::shared_ptr<StreamEntry> entry = FindStream(name);
+  if (!entry || entry->size > kMaxStreamCopy) return -1;
+  const int fd = memfd_create("vmb-play-stream", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::int64_t at = 0; at < entry->size;) {
+    const std::vector<std::uint8_t> bytes = entry->ReadAt(at, kPiece);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    if (bytes.empty() || written < bytes.size()) {
+      close(fd);
+      return -1;
+    }
+    at += static_cast<std::int64_t>(bytes.size());
+  }
+  return fd;
+}
 
 std::set<VIOPLAYER*>& Players() {
   static std::set<VIOPLAYER*> players;
@@ -229,11 +269,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify,
                                                                   DWORD flags) {
-  if (!name || (name[0] == '$' && name[1] == '$')) return nullptr;
+  if (!name) return nullptr;
   wxWindow* parent = platform::ui::GetHandleWindow(host);
   if (!parent) return nullptr;
+  const bool stream = IsStreamName(name);
   MPEGINFO info;
-  if (!ScanMpegFile(name, info)) return nullptr;
+  if (!(stream ? ScanStream(name, info) : ScanMpegFile(name, info))) return nullptr;
   auto p = std::make_unique<VIOPLAYER>();
   p->host = host;
   p->notify = notify;
@@ -242,6 +283,11 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   p->length = p->audioOnly ? info.sampleCount : info.frameCount;
   if (p->rate <= 0) return nullptr;
   p->path = name;
+  if (stream) {
+    p->memoryFile = CopyStream(name);
+    if (p->memoryFile < 0) return nullptr;
+    p->path = "/proc/self/fd/" + std::to_string(p->memoryFile);
+  }
   wxMediaCtrl* media = MakeMedia(p.get(), parent, wxPoint(0, 0), parent->GetClientSize());
   if (!media) return nullptr;
   p->media = media;

@@ -2,7 +2,9 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -40,7 +42,60 @@ std::string MakeClip(const char* name, const char* size, int seconds) {
   return path;
 }
 
+// The bytes of a file held in memory behind a play-stream's three calls.
+class MemoryStream : public IPlayStream {
+ public:
+  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool GetSize(std::uint32_t size[2]) override {
+    size[0] = static_cast<std::uint32_t>(bytes_.size());
+    size[1] = 0;
+    return true;
+  }
+  bool Seek(std::uint32_t low, std::uint32_t high) override {
+    if (high || low > bytes_.size()) return false;
+    pos_ = low;
+    return true;
+  }
+  bool Read(void* buffer, std::uint32_t count, std::uint32_t* got) override {
+    const std::size_t n = std::min<std::size_t>(count, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    *got = static_cast<std::uint32_t>(n);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
+
+// A play-stream plays as its bytes in a file do: it goes to a frame, plays
+// to its end and tells the notify window.
+TEST(PlayerGui, PlaysAPlayStream) {
+  MemoryStream stream(vmbtest::ReadFile(MakeClip("stream.mpg", "320x240", 2)));
+  ASSERT_TRUE(VIODRIVER_Init());
+  char name[kStreamNameSize];
+  ASSERT_TRUE(VIODRIVER_AddStream(&stream, name));
+  auto* host = new HostFrame;
+  host->Show();
+  void* player = VIODRIVER_PlayBegin(name, host->GetSafeHwnd(), host->GetSafeHwnd());
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return VIODRIVER_PlayGoto(player, 20) == 1 && VIODRIVER_PlayGetCurrentPos(player) >= 19; },
+                                    "the player stands on frame 20", 10000ms));
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(host, "kvmpeg2-player-stream-frame20").empty());
+  EXPECT_EQ(VIODRIVER_Play(player, 0), 1);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !host->codes.empty(); }, "the finished notice"));
+  EXPECT_EQ(host->codes, std::vector<WPARAM>{kPlayFinished});
+  EXPECT_GE(VIODRIVER_PlayGetCurrentPos(player), 45);
+  VIODRIVER_PlayEnd(player);
+  VIODRIVER_RemoveStream(name);
+  // A removed stream's name plays nothing.
+  EXPECT_EQ(VIODRIVER_PlayBegin(name, host->GetSafeHwnd(), host->GetSafeHwnd()), nullptr);
+  delete host;
+  VIODRIVER_UnInit();
+}
 
 TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
   const std::string path = MakeClip("three.mpg", "320x240", 3);
