@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -99,6 +100,21 @@ void DriverLog(const char* format, ...) {
 VioSwitches CurrentSwitches() {
   std::lock_guard guard(State().lock);
   return State().switches;
+}
+
+std::string DebugFilePath(const char* format) {
+  static std::mutex lock;
+  static std::map<std::string, int> next;
+  char folder[260] = {};
+  if (!k32GetAppDataFolder(folder, sizeof folder, 1, 1)) return {};
+  int n = 0;
+  {
+    std::lock_guard guard(lock);
+    n = next[format]++;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, format, n);
+  return std::string(folder) + name;
 }
 
 bool FormatLocked() {

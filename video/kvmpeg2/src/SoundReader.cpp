@@ -1,7 +1,6 @@
 // Sound reading of the driver: readers handed out as opaque handles and
 // checked against the readers alive before every use.
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -12,7 +11,6 @@
 #include "AudioReader.h"
 #include "DriverErrors.h"
 #include "DriverState.h"
-#include "k32Comm/SystemInfo.h"
 #include "k32Comm/ErrorRecord.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
@@ -34,15 +32,9 @@ struct READAY {
   }
 };
 
-// The dumps are numbered from 0 in the process and lie in the user's
-// application data folder.
 std::FILE* OpenDump() {
-  static std::atomic<int> next{0};
-  char folder[260] = {};
-  if (!k32GetAppDataFolder(folder, sizeof folder, 1, 1)) return nullptr;
-  char name[32];
-  std::snprintf(name, sizeof name, "ReadA%d.raw", next++);
-  return std::fopen((std::string(folder) + name).c_str(), "wb");
+  const std::string path = DebugFilePath("ReadA%d.raw");
+  return path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
 }
 
 struct SoundReaders {

@@ -66,6 +66,11 @@ extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* use
   const WriterChoices writer = ChooseWriter(switches, static_cast<int>(std::thread::hardware_concurrency()));
   init.writerThread = writer.thread;
   init.queueBlocks = writer.queueBlocks;
+  if (switches.debugCreateAudio) init.soundDump = DebugFilePath("CreateA%d.raw");
+  if (switches.writeThreadDebugDB)
+    init.queueWatch = [](std::size_t queued, std::size_t capacity) {
+      DriverLog("Write thread: %zu of %zu blocks queued\r\n", queued, capacity);
+    };
   MpegEncoder enc;
   if (!init.video && init.audio) {
     // Sound alone is written as MPEG audio, never as a bare LPCM stream.

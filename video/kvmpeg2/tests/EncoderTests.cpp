@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,7 +21,9 @@ extern "C" {
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/SpanEncoder.h"
 #include "kvmpeg2/VideoUnits.h"
+#include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Profile.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;
@@ -305,6 +308,43 @@ TEST(MpegWrite, SoundAloneEndsOnWholeFrames) {
     // 128 kbit/s at 48 kHz: 384 bytes for every frame of 1152 samples.
     EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(want / 1152 * 384)) << samples;
   }
+}
+
+// DebugCreateAudio writes the sound the encoder takes to CreateA<n>.raw in
+// the application data folder; WriteThreadDebugDB has the writer thread log
+// its queue after every block (here with ForceWriteThreadMode, so that the
+// thread runs on any machine).
+TEST(MpegWrite, DebugSwitchesOfTheWrite) {
+  char iniPath[260] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(iniPath, sizeof iniPath));
+  const std::string ini = iniPath;
+  const char* keys[] = {"DebugLog", "DebugCreateAudio", "WriteThreadDebugDB", "ForceWriteThreadMode", "WriteThreadBufferSize"};
+  for (const char* key : keys)
+    WritePrivateProfileString("VIODRIVER", key, std::strcmp(key, "WriteThreadBufferSize") ? "1" : "3", ini.c_str());
+  char folder[260] = {};
+  ASSERT_TRUE(k32GetAppDataFolder(folder, sizeof folder, 1, 1));
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".log" || e.path().filename().string().starts_with("CreateA"))
+      std::filesystem::remove(e.path());
+  ASSERT_TRUE(VIODRIVER_Init());
+  const auto dir = vmbtest::MakeScratchDir("write-debug");
+  MpegOptions o = OptionsFor(kStreamMpeg2);
+  Timeline t;
+  VIOWRITEPARAM p = WriteParam(o, 25, 48000);
+  const bool written = VIODRIVER_Write(&t, (dir / "debug.mpg").string().c_str(), &p, nullptr);
+  VIODRIVER_UnInit();
+  for (const char* key : keys) WritePrivateProfileString("VIODRIVER", key, nullptr, ini.c_str());
+  ASSERT_TRUE(written);
+  std::string dump, log;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with("CreateA")) dump = vmbtest::ReadFile(e.path());
+    if (e.path().extension() == ".log") log = vmbtest::ReadFile(e.path());
+  }
+  ASSERT_EQ(dump.size(), 48000u * 2 * 2);
+  const auto* samples = reinterpret_cast<const std::int16_t*>(dump.data());
+  for (long i : {0L, 1234L, 47999L})
+    EXPECT_EQ(samples[i * 2], static_cast<std::int16_t>(6000 * std::sin(i * 2 * M_PI * 330 / 48000))) << i;
+  EXPECT_NE(log.find(" of 3 blocks queued\r\n"), std::string::npos) << log;
 }
 
 TEST(MpegSpan, PiecesOfASourceMatchIt) {

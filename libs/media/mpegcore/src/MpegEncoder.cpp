@@ -176,6 +176,7 @@ struct MpegEncoder::Impl {
   std::thread writer;
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> mostQueued{0};
+  std::FILE* soundDump = nullptr;
   std::string writerError;
   std::vector<std::uint8_t> yuv;
   bool dvd = false;
@@ -188,6 +189,7 @@ struct MpegEncoder::Impl {
 
   ~Impl() {
     StopWriter();
+    if (soundDump) std::fclose(soundDump);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     sws_freeContext(sws);
@@ -312,6 +314,7 @@ struct MpegEncoder::Impl {
         continue;
       }
       Signal(taken);
+      if (init.queueWatch) init.queueWatch(queue.Count(), static_cast<std::size_t>(std::max(init.queueBlocks, 1)));
       if (failed) continue;  // what is still queued is dropped
       if (!Take(block)) failed = true;
     }
@@ -386,6 +389,7 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
   Impl& m = *impl_;
   m.init = init;
   m.copy = copy;
+  if (!init.soundDump.empty()) m.soundDump = std::fopen(init.soundDump.c_str(), "wb");
   auto fail = [&](const char* what) {
     error_ = what;
     End(true);
@@ -629,6 +633,7 @@ bool MpegEncoder::EncodeAudio(const std::int16_t* samples, std::int64_t count) {
   if (!impl_ || !impl_->audio || impl_->failed) return false;
   Impl& m = *impl_;
   const std::size_t bytes = static_cast<std::size_t>(count * m.init.channels) * sizeof(std::int16_t);
+  if (m.soundDump && bytes) std::fwrite(samples, 1, bytes, m.soundDump);
   std::vector<std::uint8_t> block(2 + bytes);
   block[0] = 'A';
   if (bytes) std::memcpy(block.data() + 2, samples, bytes);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ struct EncoderInit {
   // everything runs on the caller's thread.
   bool writerThread = true;
   int queueBlocks = 32;
+  // Debugging: the sound handed to the encoder is also written, as it came,
+  // to this file (none when empty); the writer thread tells what its queue
+  // holds after every block it takes.
+  std::string soundDump;
+  std::function<void(std::size_t queued, std::size_t capacity)> queueWatch;
 };
 
 // The number of sound samples a stream of `count` samples is written with:
