@@ -77,6 +77,38 @@ std::string UpperExtension(const char* path) {
   return platform::AsciiUpper(ext);
 }
 
+// A play-stream ("$$" name): MPEG bytes that a caller registered with the
+// MPEG driver. Only the driver can read them, so its answer is the record's.
+int StreamInfo(const char* name, KVIDEOFILEINFO& info) {
+  k32video::MpegDriverInfo mpeg;
+  if (!k32video::AskMpegDriver(name, mpeg)) return Fail(KVIDEO_ERR_NOT_FOUND, 7);
+  const bool video = mpeg.width > 0 && mpeg.height > 0 && mpeg.frameRate > 1;
+  const bool audio = mpeg.sampleRate > 0 && mpeg.channels > 0;
+  const int index = k32video::FormatIndexFor("mpeg", "MPG", video);
+  if ((!video && !audio) || index < 0) return Fail(KVIDEO_ERR_UNSUPPORTED, 8);
+  info.dwSize = sizeof info;
+  info.nFormatIndex = static_cast<DWORD>(index);
+  info.dwFormatKind = 1u << index;
+  if (video) {
+    info.bHasVideo = 1;
+    info.nWidth = Clamp16(mpeg.width);
+    info.nHeight = Clamp16(mpeg.height);
+    info.nBitsPerPixel = KVIDEO_FRAME_BIT_COUNT;
+    info.dwFrameRate = static_cast<DWORD>(mpeg.frameRate);
+    info.nFrames = static_cast<DWORD>(std::max(mpeg.frameCount, 0));
+    info.dwDurationMs = Clamp32(info.nFrames * 1000000.0 / mpeg.frameRate);
+  }
+  if (audio) {
+    info.bHasAudio = 1;
+    info.nChannels = Clamp16(mpeg.channels);
+    info.nSampleRate = static_cast<DWORD>(mpeg.sampleRate);
+    info.nBitsPerSample = 16;
+    info.nAudioSamples = static_cast<DWORD>(std::max(mpeg.sampleCount, 0));
+    if (!video) info.dwDurationMs = Clamp32(info.nAudioSamples * 1000.0 / mpeg.sampleRate);
+  }
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,6 +122,7 @@ int kVideoGetFileInfo(KVIDEOFILEINFO* info) {
   // Everything after the path is ours to fill.
   std::memset(reinterpret_cast<BYTE*>(info) + offsetof(KVIDEOFILEINFO, nFormatIndex), 0,
               sizeof *info - offsetof(KVIDEOFILEINFO, nFormatIndex));
+  if (path[0] == '$' && path[1] == '$') return StreamInfo(path, *info);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return Fail(KVIDEO_ERR_NOT_FOUND, 3);
   k32video::InputPtr input = k32video::OpenInput(path);

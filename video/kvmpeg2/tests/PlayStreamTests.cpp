@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "K32VIDEO/K32Video.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
@@ -176,5 +177,57 @@ TEST(PlayStream, OtherNamesNameNothing) {
   MemoryStream empty("");
   EXPECT_FALSE(VIODRIVER_AddStream(&empty, name));
   EXPECT_FALSE(VIODRIVER_AddStream(nullptr, name));
+  VIODRIVER_UnInit();
+}
+
+// Through the video library: a play-stream's name reads as its file does
+// (the library asks the driver for what the stream holds and reads through
+// the driver's readers); a removed stream's name is a missing file.
+TEST(PlayStream, TheVideoLibraryReadsItThroughTheDriver) {
+  const std::string path = StreamFixture();
+  MemoryStream stream(vmbtest::ReadFile(path));
+  ASSERT_TRUE(VIODRIVER_Init());
+  ASSERT_TRUE(kVideoInit());
+  char name[kStreamNameSize];
+  ASSERT_TRUE(VIODRIVER_AddStream(&stream, name));
+  auto info = [](const char* n) {
+    KVIDEOFILEINFO i{};
+    std::strncpy(i.szFileName, n, sizeof i.szFileName - 1);
+    EXPECT_EQ(kVideoGetFileInfo(&i), 1) << n;
+    return i;
+  };
+  KVIDEOFILEINFO file = info(path.c_str());
+  KVIDEOFILEINFO named = info(name);
+  EXPECT_EQ(named.nFormatIndex, file.nFormatIndex);
+  EXPECT_EQ(named.nFrames, 50u);
+  EXPECT_EQ(named.nWidth, file.nWidth);
+  EXPECT_EQ(named.dwFrameRate, file.dwFrameRate);
+  EXPECT_EQ(named.nSampleRate, 48000u);
+  EXPECT_EQ(named.nChannels, 2);
+
+  KVIDEOREADSTATE fromFile{}, fromStream{};
+  ASSERT_EQ(kVideoReadVideoBegin(&file, nullptr, &fromFile, nullptr), 1);
+  ASSERT_EQ(kVideoReadVideoBegin(&named, nullptr, &fromStream, nullptr), 1);
+  BITMAPINFOHEADER* a = nullptr;
+  BITMAPINFOHEADER* b = nullptr;
+  ASSERT_EQ(kVideoReadVideo(&file, 30, &a, nullptr, fromFile.hReader), 1);
+  ASSERT_EQ(kVideoReadVideo(&named, 30, &b, nullptr, fromStream.hReader), 1);
+  ASSERT_EQ(a->biSizeImage, b->biSizeImage);
+  EXPECT_EQ(std::memcmp(a, b, a->biSize + a->biSizeImage), 0);
+  kVideoReadVideoEnd(&file, fromFile.hReader);
+  kVideoReadVideoEnd(&named, fromStream.hReader);
+
+  KVIDEOREADSTATE sound{};
+  ASSERT_EQ(kVideoReadAudioBegin(&named, &sound), 1);
+  std::vector<std::int16_t> samples(4800 * 2);
+  EXPECT_EQ(kVideoReadAudio(&named, 48000, 4800, samples.data(), nullptr, sound.hReader), 1);
+  EXPECT_EQ(samples, ReadSound(path.c_str(), 48000, 4800));
+  EXPECT_TRUE(kVideoReadAudioEnd(&named, sound.hReader));
+
+  VIODRIVER_RemoveStream(name);
+  KVIDEOFILEINFO gone{};
+  std::strncpy(gone.szFileName, name, sizeof gone.szFileName - 1);
+  EXPECT_EQ(kVideoGetFileInfo(&gone), 0);
+  kVideoExit();
   VIODRIVER_UnInit();
 }

@@ -217,6 +217,10 @@ int kVideoGetFormatInfo(int index, KVIDEOFORMATINFO* record);
 // the file is a video or sound file of a known format, else 0 with the
 // reason in the error record (4007 missing file, 4020 not a readable video
 // or sound file, 3200 a path that is not zero-ended within 260 bytes).
+// A name that begins "$$" is a play-stream registered with the MPEG driver
+// (VIODRIVER_AddStream): the driver's answer fills the record as an MPEG
+// file's, and its frames and sound are read through the driver (4007 when
+// the driver knows no such stream).
 int kVideoGetFileInfo(KVIDEOFILEINFO* info);
 
 // Frees what kVideoGetFileInfo attached to the record (nothing is attached:
