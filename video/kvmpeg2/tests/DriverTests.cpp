@@ -176,6 +176,9 @@ TEST(Driver, DebugLogInTheApplicationDataFolder) {
   Set("DebugReadAudio", "1");
   ASSERT_TRUE(VIODRIVER_Init());
   VIODRIVER_UnInit();
+  // The switches act on every later reader of the process: they go again.
+  Set("DebugLog", nullptr);
+  Set("DebugReadAudio", nullptr);
   char folder[260] = {};
   ASSERT_TRUE(k32GetAppDataFolder(folder, sizeof folder, 1, 1));
   std::string log;
