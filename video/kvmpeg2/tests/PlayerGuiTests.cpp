@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "MemoryStream.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/ui/MessageTarget.h"
 #include "testing/TestEnvironment.h"
@@ -41,33 +42,6 @@ std::string MakeClip(const char* name, const char* size, int seconds) {
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return path;
 }
-
-// The bytes of a file held in memory behind a play-stream's three calls.
-class MemoryStream : public IPlayStream {
- public:
-  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool GetSize(std::uint32_t size[2]) override {
-    size[0] = static_cast<std::uint32_t>(bytes_.size());
-    size[1] = 0;
-    return true;
-  }
-  bool Seek(std::uint32_t low, std::uint32_t high) override {
-    if (high || low > bytes_.size()) return false;
-    pos_ = low;
-    return true;
-  }
-  bool Read(void* buffer, std::uint32_t count, std::uint32_t* got) override {
-    const std::size_t n = std::min<std::size_t>(count, bytes_.size() - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    *got = static_cast<std::uint32_t>(n);
-    return true;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
 
 }  // namespace
 
