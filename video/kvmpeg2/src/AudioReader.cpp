@@ -36,7 +36,8 @@ std::unique_ptr<CAudioReader> CAudioReader::Open(const std::string& path, bool f
     return nullptr;
   // Where the sound starts after the picture.
   const int video = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (fromPicture && video >= 0 && st->start_time != AV_NOPTS_VALUE && fc->streams[video]->start_time != AV_NOPTS_VALUE) {
+  if (fromPicture && video >= 0 && st->start_time != AV_NOPTS_VALUE &&
+      fc->streams[video]->start_time != AV_NOPTS_VALUE) {
     const double delta = static_cast<double>(st->start_time) * av_q2d(st->time_base) -
                          static_cast<double>(fc->streams[video]->start_time) * av_q2d(fc->streams[video]->time_base);
     r->offset_ = std::llround(delta * r->rate_);

@@ -318,7 +318,8 @@ TEST(MpegWrite, DebugSwitchesOfTheWrite) {
   char iniPath[260] = {};
   ASSERT_TRUE(k32GetKavloIniFileName(iniPath, sizeof iniPath));
   const std::string ini = iniPath;
-  const char* keys[] = {"DebugLog", "DebugCreateAudio", "WriteThreadDebugDB", "ForceWriteThreadMode", "WriteThreadBufferSize"};
+  const char* keys[] = {"DebugLog", "DebugCreateAudio", "WriteThreadDebugDB", "ForceWriteThreadMode",
+                        "WriteThreadBufferSize"};
   for (const char* key : keys)
     WritePrivateProfileString("VIODRIVER", key, std::strcmp(key, "WriteThreadBufferSize") ? "1" : "3", ini.c_str());
   char folder[260] = {};

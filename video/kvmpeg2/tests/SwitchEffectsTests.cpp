@@ -87,7 +87,7 @@ TEST(SwitchEffects, EachSwitchMakesItsChoice) {
          const WriterChoices w = ChooseWriter(s, 1);
          return !r.audioSeekEveryRead && !r.videoSeekEveryFrame && r.soundFromPicture && !r.framesByDuration &&
                 !r.dumpReadAudio && !w.thread && w.queueBlocks == 32 && ChooseWriter(s, 2).thread &&
-                DecoderLogLevel(s) == AV_LOG_ERROR;
+                ChooseWriter(s, 0).thread && DecoderLogLevel(s) == AV_LOG_ERROR;
        }},
       {"AlwaysAudioSeek", "1", [](const VioSwitches& s) { return ChooseReaders(s).audioSeekEveryRead; }},
       {"TestAudioSeeking", "1", [](const VioSwitches& s) { return ChooseReaders(s).audioSeekEveryRead; }},

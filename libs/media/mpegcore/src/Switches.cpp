@@ -89,7 +89,8 @@ ReaderChoices ChooseReaders(const VioSwitches& s) {
 
 WriterChoices ChooseWriter(const VioSwitches& s, int processors) {
   WriterChoices c;
-  c.thread = processors > 1 || s.forceWriteThreadMode != 0;
+  // An unknown count (0) is taken as more than one.
+  c.thread = processors != 1 || s.forceWriteThreadMode != 0;
   c.queueBlocks = std::max(s.writeThreadBufferSize, 1);
   return c;
 }

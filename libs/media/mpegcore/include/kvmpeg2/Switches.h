@@ -79,8 +79,9 @@ struct ReaderChoices {
 ReaderChoices ChooseReaders(const VioSwitches& s);
 
 // The encoder's writer thread: used when the machine runs more than one
-// processor (the overlap it buys needs a second one) or ForceWriteThreadMode
-// asks for it; its queue holds WriteThreadBufferSize blocks (at least one).
+// processor (the overlap it buys needs a second one; 0 processors stands for
+// an unknown count) or ForceWriteThreadMode asks for it; its queue holds
+// WriteThreadBufferSize blocks (at least one).
 struct WriterChoices {
   bool thread = true;
   int queueBlocks = 32;
