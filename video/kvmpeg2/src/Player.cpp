@@ -14,7 +14,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <gst/gst.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,6 +64,31 @@ struct VIOPLAYER {
     if (memoryFile >= 0) close(memoryFile);
   }
 };
+
+// Playback's MPEG decoders. KavloVideoPlay and KavloAudioPlay (= 1) put the
+// FFmpeg decoders that our own readers use (GStreamer's libav plugin) ahead
+// of GStreamer's other choices; otherwise their ranks are as installed. The
+// ranks are the process's, so they hold for every playback that starts
+// after.
+void PreferFfmpegDecoders(bool video, bool audio) {
+  struct Decoder {
+    const char* name;
+    bool video;
+  };
+  static constexpr Decoder kDecoders[] = {{"avdec_mpeg2video", true}, {"avdec_mpegvideo", true},
+                                          {"avdec_mp2float", false},  {"avdec_mp1float", false},
+                                          {"avdec_mp3float", false},  {"avdec_ac3", false}};
+  static std::map<std::string, guint> installed;
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  for (const Decoder& d : kDecoders) {
+    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), d.name);
+    if (!feature) continue;
+    const auto at = installed.try_emplace(d.name, gst_plugin_feature_get_rank(feature)).first;
+    const bool first = (d.video ? video : audio);
+    gst_plugin_feature_set_rank(feature, first ? GST_RANK_PRIMARY + 1 : at->second);
+    gst_object_unref(feature);
+  }
+}
 
 // The most a play-stream's copy may hold.
 constexpr std::int64_t kMaxStreamCopy = std::int64_t{1} << 30;
@@ -288,13 +316,14 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
     if (p->memoryFile < 0) return nullptr;
     p->path = "/proc/self/fd/" + std::to_string(p->memoryFile);
   }
+  char ini[260] = {};
+  k32GetKavloIniFileName(ini, sizeof ini);
+  const VioSwitches switches = ReadSwitches(ini);
+  PreferFfmpegDecoders(switches.kavloVideoPlay == 1, switches.kavloAudioPlay == 1);
   wxMediaCtrl* media = MakeMedia(p.get(), parent, wxPoint(0, 0), parent->GetClientSize());
   if (!media) return nullptr;
   p->media = media;
   // AC-3 sound plays only when the switches say so; otherwise it stays mute.
-  char ini[260] = {};
-  k32GetKavloIniFileName(ini, sizeof ini);
-  const VioSwitches switches = ReadSwitches(ini);
   if (info.audioType == kAudioAc3 && !switches.playAc3) p->media->SetVolume(0);
   p->byFrame = switches.seekByFrame != 0;
   VIOPLAYER* raw = p.get();

@@ -2,6 +2,8 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "MemoryStream.h"
+#include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Profile.h"
 #include "platform/ui/MessageTarget.h"
 #include "testing/TestEnvironment.h"
 #include "vmbuitest/UiTest.h"
@@ -69,6 +73,46 @@ TEST(PlayerGui, PlaysAPlayStream) {
   EXPECT_EQ(VIODRIVER_PlayBegin(name, host->GetSafeHwnd(), host->GetSafeHwnd()), nullptr);
   delete host;
   VIODRIVER_UnInit();
+}
+
+// KavloVideoPlay and KavloAudioPlay put FFmpeg's MPEG decoders first for the
+// playbacks that start after; set back to 0 they leave the ranks as
+// installed.
+TEST(PlayerGui, KavloPlaySwitchesPutFfmpegsDecodersFirst) {
+  const std::string path = MakeClip("decoders.mpg", "160x120", 1);
+  char ini[260] = {};
+  ASSERT_TRUE(k32GetKavloIniFileName(ini, sizeof ini));
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  auto rank = [](const char* name) -> int {
+    GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name);
+    if (!f) return -1;
+    const int r = static_cast<int>(gst_plugin_feature_get_rank(f));
+    gst_object_unref(f);
+    return r;
+  };
+  const int video = rank("avdec_mpegvideo"), audio = rank("avdec_mp2float");
+  ASSERT_GE(video, 0);
+  ASSERT_GE(audio, 0);
+  auto playOnce = [&](const char* videoPlay, const char* audioPlay) {
+    WritePrivateProfileString("VIODRIVER", "KavloVideoPlay", videoPlay, ini);
+    WritePrivateProfileString("VIODRIVER", "KavloAudioPlay", audioPlay, ini);
+    auto* host = new HostFrame;
+    host->Show();
+    void* player = VIODRIVER_PlayBegin(path.c_str(), host->GetSafeHwnd(), host->GetSafeHwnd());
+    EXPECT_NE(player, nullptr);
+    VIODRIVER_PlayEnd(player);
+    delete host;
+  };
+  playOnce("1", "0");
+  EXPECT_EQ(rank("avdec_mpegvideo"), GST_RANK_PRIMARY + 1);
+  EXPECT_EQ(rank("avdec_mp2float"), audio);
+  playOnce("0", "1");
+  EXPECT_EQ(rank("avdec_mpegvideo"), video);
+  EXPECT_EQ(rank("avdec_mp2float"), GST_RANK_PRIMARY + 1);
+  if (rank("mpg123audiodec") >= 0) EXPECT_GT(rank("avdec_mp2float"), rank("mpg123audiodec"));
+  playOnce(nullptr, nullptr);
+  EXPECT_EQ(rank("avdec_mpegvideo"), video);
+  EXPECT_EQ(rank("avdec_mp2float"), audio);
 }
 
 TEST(PlayerGui, PlaysToTheEndAndTellsTheNotifyWindow) {
