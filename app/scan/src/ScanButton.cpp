@@ -75,6 +75,8 @@ std::string ScanButtonScriptText(const fs::path& program, const ScanButtonSessio
       "# (a program that already runs takes the scan over). It lasts as long as\n"
       "# the program that it starts, so that scanbd leaves the scanner alone\n"
       "# meanwhile. " + std::string(kScanButtonAction) + " beside it names it for scanbd.conf.\n";
+  // scanbd's own PATH may lack the system folders that hold runuser.
+  text += "PATH=\"${PATH:-/usr/bin:/bin}:/usr/sbin:/sbin\"\n";
   text += "program=" + ShellQuoted(program.string()) + "\n";
   text += "user=" + ShellQuoted(session.user) + "\n";
   text += "uid=" + std::to_string(session.uid) + "\n";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -25,13 +27,14 @@ struct ScriptRun {
 // Runs the script as scanbd does: in scanbd's bare environment (its HOME is
 // not the user's), with the scanner and the action in two variables, here
 // `device` and `action` (left out when empty).
-ScriptRun RunAsScanbd(const fs::path& script, const std::string& device, const std::string& action) {
-  const fs::path sane = vmbtest::MakeScratchDir("sane");
+ScriptRun RunAsScanbd(const fs::path& script, const std::string& device, const std::string& action,
+                      fs::path sane = {}, const std::string& asUser = "") {
+  if (sane.empty()) sane = vmbtest::MakeScratchDir("sane");
   vmbtest::WriteFile(sane / "dll.conf", "test\n");
-  std::string command = "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent SANE_CONFIG_DIR='" +
-                        sane.string() + "'";
+  std::string command = "env -i PATH=/usr/bin:/bin HOME=/nonexistent SANE_CONFIG_DIR='" + sane.string() + "'";
   if (!device.empty()) command += " SCANBD_DEVICE='" + device + "'";
   if (!action.empty()) command += " SCANBD_ACTION='" + action + "'";
+  if (!asUser.empty()) command += " /usr/sbin/runuser -u " + asUser + " --";
   command += " '" + script.string() + "' 2>/dev/null";
   ScriptRun run;
   FILE* out = popen(command.c_str(), "r");
@@ -130,6 +133,51 @@ TEST(ScanButton, AProgramThatIsGoneTakesItsButtonStartWithIt) {
   EXPECT_TRUE(run.said.empty());
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::is_directory(platform::ProgramSettingsFolder()));  // the settings stay
+}
+
+// scanbd often runs as root: the script then starts the program as the
+// user who wrote it, and refuses to run for anyone else.
+TEST(ScanButton, RunByRootTheScriptStartsTheProgramAsItsUser) {
+  const passwd* nobody = getpwnam("nobody");
+  if (getuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  if (!getpwnam("daemon")) GTEST_SKIP() << "needs the user daemon";
+  // The user's world where that user may read it, outside the test's own.
+  char root[] = "/tmp/vmb-scan-button-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const fs::path world = root;
+  fs::permissions(world, fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path home = world / "home";
+  const fs::path config = world / "config";
+  const fs::path sane = world / "sane";
+  for (const fs::path& p : {home, config, config / "vmb", sane}) fs::create_directories(p);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path script = scan::ScanButtonFolder() / scan::kScanButtonScript;
+  fs::create_directories(script.parent_path());
+  const scan::ScanButtonSession session{"nobody", uid, {{"HOME", home.string()}}};
+  vmbtest::WriteFile(script, scan::ScanButtonScriptText(SCAN_BUTTON_PROBE, session));
+  fs::permissions(script, fs::perms::owner_all);
+  vmbtest::WriteFile(sane / "dll.conf", "test\n");
+  for (const auto& e : fs::recursive_directory_iterator(world)) ASSERT_EQ(lchown(e.path().c_str(), uid, gid), 0);
+  ASSERT_EQ(chown(root, uid, gid), 0);
+
+  ScriptRun run = RunAsScanbd(script, "test:1", "scan", sane);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.said["uid"], std::to_string(uid));
+  EXPECT_EQ(run.said["home"], home.string());
+  EXPECT_EQ(run.said["source"], "test:1");
+  EXPECT_EQ(run.said["selected"], "1");
+  // Another user (who could run it) is refused.
+  fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(script.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(config / "vmb", fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(config, fs::perms::owner_all | fs::perms::others_exec);
+  run = RunAsScanbd(script, "test:1", "scan", sane, "daemon");
+  EXPECT_EQ(run.exitCode, 77);
+  EXPECT_TRUE(run.said.empty());
+  std::error_code ec;
+  fs::remove_all(world, ec);
 }
 
 // The scanner that scanbd names may reach the program as itself, or, where
