@@ -96,7 +96,27 @@ BOOL CAcquireManager::SelectStiSource(BOOL fromHandOver) {
   } else if (!stiLaunched_ || stiSource_.empty() || stiEvent_.empty() || stiType_ == 0) {
     return FALSE;
   }
-  return k32ScanSetSource(stiSource_.c_str(), static_cast<BYTE>(stiType_ & 0xFF), 0);
+  K32SCANSOURCE* list = nullptr;
+  const int n = k32ScanEnumSource(&list);
+  std::vector<std::string> sources;
+  for (int i = 0; i < n; ++i) sources.emplace_back(list[i].name);
+  k32ScanFreeSourceList(list);
+  const std::string source = FindButtonSource(sources, stiSource_);
+  if (source.empty()) return FALSE;
+  return k32ScanSetSource(source.c_str(), static_cast<BYTE>(stiType_ & 0xFF), 0);
+}
+
+std::string FindButtonSource(const std::vector<std::string>& sources, std::string_view device) {
+  if (device.empty()) return std::string();
+  for (const std::string& s : sources)
+    if (s == device) return s;
+  // scanbd holds the scanner and lends it to others through its manager,
+  // which SANE's net backend reaches: "net:<host>:<scanner>".
+  for (const std::string& s : sources)
+    if (s.starts_with("net:") && s.size() > device.size() + 5 && s.ends_with(device) &&
+        s[s.size() - device.size() - 1] == ':')
+      return s;
+  return std::string();
 }
 
 BOOL CAcquireManager::SetToWebOption(BOOL flag) {

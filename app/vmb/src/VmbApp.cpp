@@ -46,6 +46,7 @@
 #include "mainframeui/PrintCommands.h"
 #include "mainframeui/ScanCommands.h"
 #include "scan/AcquireManager.h"
+#include "scan/ScanButton.h"
 #include "vmbapp/QueuedCommandLine.h"
 #include "vmbapp/SingleInstance.h"
 #include "vmbapp/VmbDocument.h"
@@ -305,6 +306,14 @@ BOOL CVmbApp::InitInstance() {
     platform::RegistryBatch registrations;
     RegisterEditToolsIfMissing();
     for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
+  }
+  // The scanner buttons' start: the action script that scanbd runs, kept
+  // current with this program's place and the user's session. Without it
+  // the buttons start nothing, which is no reason to stop here.
+  {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) scan::RegisterScanButton(self, ec);
   }
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);

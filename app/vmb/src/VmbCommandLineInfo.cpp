@@ -7,6 +7,9 @@ namespace {
 constexpr std::string_view kFromMonitor = "FromMonitor";
 constexpr std::string_view kZedmo = "ZEDMO";
 constexpr std::string_view kInvokeTwain = "InvokeTwain:";
+// The scanner button's start (the acquisition manager reads these).
+constexpr std::string_view kStiDevice = "StiDevice:";
+constexpr std::string_view kStiEvent = "StiEvent:";
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && platform::EqualsNoCaseAscii(s.substr(0, prefix.size()), prefix);
@@ -32,8 +35,10 @@ void CVmbCommandLineInfo::ParseParam(const char* param, BOOL isSwitch, BOOL isLa
   if (!m_strParams.empty()) m_strParams += ' ';
   m_strParams.append(p);
   // The first parameter that is no switch is the file to open. Names keep
-  // every character: a trailing quote or colon is part of a Linux name.
-  if (!isSwitch && m_strFileName.empty() && !p.empty()) {
+  // every character: a trailing quote or colon is part of a Linux name. The
+  // scanner and the event of a button start name no file.
+  const bool buttonStart = p.starts_with(kStiDevice) || p.starts_with(kStiEvent);
+  if (!isSwitch && !buttonStart && m_strFileName.empty() && !p.empty()) {
     m_strFileName.assign(p);
     m_nShellCommand = FileOpen;
   }

@@ -22,6 +22,8 @@ TEST(VmbCommandLineInfo, ArgumentsOfTheProcess) {
       // A leading slash with no further slash is a switch, not a file.
       {{"/tmp", "Pic\"ture:"}, "Pic\"ture:", false, false, false, "", "tmp Pic\"ture:"},
       {{"first", "second"}, "first", false, false, false, "", "first second"},
+      // A scanner button's start names no file: the start folder is the usual one.
+      {{"StiDevice:test:0", "StiEvent:scan"}, "", false, false, false, "", "StiDevice:test:0 StiEvent:scan"},
   };
   for (const Case& c : cases) {
     CVmbCommandLineInfo info;

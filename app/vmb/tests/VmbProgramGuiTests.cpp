@@ -253,6 +253,40 @@ TEST_F(VmbProgram, EachSessionGetsItsOwnProgram) {
   for (int i = 0; i < appcore::CRecentList::kSize; ++i) EXPECT_NE(recent[i], theirs.string() + "/") << i;
 }
 
+// The program keeps the scanner button's script for scanbd. A press of the
+// button runs it as scanbd does, outside the session: the running program
+// takes the scan over and scans a page from that scanner (SANE's test
+// device) into the folder it shows.
+TEST_F(VmbProgram, AScannerButtonPressScansIntoTheRunningProgram) {
+  const fs::path sane = vmbtest::MakeScratchDir("sane");
+  vmbtest::WriteFile(sane / "dll.conf", "test\n");
+  const fs::path folder = vmbtest::MakeScratchDir("scans");
+  Child first = Start({"/n", folder.string()}, VMB_PROGRAM, {"SANE_CONFIG_DIR=" + sane.string()});
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(first.errFile);
+  const fs::path script = vmbtest::ConfigDir() / "vmb" / "scan-button" / "scan-button.sh";
+  ASSERT_TRUE(fs::is_regular_file(script));
+  EXPECT_NE(vmbtest::ReadFile(script).find("program='" + fs::canonical(VMB_PROGRAM).string() + "'"), std::string::npos);
+
+  Child press = Start({"-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/nonexistent", "SANE_CONFIG_DIR=" + sane.string(),
+                       "ASAN_OPTIONS=detect_leaks=0", "VMB_MESSAGEBOX_TO_STDERR=1", "SCANBD_DEVICE=test:0",
+                       "SCANBD_ACTION=scan", script.string()},
+                      "/usr/bin/env");
+  EXPECT_EQ(Wait(press), 0) << vmbtest::ReadFile(press.errFile);
+  auto scanned = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().filename().string().ends_with("0000.JPG")) return true;
+    return false;
+  };
+  const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+  while (!scanned() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(scanned()) << vmbtest::ReadFile(first.errFile);
+  EXPECT_FALSE(ScreenShot("vmb_after_scanner_button").empty());
+  ::kill(first.pid, SIGTERM);
+  ASSERT_EQ(Wait(first), 0) << vmbtest::ReadFile(first.errFile);
+}
+
 // A start on a folder of pictures gives the toolkit nothing to complain of:
 // menu items and windows carry numbers it accepts, and no widget is laid
 // out in less room than it needs.

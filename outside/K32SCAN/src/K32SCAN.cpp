@@ -1,6 +1,7 @@
 #include "K32SCAN/K32SCAN.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sane/sane.h>
 
 #include <algorithm>
@@ -50,6 +51,29 @@ void LoadThreadUnwinder() {
       pthread_join(thread, nullptr);
   });
 }
+
+// Many of SANE's backends set SIGTERM (and some SIGINT) back to its default
+// in their reader, as a reader process of their own would do; in the reader
+// thread that is the whole process's disposition, and the program's polite
+// end on those signals would be gone after the first scan. What the process
+// had comes back once the scan is over.
+class SignalDispositions {
+ public:
+  SignalDispositions() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) kept_[i] = sigaction(kSignals[i], nullptr, &saved_[i]) == 0;
+  }
+  ~SignalDispositions() {
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      if (kept_[i]) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  SignalDispositions(const SignalDispositions&) = delete;
+  SignalDispositions& operator=(const SignalDispositions&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT};
+  struct sigaction saved_[std::size(kSignals)] {};
+  bool kept_[std::size(kSignals)] = {};
+};
 
 bool EnsureSane() {
   ScanState& s = State();
@@ -267,6 +291,7 @@ BOOL k32ScanAcquire(int) {
   ScanState& s = State();
   if (!EnsureSane()) return FALSE;
   if (s.source.empty() && !k32ScanSelectSource()) return FALSE;
+  const SignalDispositions keep;  // restored after the device is closed
   Device device(s.source);
   if (!device.Get()) return FALSE;
   for (const auto& [name, value] : s.options) ApplyOption(device.Get(), name, value);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -70,8 +71,21 @@ TEST(K32Scan, ListsAndSelectsTheTestDevices) {
   EXPECT_FALSE(k32ScanGetSource(name, K32SCAN_TYPE_CAMERA));
 }
 
+void OnTerminate(int) {}
+
+bool HandlerIs(int signal, void (*handler)(int)) {
+  struct sigaction now {};
+  return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == handler;
+}
+
 TEST(K32Scan, AcquiresColourGreyAndLineArtPages) {
   Init();
+  // The program's handlers of the end signals outlive the scans (the test
+  // device's reader sets SIGTERM back to its default).
+  struct sigaction mine {}, before[2] {};
+  mine.sa_handler = OnTerminate;
+  ASSERT_EQ(sigaction(SIGTERM, &mine, &before[0]), 0);
+  ASSERT_EQ(sigaction(SIGINT, &mine, &before[1]), 0);
   ASSERT_TRUE(k32ScanSetSource("test:0", K32SCAN_TYPE_SCANNER, 0));
   struct Mode {
     const char* mode;
@@ -99,9 +113,13 @@ TEST(K32Scan, AcquiresColourGreyAndLineArtPages) {
     EXPECT_EQ(Pages::dpi, 50);
     EXPECT_EQ(Pages::activated, 1);
     EXPECT_EQ(Pages::done, 1);
+    EXPECT_TRUE(HandlerIs(SIGTERM, OnTerminate));
+    EXPECT_TRUE(HandlerIs(SIGINT, OnTerminate));
     Pages::Clear();
   }
   k32ScanSet48Bit(FALSE);
+  sigaction(SIGTERM, &before[0], nullptr);
+  sigaction(SIGINT, &before[1], nullptr);
 }
 
 TEST(K32Scan, OptionsOfTheCurrentSourceShowWhatWasSet) {

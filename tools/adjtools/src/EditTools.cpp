@@ -14,6 +14,7 @@
 #include "platform/ComRegistration.h"
 #include "platform/Export.h"
 #include "platform/Modules.h"
+#include "trimwiz/ToolDispatch.h"
 
 namespace adjtools {
 
@@ -63,8 +64,29 @@ HBUF32 Transform(HBUF32 source, int type, void* param, int size) {
   return static_cast<HBUF32>(ctx.hDest);
 }
 
-// The parts every tool shares: the option block's header, colours and the
-// slots that these tools answer with nothing.
+// The methods by name, in slot order: the edit-tool slots, then the three
+// that follow them on these tools. `self` is the object's IAdjustTool.
+IAdjustToolAuto& Auto(void* self) { return *static_cast<IAdjustToolAuto*>(static_cast<IAdjustTool*>(self)); }
+
+using namespace trimwiz::dispatch;
+constexpr platform::DispatchMethod kMethods[] = {
+    kGetThumbnail, kGetIcon, kGetMenuName, kGetSubMenuName, kGetOptionSize, kSetOptionData,
+    kGetOptionData, kResetOptionData, kBackupClipboard, kRestoreClipboard, kSetBackgroundColor,
+    kSetTransparentColor, kDoWizardFromClipboard, kDoWizard, kDoAction,
+    {u"DoAutoAdjust", VT_BOOL, {VT_I8, VT_I8, VT_I8},
+     [](void* s, const DispatchValue* a) {
+       return Bool(Auto(s).DoAutoAdjust(a[0].handle<HBUF32>(), a[1].handle<HBUF32>(), a[2].handle<HBUF32*>()));
+     }},
+    {u"EnableGamma", VT_EMPTY, {VT_I4},
+     [](void* s, const DispatchValue* a) {
+       Auto(s).EnableGamma(a[0].i4());
+       return platform::DispatchResult{};
+     }},
+    {u"GetHelpString", VT_BSTR, {}, [](void* s, const DispatchValue*) { return Text(Auto(s).GetHelpString()); }},
+};
+
+// The parts every tool shares: the option block's header, colours, the
+// methods by name and the slots that these tools answer with nothing.
 template <class Self>
 class CEditTool : public platform::ComObject<IAdjustToolAuto> {
  public:
@@ -83,8 +105,14 @@ class CEditTool : public platform::ComObject<IAdjustToolAuto> {
     return E_NOTIMPL;
   }
   HRESULT GetTypeInfo(UINT, DWORD, void**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, DWORD, LONG*) override { return E_NOTIMPL; }
-  HRESULT Invoke(LONG, REFIID, DWORD, WORD, void*, void*, void*, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID riid, char16_t** names, UINT count, DWORD, LONG* ids) override {
+    return platform::DispatchIdsOfNames(kMethods, riid, names, count, ids);
+  }
+  HRESULT Invoke(LONG id, REFIID riid, DWORD, WORD flags, void* params, void* result, void*,
+                 UINT* badArgument) override {
+    return platform::DispatchInvoke(kMethods, static_cast<IAdjustTool*>(this), id, riid, flags,
+                                    static_cast<DISPPARAMS*>(params), static_cast<VARIANT*>(result), badArgument);
+  }
 
   IDispatch* GetThumbnail() override { return nullptr; }
   IDispatch* GetIcon() override { return nullptr; }

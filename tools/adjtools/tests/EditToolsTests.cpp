@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "adjtools/EditTools.h"
+#include "platform/ComAutomation.h"
 
 namespace {
 
@@ -151,6 +152,93 @@ TEST_F(EditTools, ColourBalanceMovesEachChannelByItsLevel) {
   Buf out;
   ASSERT_TRUE(tool->DoAction(src.h, nullptr, &out.h, nullptr));
   EXPECT_EQ(out.Pixels(), (std::vector<BYTE>{150, 100, 60, 250, 50, 210}));
+}
+
+// Late-bound callers reach every tool's methods by name: DISPIDs 1 to 18 in
+// slot order, buffers and block addresses as pointer-sized integers; a call
+// by name does what the slot does.
+TEST_F(EditTools, EveryToolAnswersByName) {
+  const char16_t* names[] = {u"GetThumbnail",        u"GetIcon",          u"GetMenuName",     u"GetSubMenuName",
+                             u"GetOptionSize",       u"SetOptionData",    u"GetOptionData",   u"ResetOptionData",
+                             u"BackupClipboard",     u"RestoreClipboard", u"SetBackgroundColor",
+                             u"SetTransparentColor", u"DoWizardFromClipboard", u"DoWizard", u"DoAction",
+                             u"DoAutoAdjust",        u"EnableGamma",      u"GetHelpString"};
+  const struct {
+    const char* progId;
+    LONG size;
+    const char16_t* name;
+    std::vector<BYTE> block;  // fields from 264 on
+    std::vector<BYTE> expected;  // of the 2 x 1 picture below
+  } tools[] = {
+      {adjtools::kRotateProgId, 288, u"Rotate", Bytes<int32_t>(1), {200, 50, 250, 100, 100, 100}},
+      {adjtools::kBrightnessProgId, 288, u"Brightness and Contrast", {0, 0, 0, 0, 50, 0, 0, 0},
+       {164, 164, 164, 255, 114, 255}},
+      {adjtools::kColourBalanceProgId, 272, u"Color Balance", {177, 127, 87}, {150, 100, 60, 250, 50, 210}},
+  };
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.progId);
+    adjtools::IAdjustToolAuto* tool = Create(t.progId);
+    ASSERT_NE(tool, nullptr);
+    for (size_t i = 0; i < std::size(names); ++i) {
+      char16_t* asked[] = {const_cast<char16_t*>(names[i])};
+      LONG id = 0;
+      EXPECT_EQ(tool->GetIDsOfNames(GUID_NULL, asked, 1, 0, &id), S_OK) << i;
+      EXPECT_EQ(id, LONG(i + 1));
+    }
+    char16_t* other[] = {const_cast<char16_t*>(u"EditClipboardBitmap")};  // the Adjust Image tool's alone
+    LONG id = 0;
+    EXPECT_EQ(tool->GetIDsOfNames(GUID_NULL, other, 1, 0, &id), DISP_E_UNKNOWNNAME);
+
+    VARIANT result{};
+    ASSERT_EQ(platform::InvokeByName(tool, u"GetOptionSize", {}, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, t.size);
+    ASSERT_EQ(platform::InvokeByName(tool, u"GetMenuName", {}, &result), S_OK);
+    ASSERT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(result.bstrVal), t.name);
+    VariantClear(&result);
+
+    std::vector<BYTE> block = Block(t.size, {{264, t.block}});
+    const VARIANT blockArg[] = {platform::VariantOfHandle(block.data())};
+    ASSERT_EQ(platform::InvokeByName(tool, u"SetOptionData", blockArg, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+    std::vector<BYTE> back(static_cast<size_t>(t.size));
+    const VARIANT backArg[] = {platform::VariantOfHandle(back.data())};
+    ASSERT_EQ(platform::InvokeByName(tool, u"GetOptionData", backArg, &result), S_OK);
+    EXPECT_EQ(back, block);
+
+    // source, source mask, address of the result, address of the result mask
+    Buf src(24, 2, 1, {100, 100, 100, 200, 50, 250});
+    Buf out;
+    const VARIANT args[] = {platform::VariantOfHandle(src.h), platform::VariantOfHandle(nullptr),
+                            platform::VariantOfHandle(&out.h), platform::VariantOfHandle(nullptr)};
+    ASSERT_EQ(platform::InvokeByName(tool, u"DoAction", args, &result), S_OK);
+    EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+    ASSERT_NE(out.h, nullptr);
+    EXPECT_EQ(out.Pixels(), t.expected);
+
+    UINT bad = 0;
+    EXPECT_EQ(platform::InvokeByName(tool, u"DoAction", std::span(args, 3), &result, &bad), DISP_E_BADPARAMCOUNT);
+    const VARIANT real[] = {platform::VariantOfReal(0.5f)};  // never an address
+    EXPECT_EQ(platform::InvokeByName(tool, u"SetOptionData", real, &result, &bad), DISP_E_TYPEMISMATCH);
+    const VARIANT gamma[] = {platform::VariantOf(VT_I4, 1)};
+    EXPECT_EQ(platform::InvokeByName(tool, u"EnableGamma", gamma, &result), S_OK);
+  }
+
+  // The automatic correction by name gives what its slot gives.
+  adjtools::IAdjustToolAuto* tool = Create(adjtools::kBrightnessProgId);
+  ASSERT_NE(tool, nullptr);
+  Buf src(8, 4, 1, {100, 120, 140, 160});
+  Buf direct, byName;
+  ASSERT_TRUE(tool->DoAutoAdjust(src.h, nullptr, &direct.h));
+  const VARIANT args[] = {platform::VariantOfHandle(src.h), platform::VariantOfHandle(nullptr),
+                          platform::VariantOfHandle(&byName.h)};
+  VARIANT result{};
+  ASSERT_EQ(platform::InvokeByName(tool, u"DoAutoAdjust", args, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  ASSERT_NE(byName.h, nullptr);
+  EXPECT_EQ(byName.Pixels(), direct.Pixels());
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ class CAcquireManager {
   BOOL InitSti(const std::vector<std::string>& args);
   BOOL IsLaunchedByEvent() const { return stiLaunched_; }
   // Selects the event's source: from this start's arguments (0) or from the
-  // hand-over file another instance left (1). The result of setting the
-  // source; FALSE without event information.
+  // hand-over file another instance left (1), found by FindButtonSource.
+  // The result of setting the source; FALSE without event information.
   BOOL SelectStiSource(BOOL fromHandOver);
   // Leaves this start's event for the running instance: the hand-over file,
   // readable by the user alone. FALSE when it cannot be written.
@@ -192,6 +192,12 @@ class CAcquireManager {
   int stiType_ = 0;        // 1 scanner, 2 camera, 3 other
   std::vector<std::string> savedPaths_;
 };
+
+// The source that a scanner button's scanner (its SANE name) is among
+// `sources`: that name, else the same scanner behind SANE's net backend
+// ("net:<host>:<name>", where scanbd lends the scanner through its manager);
+// "" when none.
+std::string FindButtonSource(const std::vector<std::string>& sources, std::string_view device);
 
 // The program's one manager.
 CAcquireManager& TheAcquireManager();

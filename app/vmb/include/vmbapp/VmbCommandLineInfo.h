@@ -3,7 +3,8 @@
 // those of a command line that a later instance handed over. The switches
 // of the program are FromMonitor (started by the memory-card monitor),
 // ZEDMO (the full-screen media layout) and InvokeTwain:<source>; the first
-// parameter that is no switch names the file or folder to open.
+// parameter that is no switch names the file or folder to open, other than
+// the "StiDevice:" and "StiEvent:" of a scanner button's start.
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,9 @@
 // transform engine and the one-click corrections. Each takes its option
 // block through SetOptionData and works in DoAction: the source and its mask
 // stay the caller's; the result (and a result mask when the caller asks and
-// gave a mask) are new buffers that become the caller's.
+// gave a mask) are new buffers that become the caller's. Late-bound callers
+// reach the same methods by name (GetIDsOfNames/Invoke, DISPIDs in slot
+// order).
 //
 // The server module (Adjtools) registers the three classes itself
 // (DllRegisterServer); RegisterEditToolsIfMissing does that for the program
