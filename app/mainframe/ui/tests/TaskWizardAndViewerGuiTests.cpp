@@ -652,6 +652,24 @@ TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
+// A save dialog's answer: `target`, in the format its extension names (a
+// JPEG or TIFF file).
+static vmbcomm::FileChooser ChooseFormatOf(const fs::path& target) {
+  const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
+  return [target, pattern](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+    // "description|patterns|..." pairs: the chosen format's index.
+    index = -1;
+    for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
+      const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+      if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
+        index = static_cast<int>(n / 2);
+      at = bar + 1;
+    }
+    path = target.string();
+    return index >= 0;
+  };
+}
+
 // Camera photos saved as JPEG, beside them and over themselves, keep every
 // tag exiftool reads (IPTC, XMP, the ICC profile, the maker notes) but the
 // pixel size and thumbnail, which follow the written picture; saved as
@@ -679,19 +697,7 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
 
     for (const fs::path& target : {out / "copy.jpg", out / "copy.tif", shown}) {
       SCOPED_TRACE(target.string());
-      const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
-      vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
-        // "description|patterns|..." pairs: the chosen format's index.
-        index = -1;
-        for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
-          const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
-          if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
-            index = static_cast<int>(n / 2);
-          at = bar + 1;
-        }
-        path = target.string();
-        return index >= 0;
-      });
+      vmbcomm::SetFileChooser(ChooseFormatOf(target));
       vmbuitest::MessageBoxRecorder boxes;
       Pick(f, viewer_cmd::kSaveAs);
       EXPECT_EQ(boxes.Count(), 0u);
@@ -739,18 +745,7 @@ TEST_F(TaskWizardTest, ViewerSaveAsAsksBeforeATiffWouldLoseTheExif) {
   for (const auto& run : runs) {
     SCOPED_TRACE(std::string(run.name) + (run.answer == IDNO ? ", no" : ", yes"));
     const fs::path target = out / run.name;
-    const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
-    vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
-      index = -1;
-      for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
-        const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
-        if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
-          index = static_cast<int>(n / 2);
-        at = bar + 1;
-      }
-      path = target.string();
-      return index >= 0;
-    });
+    vmbcomm::SetFileChooser(ChooseFormatOf(target));
     vmbuitest::MessageBoxRecorder boxes;
     boxes.QueueAnswer(run.answer);
     Pick(f, viewer_cmd::kSaveAs);
