@@ -5,6 +5,7 @@
 // is saved from the main window keeps the photo's EXIF data and the file's
 // mode.
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "CarryTestSupport.h"
@@ -25,6 +27,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
+#include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/AdjustImageCommands.h"
 #include "mainframeui/PluginCommands.h"
@@ -523,7 +526,7 @@ std::vector<fs::path> NewFiles(const fs::path& folder, const std::vector<std::st
 // Camera photos (one with its GPS position and thumbnail, others with IPTC
 // keywords and caption, XMP, an ICC profile and Photoshop resources),
 // edited and saved each way the main window offers (Adjust Image, an
-// effect, Batch Resize over the photo, the lossless turn): every tag
+// effect, Batch Resize over the photo, the lossless turn, Auto Enhance): every tag
 // exiftool lists is kept but for those the edit must change; the JPEG
 // quality is the user's setting (the photo's own through a lossless turn);
 // a replaced photo keeps its mode, a new file gets the mode the umask gives.
@@ -573,6 +576,7 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     int orientation = 1;  // the photo's orientation tag
     const char* width = nullptr;  // the saved picture's, when not Adjust Image's turn
     bool ownQuality = false;  // the photo's own JPEG quality (a lossless turn), not the setting
+    std::function<void(CMainFrame*)> prepare = nullptr;  // the main window's settings for the path
   };
   const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
   const SavePath paths[] = {
@@ -627,6 +631,26 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
        "32"},
       // The lossless quarter turn.
       {"rotate right", {"photo.jpg"}, browsecmd::kRotateRight, {}, true, 1, "48", true},
+      // Auto Enhance's first entry, its result saved beside the photo
+      // without asking how.
+      {"auto enhance, beside",
+       {"photo.jpg"},
+       autoenhcmd::kFirstEntry,
+       {{[](wxDialog* d) { return d->FindWindow(IDCANCEL) != nullptr && d->FindWindow(671) == nullptr; },
+         [](wxDialog* d) {
+           EXPECT_TRUE(vmbuitest::PumpUntil(
+               [d] { return vmbuitest::FindControl<wxButton>(d, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
+               "the enhancement's end"));
+           Click(d, IDCANCEL);
+         }}},
+       false,
+       1,
+       "64",
+       false,
+       [](CMainFrame* f) {
+         f->Preferences().ShowAutoFixWarning = 0;
+         f->Preferences().AutoFixAction = 2;
+       }},
   };
   // Each photo down each path.
   std::vector<std::pair<fs::path, const SavePath*>> runs;
@@ -669,6 +693,7 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     CMainFrame* f = Make();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->BrowseFolder(folder.string()));
+    if (path.prepare) path.prepare(f);
     Select(f, path.chosen);
     ASSERT_TRUE(Enabled(f, path.command));
     {
