@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/TemporaryName.h"
+#include "platform/AtomicFile.h"
 
 namespace desktopcmd {
 
@@ -21,7 +22,8 @@ struct SchemaUnref {
   void operator()(GSettingsSchema* p) const { g_settings_schema_unref(p); }
 };
 
-// Copies `from` over `to` through a temporary file in `to`'s folder.
+// Copies `from` over `to` through a temporary file in `to`'s folder; a link
+// at `to` is followed and the file it names keeps its mode.
 bool CopyThrough(const std::string& from, const std::string& to) {
   namespace fs = std::filesystem;
   const std::string temp = platform::TemporaryPathBeside(to);
@@ -31,8 +33,7 @@ bool CopyThrough(const std::string& from, const std::string& to) {
     fs::remove(temp, ec);
     return false;
   }
-  fs::rename(temp, to, ec);
-  if (ec) {
+  if (!platform::RenameKeepingMode(temp, to, ec)) {
     fs::remove(temp, ec);
     return false;
   }

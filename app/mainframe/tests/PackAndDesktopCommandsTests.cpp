@@ -403,6 +403,19 @@ TEST(Wallpaper, UpdateRuleAndTheDesktopSetting) {
   EXPECT_EQ(std::string(set), second);
   g_free(set);
   g_object_unref(settings);
+  // A kept copy that is a link: the file it names is written again and
+  // keeps its mode, and the link stays.
+  const fs::path linked = vmbtest::MakeScratchDir("keep-linked");
+  const fs::path real = vmbtest::MakeScratchDir("keep-real") / "sky.jpg";
+  vmbtest::WriteFile(real, "first sky");
+  fs::permissions(real, fs::perms(0640));
+  fs::create_symlink(real, linked / "sky.jpg");
+  ASSERT_EQ(desktopcmd::SetDesktopWallpaper((pictures / "one" / "sky.jpg").string(), linked.string(),
+                                            desktopcmd::kBackgroundSchema),
+            desktopcmd::WallpaperResult::Set);
+  EXPECT_TRUE(fs::is_symlink(linked / "sky.jpg"));
+  EXPECT_EQ(vmbtest::ReadFile(real), "first sky");
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
   // A desktop without the setting says so and changes nothing.
   EXPECT_EQ(desktopcmd::SetDesktopWallpaper((pictures / "one" / "sky.jpg").string(), keep.string(),
                                             "org.example.no.such.schema"),

@@ -353,6 +353,11 @@ CEngine::Next CEngine::Convert(size_t i) {
     const std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
                                      ? ReadMetadataSegments(source)
                                      : std::string();
+    // A TIFF file holds EXIF data as its own tags, which EXIF data that
+    // cannot be read does not give (a JPEG file takes it as it stands).
+    if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&
+        m_host.Message(kAskExifNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return Next::Item;
     // A JPEG photo keeps its own quality where the user has set none.
     KFJPEGOPTIONS jpeg{};
     kfFileGetJpegOptionsFor(source.c_str(), &jpeg);

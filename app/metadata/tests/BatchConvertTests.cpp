@@ -602,3 +602,34 @@ TEST(BatchEngine, JfifSwitch) {
   EXPECT_EQ(SetJfifOption(1), 0);
   EXPECT_EQ(SetJfifOption(1), 1);
 }
+
+// A photo whose EXIF data cannot be read: converted to TIFF, which would
+// not carry it, the run asks first and a No writes nothing; resized as a
+// JPEG, which takes the segment as it stands, nothing is asked.
+TEST(BatchEngine, AskedBeforeATiffWouldLoseTheExif) {
+  const fs::path dir = vmbtest::MakeScratchDir("lostexif");
+  ASSERT_FALSE(exiftest::CopyWithUnreadableExif("CanonEOS450D.jpg", dir / "broken.jpg").empty());
+  const std::string exif = ReadExifSegment((dir / "broken.jpg").string());
+  BATCHOPTIONS o = OptionsFor(dir, {"broken.jpg"});
+  o.destFolder = (dir / "out").string();
+  fs::create_directories(o.destFolder);
+  o.format = KF_FORMAT_TIF;
+  TestHost no;
+  no.answers[kAskExifNotCarried] = IDNO;
+  ASSERT_EQ(ImageBatchEngine(no, o, FALSE), kBatchDone);
+  EXPECT_EQ(no.shown, (std::vector<UINT>{kAskExifNotCarried}));
+  EXPECT_FALSE(fs::exists(dir / "out" / "broken.TIF"));
+  TestHost yes;
+  ASSERT_EQ(ImageBatchEngine(yes, o, FALSE), kBatchDone);
+  EXPECT_EQ(yes.shown, (std::vector<UINT>{kAskExifNotCarried}));
+  EXPECT_EQ(Decode(dir / "out" / "broken.TIF").width, 64);
+
+  o.format = KF_FORMAT_JPG;
+  o.resize = TRUE;
+  o.sizeValue = 50;
+  TestHost jpeg;
+  ASSERT_EQ(ImageBatchEngine(jpeg, o, FALSE), kBatchDone);
+  EXPECT_TRUE(jpeg.shown.empty());
+  EXPECT_EQ(Decode(dir / "out" / "broken.jpg").width, 32);
+  EXPECT_EQ(ReadExifSegment((dir / "out" / "broken.jpg").string()), exif);
+}

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/FileFinder.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/TemporaryName.h"
@@ -81,10 +83,22 @@ BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExi
       return platform::FailWith(failIfExists ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
     }
   }
+  // A link in the target's place is followed: the file it names is
+  // replaced, keeping its mode, and the link stays.
+  std::filesystem::path real = to;
+  std::error_code ec;
+  if (!failIfExists && !platform::ResolveReplacedFile(to, real, ec)) {
+    ::close(in);
+    return Fail(ec.value());
+  }
+  const std::string target = real.string();
+  struct stat replaced {};
+  const mode_t mode =
+      !failIfExists && ::stat(target.c_str(), &replaced) == 0 ? replaced.st_mode & 0777 : st.st_mode & 0777;
   std::string temporary;
   int out = -1;
   for (int attempt = 0; attempt < 8 && out < 0; ++attempt) {
-    temporary = platform::TemporaryPathBeside(to);
+    temporary = platform::TemporaryPathBeside(target);
     out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0 && errno != EEXIST) break;
   }
@@ -97,13 +111,13 @@ BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExi
   bool ok = CopyBytes(in, out, static_cast<uint64_t>(st.st_size));
   int err = ok ? 0 : (errno ? errno : EIO);
   ::close(in);
-  if (ok && ::fchmod(out, st.st_mode & 0777) != 0) ok = false, err = errno;
+  if (ok && ::fchmod(out, mode) != 0) ok = false, err = errno;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (ok && ::futimens(out, times) != 0) ok = false, err = errno;
   if (::close(out) != 0 && ok) ok = false, err = errno;
   if (ok) {
     const int r = failIfExists ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
-                               : ::rename(temporary.c_str(), to.c_str());
+                               : ::rename(temporary.c_str(), target.c_str());
     if (r != 0) ok = false, err = errno;
   }
   if (!ok) {

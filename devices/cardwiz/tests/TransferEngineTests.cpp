@@ -125,6 +125,24 @@ TEST_F(TransferTest, ExistingFilesAreSkippedKeptOrOverwrittenAndSourcesStayUnles
   }
 }
 
+// An existing file in the destination that is a link: overwriting it
+// replaces the file the link names, which keeps its mode, and the link
+// stays.
+TEST_F(TransferTest, OverwritingThroughALinkReplacesTheFileItNames) {
+  const fs::path elsewhere = vmbtest::MakeScratchDir("elsewhere");
+  vmbtest::WriteFile(card / "B.JPG", "bbbb");
+  vmbtest::WriteFile(elsewhere / "B.JPG", "old");
+  fs::permissions(elsewhere / "B.JPG", fs::perms(0640));
+  fs::create_symlink(elsewhere / "B.JPG", dest / "B.JPG");
+  TransferContext ctx;
+  ctx.askExisting = [](const std::string&) { return kAnswerOverwriteAll; };
+  ASSERT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+  EXPECT_TRUE(fs::is_symlink(dest / "B.JPG"));
+  EXPECT_EQ(vmbtest::ReadFile(elsewhere / "B.JPG"), "bbbb");
+  EXPECT_EQ(fs::status(elsewhere / "B.JPG").permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
 // A picture kept in two formats with its voice note goes as one group under
 // one new number, each file once, whichever of them the walk meets first; a
 // sound without a number keeps its whole name.

@@ -26,6 +26,7 @@
 #include "SoundCopier.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/TemporaryName.h"
+#include "platform/AtomicFile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -640,7 +641,10 @@ extern "C" int kVideoSaveVideo(HWND /*owner*/, KVIDEOSAVEINFO* info, KVIDEOSAVEC
     VideoSaver saver(*info, callback, soundKbpsAsked);
     result = saver.Run(*writer, temporary);
   }
-  if (result == 1 && std::rename(temporary.c_str(), target.c_str()) != 0) result = Fail(4, target.c_str());
+  // A link in the target's place is followed: the file it names is
+  // replaced, keeping its mode, and the link stays.
+  std::error_code ec;
+  if (result == 1 && !platform::RenameKeepingMode(temporary, target, ec)) result = Fail(4, target.c_str());
   if (result != 1) std::remove(temporary.c_str());
   return result == 1 ? 1 : 0;
 }

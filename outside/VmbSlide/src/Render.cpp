@@ -20,6 +20,7 @@
 #include "VmbSlide/VmbSlide.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/TemporaryName.h"
+#include "platform/AtomicFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -366,7 +367,9 @@ void RunRender(RenderJob* job) {
   }
   job->writer.reset();
   if (ok && !job->abort) {
-    if (std::rename(job->temporary.c_str(), job->output.c_str()) != 0) {
+    // Over the file a link at the output names, keeping its mode.
+    std::error_code ec;
+    if (!platform::RenameKeepingMode(job->temporary, job->output, ec)) {
       ok = false;
       error = "the video file could not be put in place";
     }

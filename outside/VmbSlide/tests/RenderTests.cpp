@@ -506,3 +506,30 @@ TEST(SlideRender, CaptionsGoIntoAShowsFramesOnly) {
   EXPECT_EQ(differ(frameOf(false, 1, 1.0), frameOf(true, 1, 1.0)).count, 0);  // the first has no caption
   EXPECT_EQ(differ(frameOf(false, 0, 3.5), frameOf(true, 0, 3.5)).count, 0);  // a sequence shows none
 }
+
+// A render over a link: the file the link names takes the video and keeps
+// its mode, and the link stays a link.
+TEST(SlideRender, ARenderOverALinkWritesTheFileItNames) {
+  ASSERT_TRUE(kVideoInit());
+  const fs::path folder = vmbtest::MakeScratchDir("render-link");
+  Show show;
+  const fs::path picture = folder / "slide.jpg";
+  vmbtest::WritePicture(picture, vmbtest::MakeGradient(160, 120, 3, 0), vmbtest::PictureFormat::Jpeg);
+  show.slides.fnAdd(Slide(picture.string(), SLIDE_KIND_PICTURE, 1));
+  const fs::path real = vmbtest::MakeScratchDir("render-real") / "show.avi";
+  vmbtest::WriteFile(real, "old");
+  fs::permissions(real, fs::perms(0640));
+  const fs::path output = folder / "show.avi";
+  fs::create_symlink(real, output);
+  KVIDEOSAVEINFO save = SaveInfo("AVI", 160, 120);
+  HSSRENDER render = nullptr;
+  ASSERT_TRUE(vmbSSRenderInit(&render, -1, 15, 1, 0, 10, 6, &save));
+  Waiter waiter;
+  SSRenderProgress progress = waiter.Record();
+  ASSERT_TRUE(vmbSSRender(render, output.c_str(), &show.slides, &show.settings, &show.sections, &progress, nullptr));
+  EXPECT_EQ(waiter.Wait(), SSRENDER_DONE);
+  vmbSSRenderEnd(render);
+  EXPECT_TRUE(fs::is_symlink(output));
+  EXPECT_GT(fs::file_size(real), 1000u);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
+}

@@ -8,6 +8,7 @@
 
 #include "platform/DesktopBackground.h"
 #include "platform/KnownFolders.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ DesktopResult SetDesktopPicture(const wxImage& image, const std::string& fileNam
   const std::filesystem::path file = platform::ProgramSettingsFolder() / fileName;
   const std::filesystem::path temp = file.string() + ".new";
   if (!image.SaveFile(temp.string(), wxBITMAP_TYPE_BMP)) return DesktopResult::Failed;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
+  // Over the file a link there names, keeping its mode.
+  if (!platform::RenameKeepingMode(temp, file, ec)) {
     std::filesystem::remove(temp, ec);
     return DesktopResult::Failed;
   }

@@ -35,6 +35,7 @@
 #include "platform/HelpFile.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
+#include "platform/KnownFolders.h"
 
 namespace {
 
@@ -507,11 +508,25 @@ TEST_F(CalendarDesignerTest, TheWallpaperIsThePageOnTheDesktop) {
   GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.background", TRUE) : nullptr;
   if (!schema) GTEST_SKIP() << "no desktop background settings here";
   g_settings_schema_unref(schema);
+  // The kept page is a link to a file elsewhere: that file takes the page
+  // and keeps its mode, and the link stays.
+  std::error_code ec;
+  ASSERT_TRUE(platform::MakeProgramSettingsFolder(ec)) << ec.message();
+  const std::filesystem::path kept = platform::ProgramSettingsFolder() / "Kavlo Vimbra.bmp";
+  const std::filesystem::path real = vmbtest::MakeScratchDir("wallpaper") / "page.bmp";
+  std::filesystem::remove(kept, ec);
+  vmbtest::WriteFile(real, "old");
+  std::filesystem::permissions(real, std::filesystem::perms(0640));
+  std::filesystem::create_symlink(real, kept);
   vmbuitest::MessageBoxRecorder boxes;
   vmbuitest::DialogScript script;
   script.Press(1032).Press(2);
   Run(script);
   EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(kept));
+  EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+  wxImage written;
+  EXPECT_TRUE(written.LoadFile(real.string(), wxBITMAP_TYPE_BMP));
   GSettings* settings = g_settings_new("org.gnome.desktop.background");
   gchar* uri = g_settings_get_string(settings, "picture-uri");
   const std::string set = uri ? uri : "";

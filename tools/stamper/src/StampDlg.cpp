@@ -681,12 +681,23 @@ void CStampDlg::UpdateButtons() {
   EnableDlgItem(kRemove, m_preview->HasStamp());
 }
 
+bool CStampDlg::StampChangesPicture() const {
+  if (!m_preview->HasStamp()) return false;
+  std::vector<uint8_t> burnt = m_picture.Dib();
+  return BurnTextBlock(burnt, m_preview->Block(), m_preview->StampX(), m_preview->StampY(), m_style.transparent,
+                       m_preview->DrawnTextColor()) &&
+         burnt != m_picture.Dib();
+}
+
 bool CStampDlg::Commit() {
   if (!m_preview->HasStamp()) return false;
+  // A stamp that leaves every pixel as it was (blank text on no box) does
+  // not make the picture one to write.
+  const bool changes = StampChangesPicture();
   if (!BurnTextBlock(m_picture.Dib(), m_preview->Block(), m_preview->StampX(), m_preview->StampY(), m_style.transparent,
                      m_preview->DrawnTextColor()))
     return false;
-  m_modified = true;
+  m_modified = m_modified || changes;
   m_preview->Remove();
   m_preview->PictureChanged(m_picture.Dib());
   return true;
@@ -728,6 +739,8 @@ void CStampDlg::RemoveStamp() {
 bool CStampDlg::WritePicture(const std::string& path) {
   wxBusyCursor wait;
   Commit();
+  // The picture's own file is written only when something was burnt in.
+  if (!m_modified && path == m_files[size_t(m_index)]) return true;
   const PictureError error = m_picture.Save(path);
   if (error == PictureError::kNone) {
     m_modified = false;
@@ -753,8 +766,9 @@ bool CStampDlg::SaveCurrent() {
 void CStampDlg::Step(int delta) {
   const int next = m_index + delta;
   if (next < 0 || next >= int(m_files.size())) return;
-  // Only a picture that changed or shows a stamp is written.
-  if (m_modified || m_preview->HasStamp()) {
+  // Only a picture that changed, or shows a stamp that changes it, is
+  // written.
+  if (m_modified || StampChangesPicture()) {
     if (m_settings.overwrite &&
         ::MessageBox(GetSafeHwnd(), StamperText(kTextKeep).c_str(), StamperText(kTextOverwriteCaption).c_str(),
                      MB_YESNO | MB_ICONQUESTION) != IDYES)

@@ -129,6 +129,26 @@ TEST_F(StampDialog, PreviousAndNextWriteTheStampedPictures) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
+// A stamp that burns in nothing (blank text on no box) leaves the picture
+// unchanged: Next neither asks nor writes it.
+TEST_F(StampDialog, NextLeavesAPictureTheStampDidNotChange) {
+  const std::string before = vmbtest::ReadFile(files[0]);
+  int index = -1;
+  vmbuitest::DialogScript script;
+  script.Set(1031, "   ")
+      .Check(8006, BST_UNCHECKED)
+      .Set(8011, "20")
+      .Do([](wxDialog* d) { ASSERT_TRUE(Dlg(d)->PlaceStamp(10, 10)); })
+      .Press(1030)
+      .Do([&](wxDialog* d) { index = Dlg(d)->CurrentIndex(); })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); }), 0);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_TRUE(vmbtest::ReadFile(files[0]) == before) << "the picture was written again";
+}
+
 // Closing with a stamp placed but not saved asks first: Cancel keeps the
 // dialog, No closes without writing the picture.
 TEST_F(StampDialog, ClosingWithAnUnsavedStampAsksFirst) {

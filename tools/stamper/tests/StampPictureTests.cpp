@@ -81,6 +81,23 @@ TEST(StampPicture, OrganisedPhotoKeepsEveryTag) {
   EXPECT_EQ(carrytest::At(after, "XMP:XMP-tiff:ImageWidth"), "64");
 }
 
+// A photo whose EXIF data no reader can interpret keeps its EXIF segment
+// byte for byte: the stamp, which writes the photo's own JPEG format, has
+// nothing to ask before it saves.
+TEST(StampPicture, UnreadableExifStaysAsItWas) {
+  const fs::path photo = vmbtest::MakeScratchDir("stamp") / "broken.jpg";
+  ASSERT_FALSE(exiftest::CopyWithUnreadableExif("CanonEOS450D.jpg", photo).empty());
+  const std::string exif = exiftest::Segments(vmbtest::ReadFile(photo))[0].payload;
+  ASSERT_EQ(exif.substr(0, 4), "Exif");
+  CStampPicture picture;
+  ASSERT_EQ(picture.Load(photo.string()), PictureError::kNone);
+  ASSERT_EQ(picture.Save(photo.string()), PictureError::kNone);
+  bool found = false;
+  for (const auto& s : exiftest::Segments(vmbtest::ReadFile(photo)))
+    if (s.marker == 0xE1 && s.payload.rfind("Exif", 0) == 0) found = s.payload == exif;
+  EXPECT_TRUE(found);
+}
+
 TEST(StampPicture, RefusedAndUnreadableFiles) {
   const fs::path dir = vmbtest::MakeScratchDir("refused");
   vmbtest::WriteFile(dir / "notes.txt", "not a picture");

@@ -157,6 +157,28 @@ TEST_F(VideoDialogGui, TrimSavesTheMarkedRangeAsANewFile) {
   EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Save As with the whole file selected copies it; a link at the chosen name
+// leads the copy to the file it names, which keeps its mode.
+TEST_F(VideoDialogGui, SaveAsOfTheWholeFileOverALinkFillsTheFileItNames) {
+  const fs::path real = m_dir / "kept" / "copy.avi";
+  fs::create_directories(real.parent_path());
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms(0640));
+  const fs::path link = m_dir / "copy.avi";
+  fs::create_symlink(real, link);
+  ChooserAnswer chooser(link.string());
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Press(vmbvideo::ui::kIdSaveAs);
+  script.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); }, 60000ms);
+  for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Numbers(real.string()), Range(0, 39));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
 // Save over the file itself: the export says so, and the file holds the
 // range. With the whole file selected Save only offers to close.
 TEST_F(VideoDialogGui, SaveInPlaceAndWholeFileSelection) {

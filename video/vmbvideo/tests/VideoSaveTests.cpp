@@ -127,6 +127,21 @@ TEST_F(VideoSave, RangeKeepsItsFrames) {
     EXPECT_TRUE(entry.path().filename() == "clip.avi" || entry.path().filename() == "part.avi") << entry.path();
 }
 
+// A save over a link writes the file the link names, which keeps its mode,
+// and the link stays.
+TEST_F(VideoSave, OverALinkTheFileItNamesIsWritten) {
+  const fs::path real = m_dir / "kept" / "part.avi";
+  fs::create_directories(real.parent_path());
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms(0640));
+  const fs::path link = m_dir / "part.avi";
+  fs::create_symlink(real, link);
+  ASSERT_EQ(TrimSave(m_source, link.string(), 10, 12, {}), kSaveDone);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Numbers(real.string()), (std::vector<int>{10, 11, 12}));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
+}
+
 // A range keeps its coded pictures byte for byte from its first keyframe
 // (every third frame of the clip) on; the pictures before that are encoded,
 // and a range without a keyframe is encoded whole. Either way the file

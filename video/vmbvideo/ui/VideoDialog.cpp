@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "vmbvideo/VideoSettings.h"
+#include "platform/AtomicFile.h"
 
 namespace vmbvideo::ui {
 
@@ -56,12 +57,13 @@ wxString ToolTip(int id) { return wxString::FromUTF8(Text(kToolTipBase + id)); }
 constexpr unsigned kTextLabels[] = {32818, 32819, 32820, 32821};
 
 // Copies `from` over `to` through a temporary file beside `to`, so that a
-// failed copy leaves `to` as it was.
+// failed copy leaves `to` as it was; a link at `to` is followed and the file
+// it names keeps its mode.
 bool CopyOver(const std::string& from, const std::string& to) {
   const std::string temporary = platform::TemporaryPathBeside(to);
   std::error_code ec;
   std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) std::filesystem::rename(temporary, to, ec);
+  if (!ec) platform::RenameKeepingMode(temporary, to, ec);
   if (ec) std::filesystem::remove(temporary, ec);
   return !ec;
 }

@@ -5,6 +5,7 @@
 // is saved from the main window keeps the photo's EXIF data and the file's
 // mode.
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "CarryTestSupport.h"
@@ -25,8 +27,11 @@
 #include "k32Base/k32Palette.h"
 #include "k32Comm/SystemInfo.h"
 #include "k32File/k32File.h"
+#include "mainframe/AutoEnhanceRules.h"
+#include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/AdjustImageCommands.h"
 #include "mainframeui/PluginCommands.h"
+#include "metadata/BatchOptions.h"
 #include "metadataui/SmallFileDialogs.h"
 #include "platform/Com.h"
 #include "platform/Modules.h"
@@ -520,9 +525,11 @@ std::vector<fs::path> NewFiles(const fs::path& folder, const std::vector<std::st
 
 // Camera photos (one with its GPS position and thumbnail, others with IPTC
 // keywords and caption, XMP, an ICC profile and Photoshop resources),
-// edited and saved each way the main window offers: every tag exiftool
-// lists is kept but for those the edit must change; a replaced photo keeps
-// its mode, a new file gets the mode the umask gives.
+// edited and saved each way the main window offers (Adjust Image, an
+// effect, Batch Resize over the photo, the lossless turn, Auto Enhance): every tag
+// exiftool lists is kept but for those the edit must change; the JPEG
+// quality is the user's setting (the photo's own through a lossless turn);
+// a replaced photo keeps its mode, a new file gets the mode the umask gives.
 TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const fs::path kPhotos[] = {fs::path(ADJUST_TEST_PHOTOS) / "CanonEOS450D-gps.jpg",
@@ -567,6 +574,9 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     std::vector<ModalAnswers::Answer> answers;
     bool replaces;  // else new files beside the photo
     int orientation = 1;  // the photo's orientation tag
+    const char* width = nullptr;  // the saved picture's, when not Adjust Image's turn
+    bool ownQuality = false;  // the photo's own JPEG quality (a lossless turn), not the setting
+    std::function<void(CMainFrame*)> prepare = nullptr;  // the main window's settings for the path
   };
   const UINT gaussianBlur = plugincmd::kCmdFirstEffect + 11;
   const SavePath paths[] = {
@@ -605,6 +615,42 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
            Click(d, IDOK);
          }}},
        true},
+      // Batch Resize and Convert over the photo itself, at half its size.
+      {"batch resize, replace",
+       {"photo.jpg"},
+       browsecmd::kBatchConvert,
+       {{[](wxDialog* d) { return d->FindWindow(671) && d->FindWindow(15151); },
+         [](wxDialog* d) {
+           std::string why;
+           for (const auto& [id, value] : {std::pair<int, const char*>{521, "1"}, {502, "1"}, {541, "50"}, {15151, "1"}})
+             EXPECT_TRUE(DialogScript::SetControl(d, id, value, &why)) << why;
+           Click(d, IDOK);
+         }}},
+       true,
+       1,
+       "32"},
+      // The lossless quarter turn.
+      {"rotate right", {"photo.jpg"}, browsecmd::kRotateRight, {}, true, 1, "48", true},
+      // Auto Enhance's first entry, its result saved beside the photo
+      // without asking how.
+      {"auto enhance, beside",
+       {"photo.jpg"},
+       autoenhcmd::kFirstEntry,
+       {{[](wxDialog* d) { return d->FindWindow(IDCANCEL) != nullptr && d->FindWindow(671) == nullptr; },
+         [](wxDialog* d) {
+           EXPECT_TRUE(vmbuitest::PumpUntil(
+               [d] { return vmbuitest::FindControl<wxButton>(d, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
+               "the enhancement's end"));
+           Click(d, IDCANCEL);
+         }}},
+       false,
+       1,
+       "64",
+       false,
+       [](CMainFrame* f) {
+         f->Preferences().ShowAutoFixWarning = 0;
+         f->Preferences().AutoFixAction = 2;
+       }},
   };
   // Each photo down each path.
   std::vector<std::pair<fs::path, const SavePath*>> runs;
@@ -636,6 +682,9 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
           filterIndex = 0;
           return true;
         });
+    const std::string ownQuality =
+        exiftest::RunTool({"identify", "-format", "%Q", (folder / path.chosen.front()).string()});
+    metadata::BatchOptions() = metadata::BATCHOPTIONS{};
     std::vector<std::string> messages;
     auto previousSink = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
       messages.push_back(r.text);
@@ -644,6 +693,7 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     CMainFrame* f = Make();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->BrowseFolder(folder.string()));
+    if (path.prepare) path.prepare(f);
     Select(f, path.chosen);
     ASSERT_TRUE(Enabled(f, path.command));
     {
@@ -666,13 +716,14 @@ TEST_F(AdjustImageCommandsTest, EverySavePathKeepsThePhotosTagsAndMode) {
     for (const fs::path& file : saved) {
       SCOPED_TRACE(file.filename().string());
       EXPECT_EQ(ModeOf(file), path.replaces ? kPhotoMode : 0644u);
-      EXPECT_EQ(exiftest::RunTool({"identify", "-format", "%Q", file.string()}), "97") << "JPEG quality";
+      EXPECT_EQ(exiftest::RunTool({"identify", "-format", "%Q", file.string()}), path.ownQuality ? ownQuality : "97")
+          << "JPEG quality";
       const std::map<std::string, std::string> now = exiftest::ExifToolTags(file);
       // The photo is 64 x 48 as stored; Adjust Image turns what shows a
       // quarter.
       const bool onSide = path.orientation != 1;
       const bool turned = path.command == adjustcmd::kCmdAdjustImage;
-      EXPECT_EQ(now.at("File:ImageWidth"), turned && !onSide ? "48" : "64");
+      EXPECT_EQ(now.at("File:ImageWidth"), path.width ? path.width : turned && !onSide ? "48" : "64");
       EXPECT_EQ(orientation(now), "1");
       carrytest::ExpectSameTags(before, now, onSide);
       carrytest::ExpectSizeTrue(before, now, now.at("File:ImageWidth"), now.at("File:ImageHeight"));

@@ -15,6 +15,7 @@
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/MainFrame.h"
 #include "metadata/BatchOptions.h"
+#include "metadata/SaveFormats.h"
 #include "testing/TestEnvironment.h"
 #include "viewer/ViewerRules.h"
 #include "viewerui/ViewerView.h"
@@ -126,5 +127,46 @@ TEST_F(BatchConvertCommandsTest, ViewerConvertsTheShownPictureInPlace) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetViewerView()->PictureReady(); }, "shown again"));
   f->RouteCommand(viewer::kCmdClose);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  CloseFrame(f);
+}
+
+// A photo whose EXIF data cannot be read, converted to TIFF (which would
+// not carry it): the run asks first; No writes nothing, Yes writes it.
+TEST_F(BatchConvertCommandsTest, ConvertingToTiffAsksBeforeTheExifIsLost) {
+  ASSERT_FALSE(exiftest::CopyWithUnreadableExif("CanonEOS450D.jpg", dir_ / "broken.jpg").empty());
+  const fs::path out = dir_ / "tiff";
+  fs::create_directories(out);
+  int tiff = -1;
+  const std::vector<metadata::SaveFormatChoice> formats = metadata::ListSaveFormats("");
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i].format == KF_FORMAT_TIF) tiff = static_cast<int>(i);
+  ASSERT_GE(tiff, 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDNO ? "no" : "yes");
+    Select(f, {"broken.jpg"});
+    ASSERT_TRUE(Enabled(f, browsecmd::kBatchConvert));
+    metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(answer);
+    vmbuitest::DialogScript script;
+    script.Select(671, tiff)
+        .Do([&](wxDialog* d) { platform::SetControlText(static_cast<CDialog*>(d)->GetDlgItem(15157), out.string()); })
+        .Press(IDOK);
+    EXPECT_EQ(script.Run([&] {
+      f->RouteCommand(browsecmd::kBatchConvert);
+      return IDOK;
+    }),
+              IDOK);
+    EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("EXIF data of \"" + (dir_ / "broken.jpg").string() + "\" cannot be read"),
+              std::string::npos)
+        << texts[0];
+    EXPECT_EQ(SizeOf(out / "broken.TIF").first, answer == IDYES ? 64 : 0);
+  }
   CloseFrame(f);
 }

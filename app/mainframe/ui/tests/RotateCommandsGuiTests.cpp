@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 
+#include "CarryTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "ExifTestSupport.h"
 #include "appcore/FileKinds.h"
@@ -23,6 +24,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -119,6 +121,71 @@ TEST_F(RotateCommandsTest, TurnsTheChosenPicturesWithoutLossAndRemakesTheirThumb
   EXPECT_EQ(Pixels(nikon), nikonPixels);
   EXPECT_TRUE(WaitForThumbnail(f, "CanonEOS450D.jpg", w, h));
   CloseFrame(f);
+}
+
+// Whole camera photos whose size is not a whole number of blocks (683 x 512
+// and 776 x 909 in 16-pixel blocks; 730 x 547 in 16 by 8): a quarter turn
+// keeps every pixel, edges included, and the photo's tags, profile, mode
+// and JPEG quality.
+TEST_F(RotateCommandsTest, APhotoOfPartialBlocksIsTurnedWhole) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const char* names[] = {"CanonPowerShotS30-2.jpg", "HTCDesire.jpg", "SonyDSC-HX5V-2.jpg"};
+  struct Before {
+    carrytest::Tags tags;
+    vmbtest::Picture picture;
+    std::string quality;
+  };
+  std::vector<Before> before;
+  for (const char* name : names) {
+    fs::copy_file(exiftest::WholeCameraFile(name), dir_ / name);
+    fs::permissions(dir_ / name, fs::perms(0640));
+    before.push_back({exiftest::ExifToolTags(dir_ / name), vmbtest::DecodeJpeg(vmbtest::ReadFile(dir_ / name)),
+                      exiftest::RunTool({"identify", "-format", "%Q", (dir_ / name).string()})});
+  }
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(dir_.string() + "/"));
+  Select(f, {names[0], names[1], names[2]});
+  ASSERT_TRUE(Enabled(f, browsecmd::kRotateRight));
+  vmbuitest::MessageBoxRecorder boxes;
+  f->RouteCommand(browsecmd::kRotateRight);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(f->Busy().Count(), 0);
+  CloseFrame(f);
+
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    const fs::path photo = dir_ / names[i];
+    const vmbtest::Picture& old = before[i].picture;
+    const vmbtest::Picture now = vmbtest::DecodeJpeg(vmbtest::ReadFile(photo));
+    ASSERT_EQ(now.width, old.height);
+    ASSERT_EQ(now.height, old.width);
+    // Turned right: the new (x, y) shows the old (y, height - 1 - x). The
+    // picture is encoded again, so a pixel may differ a little; the last
+    // column and row (the partial blocks) are compared on their own.
+    auto difference = [&](bool edgesOnly) {
+      double sum = 0;
+      size_t count = 0;
+      for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+          if (edgesOnly && x != 0 && y != now.height - 1) continue;
+          const uint8_t* a = now.Row(y) + size_t(x) * 3;
+          const uint8_t* b = old.Row(old.height - 1 - x) + size_t(y) * 3;
+          for (int c = 0; c < 3; ++c) sum += std::abs(int(a[c]) - int(b[c]));
+          count += 3;
+        }
+      return sum / double(count);
+    };
+    EXPECT_LT(difference(false), 3.0);
+    EXPECT_LT(difference(true), 4.0);
+    const carrytest::Tags after = exiftest::ExifToolTags(photo);
+    carrytest::ExpectSameTags(before[i].tags, after, false);
+    const int quality = std::stoi(exiftest::RunTool({"identify", "-format", "%Q", photo.string()}));
+    EXPECT_NEAR(quality, std::stoi(before[i].quality), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 TEST_F(RotateCommandsTest, ReadOnlyPictureAsksAndCancelAllStopsTheRest) {

@@ -25,6 +25,7 @@
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
+#include "exifcarry/ExifCarry.h"
 #include "k32File/OpenChooser.h"
 #include "mainframeui/BatchConvertCommands.h"
 #include "mainframe/ExtensionCommand.h"
@@ -651,6 +652,24 @@ TEST_F(TaskWizardTest, ViewerSavesThePictureInAnotherFormat) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
+// A save dialog's answer: `target`, in the format its extension names (a
+// JPEG or TIFF file).
+static vmbcomm::FileChooser ChooseFormatOf(const fs::path& target) {
+  const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
+  return [target, pattern](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
+    // "description|patterns|..." pairs: the chosen format's index.
+    index = -1;
+    for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
+      const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
+      if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
+        index = static_cast<int>(n / 2);
+      at = bar + 1;
+    }
+    path = target.string();
+    return index >= 0;
+  };
+}
+
 // Camera photos saved as JPEG, beside them and over themselves, keep every
 // tag exiftool reads (IPTC, XMP, the ICC profile, the maker notes) but the
 // pixel size and thumbnail, which follow the written picture; saved as
@@ -678,19 +697,7 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
 
     for (const fs::path& target : {out / "copy.jpg", out / "copy.tif", shown}) {
       SCOPED_TRACE(target.string());
-      const std::string pattern = target.extension() == ".tif" ? "*.tif" : "*.jpg";
-      vmbcomm::SetFileChooser([&](const vmbcomm::FileDialogRequest& r, std::string& path, int& index) {
-        // "description|patterns|..." pairs: the chosen format's index.
-        index = -1;
-        for (size_t at = 0, n = 0; at < r.wildcard.size(); ++n) {
-          const size_t bar = std::min(r.wildcard.find('|', at), r.wildcard.size());
-          if (n % 2 == 1 && r.wildcard.substr(at, bar - at).find(pattern) != std::string::npos && index < 0)
-            index = static_cast<int>(n / 2);
-          at = bar + 1;
-        }
-        path = target.string();
-        return index >= 0;
-      });
+      vmbcomm::SetFileChooser(ChooseFormatOf(target));
       vmbuitest::MessageBoxRecorder boxes;
       Pick(f, viewer_cmd::kSaveAs);
       EXPECT_EQ(boxes.Count(), 0u);
@@ -716,6 +723,38 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
       carrytest::ExpectSizeTrue(original, saved, carrytest::At(saved, size + "Width"),
                                 carrytest::At(saved, size + "Height"));
     }
+  }
+}
+
+// A photo whose EXIF data cannot be read: saved as TIFF, which would not
+// carry it, the viewer asks first and No writes nothing; saved as JPEG,
+// which takes the EXIF segment as it stands, nothing is asked.
+TEST_F(TaskWizardTest, ViewerSaveAsAsksBeforeATiffWouldLoseTheExif) {
+  ASSERT_FALSE(exiftest::CopyWithUnreadableExif("CanonEOS450D.jpg", folder_ / "broken.jpg").empty());
+  const std::string exif = metadata::ReadExifSegment((folder_ / "broken.jpg").string());
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Viewing(f, "broken.jpg"));
+  const fs::path out = vmbtest::MakeScratchDir("viewer-save-lost");
+  const struct {
+    const char* name;
+    int answer;
+    size_t questions;
+    bool written;
+  } runs[] = {{"copy.tif", IDNO, 1, false}, {"copy.tif", IDYES, 1, true}, {"copy.jpg", IDYES, 0, true}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.name) + (run.answer == IDNO ? ", no" : ", yes"));
+    const fs::path target = out / run.name;
+    vmbcomm::SetFileChooser(ChooseFormatOf(target));
+    vmbuitest::MessageBoxRecorder boxes;
+    boxes.QueueAnswer(run.answer);
+    Pick(f, viewer_cmd::kSaveAs);
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), run.questions);
+    if (run.questions) EXPECT_NE(texts[0].find("EXIF data of \"" + (folder_ / "broken.jpg").string() + "\" cannot be read"),
+                                 std::string::npos) << texts[0];
+    EXPECT_EQ(fs::exists(target), run.written);
+    if (target.extension() == ".jpg") EXPECT_EQ(metadata::ReadExifSegment(target.string()), exif);
   }
 }
 

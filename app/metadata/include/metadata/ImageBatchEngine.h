@@ -43,6 +43,9 @@ constexpr UINT kMsgConvertFailed = 25146;
 constexpr UINT kMsgOutputReadOnly = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kMsgCannotWriteOutput = res::Vmb_Res::text::NotChanged;
 constexpr UINT kMsgNameOutsideFolder = 28351;
+// Asked (Yes or No) before a photo whose EXIF data cannot be read is
+// written as a file that would not carry it.
+constexpr UINT kAskExifNotCarried = 24619;
 
 class CBatchHost {
  public:

@@ -30,6 +30,7 @@ constexpr size_t kIccChunk = kLargestPayload - kIccId.size() - 2;
 constexpr int kTagIcc = 34675;
 constexpr int kTagXmp = 700;
 constexpr int kTagIptc = KEXIF_TAG_IPTC_NAA;
+constexpr int kTagPhotoshop = 34377;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -260,24 +261,45 @@ bool CarryIntoJpeg(const std::string& target, const std::string& segments, bool 
   return !photoshop || RenewPhotoshopThumbnail(target);
 }
 
+// Whether a maker note can be read where a TIFF file puts it. Most count
+// their offsets from the EXIF structure they came from, which a TIFF
+// file's layout cannot keep, so their numbers would read wrong; carried are
+// those that name their own base: Fujifilm's count from the note itself,
+// and Canon's end with the offset they were written at, which readers use.
+bool MakerNoteNamesItsBase(const std::vector<uint8_t>& note, const std::string& make) {
+  const std::string_view bytes(reinterpret_cast<const char*>(note.data()), note.size());
+  if (bytes.starts_with("FUJIFILM")) return true;
+  if (!make.starts_with("Canon") || bytes.size() < 16) return false;
+  const std::string_view trailer = bytes.substr(bytes.size() - 8, 4);
+  return trailer == std::string_view("II*\0", 4) || trailer == std::string_view("MM\0*", 4);
+}
+
 bool CarryIntoTiff(const std::string& target, const std::string& segments, bool upright) {
   std::vector<Segment> given;
   SplitRun(segments, given);
   std::vector<Tag> tags;
-  std::string icc, xmp, iptc;
+  std::string icc, xmp, iptc, photoshop;
   std::vector<std::pair<int, std::string_view>> iccChunks;
+  std::vector<std::string_view> xmpExtension;
   for (const Segment& s : given) {
     const std::string_view p = s.Payload();
     if (s.Is(kApp1, kExifId) && tags.empty()) {
       ReadExifTags(p.substr(kExifId.size()), tags);
     } else if (s.Is(kApp1, kXmpId) && xmp.empty()) {
       xmp = p.substr(kXmpId.size());
+    } else if (s.Is(kApp1, kXmpExtensionId)) {
+      xmpExtension.push_back(p.substr(kXmpExtensionId.size()));
     } else if (s.Is(kApp2, kIccId) && p.size() > kIccId.size() + 2) {
       iccChunks.push_back({static_cast<uint8_t>(p[kIccId.size()]), p.substr(kIccId.size() + 2)});
     } else if (s.Is(kApp13, kPhotoshopId)) {
       iptc += IptcOf(p);
+      // Photoshop's other resources; its thumbnail would show the old picture.
+      bool changed = false;
+      photoshop += PhotoshopWithThumbnail(p, {}, changed).substr(kPhotoshopId.size());
     }
   }
+  // A TIFF file's XMP has no size limit: the extension joins the packet.
+  if (!xmp.empty()) xmp = XmpWithExtension(xmp, xmpExtension);
   std::stable_sort(iccChunks.begin(), iccChunks.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (const auto& [n, chunk] : iccChunks) icc.append(chunk);
 
@@ -299,7 +321,11 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   };
   auto* list = static_cast<EXIFITEMLIST*>(std::calloc(1, sizeof(EXIFITEMLIST)));
   if (list) list->items = static_cast<EXIFITEM**>(std::calloc(tags.size() + 1, sizeof(EXIFITEM*)));
+  std::string make;
+  for (const Tag& t : tags)
+    if (t.dir == Dir::kIfd0 && t.tag == KEXIF_TAG_MAKE) make.assign(t.data.begin(), t.data.end());
   for (const Tag& t : ok ? tags : std::vector<Tag>{}) {
+    if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE && !MakerNoteNamesItsBase(t.data, make)) continue;
     if (t.dir == Dir::kIfd0) {
       // The writer's own resolution stands; a picture turned upright is
       // stored as it shows.
@@ -336,16 +362,21 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
     set(kTagXmp, KEXIF_TYPE_BYTE, xmp.data(), xmp.size());
   }
   if (ok && !iptc.empty()) set(kTagIptc, KEXIF_TYPE_UNDEFINED, iptc.data(), iptc.size());
+  if (ok && !photoshop.empty()) set(kTagPhotoshop, KEXIF_TYPE_UNDEFINED, photoshop.data(), photoshop.size());
   ok = ok && kExifSaveFile(h, target.c_str()) == 0;
   kExifDestroy(h);
-  // The position: the tag library makes no GPS IFD of its own.
-  std::vector<Tag> gps;
+  // The position (the tag library makes no GPS IFD of its own) and the
+  // Exif tags the library does not know.
+  std::vector<Tag> gps, exif;
   for (const Tag& t : tags)
     if (t.dir == Dir::kGps) gps.push_back(t);
+    else if (t.dir == Dir::kExif && (t.tag != KEXIF_TAG_MAKER_NOTE || MakerNoteNamesItsBase(t.data, make)))
+      exif.push_back(t);
   std::string bytes;
   std::error_code ec;
-  if (ok && !gps.empty() && platform::ReadWholeFile(target, bytes, ec) && AppendGpsIfd(bytes, gps))
-    ok = platform::WriteFileAtomic(target, bytes, ec);
+  if (!ok || (gps.empty() && exif.empty()) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
+  const bool grown = AppendExifEntries(bytes, exif);
+  if (AppendGpsIfd(bytes, gps) || grown) ok = platform::WriteFileAtomic(target, bytes, ec);
   return ok;
 }
 

@@ -70,7 +70,7 @@ bool ReadIfd(const Reader& r, uint64_t at, Dir dir, std::vector<Tag>& tags, uint
     const uint64_t size = uint64_t{unit} * t.count;
     if (unit == 0 || size > kMaxValue) continue;  // an entry that cannot be read is passed over
     if (dir == Dir::kIfd0 && !IsCarriedIfd0Tag(t.tag)) continue;
-    if (dir == Dir::kExif && (t.tag == KEXIF_TAG_MAKER_NOTE || t.tag == KEXIF_TAG_INTEROP_IFD)) continue;
+    if (dir == Dir::kExif && t.tag == KEXIF_TAG_INTEROP_IFD) continue;
     const uint64_t valueAt = size <= 4 ? e + 8 : r.U32(e + 8);
     if (!r.Has(valueAt, size)) continue;
     t.data = r.Value(static_cast<size_t>(valueAt), t.type, t.count);
@@ -157,6 +157,12 @@ void WriteIfd(std::string& s, std::vector<const Tag*> entries, const std::vector
   }
 }
 
+// The tag of a 12-byte IFD entry in Intel order.
+uint16_t RowTag(const std::string& row) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(row[0]) | (static_cast<uint8_t>(row[1]) << 8));
+}
+bool RowTagBefore(const std::string& a, const std::string& b) { return RowTag(a) < RowTag(b); }
+
 void Patch32(std::string& s, size_t at, uint32_t v) {
   std::string b;
   Put32(b, v);
@@ -178,6 +184,7 @@ bool IsCarriedIfd0Tag(uint16_t tag) {
     case KEXIF_TAG_DATE_TIME:
     case 315:    // Artist
     case 33432:  // Copyright
+    case 50341:  // PrintIM, the print matching data
     case 18246:  // Rating
     case 18249:  // RatingPercent
     case 40091: case 40092: case 40093: case 40094: case 40095:  // the Windows title, comment, author, keywords, subject
@@ -248,13 +255,63 @@ bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps) {
   Put32(pointer, 1);
   Put32(pointer, gpsAt);
   rows.push_back(pointer);
-  auto tagOf = [](const std::string& row) { return static_cast<uint8_t>(row[0]) | (static_cast<uint8_t>(row[1]) << 8); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const std::string& a, const std::string& b) { return tagOf(a) < tagOf(b); });
+  std::stable_sort(rows.begin(), rows.end(), RowTagBefore);
   const uint32_t newIfd0 = static_cast<uint32_t>(out.size());
   Put16(out, static_cast<uint16_t>(rows.size()));
   for (const std::string& row : rows) out += row;
   Put32(out, next);
   Patch32(out, 4, newIfd0);
+  tiff = std::move(out);
+  return true;
+}
+
+bool AppendExifEntries(std::string& tiff, const std::vector<Tag>& extra) {
+  if (extra.empty() || tiff.size() < 8 || !tiff.starts_with(std::string_view("II*\0", 4))) return false;
+  const Reader r(tiff);
+  const uint32_t ifd0 = r.U32(4);
+  if (!r.Has(ifd0, 2)) return false;
+  const size_t n0 = r.U16(ifd0);
+  if (n0 > kMaxEntries || !r.Has(uint64_t{ifd0} + 2, n0 * 12 + 4)) return false;
+  size_t pointerAt = 0;
+  for (size_t i = 0; i < n0; ++i)
+    if (r.U16(ifd0 + 2 + i * 12) == KEXIF_TAG_EXIF_IFD) pointerAt = ifd0 + 2 + i * 12 + 8;
+  if (pointerAt == 0) return false;
+  const uint32_t exif = r.U32(pointerAt);
+  if (!r.Has(exif, 2)) return false;
+  const size_t n = r.U16(exif);
+  if (n > kMaxEntries || !r.Has(uint64_t{exif} + 2, n * 12 + 4)) return false;
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < n; ++i) rows.push_back(tiff.substr(exif + 2 + i * 12, 12));
+  const uint32_t next = r.U32(exif + 2 + n * 12);
+  std::string out = tiff;
+  for (const Tag& t : extra) {
+    const auto same = [&t](const std::string& row) { return RowTag(row) == t.tag; };
+    if (t.dir != Dir::kExif || std::any_of(rows.begin(), rows.end(), same)) continue;
+    const std::string value = IntelValue(t);
+    std::string row;
+    Put16(row, t.tag);
+    Put16(row, t.type);
+    Put32(row, t.count);
+    if (value.size() <= 4) {
+      row.append(value);
+      row.append(4 - value.size(), '\0');
+    } else {
+      if (out.size() % 2) out.push_back('\0');
+      Put32(row, static_cast<uint32_t>(out.size()));
+      out.append(value);
+    }
+    rows.push_back(row);
+  }
+  if (rows.size() == n || rows.size() > kMaxEntries) return false;
+  // The Exif IFD again at the end with the new entries among its own; every
+  // value its old entries point at stays where it was.
+  std::stable_sort(rows.begin(), rows.end(), RowTagBefore);
+  if (out.size() % 2) out.push_back('\0');
+  const uint32_t newExif = static_cast<uint32_t>(out.size());
+  Put16(out, static_cast<uint16_t>(rows.size()));
+  for (const std::string& row : rows) out += row;
+  Put32(out, next);
+  Patch32(out, pointerAt, newExif);
   tiff = std::move(out);
   return true;
 }

@@ -26,8 +26,9 @@ struct Tag {
 bool IsCarriedIfd0Tag(uint16_t tag);
 
 // The tags of an EXIF segment's payload (after "Exif\0\0"): IFD0's carried
-// ones, the Exif IFD's and the GPS IFD's, without the maker note (its
-// offsets only hold in the structure it came from) and sub-IFD pointers.
+// ones, the Exif IFD's (the maker note among them, whose offsets may only
+// hold in the structure it came from: the caller decides) and the GPS
+// IFD's, without sub-IFD pointers.
 // False when the structure cannot be read.
 bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags);
 
@@ -40,5 +41,12 @@ std::string MakeExifSegment(const std::vector<Tag>& tags);
 // header names the copy. False (the bytes unchanged) when the file is not
 // such a TIFF file, already has a GPS IFD, or cannot be read.
 bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps);
+
+// Gives an Intel-order TIFF file (its bytes) the Exif-IFD tags of `extra`
+// that its Exif IFD lacks (those the tag library does not write): the IFD
+// with them goes at the end and IFD0's pointer names it. False (the bytes
+// unchanged) when the file has no Exif IFD, lacks none of them, or cannot
+// be read.
+bool AppendExifEntries(std::string& tiff, const std::vector<Tag>& extra);
 
 }  // namespace metadata::carry

@@ -224,4 +224,69 @@ std::string IptcOf(std::string_view payload) {
   return {};
 }
 
+namespace {
+
+// The value of the packet's HasExtendedXMP note (attribute or element) and
+// where the whole note lies; empty when it has none.
+std::string_view ExtensionNote(std::string_view xmp, size_t& from, size_t& to) {
+  constexpr std::string_view kNote = "xmpNote:HasExtendedXMP";
+  const size_t at = xmp.find(kNote);
+  if (at == std::string_view::npos) return {};
+  size_t i = at + kNote.size();
+  if (i < xmp.size() && xmp[i] == '>') {  // <xmpNote:HasExtendedXMP>GUID</xmpNote:HasExtendedXMP>
+    const size_t end = xmp.find("</xmpNote:HasExtendedXMP>", i);
+    if (at == 0 || xmp[at - 1] != '<' || end == std::string_view::npos) return {};
+    from = at - 1;
+    to = end + kNote.size() + 3;
+    return xmp.substr(i + 1, end - i - 1);
+  }
+  while (i < xmp.size() && (xmp[i] == ' ' || xmp[i] == '=')) ++i;
+  if (i >= xmp.size() || (xmp[i] != '"' && xmp[i] != '\'')) return {};
+  const size_t close = xmp.find(xmp[i], i + 1);
+  if (close == std::string_view::npos) return {};
+  from = at;
+  while (from > 0 && (xmp[from - 1] == ' ' || xmp[from - 1] == '\t' || xmp[from - 1] == '\n' || xmp[from - 1] == '\r'))
+    --from;
+  to = close + 1;
+  return xmp.substr(i + 1, close - i - 1);
+}
+
+}  // namespace
+
+std::string XmpWithExtension(std::string_view packet, const std::vector<std::string_view>& extension) {
+  size_t noteFrom = 0, noteTo = 0;
+  const std::string_view guid = ExtensionNote(packet, noteFrom, noteTo);
+  if (guid.size() != 32) return std::string(packet);
+  // Each chunk: the GUID, the whole extension's length and this chunk's
+  // offset (big-endian), then its bytes.
+  std::string whole;
+  size_t total = 0, got = 0;
+  for (const std::string_view chunk : extension) {
+    if (chunk.size() < 40 || chunk.substr(0, 32) != guid) continue;
+    const size_t length = Be32(chunk, 32), offset = Be32(chunk, 36);
+    const std::string_view data = chunk.substr(40);
+    if (total == 0) {
+      if (length == 0 || length > (size_t{64} << 20)) return std::string(packet);
+      total = length;
+      whole.assign(total, '\0');
+    }
+    if (length != total || offset > total || data.size() > total - offset) return std::string(packet);
+    whole.replace(offset, data.size(), data);
+    got += data.size();
+  }
+  if (total == 0 || got != total) return std::string(packet);
+  // The extension's descriptions, between its rdf:RDF tags.
+  const size_t rdf = whole.find("<rdf:RDF");
+  const size_t open = rdf == std::string::npos ? rdf : whole.find('>', rdf);
+  const size_t close = whole.rfind("</rdf:RDF>");
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::string(packet);
+  const std::string_view descriptions = std::string_view(whole).substr(open + 1, close - open - 1);
+  std::string out(packet.substr(0, noteFrom));
+  out.append(packet.substr(noteTo));
+  const size_t end = out.rfind("</rdf:RDF>");
+  if (end == std::string::npos) return std::string(packet);
+  out.insert(end, descriptions);
+  return out;
+}
+
 }  // namespace metadata::carry

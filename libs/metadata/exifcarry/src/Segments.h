@@ -22,6 +22,7 @@ constexpr size_t kLargestPayload = 0xFFFF - 2;
 // Identifiers at the start of a segment's payload.
 inline constexpr std::string_view kExifId{"Exif\0\0", 6};
 inline constexpr std::string_view kXmpId{"http://ns.adobe.com/xap/1.0/\0", 29};
+inline constexpr std::string_view kXmpExtensionId{"http://ns.adobe.com/xmp/extension/\0", 35};
 inline constexpr std::string_view kIccId{"ICC_PROFILE\0", 12};
 inline constexpr std::string_view kPhotoshopId{"Photoshop 3.0\0", 14};
 
@@ -64,6 +65,13 @@ std::string XmpWithFacts(std::string_view packet, int width, int height, bool up
 // by `thumbnail` (a JPEG file; dropped when empty). The payload as it was
 // when its resources cannot be read or it has no thumbnail.
 std::string PhotoshopWithThumbnail(std::string_view payload, std::string_view thumbnail, bool& changed);
+
+// The XMP packet of a JPEG file's standard XMP segment with its extension
+// (the payloads of its extended XMP segments, in any order) taken in, for a
+// file whose XMP has no size limit: the extension's descriptions join the
+// packet's, and the note that an extension exists goes. The packet as it
+// was when it names no extension or the extension is not whole.
+std::string XmpWithExtension(std::string_view packet, const std::vector<std::string_view>& extension);
 
 // The IPTC record of an APP13 payload (resource 0x0404); empty if none.
 std::string IptcOf(std::string_view payload);

@@ -226,3 +226,115 @@ TEST(ExifCarry, TiffFilesGiveAndTakeTheCamerasTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// EXIF data no reader can interpret (its first directory lies outside the
+// segment) is carried into a JPEG file byte for byte, so a JPEG save loses
+// nothing; a TIFF file can only hold EXIF data as its own tags, so such a
+// segment says it cannot be carried, and the saves ask before they write.
+TEST(ExifCarry, UnreadableExifComesIntoAJpegAsItStands) {
+  const fs::path dir = vmbtest::MakeScratchDir("unreadable");
+  const fs::path photo = exiftest::CopyWithUnreadableExif("CanonEOS450D.jpg", dir / "broken.jpg");
+  ASSERT_FALSE(photo.empty());
+  const std::string segments = metadata::ReadMetadataSegments(photo.string());
+  const std::string exif = metadata::ReadExifSegment(photo.string());
+  ASSERT_FALSE(exif.empty());
+  EXPECT_FALSE(metadata::CanCarryExif(segments));
+
+  const fs::path jpeg = exiftest::MakeJpeg(dir / "saved.jpg", 32, 24);
+  metadata::CarryMetadata(jpeg.string(), segments);
+  EXPECT_EQ(metadata::ReadExifSegment(jpeg.string()), exif);
+}
+
+}  // namespace
+
+namespace {
+
+// What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
+// thumbnail (a second IFD is a second page there), the Interoperability
+// IFD (the tag library writes none into a TIFF file), FlashPix streams (a
+// JPEG file's own APP2 structure), maker notes that count their offsets
+// from the structure they came from (they would read wrong), and the
+// picture layout tags of IFD0, which the new picture decides.
+bool TiffCannotHold(const std::string& key, const std::string& photo) {
+  for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
+    if (StartsWith(key, group)) return true;
+  if (StartsWith(key, "EXIF:IFD0:")) {
+    for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
+                             "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
+                             "XPKeywords", "XPSubject"})
+      if (key == std::string("EXIF:IFD0:") + kept) return false;
+    return true;
+  }
+  // The photos whose maker notes name their own base.
+  const bool noteCarried = photo == "CanonEOS450D.jpg" || photo == "CanonEOS450D-gps.jpg" ||
+                           photo == "FujiFilmFinePixA303.jpg" || photo == "FujiFilmFinePixS1Pro-1.jpg";
+  return (StartsWith(key, "MakerNotes:") || StartsWith(key, "PrintIM:")) && !noteCarried;
+}
+
+// Camera JPEGs saved as TIFF: every tag exiftool reads comes through but
+// those a TIFF file cannot hold (above): the maker notes that name their
+// own base, Photoshop's resources, the print matching data, unknown EXIF
+// tags and the whole XMP with its extension.
+TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path dir = vmbtest::MakeScratchDir("intotiff");
+  std::vector<fs::path> photos = Photos();
+  for (const char* n : {"CanonPowerShotS30-2.jpg", "NikonD1X.jpg", "SonyDSC-HX5V-2.jpg"})
+    photos.push_back(exiftest::WholeCameraFile(n));
+  // Exif tags newer than the tag library.
+  const fs::path newer = dir / "CanonEOS450D.jpg";
+  fs::copy_file(exiftest::CameraFile("CanonEOS450D.jpg"), newer);
+  int status = -1;
+  RunTool({"exiftool", "-q", "-overwrite_original", "-ExifIFD:OffsetTime=+02:00", "-ExifIFD:LensModel=EF-S 18-55mm",
+           "-ExifIFD:SerialNumber=0123456789", newer.string()},
+          &status);
+  ASSERT_EQ(status, 0);
+  photos.push_back(newer);
+  for (const fs::path& photo : photos) {
+    SCOPED_TRACE(photo.filename().string());
+    const Tags before = ExifToolTags(photo);
+    const fs::path tiff = vmbtest::WritePicture(dir / (photo.stem().string() + ".tif"),
+                                                vmbtest::MakeGradient(40, 30, 3, 2), vmbtest::PictureFormat::Tiff);
+    ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
+    const Tags after = ExifToolTags(tiff);
+    for (const auto& [key, value] : before)
+      if (!SaveMayChange(key, false) && !TiffCannotHold(key, photo.filename().string()))
+        EXPECT_EQ(At(after, key), value) << key;
+    if (photo == newer)
+      for (const char* key : {"EXIF:ExifIFD:OffsetTime", "EXIF:ExifIFD:LensModel", "EXIF:ExifIFD:SerialNumber"})
+        EXPECT_NE(At(before, key), "<missing>") << key;
+  }
+}
+
+// XMP too long for one JPEG segment (its extension in extended XMP
+// segments) comes into a TIFF file's XMP whole.
+TEST(ExifCarry, ExtendedXmpComesIntoATiffWhole) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path dir = vmbtest::MakeScratchDir("extended");
+  const fs::path photo = exiftest::MakeJpeg(dir / "long.jpg", 32, 24);
+  std::string text;
+  while (text.size() < 100000) text += "a long description " + std::to_string(text.size()) + " ";
+  int status = -1;
+  RunTool({"exiftool", "-q", "-overwrite_original", "-XMP-dc:Description=" + text, "-XMP-dc:Title=Short",
+           photo.string()},
+          &status);
+  ASSERT_EQ(status, 0);
+  int extensions = 0;
+  for (const auto& s : exiftest::Segments(vmbtest::ReadFile(photo)))
+    extensions += s.marker == 0xE1 && s.payload.rfind("http://ns.adobe.com/xmp/extension/", 0) == 0;
+  ASSERT_GE(extensions, 2) << "the description must lie in the extension";
+  const Tags before = ExifToolTags(photo);
+  ASSERT_EQ(At(before, "XMP:XMP-dc:Description").size(), text.size() - 1);
+  const fs::path tiff = vmbtest::WritePicture(dir / "long.tif", vmbtest::MakeGradient(40, 30, 3, 2),
+                                              vmbtest::PictureFormat::Tiff);
+  ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
+  const Tags after = ExifToolTags(tiff);
+  EXPECT_TRUE(At(after, "XMP:XMP-dc:Description") == At(before, "XMP:XMP-dc:Description"))
+      << At(after, "XMP:XMP-dc:Description").substr(0, 80);
+  EXPECT_EQ(At(after, "XMP:XMP-dc:Title"), "Short");
+  EXPECT_EQ(after.count("XMP:XMP-xmpNote:HasExtendedXMP"), 0u);
+}
+
+}  // namespace

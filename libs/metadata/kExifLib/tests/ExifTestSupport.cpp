@@ -95,6 +95,15 @@ std::filesystem::path CopyCameraFile(const std::string& name, const std::filesys
   return to;
 }
 
+std::filesystem::path CopyWithUnreadableExif(const std::string& name, const std::filesystem::path& to) {
+  std::string bytes = vmbtest::ReadFile(CameraFile(name));
+  const size_t tiff = bytes.find(std::string("Exif\0\0", 6));
+  if (tiff == std::string::npos || bytes.compare(tiff + 6, 2, "II") != 0) return {};
+  bytes.replace(tiff + 6 + 4, 4, std::string("\xF0\xFF\0\0", 4));  // IFD0 offset (Intel order)
+  vmbtest::WriteFile(to, bytes);
+  return to;
+}
+
 std::vector<JpegSegment> Segments(const std::string& j) {
   std::vector<JpegSegment> out;
   size_t pos = 2;

@@ -36,6 +36,9 @@ std::filesystem::path CameraFile(const std::string& name);
 std::vector<std::string> CameraFileNames();
 // A writable copy of a camera file in `dir`.
 std::filesystem::path CopyCameraFile(const std::string& name, const std::filesystem::path& dir);
+// A copy of camera file `name` at `to` whose EXIF data no reader can
+// interpret: its first directory lies outside the segment.
+std::filesystem::path CopyWithUnreadableExif(const std::string& name, const std::filesystem::path& to);
 // Whole camera photos of testing/data/camera-metadata, whose EXIF holds
 // entries and sub-IFDs other readers read past.
 std::filesystem::path WholeCameraFile(const std::string& name);

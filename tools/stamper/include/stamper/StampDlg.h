@@ -86,6 +86,8 @@ class CStampDlg : public CDialog {
   void UpdateButtons();
   bool WritePicture(const std::string& path);
   bool Commit();
+  // Burning the placed stamp in would change a pixel of the picture.
+  bool StampChangesPicture() const;
   void SaveAs();
   void AppendToText(const std::string& text);
 

@@ -21,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Controls.h"
 #include "slideshow/VideoFormats.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -241,12 +242,13 @@ LRESULT CRenderProgressDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgProgress: SetProgress(int(wParam)); return 0;
     case kMsgDone: {
       // The finished video replaces the chosen file whole: copied beside it
-      // under a temporary name, then renamed over it.
+      // under a temporary name, then renamed over it (over the file a link
+      // there names, keeping its mode).
       EndRender();
       std::error_code ec;
       const std::string beside = platform::TemporaryPathBeside(m_strOutput);
       bool placed = std::filesystem::copy_file(m_strTempFile, beside, ec) && !ec;
-      placed = placed && std::rename(beside.c_str(), m_strOutput.c_str()) == 0;
+      placed = placed && platform::RenameKeepingMode(beside, m_strOutput, ec);
       if (!placed) std::remove(beside.c_str());
       std::remove(m_strTempFile.c_str());
       m_strTempFile.clear();

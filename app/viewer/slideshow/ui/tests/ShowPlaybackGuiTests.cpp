@@ -560,8 +560,14 @@ TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone
     items.push_back({p.string(), appcore::FILEKIND_IMAGE, 0, 0});
   }
   items.push_back({(folder / "clip.mp4").string(), appcore::FILEKIND_VIDEO, 0, 0});  // not a picture
+  // The chosen name is a link: the file it names takes the video and keeps
+  // its mode, and the link stays.
+  const fs::path real = vmbtest::MakeScratchDir("sequence-real") / "out.avi";
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms(0640));
   g_sequenceOutput = (folder / "out.avi").string();
-  std::ofstream(g_sequenceOutput) << "old";
+  fs::remove(g_sequenceOutput);
+  fs::create_symlink(real, g_sequenceOutput);
   {
     CRenderProgressDlg dlg(items, 0.5f, folder.string());
     vmbuitest::MessageBoxRecorder boxes;
@@ -574,6 +580,8 @@ TEST_F(ShowPlayback, PictureSequenceRendersThePicturesAndReplacesTheFileWhenDone
     EXPECT_NE(texts[0].find("may not show"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "The video file was created.");
     EXPECT_GT(fs::file_size(g_sequenceOutput), 1000u);
+    EXPECT_TRUE(fs::is_symlink(g_sequenceOutput));
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
   }
   // One RAW picture: answering OK renders nothing, and no file is asked for.
   g_chooserCalls = 0;

@@ -7,9 +7,17 @@
 // What is carried: every metadata segment a camera or an organiser writes
 // into a JPEG file (EXIF and XMP, extended XMP included; the ICC profile in
 // any number of chunks; Photoshop resources with IPTC; comments; the other
-// APPn), byte for byte; into a TIFF file, the EXIF tags, the ICC profile,
-// XMP and IPTC. A TIFF or camera RAW photo gives its camera, date, exposure
-// and GPS tags and its profile, XMP and IPTC.
+// APPn), byte for byte; into a TIFF file, the EXIF and GPS tags (those the
+// tag library does not know too), the print matching data, the ICC
+// profile, XMP with its extension taken in, IPTC and Photoshop's other
+// resources, and the maker notes that name their own base (Fujifilm's,
+// Canon's with their closing offset). A TIFF file cannot hold the rest: the
+// EXIF thumbnail (a second IFD is a second page there), the
+// Interoperability IFD (the tag library writes none into TIFF), FlashPix
+// streams (a JPEG file's own APP2 structure) and maker notes that count
+// their offsets from the structure they came from, whose numbers would read
+// wrong anywhere else. A TIFF or camera RAW photo gives its camera, date,
+// exposure and GPS tags and its profile, XMP and IPTC.
 
 #include <string>
 
