@@ -223,7 +223,7 @@ endfunction()
 
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
 #          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE]
-#          [AT_120_DPI gtest-filter])
+#          [AT_120_DPI gtest-filter] [WAYLAND gtest-filter])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
 # program's own definitions and include folders (relative ones from the
 # calling folder); DEPENDS are targets built before it that it does not link
@@ -241,6 +241,11 @@ endfunction()
 # NAME_120dpi, with the desktop's fonts at 120 dpi instead of 96 (GTK's
 # GDK_DPI_SCALE, which scales text only, as a desktop set to 120 dpi does):
 # the layout checks, which must find every text in room of its size.
+# WAYLAND runs the cases the filter names once more as one CTest test,
+# NAME_wayland (labels `gui` and `wayland`), on a Wayland compositor of its
+# own (testing/with-own-display with VMB_TEST_WAYLAND=1) through GTK's
+# Wayland backend: the cases of windows that place themselves, grab, fill
+# the screen or pass data between programs, where Wayland differs.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -249,7 +254,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI;WAYLAND" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -304,6 +309,17 @@ function(vmb_test name)
     math(EXPR dpi_timeout "${A_TIMEOUT} * 4")
     set_tests_properties(${name}_120dpi PROPERTIES LABELS ${label} TIMEOUT ${dpi_timeout}
                          ENVIRONMENT "${env};GDK_DPI_SCALE=1.25")
+  endif()
+  if(A_WAYLAND AND A_GUI)
+    # The cases in one process, as in CI: its limit covers them all, and the
+    # threads' stacks are printed three minutes before it (as below).
+    add_test(NAME ${name}_wayland COMMAND ${name} --gtest_filter=${A_WAYLAND}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    math(EXPR wayland_timeout "${A_TIMEOUT} * 6")
+    math(EXPR wayland_stacks "${wayland_timeout} - 180")
+    set_tests_properties(${name}_wayland PROPERTIES LABELS "gui;wayland" TIMEOUT ${wayland_timeout}
+                         COST ${wayland_timeout}
+                         ENVIRONMENT "${env};VMB_TEST_WAYLAND=1;VMB_TEST_STACKS_AFTER=${wayland_stacks}")
   endif()
   if(VMB_TEST_WHOLE_PROGRAMS AND NOT A_CASE_BY_CASE)
     # The launcher of gui programs comes with the target (its emulator).

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -192,36 +193,46 @@ TEST_F(VmbProgram, EachSessionGetsItsOwnProgram) {
          "XDG_DATA_HOME=" + (other / "data").string(), "XDG_CACHE_HOME=" + (other / "cache").string(),
          "XDG_STATE_HOME=" + (other / "state").string()};
   env.push_back("VMB_TEST_STACKS_AFTER=");
-  // The display's number and cookie, as the other session's programs find them.
+  // The display's number and cookie, and on Wayland the compositor's
+  // socket, as the other session's programs find them.
   const fs::path displayFile = other / "display";
   const fs::path theirs = folder / "Holiday";
-  const std::string script = "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > \"$1.new\"; mv \"$1.new\" \"$1\"; "
-                             "shift; exec \"$@\"";
+  const std::string script =
+      "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"${WAYLAND_DISPLAY:-}\" > \"$1.new\"; "
+      "mv \"$1.new\" \"$1\"; shift; exec \"$@\"";
   Child second = Start({"/bin/sh", "-c", script, "sh", displayFile.string(), VMB_PROGRAM, "/n", theirs.string()},
                        WITH_OWN_DISPLAY, env);
   ASSERT_GT(second.pid, 0);
-  std::string display, authority;
+  std::string display, authority, wayland;
   const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
   while (display.empty() && std::chrono::steady_clock::now() < end) {
-    const std::string text = vmbtest::ReadFile(displayFile);
-    if (const size_t eol = text.find('\n'); eol != std::string::npos) {
-      display = text.substr(0, eol);
-      authority = text.substr(eol + 1);
-      if (!authority.empty() && authority.back() == '\n') authority.pop_back();
+    std::istringstream text(vmbtest::ReadFile(displayFile));
+    std::string lines[3];
+    int count = 0;
+    while (count < 3 && std::getline(text, lines[count])) ++count;
+    if (count == 3) {
+      display = lines[0];
+      authority = lines[1];
+      wayland = lines[2];
     }
     if (display.empty()) std::this_thread::sleep_for(50ms);
   }
   ASSERT_FALSE(display.empty()) << vmbtest::ReadFile(second.errFile);
   env.push_back("DISPLAY=" + display);
   env.push_back("XAUTHORITY=" + authority);
+  if (!wayland.empty()) env.push_back("WAYLAND_DISPLAY=" + wayland);
 
   // Seen from the other session's display, a main window shows there, and
   // the program of that session is still running.
   const char* ownDisplay = std::getenv("DISPLAY");
   const std::string own = ownDisplay ? ownDisplay : "";
+  const char* ownWayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string ownSocket = ownWayland ? ownWayland : "";
   ::setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
   const bool shown = WaitForMainWindow();
   ::setenv("DISPLAY", own.c_str(), 1);
+  if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", ownSocket.c_str(), 1);
   EXPECT_TRUE(shown) << vmbtest::ReadFile(second.errFile);
   EXPECT_EQ(::waitpid(second.pid, nullptr, WNOHANG), 0) << "the second session's program ended (handed over?)\n"
                                                         << vmbtest::ReadFile(second.errFile);

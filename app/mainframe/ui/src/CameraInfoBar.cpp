@@ -16,6 +16,7 @@
 #include "appcore/FileKinds.h"
 #include "mainframe/CameraInfoText.h"
 #include "platform/Modules.h"
+#include "platform/ui/WindowSystem.h"
 #include "settings/SettingsStore.h"
 
 using namespace camera_info;
@@ -112,6 +113,8 @@ CvmbCameraPropertyDB::CvmbCameraPropertyDB(wxWindow* parent)
 }
 
 CvmbCameraPropertyDB::~CvmbCameraPropertyDB() {
+  // Wayland tells no program where its window is: the stored place stays.
+  if (platform::ui::OnWayland()) return;
   const wxPoint p = GetPosition();
   CSettingsStore store;
   store.WriteInt(kCameraSection, "PosX", p.x);

@@ -9,6 +9,7 @@
 #include "mainframeui/CommandHost.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MonitorProfile.h"
+#include "platform/ui/WindowSystem.h"
 #include "settings/SettingsStore.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -41,7 +42,12 @@ BOOL gfnColorMatchUI(HWND owner, COLORMATCHSETUP* setup) {
   proof->SetValue((setup->dwFlags & kFlagProofing) != 0);
   sizer->Add(off, 0, wxALL, 8);
   sizer->Add(proof, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  sizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8("&Monitor profile (empty: the desktop's own):")), 0, wxLEFT | wxRIGHT, 8);
+  // Wayland gives programs no way to read the screen's profile: there an
+  // empty choice means sRGB, and the user is told so.
+  const char* monitorLabel = platform::ui::OnWayland()
+                                 ? "&Monitor profile (empty: sRGB; on Wayland the desktop's own cannot be read):"
+                                 : "&Monitor profile (empty: the desktop's own):";
+  sizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8(monitorLabel)), 0, wxLEFT | wxRIGHT, 8);
   sizer->Add(monitor, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   sizer->Add(dlg.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   dlg.SetSizerAndFit(sizer);

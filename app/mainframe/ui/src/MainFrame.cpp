@@ -66,6 +66,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolkitIds.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ResourceLibrary.h"
 #include "viewer/ViewerFileList.h"
 #include "mainframe/HandOverBlock.h"
@@ -965,6 +966,13 @@ void CMainFrame::RebuildToolBars() {
 void CMainFrame::TrackNormalRect() {
   if (IsMaximized() || IsIconized() || IsFullScreen() || !IsShown()) return;
   const wxRect r = GetRect();
+  // Wayland tells no program where its window is (the place reads as 0, 0):
+  // there the saved place stays as it was and only the size follows.
+  if (platform::ui::OnWayland()) {
+    m_normalRect.right = m_normalRect.left + r.width;
+    m_normalRect.bottom = m_normalRect.top + r.height;
+    return;
+  }
   m_normalRect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
@@ -1793,16 +1801,20 @@ int CMainFrame::SetFullScreen(int on) {
     m_fullScreenMaximized = IsMaximized();
     ShowFullScreen(true, wxFULLSCREEN_ALL);
     // The whole screen the frame is on, also where no window manager
-    // places a full-screen window.
-    const int display = wxDisplay::GetFromWindow(this);
-    SetSize(wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetGeometry());
+    // places a full-screen window. A Wayland compositor always sizes it
+    // itself, and gives the window its earlier size back as it leaves:
+    // a size of ours there would be taken for the size to come back to.
+    if (!platform::ui::OnWayland()) {
+      const int display = wxDisplay::GetFromWindow(this);
+      SetSize(wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetGeometry());
+    }
     SendSizeEvent();
     return 0;
   }
   ShowFullScreen(false, wxFULLSCREEN_ALL);
   if (m_fullScreenMaximized) {
     Maximize(true);
-  } else if (!m_fullScreenRect.IsEmpty()) {
+  } else if (!m_fullScreenRect.IsEmpty() && !platform::ui::OnWayland()) {
     SetSize(m_fullScreenRect);
   }
   // The menu of the mode the frame is in now.

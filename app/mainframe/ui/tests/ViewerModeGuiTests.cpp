@@ -21,6 +21,7 @@
 #include "browserui/BrowserList.h"
 #include "mainframeui/HelpCommands.h"
 #include "mainframeui/MainFrame.h"
+#include "platform/ui/WindowSystem.h"
 #include "mainframeui/ViewerCommands.h"
 #include "metadataui/DescriptionBar.h"
 #include "platform/uiframe/DialogControls.h"
@@ -264,7 +265,12 @@ TEST_F(ViewerModeTest, FullScreenTwiceInAndOutRestoresMenuAndBars) {
     EXPECT_TRUE(f->GetStatusBar()->IsShown());
     EXPECT_TRUE(f->IsViewerMode());
   }
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetRect() == before; }, "the frame's place back"));
+  // Wayland tells no program where its window is: there its size comes back.
+  if (platform::ui::OnWayland())
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetSize() == before.GetSize(); }, "the frame's size back"))
+        << f->GetSize().x << "x" << f->GetSize().y;
+  else
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->GetRect() == before; }, "the frame's place back"));
   // Closing the viewer from full screen leaves both.
   f->RouteCommand(viewer::kCmdFullScreen);
   vmbuitest::PumpPending();

@@ -14,8 +14,10 @@
 #include "platform/ResourceUi.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/uiframe/FrameWnd.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolkitIds.h"
+#include "platform/ui/WindowSystem.h"
 #include "preview/MediaPlayer.h"
 #include "preview/PanelRules.h"
 #include "previewui/WxMediaPlayback.h"
@@ -47,13 +49,27 @@ POINT PointOf(LPARAM lParam) {
   return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
 }
 
-bool ZKeyDown() { return wxGetKeyState(wxKeyCode('Z')); }
+bool ZKeyDown() { return platform::ui::KeyHeld('Z'); }
 }  // namespace
 
 CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host host)
     : m_prefs(prefs),
       m_host(std::move(host)),
-      m_parking(CursorPosition, [this](POINT p) {
+      m_parking(CursorPosition, [this, shown = wxCursor()](POINT p) mutable {
+        // Wayland lets no program move the pointer: there the cursor is
+        // hidden where it stands instead (over the picture's own windows
+        // too, whatever cursor they set), and the one it had comes back.
+        if (platform::ui::OnWayland()) {
+          if (p.x == CCursorParking::kParkAt.x && p.y == CCursorParking::kParkAt.y) {
+            shown = GetCursor();
+            SetCursor(wxCursor(wxCURSOR_BLANK));
+            wxSetCursor(wxCursor(wxCURSOR_BLANK));
+          } else {
+            wxSetCursor(wxNullCursor);
+            SetCursor(shown);
+          }
+          return;
+        }
         const wxPoint client = ScreenToClient(wxPoint(p.x, p.y));
         WarpPointer(client.x, client.y);
       }) {
@@ -117,7 +133,7 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
     e.Skip();
   });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-    OnWheel(MouseKeys{e.ShiftDown(), e.ControlDown(), wxGetKeyState(wxKeyCode('Z'))}, e.GetWheelRotation() > 0);
+    OnWheel(MouseKeys{e.ShiftDown(), e.ControlDown(), ZKeyDown()}, e.GetWheelRotation() > 0);
   });
 }
 
@@ -791,7 +807,7 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEWHEEL:
       OnWheel(MouseKeys{(LOWORD(wParam) & kMkShift) != 0, (LOWORD(wParam) & kMkControl) != 0,
-                        wxGetKeyState(wxKeyCode('Z'))},
+                        ZKeyDown()},
               static_cast<int16_t>(HIWORD(wParam)) > 0);
       return 0;
     case WM_KEYDOWN:

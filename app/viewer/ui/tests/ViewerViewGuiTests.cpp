@@ -19,6 +19,7 @@
 #include "appcore/Preferences.h"
 #include "kExifLib/kExifLib.h"
 #include "metadataui/DescriptionBar.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/ResourceLibrary.h"
 #include "testing/TestEnvironment.h"
@@ -336,6 +337,26 @@ TEST_F(ViewerViewGui, FullScreenParksTheCursorAndKeepsTheScreenAwakeUntilLeft) {
   frame_->SendSizeEvent();
   ASSERT_TRUE(view_->Open(paths_, 0));
   ASSERT_TRUE(Settled());
+  if (platform::ui::OnWayland()) {
+    // No program moves the pointer on Wayland: the cursor is hidden where
+    // it stands, and its own comes back with the first real move or as
+    // full screen is left.
+    EXPECT_FALSE(view_->GetCursor().IsOk());
+    view_->SendMessage(WM_COMMAND, viewer::kCmdFullScreen, 0);
+    EXPECT_EQ(fullScreenCalls, 1);
+    EXPECT_TRUE(view_->CursorParked());
+    EXPECT_TRUE(view_->GetCursor().IsOk());
+    EXPECT_TRUE(view_->KeepsScreenAwake());
+    view_->SendMessage(WM_MOUSEMOVE, 0, 0);
+    EXPECT_TRUE(view_->CursorParked());
+    view_->SendMessage(WM_COMMAND, viewer::kCmdFullScreen, 0);
+    EXPECT_FALSE(view_->CursorParked());
+    EXPECT_FALSE(view_->GetCursor().IsOk());
+    EXPECT_FALSE(view_->KeepsScreenAwake());
+    view_->Close();
+    EXPECT_EQ(closed_, 1);
+    return;
+  }
   const wxPoint start = view_->ClientToScreen(wxPoint(50, 60));
   view_->WarpPointer(50, 60);
   ASSERT_EQ(wxGetMousePosition(), start);

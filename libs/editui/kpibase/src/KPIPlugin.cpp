@@ -13,6 +13,7 @@
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/KeyState.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ struct ObjectArray {
 bool k32IsEscPressed() {
   if (EscProbe()) return EscProbe()();
   if (!wxTheApp || !wxTheApp->IsGUI()) return false;
-  return wxGetKeyState(WXK_ESCAPE);
+  return platform::ui::KeyHeld(WXK_ESCAPE);
 }
 
 void SetEscapeKeyProbe(std::function<bool()> probe) { EscProbe() = std::move(probe); }

@@ -3,7 +3,16 @@
 // tips, drop-down lists). Read from the server, so that windows of other
 // processes and a popup the toolkit forgot count too. Apart from the other
 // helpers because X11's macros clash with ordinary names.
+//
+// On Wayland (the tests' compositor runs as a window of the test's own X
+// server) the whole screen is still read from that X server, where the
+// compositor shows its output; the popups, which the compositor keeps to
+// itself, are this process's own as the toolkit maps them, and the
+// compositor is the window manager.
 #include "vmbuitest/UiTest.h"
+
+#include <gtk/gtk.h>
+#include "platform/ui/WindowSystem.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -73,6 +82,10 @@ bool WindowManagerAnnounced(Display* display) {
 }  // namespace
 
 WindowManager::WindowManager() {
+  if (platform::ui::OnWayland()) {
+    running_ = true;  // the compositor places the windows itself
+    return;
+  }
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     ADD_FAILURE() << "window manager: no display";
@@ -114,7 +127,31 @@ WindowManager::~WindowManager() {
   waitpid(pid_, &status, 0);
 }
 
+namespace {
+
+// This process's popup windows mapped now, where the toolkit has them.
+std::vector<wxRect> OwnMappedPopups() {
+  std::vector<wxRect> popups;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at; at = at->next) {
+    GtkWidget* widget = GTK_WIDGET(at->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(widget)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(widget))
+      continue;
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) continue;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const int width = gdk_window_get_width(window), height = gdk_window_get_height(window);
+    if (width > 1 && height > 1) popups.emplace_back(x, y, width, height);
+  }
+  g_list_free(windows);
+  return popups;
+}
+
+}  // namespace
+
 std::vector<wxRect> MappedPopups() {
+  if (platform::ui::OnWayland()) return OwnMappedPopups();
   std::vector<wxRect> popups;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return popups;

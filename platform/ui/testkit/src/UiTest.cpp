@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -18,6 +19,7 @@
 #include <wx/weakref.h>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/WindowSystem.h"
 #include "testing/TestEnvironment.h"
 
 extern char** environ;
@@ -97,10 +99,33 @@ bool SamePixels(const wxImage& a, const wxImage& b) {
   return std::memcmp(a.GetData(), b.GetData(), n) == 0;
 }
 
+// The window's client area as the toolkit draws it, child windows included,
+// into a picture of our own: on Wayland no program may read what the screen
+// shows, not even of its own windows.
+wxImage Drawn(wxWindow* window, const wxSize& size) {
+  GtkWidget* widget = window->m_wxwindow ? window->m_wxwindow : window->m_widget;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  cairo_t* cairo = cairo_create(surface);
+  gtk_widget_draw(widget, cairo);
+  cairo_destroy(cairo);
+  cairo_surface_flush(surface);
+  wxImage image(size);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < size.y; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < size.x; ++x)
+      image.SetRGB(x, y, (row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF);
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
 // What the display shows of the window's client area, child windows
 // included. Every gui test has a display of its own, so no window of another
 // test can be in the way.
 wxImage Grab(wxWindow* window, const wxSize& size) {
+  if (platform::ui::OnWayland()) return Drawn(window, size);
   wxBitmap bitmap(size);
   {
     wxClientDC source(window);

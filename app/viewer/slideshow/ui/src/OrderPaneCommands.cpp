@@ -21,6 +21,7 @@
 #include "platform/uiframe/Dialog.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/ui/MessageTarget.h"
+#include "platform/ui/WindowSystem.h"
 #include "appcore/Shortcut.h"
 #include "print/SendFilesByEmail.h"
 #include "settings/SettingsStore.h"
@@ -542,7 +543,12 @@ void COrderPaneCommands::InstallScreenSaver() {
   store.SetProductKey((kScreenSaverProduct + version).c_str());
   store.WriteString(kScreenSaverSection, kScreenSaverKey, package.c_str());
   // The screen-saver daemon that runs programs gets the player with the
-  // package as its saver. Without one the package stays ready for later.
+  // package as its saver. Without one the package stays ready for later;
+  // a Wayland session has none that can run it (xscreensaver needs X11).
+  if (platform::ui::InWaylandSession()) {
+    Ask(kMsgNoScreenSaverOnWayland, MB_OK | MB_ICONINFORMATION, package);
+    return;
+  }
   const auto command = slideshow::SaverCommand(SaverPlayer(), package);
   if (!command || !slideshow::HasSaverDaemon() || !slideshow::InstallSaverProgram(kScreenSaverLabel, *command)) {
     Ask(kMsgNoScreenSaver, MB_OK | MB_ICONINFORMATION, package);

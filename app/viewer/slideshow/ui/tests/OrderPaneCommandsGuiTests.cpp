@@ -27,6 +27,7 @@
 #include "platform/Process.h"
 #include "platform/Sync.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/uiframe/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "slideshow/CommandRules.h"
@@ -368,12 +369,31 @@ TEST_F(OrderPaneCommandsTest, ScreenSaverKeepsThePackageAndInstallsItWhereADaemo
   EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgNoScreenSaver, package}}));
   EXPECT_FALSE(fs::exists(saverConfig));
 
-  // With the daemon on the search path, the player's entry is written.
+  // With the daemon on the search path, the player's entry is written;
+  // in a Wayland session, where the daemon cannot run, the user is told so
+  // and nothing is written.
   std::ofstream(bin / "xscreensaver") << "#!/bin/sh\n";
   fs::permissions(bin / "xscreensaver", fs::perms::owner_all);
   commands_->messages.clear();
-  commands_->Execute(kCmdInstallScreenSaver);
+  const char* sessionKind = std::getenv("XDG_SESSION_TYPE");
+  const std::string oldSessionKind = sessionKind ? sessionKind : "";
+  setenv("XDG_SESSION_TYPE", "wayland", 1);
+  if (!platform::ui::OnWayland()) {
+    commands_->Execute(kCmdInstallScreenSaver);
+    EXPECT_EQ(commands_->messages,
+              (std::vector<std::pair<UINT, std::string>>{{kMsgNoScreenSaverOnWayland, package}}));
+    EXPECT_FALSE(fs::exists(saverConfig));
+    commands_->messages.clear();
+  }
+  setenv("XDG_SESSION_TYPE", "x11", 1);
+  const bool wayland = platform::ui::InWaylandSession();
+  if (!wayland) commands_->Execute(kCmdInstallScreenSaver);
   setenv("PATH", oldPath.c_str(), 1);
+  if (sessionKind)
+    setenv("XDG_SESSION_TYPE", oldSessionKind.c_str(), 1);
+  else
+    unsetenv("XDG_SESSION_TYPE");
+  if (wayland) GTEST_SKIP() << "the test's display is a Wayland compositor";
   EXPECT_EQ(commands_->messages, (std::vector<std::pair<UINT, std::string>>{{kMsgScreenSaverInstalled, ""}}));
   std::ifstream in(saverConfig);
   const std::string config((std::istreambuf_iterator<char>(in)), {});

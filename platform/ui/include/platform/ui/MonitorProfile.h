@@ -8,8 +8,9 @@
 
 namespace platform::ui {
 
-// The profile's bytes; empty when the desktop has none, is not on X, or the
-// property is not a byte list of a sensible size.
+// The profile's bytes; empty when the desktop has none, is not on X (a
+// Wayland compositor gives programs no way to read the screen's profile),
+// or the property is not a byte list of a sensible size.
 std::string DesktopMonitorProfile();
 
 }  // namespace platform::ui

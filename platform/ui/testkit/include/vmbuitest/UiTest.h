@@ -92,7 +92,8 @@ std::filesystem::path SaveWholeScreen(const std::string& name);
 wxImage ScreenArea(const wxRect& area);
 
 // The places of the popups (menus, tips, drop-down lists) mapped on the
-// display now, as the display server knows them.
+// display now, as the display server knows them; on Wayland, where the
+// compositor tells no program of other windows, this process's own.
 std::vector<wxRect> MappedPopups();
 
 // Whether the menu, open on the screen, shows all its items: its window is
@@ -107,7 +108,10 @@ bool SetRootProperty(const std::string& name, const std::string& bytes);
 // A window manager (openbox) on the test's display while this lives, for
 // what only shows under one: full screen, placement, the focus handed on.
 // The constructor waits until it manages the screen; a failed start is a
-// failure of the test, and Running() is then false.
+// failure of the test, and Running() is then false. On Wayland the
+// compositor is the window manager, and nothing is started.
+//
+// OnWayland() (platform/ui/WindowSystem.h) tells a test which it runs on.
 class WindowManager {
  public:
   WindowManager();

@@ -23,6 +23,7 @@ constexpr UINT kMsgLibraryMissing = 25089;       // the library's name
 constexpr UINT kMsgAlbumPicturesOnly = 24616;
 constexpr UINT kMsgPanoramaPicturesOnly = 24615;
 constexpr UINT kMsgNoScreenSaver = 25159;        // the package's path
+constexpr UINT kMsgNoScreenSaverOnWayland = 25160;  // the package's path
 constexpr UINT kMsgScreenSaverInstalled = 25157;
 constexpr UINT kTextPackageFilter = 24460;
 constexpr UINT kTextSlideshowFolder = 24461;
