@@ -369,11 +369,14 @@ inline std::string Spread(const std::vector<double>& v, double scale = 1, int di
 
 // One side's line of an alternated comparison: real seconds and cores used,
 // each as min / median / max over the rounds.
+// Times of a second or more are shown in seconds, shorter ones in
+// milliseconds.
 inline void PrintTimings(const std::string& name, const std::vector<Timing>& t) {
   std::vector<double> wall, cores;
   for (const Timing& x : t) wall.push_back(x.wall), cores.push_back(x.Cores());
-  std::printf("  %-44s %s s (min/median/max), cores used %s\n", name.c_str(), Spread(wall).c_str(),
-              Spread(cores, 1, 1).c_str());
+  const double longest = wall.empty() ? 0 : *std::max_element(wall.begin(), wall.end());
+  const std::string times = longest >= 1 ? Spread(wall) + " s" : Spread(wall, 1000, longest < 0.01 ? 3 : 1) + " ms";
+  std::printf("  %-44s %s (min/median/max), cores used %s\n", name.c_str(), times.c_str(), Spread(cores, 1, 1).c_str());
 }
 
 // Prints the smallest, median and largest of some figures (the rounds'
