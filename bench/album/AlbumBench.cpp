@@ -1,19 +1,22 @@
 // The web album's picture preparation and packing on generated 12-megapixel
-// photos (VMB_ALBUM_BENCH_COUNT of them, 500 by default):
+// photos (VMB_ALBUM_BENCH_COUNT of them, 500 by default), each comparison
+// in rounds that alternate the sides on the same cores (VMB_ALBUM_BENCH_ROUNDS,
+// 3 by default):
 //   ours:  ConvertPicture to a 640-pixel picture and a 96-pixel thumbnail,
 //          on this thread, as the album builder does;
 //   peer:  vipsthumbnail on one thread making the same two sizes (one
 //          invocation per size over every photo);
-//   other: ImageMagick's convert -resize, one process per picture, on the
-//          first 20 photos;
+//   other: ImageMagick's convert -resize, one process per picture and size,
+//          beside ours on the same first 20 photos;
 //   pack:  the album's cabinet of the 640-pixel pictures beside gcab -c -z.
-// Rates are pictures (or megabytes) per second; peak memory is the largest
-// resident size of this process or of a child.
+// Each side's time is min / median / max over the rounds with the cores it
+// kept busy, and each ratio is ours over the peer's time (below 1 ours is
+// faster); peak memory is the largest resident size of this process or of
+// a child.
 
 #include <sys/resource.h>
 #include <turbojpeg.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,10 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 long PeakKilobytes(int who) {
   rusage u{};
@@ -87,49 +86,49 @@ int main() {
     if (!MakePhoto(sources.back(), i)) return 1;
   }
 
-  vmbbench::Figure oursFigure, peerFigure, otherFigure;
-  const long faults0 = vmbbench::MinorFaults();
-  double t = Now();
-  for (int i = 0; i < count; ++i) {
-    const std::string base = (ours / ("photo" + std::to_string(i))).string();
-    albumgen::ConvertPicture(sources[static_cast<size_t>(i)], base + ".jpg", 640, 0, false, nullptr);
-    albumgen::ConvertPicture(sources[static_cast<size_t>(i)], base + "_t.jpg", 96, 0, false, nullptr);
-  }
-  oursFigure.Add(Now() - t, count, vmbbench::MinorFaults() - faults0);
-  const long oursPeak = PeakKilobytes(RUSAGE_SELF);
-
-  long faults = 0, more = 0;
-  t = Now();
+  const char* roundsText = std::getenv("VMB_ALBUM_BENCH_ROUNDS");
+  const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 3;
+  bool ok = true;
+  auto oursOn = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string base = (ours / ("photo" + std::to_string(i))).string();
+      ok = albumgen::ConvertPicture(sources[static_cast<size_t>(i)], base + ".jpg", 640, 0, false, nullptr) && ok;
+      ok = albumgen::ConvertPicture(sources[static_cast<size_t>(i)], base + "_t.jpg", 96, 0, false, nullptr) && ok;
+    }
+  };
   std::vector<std::string> argv = {"vipsthumbnail", "--vips-concurrency=1", "--size", "640x640", "-o",
                                    (peer / "%s.jpg").string()};
   argv.insert(argv.end(), sources.begin(), sources.end());
-  bool ran = vmbbench::RunProgram(argv, &faults);
-  argv[3] = "96x96";
-  argv[5] = (peer / "%s_t.jpg").string();
-  ran = ran && vmbbench::RunProgram(argv, &more);
-  if (ran) peerFigure.Add(Now() - t, count, faults + more);
-  const long childPeak = PeakKilobytes(RUSAGE_CHILDREN);
+  std::vector<std::string> thumbs = argv;
+  thumbs[3] = "96x96";
+  thumbs[5] = (peer / "%s_t.jpg").string();
+  const std::vector<vmbbench::Contender> sizes = {
+      {"ours: ConvertPicture (two sizes)", [&] { oursOn(count); }, false},
+      {"vipsthumbnail, one thread (two sizes)",
+       [&] { ok = vmbbench::RunProgram(argv) && vmbbench::RunProgram(thumbs) && ok; }, true}};
+  vmbbench::PrintHeading("640-pixel pictures with 96-pixel thumbnails of " + std::to_string(count) + " photos", rounds);
+  const auto times = vmbbench::RunInTurn(rounds, sizes);
+  vmbbench::PrintRounds(sizes, times);
+  std::printf("  pictures a second (medians): ours %.1f, vipsthumbnail %.1f (target: ours at least 0.80 of its rate)\n",
+              count / vmbbench::Median(vmbbench::Walls(times[0])), count / vmbbench::Median(vmbbench::Walls(times[1])));
 
   const int few = std::min(count, 20);
-  t = Now();
-  faults = 0;
-  bool converted = true;
-  for (int i = 0; i < few && converted; ++i) {
-    const std::string out = (other / ("photo" + std::to_string(i))).string();
-    long f1 = 0, f2 = 0;
-    converted = vmbbench::RunProgram({"convert", sources[static_cast<size_t>(i)], "-resize", "640x640", out + ".jpg"}, &f1) &&
-                vmbbench::RunProgram({"convert", sources[static_cast<size_t>(i)], "-resize", "96x96", out + "_t.jpg"}, &f2);
-    faults += f1 + f2;
-  }
-  if (converted) otherFigure.Add(Now() - t, few, faults);
-
-  vmbbench::PrintComparison("640-pixel pictures with 96-pixel thumbnails", "picture",
-                            "ConvertPicture (two sizes)", oursFigure,
-                            "vipsthumbnail, one thread (two sizes)", peerFigure,
-                            "convert -resize (first 20, two sizes)", &otherFigure);
-  std::printf("  peak memory: ours %ld KB, largest child %ld KB\n", oursPeak, childPeak);
-  if (peerFigure.ran && peerFigure.Rate() > 0)
-    std::printf("  ours / vipsthumbnail: %.2f (target at least 0.80)\n", oursFigure.Rate() / peerFigure.Rate());
+  const std::vector<vmbbench::Contender> perPicture = {
+      {"ours: ConvertPicture (two sizes)", [&] { oursOn(few); }, false},
+      {"convert -resize, a process a picture and size",
+       [&] {
+         for (int i = 0; i < few; ++i) {
+           const std::string out = (other / ("photo" + std::to_string(i))).string();
+           const std::string& in = sources[static_cast<size_t>(i)];
+           ok = vmbbench::RunProgram({"convert", in, "-resize", "640x640", out + ".jpg"}) &&
+                vmbbench::RunProgram({"convert", in, "-resize", "96x96", out + "_t.jpg"}) && ok;
+         }
+       },
+       true}};
+  vmbbench::PrintHeading("the same two sizes of the first " + std::to_string(few) + " photos", rounds);
+  vmbbench::PrintRounds(perPicture, vmbbench::RunInTurn(rounds, perPicture));
+  std::printf("  peak memory: ours %ld KB, largest child %ld KB\n", PeakKilobytes(RUSAGE_SELF),
+              PeakKilobytes(RUSAGE_CHILDREN));
 
   // Packing the album's pictures.
   std::vector<std::string> album;
@@ -141,20 +140,27 @@ int main() {
       megabytes += static_cast<double>(fs::file_size(p)) / 1048576.0;
     }
   }
-  std::vector<uint8_t> cabinet;
-  std::string error;
-  t = Now();
-  const bool packed = cabpack::PackCabinet(album, cabinet, error);
-  const double oursPack = Now() - t;
   std::vector<std::string> gcab = {"gcab", "-c", "-z", (scratch / "peer.cab").string()};
   gcab.insert(gcab.end(), album.begin(), album.end());
-  t = Now();
-  const bool peerPacked = vmbbench::RunProgram(gcab);
-  const double peerPack = Now() - t;
-  std::printf("\ncabinet of %.1f MB\n", megabytes);
-  if (packed) std::printf("  ours:  PackCabinet %9.1f MB/s\n", megabytes / oursPack);
-  if (peerPacked) std::printf("  peer:  gcab -c -z  %9.1f MB/s\n", megabytes / peerPack);
+  const std::vector<vmbbench::Contender> pack = {
+      {"ours: PackCabinet",
+       [&] {
+         std::vector<uint8_t> cabinet;
+         std::string error;
+         ok = cabpack::PackCabinet(album, cabinet, error) && ok;
+       },
+       false},
+      {"gcab -c -z", [&] { ok = vmbbench::RunProgram(gcab) && ok; }, true}};
+  char title[96];
+  std::snprintf(title, sizeof title, "a cabinet of %.1f MB (the 640-pixel pictures)", megabytes);
+  vmbbench::PrintHeading(title, rounds);
+  const auto packTimes = vmbbench::RunInTurn(rounds, pack);
+  vmbbench::PrintRounds(pack, packTimes);
+  std::printf("  MB a second (medians): ours %.1f, gcab %.1f\n",
+              megabytes / vmbbench::Median(vmbbench::Walls(packTimes[0])),
+              megabytes / vmbbench::Median(vmbbench::Walls(packTimes[1])));
+  if (!ok) std::printf("  some conversion or packing failed: the figures do not count\n");
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  return 0;
+  return ok ? 0 : 1;
 }

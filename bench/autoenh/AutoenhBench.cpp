@@ -2,8 +2,10 @@
 // corrected and the result saved over it (as the auto-enhance dialog does
 // with a file: a new file beside it renamed into place), beside ImageMagick's
 // convert -auto-level -modulate 100,120 on the same files, one thread, one
-// process a file. Rounds alternate between the two so that a busy machine
-// slows both alike; each side's best round counts.
+// process a file. Rounds alternate which side goes first, on the same
+// cores, so that a busy machine slows both alike; each side's time is
+// min / median / max over the rounds with the cores it kept busy, beside
+// the rounds' ratios of our time over convert's.
 //
 //   autoenh_bench [FILES [ROUNDS]]   (default 4 files, 2 rounds; the full
 //                                     measure is 100 files)
@@ -12,13 +14,12 @@
 // little noise, dull and slightly tinted, at JPEG quality 90. Both sides
 // write quality 90 with 2 x 2 chroma sampling.
 //
-// Target: our files a second at least ImageMagick's.
+// Target: our time at most ImageMagick's.
 
 #include <sys/wait.h>
 #include <spawn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 4000, kHeight = 3000;
 
 bool MakePhoto(const std::string& path, int seed) {
@@ -102,15 +102,6 @@ bool Magick(const std::string& path) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Files a second over the set, 0 when a file failed.
-template <class F>
-double Rate(const std::vector<std::string>& files, F&& run) {
-  const auto t0 = Clock::now();
-  for (const std::string& f : files)
-    if (!run(f)) return 0;
-  return files.size() / std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,25 +122,36 @@ int main(int argc, char** argv) {
     ours.push_back(a);
     magick.push_back(b);
   }
-  double bestOurs = 0, bestMagick = 0;
-  for (int r = 0; r < rounds; ++r) {
-    // Every round starts from the same pictures.
-    for (int i = 0; i < count; ++i) {
-      if (r > 0) std::filesystem::copy_file(magick[i] + ".orig", ours[i], std::filesystem::copy_options::overwrite_existing);
-      if (r > 0) std::filesystem::copy_file(magick[i] + ".orig", magick[i], std::filesystem::copy_options::overwrite_existing);
-      if (r == 0) std::filesystem::copy_file(magick[i], magick[i] + ".orig");
-    }
-    const double o = Rate(ours, Ours);
-    const double m = Rate(magick, Magick);
-    if (o == 0) std::fprintf(stderr, "round %d: our enhancement failed\n", r + 1);
-    if (m == 0) std::fprintf(stderr, "round %d: convert failed (is ImageMagick installed?)\n", r + 1);
-    std::printf("round %d: ours %.2f files/s, convert %.2f files/s\n", r + 1, o, m);
-    bestOurs = std::max(bestOurs, o);
-    bestMagick = std::max(bestMagick, m);
+  // Every round starts from the same pictures, put back before it.
+  std::vector<std::string> originals;
+  for (const std::string& m : magick) {
+    originals.push_back(m + ".orig");
+    std::filesystem::copy_file(m, originals.back());
   }
-  std::printf("%d files of 12 megapixels: ours %.2f files/s, convert -limit thread 1 %.2f files/s, ratio %.2fx\n",
-              count, bestOurs, bestMagick, bestMagick > 0 ? bestOurs / bestMagick : 0.0);
+  auto putBack = [&](const std::vector<std::string>& files) {
+    for (size_t i = 0; i < files.size(); ++i)
+      std::filesystem::copy_file(originals[i], files[i], std::filesystem::copy_options::overwrite_existing);
+  };
+  bool oursOk = true, magickOk = true;
+  const std::vector<vmbbench::Contender> sides = {
+      {"ours",
+       [&] {
+         for (const std::string& f : ours) oursOk = Ours(f) && oursOk;
+       },
+       false, [&] { putBack(ours); }},
+      {"convert -limit thread 1, a process a file",
+       [&] {
+         for (const std::string& f : magick) magickOk = Magick(f) && magickOk;
+       },
+       true, [&] { putBack(magick); }}};
+  vmbbench::PrintHeading("auto-enhance of " + std::to_string(count) + " files of 12 megapixels", rounds);
+  const auto times = vmbbench::RunInTurn(rounds, sides);
+  if (!oursOk) std::printf("  our enhancement failed\n");
+  if (!magickOk) std::printf("  convert failed (is ImageMagick installed?)\n");
+  vmbbench::PrintRounds(sides, times);
+  std::printf("  files a second (medians): ours %.2f, convert %.2f\n",
+              count / vmbbench::Median(vmbbench::Walls(times[0])), count / vmbbench::Median(vmbbench::Walls(times[1])));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return bestOurs > 0 && bestMagick > 0 ? 0 : 1;
+  return oursOk && magickOk ? 0 : 1;
 }

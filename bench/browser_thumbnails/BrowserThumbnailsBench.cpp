@@ -493,10 +493,13 @@ int main() {
   std::printf("made %d pictures of %dx%d and %d of %dx%d in %.1f s; cell %dx%d, %d cells a screen, page %d\n",
               largeCount, kLargeWidth, kLargeHeight, smallCount, kSmallWidth, kSmallHeight,
               std::chrono::duration<double>(Clock::now() - t0).count(), kCell, kCell, kScreenCells, kPageCells);
-  std::printf("cores: %u; the loader makes thumbnails on %d threads\n", std::thread::hardware_concurrency(),
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+  std::printf("both sides run on cores %s (%d of the machine's %u); the loader makes thumbnails on %d threads\n",
+              vmbbench::CoresUsed().c_str(), usable, std::thread::hardware_concurrency(),
               CThumbnailLoader::ResolveWorkerCount(WorkerSetting()));
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("%s\n", vmbbench::LoadNote().c_str());
 
   const int rounds = 3;
   const Rounds exifCold = CompareCold(exifLarge, exifFiles, root, rounds);

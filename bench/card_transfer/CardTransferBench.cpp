@@ -2,11 +2,12 @@
 // generated JPEG files) into a folder that already holds pictures of the
 // same name field (IMG00001.JPG ...), with automatic renumbering, through
 // the transfer engine; and the same card copied into the same folder with
-// "cp" and with "rsync". The three run in turn round by round; the folder is
-// put back (hard links, not timed) before each round. Prints the rates and
-// ours over each peer.
+// "cp" and with "rsync". The three run in turn round by round on the same
+// cores; the folder is put back (hard links, not timed) before each round.
+// Prints each side's time (min / median / max) with the cores it kept busy,
+// and the rounds' ratios of our time over each peer's.
 //
-//   card_transfer_bench [card files (200)] [folder files (500)]
+//   card_transfer_bench [card files (200)] [folder files (500)] [rounds (5)]
 //
 // The full run is 2000 5000.
 
@@ -83,34 +84,23 @@ std::string FreshFolder(const char* name) {
   return target.string();
 }
 
-vmbbench::Figure g_ours, g_cp, g_rsync;
-
-bool OursRound(double& seconds) {
-  const std::string target = FreshFolder("ours");
+// One transfer of the card into the folder `target`, as the wizard does it.
+bool Transfer(const std::string& target) {
   cardwiz::TransferContext ctx;
   ctx.options.autoRenumber = 1;
-  const auto t0 = std::chrono::steady_clock::now();
-  const long f0 = vmbbench::MinorFaults();
   const bool ok = cardwiz::TransferCardFolder(ctx, (Scratch() / "card" / "DCIM").string(), target, true);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!ok || ctx.counters.notCopied != 0) {
     std::fprintf(stderr, "transfer failed: %s\n", cardwiz::GetLastErrorText().c_str());
     return false;
   }
-  g_ours.Add(seconds, g_cardFiles, vmbbench::MinorFaults() - f0);
   return true;
 }
 
-bool PeerRound(vmbbench::Figure& figure, const char* name, std::vector<std::string> argv, double& seconds) {
-  const std::string target = FreshFolder(name);
+// A peer's copy of the card into the folder `target`.
+bool Copy(std::vector<std::string> argv, const std::string& target) {
   argv.push_back((Scratch() / "card" / "DCIM" / "100TEST").string() + "/.");
   argv.push_back(target);
-  long faults = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!vmbbench::RunProgram(argv, &faults)) return false;
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  figure.Add(seconds, g_cardFiles, faults);
-  return true;
+  return vmbbench::RunProgram(argv);
 }
 
 }  // namespace
@@ -118,6 +108,7 @@ bool PeerRound(vmbbench::Figure& figure, const char* name, std::vector<std::stri
 int main(int argc, char** argv) {
   if (argc > 1) g_cardFiles = std::max(1L, std::strtol(argv[1], nullptr, 10));
   if (argc > 2) g_folderFiles = std::max(0L, std::strtol(argv[2], nullptr, 10));
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (g_cardFiles > 9999 || g_folderFiles + g_cardFiles > 99999) {
     std::fprintf(stderr, "at most 9999 card files and 99999 in all\n");
     return 1;
@@ -126,35 +117,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the fixtures cannot be made\n");
     return 1;
   }
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   bool ok = true;
-  std::vector<double> versusCp, versusRsync;
-  for (int r = 0; r < 5 && ok; ++r) {
-    double ours = 0, cp = 0, rsync = 0;
-    // Who goes first changes round by round.
-    for (int k = 0; k < 3 && ok; ++k) {
-      switch ((r + k) % 3) {
-        case 0: ok = OursRound(ours); break;
-        case 1: ok = PeerRound(g_cp, "cp", {"cp", "-r"}, cp); break;
-        default: ok = PeerRound(g_rsync, "rsync", {"rsync", "-r"}, rsync); break;
-      }
-    }
-    if (ok && ours > 0) {
-      versusCp.push_back(ours / cp);
-      versusRsync.push_back(ours / rsync);
-    }
-  }
-  if (!ok) std::printf("a round failed\n");
-  const std::string title = std::to_string(g_cardFiles) + " card pictures into a folder of " +
-                            std::to_string(g_folderFiles) + ", renumbered";
-  vmbbench::PrintComparison(title, "file", "TransferCardFolder", g_ours, "cp -r", g_cp);
-  vmbbench::PrintComparison(title, "file", "TransferCardFolder", g_ours, "rsync -r", g_rsync);
-  if (!versusRsync.empty()) {
-    std::printf("  %-40s %9.2f\n", "our time / cp's, median of rounds", vmbbench::Median(versusCp));
-    std::printf("  %-40s %9.2f (target <= 1.5)\n", "our time / rsync's, median of rounds",
-                vmbbench::Median(versusRsync));
-  }
+  const std::string ours = (Scratch() / "ours").string(), cp = (Scratch() / "cp").string(),
+                    rsync = (Scratch() / "rsync").string();
+  const std::vector<vmbbench::Contender> sides = {
+      {"ours: TransferCardFolder", [&] { ok = Transfer(ours) && ok; }, false, [&] { FreshFolder("ours"); }},
+      {"cp -r", [&] { ok = Copy({"cp", "-r"}, cp) && ok; }, true, [&] { FreshFolder("cp"); }},
+      {"rsync -r", [&] { ok = Copy({"rsync", "-r"}, rsync) && ok; }, true, [&] { FreshFolder("rsync"); }}};
+  vmbbench::PrintHeading(std::to_string(g_cardFiles) + " card pictures into a folder of " +
+                             std::to_string(g_folderFiles) + ", renumbered",
+                         rounds);
+  const auto times = vmbbench::RunInTurn(rounds, sides);
+  if (!ok) std::printf("  a round failed: the figures do not count\n");
+  vmbbench::PrintRounds(sides, times);
+  std::printf("  (target: our time / rsync's time at most 1.5)\n");
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
   return ok ? 0 : 1;

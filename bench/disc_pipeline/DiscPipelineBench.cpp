@@ -1,23 +1,25 @@
 // A show of generated photos (3 s each) with music made into a PAL DVD,
 // Video CD and Super Video CD image, two ways, in alternating rounds on the
-// same cores:
+// same cores, both making the same disc: one motion title, the show coded
+// as MPEG video with its music:
 // - ours: the disc wizard's run as Start runs it, without its window: the
-//   sound rendered by the slideshow library, the disc project filled with
-//   an image title of still pictures over the slide document, the disc's
-//   compiler writing the image (the burn that follows is answered at once);
+//   show rendered by the slideshow library to the disc's MPEG title, the
+//   disc project filled with it, the disc's compiler writing the image (the
+//   burn that follows is answered at once);
 // - the pipeline: ffmpeg coding the same pictures, already fitted to the
-//   frame, shown as stills for their 3 s each, with the music (-target
-//   pal-dvd, pal-vcd or pal-svcd), then dvdauthor and "xorriso -as mkisofs"
-//   for the DVD, vcdimager (-t vcd2 or svcd, BIN and cue sheet) for the CDs.
+//   frame, shown for their 3 s each, with the music (-target pal-dvd,
+//   pal-vcd or pal-svcd), then dvdauthor and "xorriso -as mkisofs" for the
+//   DVD, vcdimager (-t vcd2 or svcd, BIN and cue sheet) for the CDs.
 // For each disc: the time of each side (min, median, max over the rounds),
 // the image sizes (for our DVD also where its titles start: the sectors in
 // front of the title area are kept for the navigation of later sessions),
 // the cores each side kept busy (its processor time over its wall time,
-// children included) and the ratios, each named by what it divides.
+// children included) and the ratio of the times, named by what it divides.
+// Our disc of stills (each slide one still picture), which the pipeline
+// does not make, is timed alone after the rounds with "stills" as fourth
+// argument.
 //
-//   disc_pipeline_bench [photos=200] [rounds=3] [kinds=dvd,vcd,svcd]
-
-#include <sys/resource.h>
+//   disc_pipeline_bench [photos=200] [rounds=3] [kinds=dvd,vcd,svcd] [stills]
 
 #include <algorithm>
 #include <cstdio>
@@ -38,37 +40,6 @@ using namespace vmbbench::discwizard;
 namespace {
 
 constexpr int kSeconds = 3;
-
-// Processor seconds of this process and its waited-for children.
-double CpuSeconds() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage u{};
-    getrusage(who, &u);
-    total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
-}
-
-struct Side {
-  std::vector<double> wall, cpu;
-  uintmax_t size = 0;
-  bool ok = true;
-  void Time(const std::function<void()>& f) {
-    const double c0 = CpuSeconds();
-    wall.push_back(vmbbench::TimeOf(f));
-    cpu.push_back(CpuSeconds() - c0);
-  }
-  double Min() const { return *std::min_element(wall.begin(), wall.end()); }
-  double Max() const { return *std::max_element(wall.begin(), wall.end()); }
-  double Median() const { return vmbbench::Median(wall); }
-  // Cores kept busy: processor time over wall time, summed over the rounds.
-  double Cores() const {
-    double w = 0, c = 0;
-    for (size_t i = 0; i < wall.size(); ++i) w += wall[i], c += cpu[i];
-    return w > 0 ? c / w : 0;
-  }
-};
 
 // Where the title data of a DVD image starts (its first title VOB, from
 // isoinfo's listing), in MB; 0 when it cannot be told.
@@ -94,6 +65,7 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::string wanted = argc > 3 ? argv[3] : "dvd,vcd,svcd";
+  const bool alsoStills = argc > 4 && std::string(argv[4]) == "stills";
   const fs::path folder = vmbbench::MakeScratchFolder("disc-pipeline-bench");
   if (folder.empty()) return 1;
   CoInitialize(nullptr);
@@ -111,7 +83,7 @@ int main(int argc, char** argv) {
   for (const Kind& kind : kinds) {
     std::string lower = kind.name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (wanted.find(lower) == std::string::npos) continue;
+    if (("," + wanted + ",").find("," + lower + ",") == std::string::npos) continue;
     // The pipeline's frames: each picture fitted into the 4:3 PAL frame of
     // the disc, made once before the rounds (our side fits its own).
     const char* frameSize = kind.disc == vmbwvcd::kDiscDvd    ? "720:576"
@@ -139,13 +111,14 @@ int main(int argc, char** argv) {
                                       << "\"/></pgc></titles></titleset></dvdauthor>\n";
     const fs::path image = folder / (kind.vcdType ? lower + "-peer.bin" : lower + "-peer.iso");
 
-    Side ours, peer;
+    uintmax_t oursSize = 0, peerSize = 0, stillsSize = 0;
+    bool oursOk = true, peerOk = true;
     double titleStart = 0;  // where our DVD's title data starts, in MB
-    auto runOurs = [&] {
-      ours.size = RunWizard(kind.disc, package, folder / "ours", true, [&](const std::string& image) {
+    auto runOurs = [&](bool stills, uintmax_t& size) {
+      size = RunWizard(kind.disc, package, folder / "ours", stills, [&](const std::string& image) {
         if (!kind.vcdType) titleStart = TitleAreaStart(image);
       });
-      ours.ok = ours.ok && ours.size > 0;
+      return size > 0;
     };
     auto runPeer = [&] {
       fs::remove_all(dvdFolder);
@@ -166,37 +139,34 @@ int main(int argc, char** argv) {
                                        dvdFolder.string() + "' >/dev/null 2>&1"});
       }
       std::error_code ec;
-      peer.size = ok ? fs::file_size(image, ec) : 0;
-      peer.ok = peer.ok && peer.size > 0;
+      peerSize = ok ? fs::file_size(image, ec) : 0;
+      peerOk = peerOk && peerSize > 0;
     };
-    // Rounds alternate which side goes first.
-    for (int r = 0; r < rounds; ++r) {
-      if (r % 2 == 0) {
-        ours.Time(runOurs);
-        peer.Time(runPeer);
-      } else {
-        peer.Time(runPeer);
-        ours.Time(runOurs);
-      }
-    }
-    std::vector<double> ratios;
-    for (int r = 0; r < rounds; ++r) ratios.push_back(ours.wall[size_t(r)] / peer.wall[size_t(r)]);
-    const char* peerName = kind.vcdType ? "ffmpeg + vcdimager" : "ffmpeg + dvdauthor + xorriso";
-    std::printf("\n%d photos of %dx%d, %d s each, with music, to a PAL %s image (%d rounds)\n", count, kWidth,
-                kHeight, kSeconds, kind.name, rounds);
-    std::printf("  %-30s %s time min %7.2f  median %7.2f  max %7.2f s, %.2f cores, image %.1f MB\n",
-                "ours (the wizard's run)", ours.ok ? "" : "FAILED", ours.Min(), ours.Median(), ours.Max(),
-                ours.Cores(), double(ours.size) / 1e6);
+    const std::string peerName = kind.vcdType ? "ffmpeg + vcdimager" : "ffmpeg + dvdauthor + xorriso";
+    const std::vector<vmbbench::Contender> sides = {
+        {"ours (the wizard's run, motion title)", [&] { oursOk = runOurs(false, oursSize) && oursOk; }, true},
+        {peerName, runPeer, true}};
+    vmbbench::PrintHeading(std::to_string(count) + " photos of " + std::to_string(kWidth) + "x" +
+                               std::to_string(kHeight) + ", " + std::to_string(kSeconds) +
+                               " s each, with music, to a PAL " + kind.name + " image with one motion title",
+                           rounds);
+    const auto times = vmbbench::RunInTurn(rounds, sides);
+    vmbbench::PrintRounds(sides, times);
+    std::printf("  image: ours %.1f MB%s, %s %.1f MB%s; our size / the pipeline's %.2f\n", double(oursSize) / 1e6,
+                oursOk ? "" : " (FAILED)", peerName.c_str(), double(peerSize) / 1e6, peerOk ? "" : " (FAILED)",
+                peerSize ? double(oursSize) / double(peerSize) : 0.0);
     if (titleStart > 0)
-      std::printf("  %-30s titles start at %.1f MB (before them: navigation, room kept for later sessions)\n",
-                  "", titleStart);
-    std::printf("  %-30s %s time min %7.2f  median %7.2f  max %7.2f s, %.2f cores, image %.1f MB\n", peerName,
-                peer.ok ? "" : "FAILED", peer.Min(), peer.Median(), peer.Max(), peer.Cores(),
-                double(peer.size) / 1e6);
-    std::printf("  our time / pipeline's time (median of the rounds' ratios)  %6.2f\n", vmbbench::Median(ratios));
-    std::printf("  our image size / pipeline's image size                      %6.2f\n",
-                peer.size ? double(ours.size) / double(peer.size) : 0.0);
-    allOk = allOk && ours.ok && peer.ok;
+      std::printf("  our titles start at %.1f MB (before them: navigation, room kept for later sessions)\n",
+                  titleStart);
+    if (alsoStills) {
+      bool stillsOk = true;
+      std::vector<vmbbench::Timing> alone;
+      for (int r = 0; r < rounds; ++r)
+        alone.push_back(vmbbench::TimeRound({"", [&] { stillsOk = runOurs(true, stillsSize) && stillsOk; }, true}));
+      vmbbench::PrintTimings(std::string("ours, a disc of stills (no peer)") + (stillsOk ? "" : " (FAILED)"), alone);
+      std::printf("  image of stills: %.1f MB\n", double(stillsSize) / 1e6);
+    }
+    allOk = allOk && oursOk && peerOk;
   }
   std::error_code ec;
   fs::remove_all(folder, ec);

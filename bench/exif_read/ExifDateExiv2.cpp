@@ -1,6 +1,7 @@
 // Prints the date taken (DateTimeOriginal) of each file named on the command
 // line, one line each ("-" when there is none), through libexiv2: the peer
-// of ExifDateOurs, run by the benchmark as a process of its own.
+// of ExifDateOurs, run by the benchmark as a process of its own. Started
+// without a file it reads nothing: what the program's own start costs.
 
 #include <cstdio>
 #include <exiv2/exiv2.hpp>

@@ -1,7 +1,8 @@
 // Prints the date taken (DateTimeOriginal) of each file named on the command
 // line, one line each ("-" when there is none), through the EXIF library's
 // read-only interface. The benchmark runs it as a process of its own; it is
-// linked static with that library and nothing else of ours.
+// linked static with that library and nothing else of ours. Started
+// without a file it reads nothing: what the program's own start costs.
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,10 @@
 // every file (what a tool run per file pays: loading, start-up, one read),
 // and each reader started once for the whole list. The two go in turn, round
 // by round (and file by file), so that others' load on a shared machine
-// weighs on both alike; the figures are medians.
+// weighs on both alike; the figures are medians, and every ratio is ours
+// over libexiv2's (below 1 ours is faster). Each side's program started
+// without a file is that side's own start (its loading and linking), which
+// the lines "over each side's own start" take off its time.
 //
 // The files are made at start in a scratch folder from the camera fixtures
 // of testing/data/camera-exif, whose metadata segments are the cameras' own
@@ -14,10 +17,11 @@
 // real photo (the picture data is padded). Every answer of both readers is
 // checked against the date written into the variant.
 //
-// Then every tag (IFD0, the Exif and GPS IFDs, IFD1) through the read-write
-// handle beside libexiv2's reading of all its metadata, in this process and
-// in a process per file, with min/median/max of the rounds' ratios of ours
-// to libexiv2's time; and the same metadata in front of a 1 MP and a 24 MP
+// Then every tag (IFD0, the Exif, GPS and Interoperability IFDs, IFD1)
+// through the read-write handle, which lists the file's tags itself, beside
+// libexiv2's reading of all its metadata, in this process and in a process
+// per file, with min/median/max of the rounds' ratios of ours to
+// libexiv2's time; and the same metadata in front of a 1 MP and a 24 MP
 // picture's data, whose reading should cost the same. Run it under taskset:
 // every contender (and every program started) runs on the cores printed.
 
@@ -124,44 +128,34 @@ double ChildrenProcessorSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// A tag as the read-write handle is asked for it: IFD index and number.
-struct TagRef {
-  int ifd;
-  int tag;
-};
-
-// The tags of IFD0, the Exif and GPS IFDs and IFD1 that libexiv2 lists.
-std::vector<TagRef> TagsOf(const std::string& path) {
-  std::vector<TagRef> out;
+// The tags of IFD0, the Exif, GPS and Interoperability IFDs and IFD1 that
+// libexiv2 lists (its other groups are maker notes).
+long Exiv2TagCount(const std::string& path) {
+  long n = 0;
   try {
     auto image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
     for (const auto& d : image->exifData()) {
       const std::string group = d.groupName();
-      if (group == "Image" || group == "Photo" || group == "GPSInfo")
-        out.push_back({0, d.tag()});
-      else if (group == "Thumbnail")
-        out.push_back({1, d.tag()});
+      n += group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Iop" || group == "Thumbnail";
     }
   } catch (const Exiv2::AnyError&) {
   }
-  return out;
+  return n;
 }
 
-std::string TagArgument(const std::vector<TagRef>& tags) {
-  std::string out;
-  for (const TagRef& t : tags) out += (out.empty() ? "" : ",") + std::to_string(t.ifd) + ":" + std::to_string(t.tag);
-  return out;
-}
-
-// Loads the file and reads each tag's value; answers how many were found.
-int OursEveryTag(const std::string& path, const std::vector<TagRef>& tags) {
+// Loads the file, lists its tags and reads each tag's value; `listed` is
+// how many the handle listed, the answer how many of them were read.
+int OursEveryTag(const std::string& path, int& listed) {
+  listed = 0;
   EXIFHANDLE h = kExifLoadFile(path.c_str());
   if (!h) return 0;
+  EXIFTAGREF tags[256];
+  listed = std::min(kExifListTags(h, tags, 256), 256);
   int found = 0;
-  for (const TagRef& t : tags) {
+  for (int i = 0; i < listed; ++i) {
     EXIFTAGVALUE v{};
-    if (kExifGetTag(h, t.tag, &v, t.ifd) == 0) {
+    if (kExifGetTag(h, tags[i].tag, &v, tags[i].ifd) == 0) {
       ++found;
       std::free(v.data);
     }
@@ -227,7 +221,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void PrintRow(const char* mode, double oursPerFile, double peerPerFile, double ratio, int oursWrong,
               int peerWrong) {
-  std::printf("  %-34s ours %8.1f us/file   libexiv2 %8.1f us/file   ours faster by %6.2fx   wrong dates: %d / %d\n",
+  std::printf("  %-34s ours %8.1f us/file   libexiv2 %8.1f us/file   ours / libexiv2 time %6.3f   wrong dates: %d / %d\n",
               mode, oursPerFile * 1e6, peerPerFile * 1e6, ratio, oursWrong, peerWrong);
 }
 
@@ -236,52 +230,55 @@ size_t LineCount(const std::string& text) { return static_cast<size_t>(std::coun
 // Every tag, ours beside libexiv2; answers the count of wrong answers.
 int EveryTag(const fs::path& dir) {
   const size_t n = g_photos.size();
-  std::vector<std::vector<TagRef>> tags(n);
-  size_t listed = 0;
-  for (size_t i = 0; i < n; ++i) listed += (tags[i] = TagsOf(g_photos[i].path)).size();
-  std::printf("\nEvery tag (IFD0, Exif, GPS, IFD1: %.1f a file; libexiv2 reads all of its metadata, maker notes\n"
-              "included) of the same %zu files, on cores %s; ratios are ours / libexiv2 time (below 1: ours faster)\n",
-              static_cast<double>(listed) / static_cast<double>(n), n, vmbbench::CoresUsed().c_str());
+  std::vector<int> ourTags(n);
+  long ours = 0, theirs = 0;
+  for (size_t i = 0; i < n; ++i) {
+    OursEveryTag(g_photos[i].path, ourTags[i]);
+    ours += ourTags[i];
+    theirs += Exiv2TagCount(g_photos[i].path);
+  }
+  std::printf("\nEvery tag of the same %zu files (IFD0, Exif, GPS, Interoperability, IFD1: ours lists %.1f a file,\n"
+              "libexiv2 %.1f; libexiv2 reads all of its metadata, maker notes included), on cores %s; %s\n",
+              n, static_cast<double>(ours) / static_cast<double>(n), static_cast<double>(theirs) / static_cast<double>(n),
+              vmbbench::CoresUsed().c_str(), vmbbench::LoadNote().c_str());
   int failures = 0;
   {
-    int found = 0, peerShort = 0;  // tags ours did not find; files where libexiv2 read fewer
+    int missing = 0;  // tags ours listed and could not read
     // A round of ours lasts some 10 ms: many rounds, so that the median
     // stands still from run to run.
     const vmbbench::Alternated t = vmbbench::Alternate(
         61,
         [&] {
-          found = 0;
-          for (size_t i = 0; i < n; ++i) found += OursEveryTag(g_photos[i].path, tags[i]);
+          missing = 0;
+          for (size_t i = 0; i < n; ++i) {
+            int listed = 0;
+            const int found = OursEveryTag(g_photos[i].path, listed);
+            missing += listed - found;
+          }
         },
         [&] {
-          peerShort = 0;
-          for (size_t i = 0; i < n; ++i)
-            peerShort += Exiv2EveryTag(g_photos[i].path) < static_cast<long>(tags[i].size());
+          for (size_t i = 0; i < n; ++i) Exiv2EveryTag(g_photos[i].path);
         });
     std::vector<double> ratios;
     for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.a[r] / t.b[r]);
-    const int missing = static_cast<int>(listed) - found;
-    failures += missing + peerShort;
-    std::printf("  in this process (warm): ours %.1f us/file, libexiv2 %.1f us/file (medians); tags not found: %d / "
-                "files short: %d\n",
-                t.MedianA() / n * 1e6, t.MedianB() / n * 1e6, missing, peerShort);
+    failures += missing;
+    std::printf("  in this process (warm): ours %.1f us/file, libexiv2 %.1f us/file (medians); tags listed and not "
+                "read: %d\n",
+                t.MedianA() / n * 1e6, t.MedianB() / n * 1e6, missing);
     vmbbench::PrintSpread("ours / libexiv2 time, in this process", ratios);
   }
   {
     const fs::path helpers = vmbbench::ProgramFolder() / "helpers";
     // Each side's smallest program that reads every tag and prints it, a
     // line each: ours linked static, libexiv2's linked to its shared
-    // library; and two that read nothing, a static C program (the floor)
-    // and a C++ program linked as libexiv2's is.
-    const std::string ours = (helpers / "exif_tags_ours").string(), peer = (helpers / "exif_tags_exiv2").string(),
-                      floor = (helpers / "exif_none_c").string(), cxx = (helpers / "exif_date_none").string();
+    // library; each started without a file is its side's own start.
+    const std::string oursTool = (helpers / "exif_tags_ours").string(), peerTool = (helpers / "exif_tags_exiv2").string();
     // Wall time, and the processor time each program took (what others'
     // load on a shared machine does not lengthen).
-    std::vector<double> whole, over, cpuWhole, tf, ta, tb, tc, cf, ca, cb, cc;
+    std::vector<double> whole, over, cpuWhole, ta, tb, fa, fb, ca, cb, cfa, cfb;
     int wrong = 0;
     for (size_t i = 0; i < n; ++i) {
-      const std::string list = TagArgument(tags[i]);
-      std::string outA, outB, outF, outC;
+      std::string outA, outB, outFa, outFb;
       bool okA = false, okB = false;
       double cpu[4] = {};
       auto run = [&cpu](int k, const std::vector<std::string>& argv, std::string* out, bool* ok) {
@@ -293,34 +290,35 @@ int EveryTag(const fs::path& dir) {
         };
       };
       const auto t = vmbbench::InTurn(1 + static_cast<int>(i % 4),
-                                      {run(0, {ours, g_photos[i].path, list}, &outA, &okA),
-                                       run(1, {peer, g_photos[i].path}, &outB, &okB),
-                                       run(2, {floor}, &outF, nullptr), run(3, {cxx, g_photos[i].path}, &outC, nullptr)});
-      wrong += !okA || LineCount(outA) != tags[i].size();
-      wrong += !okB || LineCount(outB) < tags[i].size();
-      const double a = t[0].back(), b = t[1].back(), f = t[2].back();
-      ta.push_back(a), tb.push_back(b), tf.push_back(f), tc.push_back(t[3].back());
-      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cf.push_back(cpu[2]), cc.push_back(cpu[3]);
+                                      {run(0, {oursTool, g_photos[i].path}, &outA, &okA),
+                                       run(1, {peerTool, g_photos[i].path}, &outB, &okB),
+                                       run(2, {oursTool}, &outFa, nullptr), run(3, {peerTool}, &outFb, nullptr)});
+      wrong += !okA || LineCount(outA) != static_cast<size_t>(ourTags[i]);
+      wrong += !okB;
+      const double a = t[0].back(), b = t[1].back(), sa = t[2].back(), sb = t[3].back();
+      ta.push_back(a), tb.push_back(b), fa.push_back(sa), fb.push_back(sb);
+      ca.push_back(cpu[0]), cb.push_back(cpu[1]), cfa.push_back(cpu[2]), cfb.push_back(cpu[3]);
       whole.push_back(a / b);
-      if (a > f && b > f) over.push_back((a - f) / (b - f));
+      if (a > sa && b > sb) over.push_back((a - sa) / (b - sb));
       if (cpu[1] > 0) cpuWhole.push_back(cpu[0] / cpu[1]);
     }
-    // Processor time is counted in ticks: the part over the empty program
+    // Processor time is counted in ticks: the part over each side's start
     // is compared on the medians.
-    const double mf = vmbbench::Median(cf), ma = vmbbench::Median(ca), mb = vmbbench::Median(cb);
+    const double ma = vmbbench::Median(ca), mb = vmbbench::Median(cb), mfa = vmbbench::Median(cfa),
+                 mfb = vmbbench::Median(cfb);
     failures += wrong;
-    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us; programs that read nothing: static C"
-                " %.1f us, C++ %.1f us (medians); wrong answers: %d\n",
-                vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(tf) * 1e6,
-                vmbbench::Median(tc) * 1e6, wrong);
+    std::printf("  a process per file, wall: ours %.1f us, libexiv2 %.1f us; each program started without a file "
+                "(its own start): ours %.1f us, libexiv2's %.1f us (medians); wrong answers: %d\n",
+                vmbbench::Median(ta) * 1e6, vmbbench::Median(tb) * 1e6, vmbbench::Median(fa) * 1e6,
+                vmbbench::Median(fb) * 1e6, wrong);
     vmbbench::PrintSpread("ours / libexiv2 time, a process per file", whole);
-    vmbbench::PrintSpread("  the same over the static C program's time", over);
-    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us; static C %.1f us, C++ %.1f us"
-                " (medians)\n",
-                ma * 1e6, mb * 1e6, mf * 1e6, vmbbench::Median(cc) * 1e6);
+    vmbbench::PrintSpread("  the same, each over its own start", over);
+    std::printf("  a process per file, processor time: ours %.1f us, libexiv2 %.1f us; their own starts %.1f us and"
+                " %.1f us (medians)\n",
+                ma * 1e6, mb * 1e6, mfa * 1e6, mfb * 1e6);
     vmbbench::PrintSpread("ours / libexiv2 processor time", cpuWhole);
-    if (mb > mf && ma >= mf)
-      std::printf("  %-44s %7.3f (medians)\n", "  the same over the static C program's", (ma - mf) / (mb - mf));
+    if (mb > mfb && ma >= mfa)
+      std::printf("  %-44s %7.3f (medians)\n", "  the same, each over its own start", (ma - mfa) / (mb - mfb));
   }
   {
     // The same metadata in front of a 1 MP and a 24 MP picture's data
@@ -331,17 +329,16 @@ int EveryTag(const fs::path& dir) {
       std::printf("  the pictures of 1 and 24 MP cannot be made\n");
       return failures + 1;
     }
-    const std::vector<TagRef> list = TagsOf(small.string());
-    int foundSmall = 0, foundLarge = 0;
+    int foundSmall = 0, foundLarge = 0, listedSmall = 0, listedLarge = 0;
     const vmbbench::Alternated t = vmbbench::AlternateCalls(
-        21, 0.05, [&] { foundSmall = OursEveryTag(small.string(), list); },
-        [&] { foundLarge = OursEveryTag(large.string(), list); });
+        21, 0.05, [&] { foundSmall = OursEveryTag(small.string(), listedSmall); },
+        [&] { foundLarge = OursEveryTag(large.string(), listedLarge); });
     std::vector<double> ratios;
     for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.b[r] / t.a[r]);
-    const bool ok = foundSmall == static_cast<int>(list.size()) && foundLarge == foundSmall && !list.empty();
+    const bool ok = foundSmall == listedSmall && foundLarge == foundSmall && foundSmall > 0;
     failures += !ok;
-    std::printf("  the same %zu tags in front of 1 MP and 24 MP of picture data: %.1f us and %.1f us (medians)%s\n",
-                list.size(), t.MedianA() * 1e6, t.MedianB() * 1e6, ok ? "" : "; tags not found");
+    std::printf("  the same %d tags in front of 1 MP and 24 MP of picture data: %.1f us and %.1f us (medians)%s\n",
+                foundSmall, t.MedianA() * 1e6, t.MedianB() * 1e6, ok ? "" : "; tags not found");
     vmbbench::PrintSpread("24 MP / 1 MP time (target: within 0.9-1.1)", ratios);
   }
   return failures;
@@ -362,11 +359,8 @@ int main() {
   const std::string peerProgram = (helpers / "exif_date_exiv2").string();
   const size_t n = g_photos.size();
   std::printf("Date taken of %zu camera JPEGs (variants of the camera fixtures, 1.5-5 MB each), one thread;\n"
-              "ours and libexiv2 in turn, medians of the rounds (load average at start: ",
-              n);
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("%.2f %.2f %.2f", load[0], load[1], load[2]);
-  std::printf(")\n");
+              "ours and libexiv2 in turn, medians of the rounds, on cores %s; %s\n",
+              n, vmbbench::CoresUsed().c_str(), vmbbench::LoadNote().c_str());
   int failures = 0;
 
   // Warm: both readers in this process, the files in the page cache.
@@ -383,29 +377,28 @@ int main() {
         });
     const int ow = Wrong(ours), pw = Wrong(peer);
     failures += ow + pw;
-    PrintRow("in this process (warm):", t.MedianA() / n, t.MedianB() / n, t.MedianRatio(), ow, pw);
+    std::vector<double> ratios;
+    for (size_t r = 0; r < t.a.size(); ++r) ratios.push_back(t.a[r] / t.b[r]);
+    PrintRow("in this process (warm):", t.MedianA() / n, t.MedianB() / n, vmbbench::Median(ratios), ow, pw);
   }
 
   // A process per file: each reader's program started for one file, in
-  // turn file by file, beside the floor: a static C program that starts and
-  // does nothing (and, for comparison, a C++ program linked as libexiv2's
-  // that reads nothing). What each reader adds over the floor is its own
-  // start-up and read.
-  const std::string floorProgram = (helpers / "exif_none_c").string();
-  const std::string cxxProgram = (helpers / "exif_date_none").string();
+  // turn file by file, beside each program started without a file (its own
+  // start: loading, linking, start-up and end). What each reader adds over
+  // its own start is the read.
   {
-    std::vector<double> floor, cxx, ours, peer, ratios;
+    std::vector<double> startA, startB, ours, peer, ratios;
     int ow = 0, pw = 0;
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t i = 0; i < n; ++i) {
-        std::string outA, outB, outF, outC;
+        std::string outA, outB, outSa, outSb;
         bool okA = false, okB = false;
         const auto t = vmbbench::InTurn(
             1 + static_cast<int>((i + pass) % 4),
             {[&] { okA = vmbbench::RunProgramOutput({oursProgram, g_photos[i].path}, outA); },
              [&] { okB = vmbbench::RunProgramOutput({peerProgram, g_photos[i].path}, outB); },
-             [&] { vmbbench::RunProgramOutput({floorProgram}, outF); },
-             [&] { vmbbench::RunProgramOutput({cxxProgram, g_photos[i].path}, outC); }});
+             [&] { vmbbench::RunProgramOutput({oursProgram}, outSa); },
+             [&] { vmbbench::RunProgramOutput({peerProgram}, outSb); }});
         if (pass == 0) {
           ow += !okA || outA != g_photos[i].date + "\n";
           pw += !okB || outB != g_photos[i].date + "\n";
@@ -413,37 +406,39 @@ int main() {
         // The last round of the turn: its order differs from file to file.
         ours.push_back(t[0].back());
         peer.push_back(t[1].back());
-        floor.push_back(t[2].back());
-        cxx.push_back(t[3].back());
-        ratios.push_back(t[1].back() / t[0].back());
+        startA.push_back(t[2].back());
+        startB.push_back(t[3].back());
+        ratios.push_back(t[0].back() / t[1].back());
       }
     }
     failures += ow + pw;
-    const double f = vmbbench::Median(floor), a = vmbbench::Median(ours), b = vmbbench::Median(peer);
+    const double sa = vmbbench::Median(startA), sb = vmbbench::Median(startB), a = vmbbench::Median(ours),
+                 b = vmbbench::Median(peer);
     PrintRow("a process per file:", a, b, vmbbench::Median(ratios), ow, pw);
-    PrintRow("  over the static C program's", a - f, b - f, (b - f) / (a - f), ow, pw);
-    std::printf("  %-34s %8.1f us (a static C program that starts and ends)\n", "  the floor:", f * 1e6);
-    std::printf("  %-34s %8.1f us (a C++ program linked as libexiv2's, reading nothing)\n", "  an empty C++ program:",
-                vmbbench::Median(cxx) * 1e6);
+    PrintRow("  over each side's own start", a - sa, b - sb, (a - sa) / (b - sb), ow, pw);
+    std::printf("  %-34s ours %8.1f us        libexiv2 %8.1f us (each program started without a file)\n",
+                "  their own starts:", sa * 1e6, sb * 1e6);
   }
 
   // A process for the whole list: start-up once, then every file.
   {
-    std::vector<std::string> args{oursProgram}, peerArgs{peerProgram}, floorArgs{floorProgram};
+    std::vector<std::string> args{oursProgram}, peerArgs{peerProgram};
     for (const Photo& p : g_photos) args.push_back(p.path), peerArgs.push_back(p.path);
-    std::string outA, outB, outF;
+    std::string outA, outB, outSa, outSb;
     bool okA = true, okB = true;
     const auto t = vmbbench::InTurn(9, {[&] { okA = vmbbench::RunProgramOutput(args, outA) && okA; },
                                         [&] { okB = vmbbench::RunProgramOutput(peerArgs, outB) && okB; },
-                                        [&] { vmbbench::RunProgramOutput(floorArgs, outF); }});
+                                        [&] { vmbbench::RunProgramOutput({oursProgram}, outSa); },
+                                        [&] { vmbbench::RunProgramOutput({peerProgram}, outSb); }});
     const int ow = okA ? Wrong(Lines(outA)) : static_cast<int>(n);
     const int pw = okB ? Wrong(Lines(outB)) : static_cast<int>(n);
     failures += ow + pw;
     std::vector<double> ratios;
-    for (size_t r = 0; r < t[0].size(); ++r) ratios.push_back(t[1][r] / t[0][r]);
-    const double f = vmbbench::Median(t[2]), a = vmbbench::Median(t[0]), b = vmbbench::Median(t[1]);
+    for (size_t r = 0; r < t[0].size(); ++r) ratios.push_back(t[0][r] / t[1][r]);
+    const double sa = vmbbench::Median(t[2]), sb = vmbbench::Median(t[3]), a = vmbbench::Median(t[0]),
+                 b = vmbbench::Median(t[1]);
     PrintRow("a process for the whole list:", a / n, b / n, vmbbench::Median(ratios), ow, pw);
-    PrintRow("  over the static C program's", (a - f) / n, (b - f) / n, (b - f) / (a - f), ow, pw);
+    PrintRow("  over each side's own start", (a - sa) / n, (b - sb) / n, (a - sa) / (b - sb), ow, pw);
   }
   failures += EveryTag(dir);
   fs::remove_all(dir);

@@ -13,9 +13,13 @@
 // it is ended (SIGTERM, SIGKILL after 10 s).
 //
 // Both sides alike:
-// - every start runs in a fresh private world (HOME, XDG_CONFIG_HOME,
-//   XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR in a new temporary
-//   folder), so neither has settings or a thumbnail cache (cold thumbnail
+// - every start runs in a fresh private world: a new temporary folder that
+//   the side sees as its /tmp (a mount namespace of its own, through
+//   unshare), holding HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME,
+//   XDG_RUNTIME_DIR, the X authority and the display's sockets, and the
+//   pictures as /tmp/pictures: both open the same folder, and a folder tree
+//   that shows /tmp shows the same quiet folder whatever else runs on the
+//   machine. So neither has settings or a thumbnail cache (cold thumbnail
 //   cache); no session bus (DBUS_SESSION_BUS_ADDRESS is unset), no
 //   accessibility bus (NO_AT_BRIDGE=1), GDK_BACKEND=x11;
 // - openbox maximises every normal window (its configuration says so), so
@@ -29,12 +33,10 @@
 //
 // The folder: the camera JPEGs of testing/data/camera-exif (or --pictures
 // DIR) copied round-robin into 300 files under the run's temporary folder,
-// made once per run. The settled screen of each side's first round is saved
-// as first_screen-<side>-<disk>.png beside this program: look at them, both
-// must show a full first screen of thumbnails. Both sides' folder trees show
-// the folders beside the run's temporary folder: folders that come and go
-// there while a side runs change its screen, so run it on a quiet machine or
-// with TMPDIR pointing at a quiet folder.
+// made once per run, and shown to each side as /tmp/pictures. The settled
+// screen of each side's first round is saved as first_screen-<side>-<disk>.png
+// beside this program: look at them, both must show a full first screen of
+// thumbnails.
 //
 // How to read it: one line per side per round (last screen change in ms,
 // peak memory in MB, the number of processes counted, the cores the side's
@@ -389,6 +391,7 @@ struct Outcome {
 
 struct Run {
   fs::path top;
+  fs::path authority;  // the display's cookie
   fs::path pictures;
   std::vector<std::string> files;
   std::vector<std::string> xEnv;  // DISPLAY and XAUTHORITY
@@ -404,22 +407,42 @@ std::string Tail(const fs::path& log) {
   return text;
 }
 
+// Removes a side's world; the folders that were mount points in it are only
+// removed when empty, so that a namespace left behind never takes the
+// pictures with it.
+void RemoveWorld(const fs::path& world) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(world, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == "pictures" || name == ".X11-unix")
+      fs::remove(e.path(), ec);
+    else
+      fs::remove_all(e.path(), ec);
+  }
+  fs::remove(world, ec);
+}
+
 Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& screenshot) {
   Outcome out;
   std::string tmpl = (run.top / "worlds" / "world-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return out.why = "no private world", out;
   const fs::path world = tmpl;
-  for (const char* d : {"home", "config", "cache", "data", "tmp", "run"}) fs::create_directories(world / d);
+  // The world is the side's /tmp: what is set here names it so.
+  for (const char* d : {"home", "config", "cache", "data", "run", "pictures", ".X11-unix"})
+    fs::create_directories(world / d);
   fs::permissions(world / "run", fs::perms::owner_all);
+  std::error_code copied;
+  fs::copy_file(run.authority, world / "Xauthority", copied);
+  if (copied) return out.why = "no X authority in the private world", out;
   std::vector<std::pair<std::string, std::string>> set = {
-      {"HOME", (world / "home").string()},       {"XDG_CONFIG_HOME", (world / "config").string()},
-      {"XDG_CACHE_HOME", (world / "cache").string()}, {"XDG_DATA_HOME", (world / "data").string()},
-      {"XDG_RUNTIME_DIR", (world / "run").string()}, {"TMPDIR", (world / "tmp").string()},
-      {"NO_AT_BRIDGE", "1"},                      {"GDK_BACKEND", "x11"}};
+      {"HOME", "/tmp/home"},         {"XDG_CONFIG_HOME", "/tmp/config"}, {"XDG_CACHE_HOME", "/tmp/cache"},
+      {"XDG_DATA_HOME", "/tmp/data"}, {"XDG_RUNTIME_DIR", "/tmp/run"},    {"TMPDIR", "/tmp"},
+      {"NO_AT_BRIDGE", "1"},         {"GDK_BACKEND", "x11"}};
   for (const std::string& e : run.xEnv) {
     const size_t eq = e.find('=');
-    set.emplace_back(e.substr(0, eq), e.substr(eq + 1));
+    if (e.substr(0, eq) != "XAUTHORITY") set.emplace_back(e.substr(0, eq), e.substr(eq + 1));
   }
+  set.emplace_back("XAUTHORITY", "/tmp/Xauthority");
   const std::vector<std::string> env =
       Environment({"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "SESSION_MANAGER", "XDG_STATE_HOME",
                    "VMB_PAINT_REPORT", "DESKTOP_SESSION", "XDG_CURRENT_DESKTOP"},
@@ -438,13 +461,22 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
   Screen& screen = *run.screen;
   const uint64_t blank = WaitQuiet(screen, 1s, 15s);
 
-  std::vector<std::string> args = side.command;
-  args.push_back(run.pictures.string());
+  // The side in a mount namespace of its own whose /tmp is the world, with
+  // the pictures and the display's sockets bound into it; the shell then
+  // becomes the program (the same process).
+  std::vector<std::string> args = {
+      "unshare", "--user", "--map-current-user", "--mount", "sh", "-c",
+      "w=$1 p=$2; shift 2; mount --bind \"$p\" \"$w/pictures\" && "
+      "{ [ ! -d /tmp/.X11-unix ] || mount --bind /tmp/.X11-unix \"$w/.X11-unix\"; } && "
+      "mount --rbind \"$w\" /tmp && exec \"$@\"",
+      "sh", world.string(), run.pictures.string()};
+  args.insert(args.end(), side.command.begin(), side.command.end());
+  args.push_back("/tmp/pictures");
   const fs::path log = world / "output.log";
   const auto t0 = Clock::now();
   const pid_t pid = Start(args, env, log);
   if (pid < 0) {
-    fs::remove_all(world);
+    RemoveWorld(world);
     return out.why = "could not be started", out;
   }
   out.cores = vmbbench::CoresUsed(pid);
@@ -489,8 +521,7 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
   // Whatever it left behind and came to us.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
-  std::error_code ec;
-  fs::remove_all(world, ec);
+  RemoveWorld(world);
   return out;
 }
 
@@ -621,7 +652,7 @@ int main(int argc, char** argv) {
 
   // The display: a private Xvfb that asks for a cookie and says its number
   // on a pipe once it accepts connections.
-  const fs::path authority = run.top / "Xauthority";
+  const fs::path authority = run.authority = run.top / "Xauthority";
   if (!WriteAuthority(authority)) return 1;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 1;

@@ -1,5 +1,16 @@
+// The MPEG driver's information scan beside ffprobe counting frames, on the
+// same small program streams, each side going over every file once a round
+// (ours in this process, so its answer cache never helps; ffprobe a
+// process a file), the rounds alternating the sides on the same cores: each
+// side's time a file (min / median / max), the cores it kept busy, the
+// bytes each read a file and the rounds' ratio of our time over ffprobe's.
+// Then our random frame reads and sequential decoding of a 720x576 stream,
+// in rounds (min / median / max).
 // Makes its fixtures with ffmpeg in a temporary folder on the first run:
-// 200 one-second DVD-kind program streams and one ten-second 720x576 stream.
+// 200 one-second Video CD program streams and one ten-second 720x576 stream.
+//
+//   mpeg_read_bench [rounds (5)] [files a round (200; at least 21, so that our
+//                   answer cache of 20 never helps)]
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "kvmpeg2/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 
@@ -80,66 +92,62 @@ std::uint64_t FfprobeBytes(const std::string& file) {
   return bytes;
 }
 
-// Our scan: each file once per pass; a fresh copy of the names keeps the
-// cache cold (it holds 20 answers, the pass walks 200 files).
-void BM_ScanOurs(benchmark::State& state) {
-  Folder();
-  int i = 0;
-  const std::uint64_t before = BytesRead("self");
-  for (auto _ : state) {
-    kvmpeg2::MPEGINFO info;
-    benchmark::DoNotOptimize(kvmpeg2::ScanMpegFile(Clip(i), info));
-    i = (i + 1) % kFiles;
-  }
-  const std::uint64_t read = BytesRead("self") - before;
-  state.counters["bytes_read"] = static_cast<double>(read) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.counters["file_size"] = static_cast<double>(fs::file_size(Clip(0)));
-  state.SetLabel("per file");
-}
-BENCHMARK(BM_ScanOurs)->Unit(benchmark::kMillisecond);
-
-// ffprobe counting frames, per file (a process each).
-void BM_ScanFfprobe(benchmark::State& state) {
-  Folder();
-  int i = 0;
-  std::uint64_t read = 0;
-  for (auto _ : state) {
-    read += FfprobeBytes(Clip(i));
-    i = (i + 1) % kFiles;
-  }
-  state.counters["bytes_read"] = static_cast<double>(read) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.SetLabel("per file");
-}
-BENCHMARK(BM_ScanFfprobe)->Unit(benchmark::kMillisecond);
-
-void BM_RandomFrame720x576(benchmark::State& state) {
+// Frames of the 720x576 stream read through the driver: `count` of them
+// at random places (seeded) or one after the other.
+void ReadFrames(bool random, int count) {
   const std::string path = (Folder() / "pal.mpg").string();
-  VIODRIVER_Init();
   void* reader = VIODRIVER_ReadVideoBegin(path.c_str(), nullptr, 0);
-  std::mt19937 random(7);
-  for (auto _ : state) {
+  std::mt19937 pick(7);
+  for (int i = 0; i < count; ++i) {
     BITMAPINFOHEADER* dib = nullptr;
-    benchmark::DoNotOptimize(VIODRIVER_ReadVideo(reader, static_cast<int>(random() % 250), &dib, nullptr));
+    benchmark::DoNotOptimize(
+        VIODRIVER_ReadVideo(reader, random ? static_cast<int>(pick() % 250) : i % 250, &dib, nullptr));
   }
   VIODRIVER_ReadVideoEnd(reader);
 }
-BENCHMARK(BM_RandomFrame720x576)->Unit(benchmark::kMillisecond);
-
-void BM_SequentialFrames720x576(benchmark::State& state) {
-  const std::string path = (Folder() / "pal.mpg").string();
-  VIODRIVER_Init();
-  void* reader = VIODRIVER_ReadVideoBegin(path.c_str(), nullptr, 0);
-  int frame = 0;
-  for (auto _ : state) {
-    BITMAPINFOHEADER* dib = nullptr;
-    benchmark::DoNotOptimize(VIODRIVER_ReadVideo(reader, frame, &dib, nullptr));
-    frame = (frame + 1) % 250;
-  }
-  VIODRIVER_ReadVideoEnd(reader);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_SequentialFrames720x576)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int files = argc > 2 ? std::clamp(std::atoi(argv[2]), 21, kFiles) : kFiles;
+  Folder();
+  std::uint64_t oursBytes = 0, peerBytes = 0;
+  const std::vector<vmbbench::Contender> sides = {
+      {"ours: ScanMpegFile, in this process",
+       [&] {
+         const std::uint64_t before = BytesRead("self");
+         for (int i = 0; i < files; ++i) {
+           kvmpeg2::MPEGINFO info;
+           benchmark::DoNotOptimize(kvmpeg2::ScanMpegFile(Clip(i), info));
+         }
+         oursBytes = BytesRead("self") - before;
+       },
+       false},
+      {"ffprobe -count_frames, a process a file",
+       [&] {
+         peerBytes = 0;
+         for (int i = 0; i < files; ++i) peerBytes += FfprobeBytes(Clip(i));
+       },
+       true}};
+  vmbbench::PrintHeading("the information of " + std::to_string(files) + " one-second Video CD program streams of " +
+                             std::to_string(fs::file_size(Clip(0)) / 1024) + " KB",
+                         rounds);
+  auto times = vmbbench::RunInTurn(rounds, sides);
+  for (auto& side : times)
+    for (vmbbench::Timing& t : side) t.wall /= files, t.cpu /= files;
+  vmbbench::PrintRounds(sides, times);
+  std::printf("  (times are a file's) bytes read a file: ours %.0f, ffprobe %.0f\n", double(oursBytes) / files,
+              double(peerBytes) / files);
+
+  VIODRIVER_Init();
+  std::printf("\nour frames of a 720x576 DVD stream, in rounds on cores %s; %s\n", vmbbench::CoresUsed().c_str(),
+              vmbbench::LoadNote().c_str());
+  for (const bool random : {true, false}) {
+    std::vector<vmbbench::Timing> t;
+    for (int r = 0; r < rounds; ++r) t.push_back(vmbbench::TimeWithProcessor([&] { ReadFrames(random, 50); }, false));
+    for (vmbbench::Timing& x : t) x.wall /= 50, x.cpu /= 50;
+    vmbbench::PrintTimings(random ? "a frame at a random place" : "a frame after the one before", t);
+  }
+  return 0;
+}

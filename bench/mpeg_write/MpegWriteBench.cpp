@@ -3,15 +3,18 @@
 // takes them from memory, ffmpeg reads them as raw BGR from a file. The sound
 // is left out, so the figures compare the picture coding and multiplexing.
 //
+// The two go in turn, round by round on the same cores: each side's time
+// (min / median / max), the cores it kept busy and the rounds' ratio of our
+// time over ffmpeg's.
+//
 // The writer's segment re-use: a one-cut edit of a 60-second DVD file (two
 // spans of 28 seconds) written through the driver's write export, once with
 // its unchanged groups of pictures copied and once encoded in full from the
 // frames and sound the driver reads from the source, as a caller would hand
-// them over. The ratio of the two is printed at the end.
+// them over, in alternating rounds as well, with the ratio of the two.
+//
+//   mpeg_write_bench [rounds (3)]
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "kvmpeg2/MpegEncoder.h"
 #include "kvmpeg2/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
@@ -59,37 +63,25 @@ kvmpeg2::MpegOptions DvdPal() {
   return o;
 }
 
-void BM_EncodeOurs(benchmark::State& state) {
-  std::vector<std::uint8_t> frames(kFrameBytes * kDistinct);
-  std::ifstream(RawFrames(), std::ios::binary).read(reinterpret_cast<char*>(frames.data()),
-                                                    static_cast<std::streamsize>(frames.size()));
-  const std::string out = (Folder() / "ours.mpg").string();
-  for (auto _ : state) {
-    kvmpeg2::EncoderInit init;
-    init.path = out;
-    init.audio = false;
-    init.width = kWidth;
-    init.height = kHeight;
-    kvmpeg2::MpegEncoder enc;
-    if (!enc.Init(init, DvdPal())) std::abort();
-    for (int loop = 0; loop < kLoops; ++loop)
-      for (int i = 0; i < kDistinct; ++i) enc.EncodeFrame(frames.data() + kFrameBytes * static_cast<std::size_t>(i), 24);
-    if (!enc.End(false)) std::abort();
-  }
+void EncodeOurs(const std::vector<std::uint8_t>& frames, const std::string& out) {
+  kvmpeg2::EncoderInit init;
+  init.path = out;
+  init.audio = false;
+  init.width = kWidth;
+  init.height = kHeight;
+  kvmpeg2::MpegEncoder enc;
+  if (!enc.Init(init, DvdPal())) std::abort();
+  for (int loop = 0; loop < kLoops; ++loop)
+    for (int i = 0; i < kDistinct; ++i) enc.EncodeFrame(frames.data() + kFrameBytes * static_cast<std::size_t>(i), 24);
+  if (!enc.End(false)) std::abort();
 }
-BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-void BM_EncodeFfmpeg(benchmark::State& state) {
-  const std::string out = (Folder() / "ffmpeg.mpg").string();
-  const std::string raw = RawFrames().string();
-  for (auto _ : state) {
-    const std::string cmd = "ffmpeg -v error -y -stream_loop " + std::to_string(kLoops - 1) +
-                            " -f rawvideo -pix_fmt bgr24 -s 720x576 -r 25 -i " + raw +
-                            " -vf vflip -target pal-dvd -an " + out;
-    if (std::system(cmd.c_str()) != 0) std::abort();
-  }
+void EncodeFfmpeg(const std::string& out) {
+  if (!vmbbench::RunProgram({"ffmpeg", "-v", "error", "-y", "-stream_loop", std::to_string(kLoops - 1), "-f",
+                             "rawvideo", "-pix_fmt", "bgr24", "-s", "720x576", "-r", "25", "-i", RawFrames().string(),
+                             "-vf", "vflip", "-target", "pal-dvd", "-an", out}))
+    std::abort();
 }
-BENCHMARK(BM_EncodeFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The source of the edit: the test pictures with a tone, written by ffmpeg
 // as a PAL DVD program stream with MPEG audio.
@@ -146,57 +138,59 @@ struct OneCutEdit {
   }
 };
 
-double g_reuseSeconds = 0, g_fullSeconds = 0;
-
-void WriteEdit(benchmark::State& state, bool reuse, double& seconds) {
+// The edit written once, its unchanged spans copied or encoded in full.
+void WriteEdit(bool reuse) {
   if (!VIODRIVER_Init()) std::abort();
   const std::string source = EditSource();
   MPEGOPTIONS* options = nullptr;
   if (!VIODRIVER_GetOptions(&options, source.c_str())) std::abort();
   const std::string out = (Folder() / (reuse ? "reuse.mpg" : "full.mpg")).string();
-  for (auto _ : state) {
-    OneCutEdit edit;
-    edit.reuse = reuse;
-    edit.video = VIODRIVER_ReadVideoBegin(source.c_str(), nullptr, 0);
-    edit.audio = VIODRIVER_ReadAudioBegin(source.c_str(), nullptr, nullptr);
-    VIOWRITEPARAM p{};
-    p.bVideo = 1;
-    p.dwFrameRate = 25000;
-    p.dwWidth = kWidth;
-    p.dwHeight = kHeight;
-    p.dwTotalFrames = 1400;
-    p.bAudio = 1;
-    p.wChannels = 2;
-    p.dwSampleRate = 48000;
-    p.dwTotalSamples = 1400 * 1920;
-    p.callback = &OneCutEdit::Callback;
-    p.options = options;
-    p.wFieldOrder = 1;
-    const auto start = std::chrono::steady_clock::now();
-    if (!VIODRIVER_Write(&edit, out.c_str(), &p, nullptr)) std::abort();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    VIODRIVER_ReadVideoEnd(edit.video);
-    VIODRIVER_ReadAudioEnd(edit.audio);
-  }
+  OneCutEdit edit;
+  edit.reuse = reuse;
+  edit.video = VIODRIVER_ReadVideoBegin(source.c_str(), nullptr, 0);
+  edit.audio = VIODRIVER_ReadAudioBegin(source.c_str(), nullptr, nullptr);
+  VIOWRITEPARAM p{};
+  p.bVideo = 1;
+  p.dwFrameRate = 25000;
+  p.dwWidth = kWidth;
+  p.dwHeight = kHeight;
+  p.dwTotalFrames = 1400;
+  p.bAudio = 1;
+  p.wChannels = 2;
+  p.dwSampleRate = 48000;
+  p.dwTotalSamples = 1400 * 1920;
+  p.callback = &OneCutEdit::Callback;
+  p.options = options;
+  p.wFieldOrder = 1;
+  if (!VIODRIVER_Write(&edit, out.c_str(), &p, nullptr)) std::abort();
+  VIODRIVER_ReadVideoEnd(edit.video);
+  VIODRIVER_ReadAudioEnd(edit.audio);
   VIODRIVER_FreeOptions(options);
   VIODRIVER_UnInit();
 }
 
-void BM_OneCutReused(benchmark::State& state) { WriteEdit(state, true, g_reuseSeconds); }
-BENCHMARK(BM_OneCutReused)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-void BM_OneCutFullEncode(benchmark::State& state) { WriteEdit(state, false, g_fullSeconds); }
-BENCHMARK(BM_OneCutFullEncode)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_reuseSeconds > 0 && g_fullSeconds > 0)
-    std::printf("segment re-use of a one-cut edit: %.2f s, full encode: %.2f s, %.1fx faster\n", g_reuseSeconds,
-                g_fullSeconds, g_fullSeconds / g_reuseSeconds);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::vector<std::uint8_t> frames(kFrameBytes * kDistinct);
+  std::ifstream(RawFrames(), std::ios::binary)
+      .read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size()));
+  const std::string ours = (Folder() / "ours.mpg").string(), peer = (Folder() / "ffmpeg.mpg").string();
+  const std::vector<vmbbench::Contender> encode = {
+      {"ours: MpegEncoder, frames from memory", [&] { EncodeOurs(frames, ours); }, false},
+      {"ffmpeg -target pal-dvd -an, frames from a file", [&] { EncodeFfmpeg(peer); }, true}};
+  vmbbench::PrintHeading("60 s of 720x576 pictures to a PAL DVD program stream, no sound", rounds);
+  vmbbench::PrintRounds(encode, vmbbench::RunInTurn(rounds, encode));
+  std::error_code ec;
+  std::printf("  file sizes: ours %.1f MB, ffmpeg %.1f MB\n", double(std::filesystem::file_size(ours, ec)) / 1e6,
+              double(std::filesystem::file_size(peer, ec)) / 1e6);
+
+  EditSource();
+  const std::vector<vmbbench::Contender> edit = {
+      {"one-cut edit, unchanged spans copied", [] { WriteEdit(true); }, false},
+      {"one-cut edit, encoded in full", [] { WriteEdit(false); }, false}};
+  vmbbench::PrintHeading("a one-cut edit of a 60 s DVD file written through the driver", rounds);
+  vmbbench::PrintRounds(edit, vmbbench::RunInTurn(rounds, edit));
   return 0;
 }

@@ -1,10 +1,14 @@
 // Multiplexing MPEG-2 video with AC-3 audio into DVD VOBUs: our multiplexer
 // (VOBUs counted, not stored) against ffmpeg's DVD muxer with stream copy and
-// mplex when it is installed. The streams are made once by ffmpeg;
-// PS_MUX_SECONDS sets their length (default 300; 3600 for the hour-long run).
-// Each reports MB/s of program stream; ours also the peak resident memory.
+// mplex when it is installed, in rounds that turn the order of the sides on
+// the same cores. The streams are made once by ffmpeg; PS_MUX_SECONDS sets
+// their length (default 300; 3600 for the hour-long run). Each side's time
+// (min / median / max) with the cores it kept busy, the rounds' ratios of
+// our time over each peer's, MB/s of program stream (medians) and our peak
+// resident memory.
+//
+//   ps_mux_bench [rounds (5)]
 
-#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommon.h"
 #include "kdvdrec/mux/SuperMux.h"
 
 namespace fs = std::filesystem;
@@ -69,56 +74,60 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-void BM_SuperMux(benchmark::State& state) {
-  const Streams& in = Inputs();
-  std::uint64_t bytes = 0;
-  for (auto _ : state) {
-    CSuperMux mux;
-    mux.pal = true;
-    mux.frameDuration = 3600;
-    mux.startTime = 17532;
-    mux.firstPts = 17532 + 3600;
-    mux.SetAudioCount(1);
-    mux.Audio(0).audioLead = 3 * 3600;
-    if (FAILED(mux.Audio(0).Open(3, in.audio.c_str(), kSelectRaw, 1, mux.firstPts, 0))) state.SkipWithError("audio");
-    CountingSink sink;
-    if (FAILED(mux.MuxVideo(in.video.c_str(), 1, &sink))) state.SkipWithError("mux");
-    bytes += sink.bytes;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["peak_MiB"] = static_cast<double>(PeakKiB()) / 1024.0;
+// One multiplex of the streams; the program stream's bytes, 0 on failure.
+std::uint64_t SuperMux(const Streams& in) {
+  CSuperMux mux;
+  mux.pal = true;
+  mux.frameDuration = 3600;
+  mux.startTime = 17532;
+  mux.firstPts = 17532 + 3600;
+  mux.SetAudioCount(1);
+  mux.Audio(0).audioLead = 3 * 3600;
+  if (FAILED(mux.Audio(0).Open(3, in.audio.c_str(), kSelectRaw, 1, mux.firstPts, 0))) return 0;
+  CountingSink sink;
+  if (FAILED(mux.MuxVideo(in.video.c_str(), 1, &sink))) return 0;
+  return sink.bytes;
 }
-BENCHMARK(BM_SuperMux)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void RunTool(benchmark::State& state, const std::string& command, const fs::path& output) {
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("tool failed");
-  std::error_code ec;
-  const auto size = fs::file_size(output, ec);
-  state.SetBytesProcessed(static_cast<std::int64_t>(ec ? 0 : size) * state.iterations());
-}
-
-void BM_FfmpegDvdCopy(benchmark::State& state) {
-  const Streams& in = Inputs();
-  const fs::path out = in.dir / "ffmpeg.vob";
-  RunTool(state, "ffmpeg -nostdin -v error -y -i '" + in.video.string() + "' -i '" + in.audio.string() +
-                     "' -map 0:v -map 1:a -c copy -f dvd '" + out.string() + "'", out);
-}
-BENCHMARK(BM_FfmpegDvdCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Mplex(benchmark::State& state) {
-  if (std::system("command -v mplex >/dev/null 2>&1") != 0) {
-    state.SkipWithError("mplex is not installed");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  const Streams& in = Inputs();
-  const fs::path out = in.dir / "mplex.vob";
-  RunTool(state, "mplex -v 0 -f 8 -o '" + out.string() + "' '" + in.video.string() + "' '" + in.audio.string() + "' >/dev/null 2>&1", out);
-}
-BENCHMARK(BM_Mplex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const Streams& in = Inputs();
+  const fs::path ffmpegOut = in.dir / "ffmpeg.vob", mplexOut = in.dir / "mplex.vob";
+  std::uint64_t oursBytes = 0;
+  bool ok = true;
+  std::vector<vmbbench::Contender> sides = {
+      {"ours: CSuperMux (VOBUs counted, not stored)", [&] { ok = (oursBytes = SuperMux(in)) > 0 && ok; }, false},
+      {"ffmpeg -c copy -f dvd",
+       [&] {
+         ok = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in.video.string(), "-i",
+                                    in.audio.string(), "-map", "0:v", "-map", "1:a", "-c", "copy", "-f", "dvd",
+                                    ffmpegOut.string()}) &&
+              ok;
+       },
+       true}};
+  if (std::system("command -v mplex >/dev/null 2>&1") == 0)
+    sides.push_back({"mplex -f 8",
+                     [&] {
+                       ok = vmbbench::RunProgram({"sh", "-c",
+                                                  "mplex -v 0 -f 8 -o '" + mplexOut.string() + "' '" +
+                                                      in.video.string() + "' '" + in.audio.string() +
+                                                      "' >/dev/null 2>&1"}) &&
+                            ok;
+                     },
+                     true});
+  else
+    std::printf("mplex is not installed: ours beside ffmpeg only\n");
+  vmbbench::PrintHeading(std::to_string(in.seconds) + " s of MPEG-2 video and AC-3 sound into DVD VOBUs", rounds);
+  const auto times = vmbbench::RunInTurn(rounds, sides);
+  if (!ok) std::printf("  a side failed: the figures do not count\n");
+  vmbbench::PrintRounds(sides, times);
+  std::error_code ec;
+  const double sizes[] = {double(oursBytes), double(fs::file_size(ffmpegOut, ec)), double(fs::file_size(mplexOut, ec))};
+  for (size_t k = 0; k < sides.size(); ++k)
+    std::printf("  %-44s %.1f MB/s of program stream (median)\n", sides[k].name.c_str(),
+                sizes[k] / 1048576.0 / vmbbench::Median(vmbbench::Walls(times[k])));
+  std::printf("  our peak resident memory %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
+  return ok ? 0 : 1;
+}

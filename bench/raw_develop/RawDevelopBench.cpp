@@ -1,21 +1,26 @@
 // Camera RAW development of a DNG of 6000 x 4000 pixels written here,
 // beside dcraw_emu developing the same file to linear 16 bits at the same
-// (bilinear) quality. Both sides do the same work: open and decode the
-// file, develop it and write a 16-bit PPM of 144 MB (ours develops the
-// decoder's own picture in place, as the program does, and writes it a band
-// of rows at a time, as dcraw_emu writes). Rounds alternate which
-// side goes first; the figures are min / median / max over the rounds with
-// the cores each side kept busy, and the processor time (user + system) of
-// each side with its ratio, which a machine busy with other work disturbs
-// less than the real time, beside each side's minor page faults and peak
-// resident size. Our own steps (decode; development in place at noise
-// settings 0, 50 and 100) are timed apart, and then the preview's refresh of
-// a 1600 x 1000 block after a change of settings, against 100 ms.
+// (bilinear) quality. Both sides do the same work as a program of their
+// own, started for the file: open and decode it, develop it and write a
+// 16-bit PPM of 144 MB (ours is this program started again with "develop":
+// it develops the decoder's own picture in place, as the program does, and
+// writes it a band of rows at a time, as dcraw_emu writes). Rounds
+// alternate which side goes first; the figures are min / median / max over
+// the rounds with the cores each side kept busy, and the processor time
+// (user + system) of each side with its ratio, which a machine busy with
+// other work disturbs less than the real time, beside each side's minor
+// page faults and peak resident size. The two pictures are then compared:
+// the mean of each channel on each side and their mean difference. Our own
+// steps (decode; development in place at noise settings 0, 50 and 100) are
+// timed apart in this process, and then the preview's refresh of a
+// 1600 x 1000 block after a change of settings, against 100 ms.
 //
 // Usage: raw_develop_bench [rounds (5)] [ours]: with "ours", only our side's
-// whole development, for a profiler or /usr/bin/time -v.
+// whole development in this process, for a profiler or /usr/bin/time -v.
+//        raw_develop_bench develop IN.dng OUT.ppm: our side's program.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,21 +75,6 @@ bool WritePpm16(const fs::path& path, const WORD* px, int step, int w, int h) {
   return std::fclose(f) == 0 && ok;
 }
 
-// Peak resident size in MB of this process or of the largest program it
-// waited for.
-double PeakMegabytes(bool children) {
-  rusage u{};
-  ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Minor page faults of this process or of the programs it waited for.
-long Faults(bool children) {
-  rusage u{};
-  ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
-  return u.ru_minflt;
-}
-
 // Processor time (user + system) beside the real time: on a machine
 // shared with other work the real time says as much about that work.
 void PrintProcessorTimes(const std::string& aName, const std::vector<vmbbench::Timing>& a,
@@ -99,11 +89,79 @@ void PrintProcessorTimes(const std::string& aName, const std::vector<vmbbench::T
   vmbbench::PrintSpread("processor time " + aName + " / processor time " + bName, r);
 }
 
+// Our whole development of `dng` into a 16-bit PPM at `out`, as the
+// program does it.
+bool Develop(const std::string& dng, const std::string& out) {
+  int w = 0, h = 0;
+  InitDCRaw(dng.c_str());
+  QuickInterpolate();
+  bool ok = ConvertRawToRGB() == 1 && GetImageDimension(&w, &h);
+  SetLumSmooth(0);
+  SetColorNoiseReduction(0);
+  SetSharpenValue(0);
+  WORD* px = ok ? GetImageData16InPlace() : nullptr;
+  ok = px && DevelopRawImageInPlace(px, w, h) > 0 && WritePpm16(out, px, 4, w, h);
+  FreeDCRaw();
+  return ok;
+}
+
+// A binary 16-bit PPM's size and samples (host order); false when the file
+// is not one.
+bool ReadPpm16(const fs::path& path, int& w, int& h, std::vector<uint16_t>& px) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int maxval = 0;
+  bool ok = std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && std::fgetc(f) != EOF && maxval == 65535 &&
+            w > 0 && h > 0 && w <= 100000 && h <= 100000;
+  if (ok) {
+    const size_t n = size_t(w) * size_t(h) * 3;
+    std::vector<unsigned char> bytes(n * 2);
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    px.resize(n);
+    for (size_t i = 0; ok && i < n; ++i) px[i] = uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// The two sides' pictures beside each other: each channel's mean, and the
+// mean and largest difference of the samples (over the area both cover).
+void ComparePictures(const fs::path& ours, const fs::path& peer) {
+  int ow = 0, oh = 0, pw = 0, ph = 0;
+  std::vector<uint16_t> a, b;
+  if (!ReadPpm16(ours, ow, oh, a) || !ReadPpm16(peer, pw, ph, b)) {
+    std::printf("  the two pictures cannot be read for a comparison\n");
+    return;
+  }
+  const int w = std::min(ow, pw), h = std::min(oh, ph);
+  double meanA[3] = {}, meanB[3] = {}, diff = 0;
+  int largest = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int va = a[(size_t(y) * ow + x) * 3 + c], vb = b[(size_t(y) * pw + x) * 3 + c];
+        meanA[c] += va, meanB[c] += vb;
+        diff += std::abs(va - vb);
+        largest = std::max(largest, std::abs(va - vb));
+      }
+  const double n = double(w) * h;
+  for (int c = 0; c < 3; ++c) meanA[c] /= n, meanB[c] /= n;
+  const double allA = (meanA[0] + meanA[1] + meanA[2]) / 3, allB = (meanB[0] + meanB[1] + meanB[2]) / 3;
+  std::printf("\nthe pictures (16-bit samples; ours %dx%d, dcraw_emu %dx%d, compared over %dx%d):\n", ow, oh, pw, ph,
+              w, h);
+  std::printf("  channel means R G B: ours %.0f %.0f %.0f, dcraw_emu %.0f %.0f %.0f\n", meanA[0], meanA[1], meanA[2],
+              meanB[0], meanB[1], meanB[2]);
+  std::printf("  our mean / dcraw_emu's mean %.3f; mean difference of a sample %.0f (%.1f %% of full scale), "
+              "largest %d\n",
+              allB > 0 ? allA / allB : 0.0, diff / (n * 3), diff / (n * 3) / 655.35, largest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // As the program does at its start.
   platform::KeepFreedMemoryForReuse();
+  if (argc == 4 && std::string(argv[1]) == "develop") return Develop(argv[2], argv[3]) ? 0 : 1;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path dir = vmbbench::MakeScratchFolder("raw_develop");
   if (dir.empty()) return 1;
@@ -115,55 +173,48 @@ int main(int argc, char** argv) {
   const double mp = spec.width * static_cast<double>(spec.height) / 1e6;
   std::printf("%.0f MP DNG, %d rounds, each side on cores %s\n", mp, rounds, vmbbench::CoresUsed().c_str());
 
-  // The whole development, ours and dcraw_emu's, each writing its file:
-  // ours develops the decoder's own picture in place, as the program does,
-  // and writes it out a band at a time.
+  // The whole development, ours and dcraw_emu's, each a program started
+  // for the file and writing its picture.
   const fs::path oursOut = dir / "ours.ppm", peerOut = dir / "peer.ppm";
+  const std::string self = (vmbbench::ProgramFolder() / "raw_develop_bench").string();
   bool oursOk = true, peerOk = true;
-  std::vector<double> oursFaults, peerFaults;
-  auto ours = [&] {
-    const long f0 = Faults(false);
-    int w = 0, h = 0;
-    InitDCRaw(dng.c_str());
-    QuickInterpolate();
-    bool ok = ConvertRawToRGB() == 1 && GetImageDimension(&w, &h);
-    SetLumSmooth(0);
-    SetColorNoiseReduction(0);
-    SetSharpenValue(0);
-    WORD* px = ok ? GetImageData16InPlace() : nullptr;
-    ok = px && DevelopRawImageInPlace(px, w, h) > 0 && WritePpm16(oursOut, px, 4, w, h);
-    FreeDCRaw();
-    oursOk = ok && oursOk;
-    oursFaults.push_back(static_cast<double>(Faults(false) - f0));
+  std::vector<double> oursFaults, peerFaults, oursPeak, peerPeak;
+  auto program = [](const std::vector<std::string>& argv, bool& ok, std::vector<double>& faults,
+                    std::vector<double>& peak) {
+    rusage u{};
+    ok = vmbbench::RunProgramUsage(argv, u) && ok;
+    faults.push_back(double(u.ru_minflt));
+    peak.push_back(double(u.ru_maxrss) / 1024.0);
   };
-  auto peer = [&] {
-    const long f0 = Faults(true);
-    peerOk = vmbbench::RunProgram({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", peerOut.string(),
-                                   dng.string()}) && peerOk;
-    peerFaults.push_back(static_cast<double>(Faults(true) - f0));
-  };
-  // Our side alone, for a profiler or /usr/bin/time -v.
+  // Our side alone in this process, for a profiler or /usr/bin/time -v.
   if (argc > 2 && std::string(argv[2]) == "ours") {
     std::vector<vmbbench::Timing> alone;
-    for (int r = 0; r < rounds; ++r) alone.push_back(vmbbench::TimeWithProcessor(ours, false));
-    std::vector<double> cpu;
-    for (const auto& t : alone) cpu.push_back(t.cpu);
-    vmbbench::PrintTimings(std::string("ours alone") + (oursOk ? "" : " (FAILED)"), alone);
-    std::printf("  processor time %s s, minor page faults %s (min/median/max)\n", vmbbench::Spread(cpu).c_str(),
-                vmbbench::Spread(oursFaults, 1, 0).c_str());
+    for (int r = 0; r < rounds; ++r)
+      alone.push_back(vmbbench::TimeWithProcessor([&] { oursOk = Develop(dng, oursOut) && oursOk; }, false));
+    vmbbench::PrintTimings(std::string("ours alone, in this process") + (oursOk ? "" : " (FAILED)"), alone);
     fs::remove_all(dir);
     return oursOk ? 0 : 1;
   }
-  const vmbbench::AlternatedTimings whole = vmbbench::AlternateTimed(rounds, ours, false, peer, true);
-  std::printf("\ndecode, develop and write a 16-bit PPM:\n");
-  vmbbench::PrintTimings(std::string("ours") + (oursOk ? "" : " (FAILED)"), whole.a);
-  vmbbench::PrintTimings(std::string("dcraw_emu -q 0 -4") + (peerOk ? "" : " (FAILED)"), whole.b);
-  vmbbench::PrintRatio("ours", whole.a, "dcraw_emu", whole.b);
-  PrintProcessorTimes("ours", whole.a, "dcraw_emu", whole.b);
+  const std::vector<vmbbench::Contender> sides = {
+      {"ours (a process: decode, develop, write)",
+       [&] { program({self, "develop", dng.string(), oursOut.string()}, oursOk, oursFaults, oursPeak); }, true},
+      {"dcraw_emu -q 0 -4 -o 0 -w -Z",
+       [&] {
+         program({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", peerOut.string(), dng.string()}, peerOk,
+                 peerFaults, peerPeak);
+       },
+       true}};
+  vmbbench::PrintHeading("decode, develop and write a 16-bit PPM, each side a program of its own", rounds);
+  const auto whole = vmbbench::RunInTurn(rounds, sides);
+  if (!oursOk || !peerOk) std::printf("  FAILED: ours %s, dcraw_emu %s\n", oursOk ? "ran" : "failed",
+                                      peerOk ? "ran" : "failed");
+  vmbbench::PrintRounds(sides, whole);
+  PrintProcessorTimes("ours", whole[0], "dcraw_emu", whole[1]);
   std::printf("  minor page faults ours %s, dcraw_emu %s (min/median/max)\n", vmbbench::Spread(oursFaults, 1, 0).c_str(),
               vmbbench::Spread(peerFaults, 1, 0).c_str());
-  std::printf("  peak resident size ours %.0f MB (this process), dcraw_emu %.0f MB\n", PeakMegabytes(false),
-              PeakMegabytes(true));
+  std::printf("  peak resident size ours %s MB, dcraw_emu %s MB (min/median/max)\n",
+              vmbbench::Spread(oursPeak, 1, 0).c_str(), vmbbench::Spread(peerPeak, 1, 0).c_str());
+  if (oursOk && peerOk) ComparePictures(oursOut, peerOut);
 
   // Our steps apart: the decode, then the development in place of a copy
   // of the decoder's picture made before each round.

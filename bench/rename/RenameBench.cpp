@@ -2,12 +2,14 @@
 // building the list, applying the rule, the clash check against the folder
 // and the renaming on disk, timed whole; beside the Perl rename doing the
 // same numbering on a copy of the folder when it is installed. Each side
-// runs on a fresh folder per round; the best round counts.
+// runs on a fresh folder per round (made before the round, untimed), the
+// rounds alternating which side goes first on the same cores; each side's
+// time is min / median / max over the rounds with the cores it kept busy,
+// beside the rounds' ratios of our time over Perl's.
 //
 // Target: ours under 2 s.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 10000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct QuietHost : renamer::IRenameHost {
   std::string Text(UINT) override { return {}; }
@@ -60,31 +61,27 @@ bool Renamed(const std::filesystem::path& dir) {
   return std::filesystem::exists(dir / "Img00001.jpg") && std::filesystem::exists(dir / "Img10000.jpg");
 }
 
-double Ours(const std::filesystem::path& dir, const std::vector<std::string>& names, int& problems) {
+void Ours(const std::filesystem::path& dir, const std::vector<std::string>& names, int& problems) {
   QuietHost host;
   NoMetadata meta;
-  const auto t0 = Clock::now();
   renamer::CRenameSession session(host, meta);
   for (size_t i = 0; i < names.size(); ++i) session.AddPath((dir / names[i]).string(), i);
   renamer::CRenameRule rule;
   rule.SetNameNumber(1, 5, "Img", 1, "");
   session.AddRule(rule);
   if (session.CheckNameClashes()) session.RenameFilesOnDisk();
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   problems = host.problems;
-  return s;
 }
 
-double Perl(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+bool Perl(const std::filesystem::path& dir, const std::vector<std::string>& names) {
   std::vector<std::string> argv = {"file-rename", "-e",
                                    "our $n; s/^.*(\\.[^.]*)$/sprintf(\"Img%05d%s\", ++$n, $1)/e", "--"};
   argv.insert(argv.end(), names.begin(), names.end());
-  const auto t0 = Clock::now();
   HANDLE process = platform::SpawnProcess(argv, dir);
-  if (!process) return -1;
+  if (!process) return false;
   WaitForSingleObject(process, 600000);
   CloseHandle(process);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return true;
 }
 
 }  // namespace
@@ -93,26 +90,31 @@ int main() {
   const std::filesystem::path root = vmbbench::MakeScratchFolder("rename-bench");
   if (root.empty()) return 1;
   const bool perl = std::filesystem::exists("/usr/bin/file-rename");
-  double best = 1e9, bestPerl = 1e9;
+  const auto ours = root / "ours", theirs = root / "perl";
+  std::vector<std::string> names;
   bool ok = true;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto ours = root / ("ours" + std::to_string(round));
-    int problems = 0;
-    const auto names = MakeFolder(ours);
-    best = std::min(best, Ours(ours, names, problems));
-    ok = ok && problems == 0 && Renamed(ours);
-    if (perl) {
-      const auto theirs = root / ("perl" + std::to_string(round));
-      MakeFolder(theirs);
-      const double t = Perl(theirs, names);
-      if (t >= 0) bestPerl = std::min(bestPerl, t);
-      ok = ok && Renamed(theirs);
-    }
-  }
-  std::printf("rename %d files by a numbering rule: ours %.3f s (target < 2 s)%s\n", kFiles, best,
-              best < 2.0 ? "" : "  ABOVE TARGET");
-  if (perl) std::printf("Perl rename, same numbering: %.3f s (ours/perl %.2f)\n", bestPerl, best / bestPerl);
-  else std::printf("Perl rename not installed (scripts/install-deps): no comparison\n");
+  auto fresh = [&](const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    names = MakeFolder(dir);
+  };
+  std::vector<vmbbench::Contender> sides = {{"ours: CRenameSession",
+                                             [&] {
+                                               int problems = 0;
+                                               Ours(ours, names, problems);
+                                               ok = ok && problems == 0 && Renamed(ours);
+                                             },
+                                             false, [&] { fresh(ours); }}};
+  if (perl)
+    sides.push_back({"Perl rename (file-rename)", [&] { ok = Perl(theirs, names) && Renamed(theirs) && ok; }, true,
+                     [&] { fresh(theirs); }});
+  else
+    std::printf("Perl rename not installed (scripts/install-deps): no comparison\n");
+  vmbbench::PrintHeading("rename " + std::to_string(kFiles) + " files by a numbering rule", kRounds);
+  const auto times = vmbbench::RunInTurn(kRounds, sides);
+  vmbbench::PrintRounds(sides, times);
+  const double median = vmbbench::Median(vmbbench::Walls(times[0]));
+  std::printf("  our median %.3f s (target < 2 s)%s\n", median, median < 2.0 ? "" : "  ABOVE TARGET");
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   if (!ok) std::printf("the renaming did not complete as expected\n");

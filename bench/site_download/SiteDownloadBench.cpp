@@ -1,10 +1,13 @@
 // A crawl of a generated site served on 127.0.0.1 (pages in a tree, each
 // with its pictures, and one large file streamed in chunks), timed with its
-// peak memory, beside `wget -r` fetching the same site to the same depth.
-// The server runs in a child process so that each side's peak memory is its
-// own.
+// peak memory, beside `wget -r` fetching the same site to the same depth,
+// each into a fresh folder, in rounds that alternate the sides on the same
+// cores: each side's time (min / median / max) with the cores it kept busy,
+// and the rounds' ratio of our time over wget's. The server runs in a child
+// process so that each side's peak memory is its own (ours: the largest of
+// this process over the rounds).
 //
-//   site_download_bench [pages=100] [pictures per page=3] [large file MB=20]
+//   site_download_bench [pages=100] [pictures per page=3] [large file MB=20] [rounds=5]
 //
 // Target (1000 3 200): no slower than wget, peak memory under 64 MB.
 
@@ -33,7 +36,6 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 class BenchHost : public download::IDownloadHost {
@@ -96,15 +98,14 @@ class BenchHost : public download::IDownloadHost {
   for (;;) ::pause();
 }
 
-// Runs wget to the same depth; its time and peak memory (KB).
-bool Wget(const std::string& address, int depth, const fs::path& dir, double& seconds, long& peakKB) {
+// Runs wget to the same depth; its peak memory (KB).
+bool Wget(const std::string& address, int depth, const fs::path& dir, long& peakKB) {
   const std::string level = std::to_string(depth);
   const std::string folder = dir.string();
   std::vector<std::string> args = {"wget", "-q", "-r", "-l", level, "-nd", "-e", "robots=off", "-P", folder, address};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const auto t0 = Clock::now();
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "wget", nullptr, nullptr, argv.data(), environ) != 0) return false;
   // The child's own high-water mark, read while it runs: the resource usage
@@ -119,8 +120,7 @@ bool Wget(const std::string& address, int depth, const fs::path& dir, double& se
     if (done < 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  return true;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -145,41 +145,54 @@ int main(int argc, char** argv) {
   if (::read(fds[0], &port, sizeof port) != sizeof port) return 1;
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/p0.html";
 
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const fs::path root = vmbbench::MakeScratchFolder("site-download-bench");
-  download::DownloadSettings settings;
-  settings.address = address;
-  settings.depth = depth;
-  settings.folder = (root / "ours").string();
-  fs::create_directories(settings.folder);
-  BenchHost host;
-  const auto t0 = Clock::now();
-  {
-    download::CDownloadRun run(settings, host);
-    if (run.StartRun()) host.Pump(run);
-  }
-  const double ours = std::chrono::duration<double>(Clock::now() - t0).count();
-  rusage self{};
-  ::getrusage(RUSAGE_SELF, &self);
-
-  double wget = 0;
+  const int expected = pages * pictures + 2;  // and the shared picture and the large file
+  bool ok = true, haveWget = true;
   long wgetKB = 0;
-  const bool haveWget = Wget(address, depth, root / "wget", wget, wgetKB);
+  int saved = 0;
+  auto fresh = [&root](const char* name) {
+    std::error_code ec;
+    fs::remove_all(root / name, ec);
+    fs::create_directories(root / name, ec);
+  };
+  const std::vector<vmbbench::Contender> sides = {
+      {"ours: CDownloadRun",
+       [&] {
+         download::DownloadSettings settings;
+         settings.address = address;
+         settings.depth = depth;
+         settings.folder = (root / "ours").string();
+         BenchHost host;
+         {
+           download::CDownloadRun run(settings, host);
+           if (run.StartRun()) host.Pump(run);
+         }
+         saved = host.saved;
+         ok = ok && host.saved == expected && host.endCode == 0;
+       },
+       false, [&] { fresh("ours"); }},
+      {"wget -r -l " + std::to_string(depth),
+       [&] {
+         long kb = 0;
+         haveWget = Wget(address, depth, root / "wget", kb) && haveWget;
+         wgetKB = std::max(wgetKB, kb);
+       },
+       true, [&] { fresh("wget"); }}};
+  vmbbench::PrintHeading("site download: " + std::to_string(pages) + " pages, " + std::to_string(pages * pictures) +
+                             " pictures, a " + std::to_string(largeMB) + " MB file, depth " + std::to_string(depth),
+                         rounds);
+  const auto times = vmbbench::RunInTurn(rounds, sides);
   ::kill(server, SIGTERM);
   ::waitpid(server, nullptr, 0);
-
-  const int expected = pages * pictures + 2;  // and the shared picture and the large file
-  std::printf("site download: %d pages, %d pictures, a %ld MB file, depth %d\n", pages, pages * pictures, largeMB,
-              depth);
-  std::printf("ours: %.3f s, %d files saved, peak memory %.1f MB (target < 64 MB)%s\n", ours, host.saved,
-              self.ru_maxrss / 1024.0, self.ru_maxrss < 64 * 1024 ? "" : "  ABOVE TARGET");
-  if (haveWget)
-    std::printf("wget -r -l %d: %.3f s, peak memory about %.1f MB (ours/wget %.2f)%s\n", depth, wget, wgetKB / 1024.0,
-                ours / wget, ours <= wget ? "" : "  SLOWER THAN WGET");
-  else
-    std::printf("wget not installed (scripts/install-deps): no comparison\n");
+  rusage self{};
+  ::getrusage(RUSAGE_SELF, &self);
+  if (!haveWget) std::printf("  wget failed or is not installed (scripts/install-deps): its figures do not count\n");
+  vmbbench::PrintRounds(sides, times);
+  std::printf("  peak memory: ours %.1f MB (target < 64 MB)%s, wget about %.1f MB; ours saved %d files\n",
+              self.ru_maxrss / 1024.0, self.ru_maxrss < 64 * 1024 ? "" : "  ABOVE TARGET", wgetKB / 1024.0, saved);
   std::error_code ec;
   fs::remove_all(root, ec);
-  const bool ok = host.saved == expected && host.endCode == 0;
   if (!ok) std::printf("the crawl did not save the expected %d files\n", expected);
   return ok ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // three corrections (lens, trapezoid, both), beside ImageMagick's convert
 // with -distort (Barrel for the lens, Perspective for the trapezoid, both
 // in a row) on the same picture, limited to one thread. Rounds alternate
-// between the two so that a busy machine slows both alike; each side's
-// best round counts.
+// which side goes first, on the same cores, so that a busy machine slows
+// both alike; each side's time is min / median / max over the rounds, and
+// the ratio is the rounds' ratios of our time over ImageMagick's (min /
+// median / max).
 //
 // Ours runs in this process from the picture in memory to the result in
 // memory; its peak memory is the growth of this process's peak resident
@@ -116,12 +118,17 @@ Result Magick(const std::vector<std::string>& args, double pixels) {
   return r;
 }
 
-void Keep(Result& best, const Result& r) {
-  if (!r.ok) return;
-  if (r.seconds < best.seconds) best.seconds = r.seconds;
-  best.bytesPerPixel = std::max(best.bytesPerPixel, r.bytesPerPixel);
-  best.ok = true;
-}
+// A side's rounds: their times, the largest peak, and whether all ran.
+struct Rounds {
+  std::vector<double> seconds;
+  double bytesPerPixel = 0;
+  bool ok = true;
+  void Keep(const Result& r) {
+    ok = ok && r.ok;
+    seconds.push_back(r.seconds);
+    bytesPerPixel = std::max(bytesPerPixel, r.bytesPerPixel);
+  }
+};
 
 }  // namespace
 
@@ -144,8 +151,11 @@ int main(int argc, char** argv) {
   };
   const Size sizes[] = {{"1 MP", 1200, 800}, {"12 MP", 4200, 2800}, {"24 MP", 6000, 4000}};
 
-  std::printf("%-8s %-14s %12s %12s %10s   %12s %12s   %s\n", "picture", "correction", "ours s",
-              "magick s", "copy s", "ours B/px", "magick B/px", "ours/magick time");
+  std::printf("on cores %s; %s; %d rounds; times in s (min / median / max)\n", vmbbench::CoresUsed().c_str(),
+              vmbbench::LoadNote().c_str(), rounds);
+  std::printf("%-6s %-13s %-22s %-22s %7s  %6s %6s  %s\n", "size", "correction", "ours", "magick", "copy",
+              "ours", "magick", "ours time / magick time");
+  std::printf("%-6s %-13s %-22s %-22s %7s  %13s\n", "", "", "", "", "median", "bytes a pixel");
   for (const Size& s : sizes) {
     const std::vector<uint8_t> pixels = Photo(s.w, s.h);
     {
@@ -164,22 +174,29 @@ int main(int argc, char** argv) {
                               std::to_string(s.w - 1) + "," + std::to_string(s.h - 1) + " " +
                               std::to_string(s.w - 1) + "," + std::to_string(s.h - 1 - dy) +
                               "  0," + std::to_string(s.h - 1) + " 0," + std::to_string(s.h - 1);
-    Result copy;
-    for (int r = 0; r < rounds; ++r) Keep(copy, Magick({in, out}, pixelCount));
+    Rounds copy;
+    for (int r = 0; r < rounds; ++r) copy.Keep(Magick({in, out}, pixelCount));
     for (const Correction& c : corrections) {
       std::vector<std::string> args = {in};
       if (c.barrel) args.insert(args.end(), {"-distort", "Barrel", "0.0 0.0 -0.08 1.08"});
       if (c.perspective) args.insert(args.end(), {"-distort", "Perspective", persp});
       args.push_back(out);
-      Result ours, theirs;
+      Rounds ours, theirs;
       for (int r = 0; r < rounds; ++r) {
-        Keep(ours, Ours(source, s.w, s.h, c));
-        Keep(theirs, Magick(args, pixelCount));
+        if (r % 2 == 0) {
+          ours.Keep(Ours(source, s.w, s.h, c));
+          theirs.Keep(Magick(args, pixelCount));
+        } else {
+          theirs.Keep(Magick(args, pixelCount));
+          ours.Keep(Ours(source, s.w, s.h, c));
+        }
       }
-      std::printf("%-8s %-14s %12.3f %12.3f %10.3f   %12.1f %12.1f   %.2f\n", s.name, c.name,
-                  ours.ok ? ours.seconds : -1, theirs.ok ? theirs.seconds : -1,
-                  copy.ok ? copy.seconds : -1, ours.bytesPerPixel, theirs.bytesPerPixel,
-                  ours.ok && theirs.ok ? ours.seconds / theirs.seconds : 0);
+      std::vector<double> ratios;
+      for (int r = 0; r < rounds; ++r) ratios.push_back(ours.seconds[size_t(r)] / theirs.seconds[size_t(r)]);
+      std::printf("%-6s %-13s %-22s %-22s %7.3f  %6.1f %6.1f  %s%s\n", s.name, c.name,
+                  vmbbench::Spread(ours.seconds, 1, 3).c_str(), vmbbench::Spread(theirs.seconds, 1, 3).c_str(),
+                  vmbbench::Median(copy.seconds), ours.bytesPerPixel, theirs.bytesPerPixel,
+                  vmbbench::Spread(ratios, 1, 2).c_str(), ours.ok && theirs.ok && copy.ok ? "" : "  (FAILED)");
       std::fflush(stdout);
     }
     buf32Free(source);

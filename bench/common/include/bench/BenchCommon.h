@@ -87,6 +87,22 @@ inline bool RunProgram(const std::vector<std::string>& argv, long* faults = null
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// As RunProgram, giving the program's own resource usage (its processor
+// time, page faults and peak resident size, apart from other children's).
+inline bool RunProgramUsage(const std::vector<std::string>& argv, rusage& usage) {
+  usage = {};
+  if (argv.empty()) return false;
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  int status = 0;
+  if (::wait4(pid, &status, 0, &usage) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // What one contender did: `items` done in `seconds` of real time, with its
 // minor page faults.
 struct Figure {
@@ -353,11 +369,14 @@ inline std::string Spread(const std::vector<double>& v, double scale = 1, int di
 
 // One side's line of an alternated comparison: real seconds and cores used,
 // each as min / median / max over the rounds.
+// Times of a second or more are shown in seconds, shorter ones in
+// milliseconds.
 inline void PrintTimings(const std::string& name, const std::vector<Timing>& t) {
   std::vector<double> wall, cores;
   for (const Timing& x : t) wall.push_back(x.wall), cores.push_back(x.Cores());
-  std::printf("  %-44s %s s (min/median/max), cores used %s\n", name.c_str(), Spread(wall).c_str(),
-              Spread(cores, 1, 1).c_str());
+  const double longest = wall.empty() ? 0 : *std::max_element(wall.begin(), wall.end());
+  const std::string times = longest >= 1 ? Spread(wall) + " s" : Spread(wall, 1000, longest < 0.01 ? 3 : 1) + " ms";
+  std::printf("  %-44s %s (min/median/max), cores used %s\n", name.c_str(), times.c_str(), Spread(cores, 1, 1).c_str());
 }
 
 // Prints the smallest, median and largest of some figures (the rounds'
@@ -375,6 +394,80 @@ inline void PrintRatio(const std::string& aName, const std::vector<Timing>& a, c
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (b[i].wall > 0) r.push_back(a[i].wall / b[i].wall);
   PrintSpread("time " + aName + " / time " + bName + " (below 1 the first is faster)", r);
+}
+
+// The machine's load beside a figure: "load 5.21 4.80 4.02 (1, 5, 15 min)
+// on 8 processors".
+inline std::string LoadNote() {
+  double load[3] = {};
+  char buf[128];
+  if (::getloadavg(load, 3) != 3) return "load unknown";
+  std::snprintf(buf, sizeof buf, "load %.2f %.2f %.2f (1, 5, 15 min) on %ld processors", load[0], load[1], load[2],
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+  return buf;
+}
+
+// One side of a comparison: its name, one round of its work, whether that
+// work is done by programs it starts (their processor time counts as well
+// as this process's) or in this process alone, and what is made ready
+// before each round, untimed (a fresh target folder, a dropped cache).
+struct Contender {
+  std::string name;
+  std::function<void()> run;
+  bool children = false;
+  std::function<void()> prepare = {};
+};
+
+// One round of a contender, in real and processor time; the processor time
+// is this process's and, for a side whose work is done by programs it runs,
+// theirs too.
+inline Timing TimeRound(const Contender& c) {
+  if (c.prepare) c.prepare();
+  const double c0 = ProcessorSeconds(false) + (c.children ? ProcessorSeconds(true) : 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  c.run();
+  Timing t;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.cpu = ProcessorSeconds(false) + (c.children ? ProcessorSeconds(true) : 0) - c0;
+  return t;
+}
+
+// Rounds of every contender in turn on the cores this program may use,
+// the order turning by one every round (of two: who goes first changes
+// every round), so that a machine whose speed drifts weighs on all alike.
+// times[k][r] is contender k's round r.
+inline std::vector<std::vector<Timing>> RunInTurn(int rounds, const std::vector<Contender>& contenders) {
+  const size_t n = contenders.size();
+  std::vector<std::vector<Timing>> times(n);
+  for (int r = 0; r < rounds; ++r)
+    for (size_t j = 0; j < n; ++j) {
+      const size_t k = (j + static_cast<size_t>(r)) % n;
+      times[k].push_back(TimeRound(contenders[k]));
+    }
+  return times;
+}
+
+// The heading of a comparison: what it does, the rounds, the cores every
+// side ran on (they share this program's, and the programs it starts
+// inherit them) and the machine's load as it starts.
+inline void PrintHeading(const std::string& title, int rounds) {
+  std::printf("\n%s\n  %d rounds in turn, every side on cores %s; %s\n", title.c_str(), rounds, CoresUsed().c_str(),
+              LoadNote().c_str());
+}
+
+// Each contender's times (PrintTimings), then the rounds' ratios of the
+// first one's time over each other's, labelled by what they divide.
+inline void PrintRounds(const std::vector<Contender>& contenders, const std::vector<std::vector<Timing>>& times) {
+  for (size_t k = 0; k < contenders.size() && k < times.size(); ++k) PrintTimings(contenders[k].name, times[k]);
+  for (size_t k = 1; k < contenders.size() && k < times.size(); ++k)
+    PrintRatio(contenders[0].name, times[0], contenders[k].name, times[k]);
+}
+
+// The real times of some rounds, in seconds.
+inline std::vector<double> Walls(const std::vector<Timing>& t) {
+  std::vector<double> out;
+  for (const Timing& x : t) out.push_back(x.wall);
+  return out;
 }
 
 }  // namespace vmbbench

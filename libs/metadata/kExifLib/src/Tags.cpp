@@ -112,7 +112,28 @@ void CleanUpAfterDelete(EXIFHANDLE_& h) {
   if (h.IsJpeg() && tree.ifds.empty()) h.RemoveSegment(h.exifSeg);
 }
 
+// Lists the entries of `ifd` and of the IFDs its entries point to, as
+// kExifListTags describes; `index` is the top IFD's index.
+void ListIfd(const Ifd& ifd, int index, bool interop, EXIFTAGREF* out, int capacity, int& count) {
+  for (const Entry& e : ifd.entries) {
+    if (!(interop && IsGpsTag(e.tag))) {
+      if (count < capacity) out[count] = {index, e.tag};
+      ++count;
+    }
+    if (e.sub) ListIfd(*e.sub, index, e.tag == KEXIF_TAG_INTEROP_IFD, out, capacity, count);
+  }
+}
+
 }  // namespace
+
+extern "C" int kExifListTags(EXIFHANDLE h, EXIFTAGREF* out, int capacity) {
+  if (!h || capacity < 0 || (capacity > 0 && !out)) return -1;
+  TiffTree* tree = h->Tree();
+  int count = 0;
+  if (tree)
+    for (const auto& ifd : tree->ifds) ListIfd(*ifd, ifd->index, false, out, capacity, count);
+  return count;
+}
 
 extern "C" int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd) {
   EntryPos pos;

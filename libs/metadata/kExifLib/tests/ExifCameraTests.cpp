@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "ExifTestSupport.h"
@@ -437,4 +438,48 @@ TEST(kExifLibCamera, EntriesThatCannotBeReadDoNotCostTheRestOfTheExif) {
       EXPECT_GT(compared, 30);
     }
   }
+}
+
+// The listing of a camera file's tags names every tag the handle reads, each
+// as kExifGetTag answers it: IFD0's, the Exif and GPS IFDs' under index 0,
+// the thumbnail IFD's under 1, and the Interoperability IFD's tag 1 not
+// beside the GPS tag of that number. A list too short for them is filled to
+// its end and no further, and the answer says how many there are.
+TEST(kExifLibCamera, ListedTagsAreTheFilesAndEachOneReads) {
+  for (const std::string& name : CameraFileNames()) {
+    SCOPED_TRACE(name);
+    Handle h(CameraFile(name));
+    ASSERT_NE(h.h, nullptr);
+    const int n = kExifListTags(h, nullptr, 0);
+    ASSERT_GT(n, 10);
+    std::vector<EXIFTAGREF> refs(static_cast<size_t>(n) + 1, EXIFTAGREF{-7, -7});
+    ASSERT_EQ(kExifListTags(h, refs.data(), n), n);
+    EXPECT_EQ(refs.back().ifd, -7) << "written past the room given";
+    int unread = 0;
+    for (int i = 0; i < n; ++i) {
+      EXIFTAGVALUE v{};
+      if (kExifGetTag(h, refs[size_t(i)].tag, &v, refs[size_t(i)].ifd) != 0) ++unread;
+      std::free(v.data);
+    }
+    EXPECT_EQ(unread, 0);
+    auto has = [&](int ifd, int tag) {
+      return std::any_of(refs.begin(), refs.end() - 1, [&](const EXIFTAGREF& r) { return r.ifd == ifd && r.tag == tag; });
+    };
+    EXPECT_TRUE(has(0, KEXIF_TAG_MAKE));
+    EXPECT_TRUE(has(0, KEXIF_TAG_DATE_TIME_ORIGINAL));
+    if (kExifIsThumbnailExist(h)) EXPECT_TRUE(has(1, KEXIF_TAG_JPEG_IF_OFFSET));
+    std::vector<EXIFTAGREF> few(4, EXIFTAGREF{-7, -7});
+    EXPECT_EQ(kExifListTags(h, few.data(), 3), n);
+    EXPECT_EQ(few[2].tag, refs[2].tag);
+    EXPECT_EQ(few[3].ifd, -7);
+  }
+  Handle gps(CameraFile("CanonEOS450D-gps.jpg"));
+  std::vector<EXIFTAGREF> refs(static_cast<size_t>(std::max(0, kExifListTags(gps, nullptr, 0))));
+  ASSERT_EQ(kExifListTags(gps, refs.data(), static_cast<int>(refs.size())), static_cast<int>(refs.size()));
+  EXPECT_EQ(std::count_if(refs.begin(), refs.end(), [](const EXIFTAGREF& r) { return r.tag == 1; }), 1);
+  EXPECT_EQ(kExifListTags(nullptr, nullptr, 0), -1);
+  const fs::path dir = vmbtest::MakeScratchDir();
+  Handle plain(MakeJpeg(dir / "plain.jpg"));
+  ASSERT_NE(plain.h, nullptr);
+  EXPECT_EQ(kExifListTags(plain, nullptr, 0), 0);
 }

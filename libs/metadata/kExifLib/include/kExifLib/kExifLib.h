@@ -52,6 +52,13 @@ typedef struct EXIFITEMLIST {
   int32_t count;
 } EXIFITEMLIST;
 
+// A tag as kExifGetTag is asked for it: the index of the IFD it lies in or
+// under (0 for IFD0 and its Exif and GPS IFDs, 1 for IFD1, ...) and its number.
+typedef struct EXIFTAGREF {
+  int32_t ifd;
+  int32_t tag;
+} EXIFTAGREF;
+
 enum { KEXIF_FILE_JPEG = 1, KEXIF_FILE_TIFF = 2 };
 
 // TIFF field types (EXIFTAGVALUE::type). KEXIF_TYPE_IFD is only met in files:
@@ -174,6 +181,14 @@ KEXIF_API int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd);
 KEXIF_API int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd);
 KEXIF_API int kExifDelTag(EXIFHANDLE h, int tag, int ifd);
 KEXIF_API int kExifSetTIFExifData(EXIFHANDLE h, EXIFITEMLIST* list);
+// The tags of the handle's structure in their order (each IFD's entries,
+// with those of the IFD an entry points to after that entry), each as
+// kExifGetTag reaches it: what a reader that lists a file's tags asks for.
+// The Interoperability IFD's tags that share their numbers with GPS tags are
+// left out (kExifGetTag answers those from the GPS IFD). Fills at most
+// `capacity` of `out` and answers the number of tags, which may be more (ask
+// again with room for them); 0 for a JPEG without EXIF, -1 without a handle.
+KEXIF_API int kExifListTags(EXIFHANDLE h, EXIFTAGREF* out, int capacity);
 
 // Thumbnails.
 KEXIF_API int kExifIsThumbnailExist(EXIFHANDLE h);
