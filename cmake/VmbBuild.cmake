@@ -223,7 +223,7 @@ endfunction()
 
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
 #          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE]
-#          [AT_120_DPI gtest-filter])
+#          [AT_120_DPI gtest-filter] [SCREEN WIDTHxHEIGHTxDEPTH])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
 # program's own definitions and include folders (relative ones from the
 # calling folder); DEPENDS are targets built before it that it does not link
@@ -241,6 +241,7 @@ endfunction()
 # NAME_120dpi, with the desktop's fonts at 120 dpi instead of 96 (GTK's
 # GDK_DPI_SCALE, which scales text only, as a desktop set to 120 dpi does):
 # the layout checks, which must find every text in room of its size.
+# SCREEN gives a gui test's own display that size instead of 1600x1200.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -249,7 +250,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI;SCREEN" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -294,6 +295,11 @@ function(vmb_test name)
     # for it (and none for listing the tests).
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/testing/with-own-display)
+    if(A_SCREEN)
+      # The size of the test's own screen (WIDTHxHEIGHTxDEPTH) when not the
+      # launcher's default.
+      list(APPEND env "VMB_TEST_SCREEN=${A_SCREEN}")
+    endif()
   else()
     set(label unit)
     set(env "DISPLAY=" "WAYLAND_DISPLAY=")
