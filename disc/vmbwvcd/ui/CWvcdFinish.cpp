@@ -21,6 +21,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/Dialog.h"
 #include "platform/uiframe/DialogControls.h"
 #include "settings/SettingsStore.h"
@@ -326,10 +327,12 @@ void CWvcdFinish::SetControlText(int control, const std::string& text) {
   wxWindow* page = GetPageWindow();
   auto* done = page ? dynamic_cast<wxStaticText*>(page->FindWindow(ctl::kDoneText)) : nullptr;
   if (!done) return;
-  done->Wrap(std::max(page->GetClientSize().x - 24, 200));
+  done->SetLabelText(platform::ui::WrapText(done, wxString::FromUTF8(text), std::max(page->GetClientSize().x - 24, 200)));
   if (CPropertySheet* sheet = GetSheet()) {
     sheet->Layout();
     sheet->Fit();
+    // Grown in place, the sheet may run past the screen's bottom edge.
+    platform::ui::KeepOnScreen(sheet);
   }
 }
 
