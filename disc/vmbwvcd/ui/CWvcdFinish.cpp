@@ -327,7 +327,7 @@ void CWvcdFinish::SetControlText(int control, const std::string& text) {
   wxWindow* page = GetPageWindow();
   auto* done = page ? dynamic_cast<wxStaticText*>(page->FindWindow(ctl::kDoneText)) : nullptr;
   if (!done) return;
-  done->SetLabelText(platform::ui::WrapText(done, wxString::FromUTF8(text), std::max(page->GetClientSize().x - 24, 200)));
+  done->Wrap(std::max(page->GetClientSize().x - 24, 200));
   if (CPropertySheet* sheet = GetSheet()) {
     sheet->Layout();
     sheet->Fit();
