@@ -223,7 +223,8 @@ endfunction()
 
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
 #          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE]
-#          [AT_120_DPI gtest-filter] [WAYLAND gtest-filter])
+#          [AT_120_DPI gtest-filter] [WAYLAND gtest-filter]
+#          [SCREEN WIDTHxHEIGHTxDEPTH])
 # A GoogleTest executable in build/tests. DEFINES and INCLUDES are the
 # program's own definitions and include folders (relative ones from the
 # calling folder); DEPENDS are targets built before it that it does not link
@@ -246,6 +247,7 @@ endfunction()
 # own (testing/with-own-display with VMB_TEST_WAYLAND=1) through GTK's
 # Wayland backend: the cases of windows that place themselves, grab, fill
 # the screen or pass data between programs, where Wayland differs.
+# SCREEN gives a gui test's own display that size instead of 1600x1200.
 #
 # What keeps the tests cheap to build: a test program's own code is compiled
 # without optimisation (the code under test keeps the build's level; with the
@@ -254,7 +256,7 @@ endfunction()
 # precompiled header of GoogleTest (and, for `gui` tests, of wxWidgets) made
 # once by testing/ (vmb_test_pch and vmb_test_pch_gui).
 function(vmb_test name)
-  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI;WAYLAND" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_UNITY;CASE_BY_CASE" "TIMEOUT;SHARDS;AT_120_DPI;WAYLAND;SCREEN" "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT VMB_TESTS)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
@@ -299,6 +301,11 @@ function(vmb_test name)
     # for it (and none for listing the tests).
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/testing/with-own-display)
+    if(A_SCREEN)
+      # The size of the test's own screen (WIDTHxHEIGHTxDEPTH) when not the
+      # launcher's default.
+      list(APPEND env "VMB_TEST_SCREEN=${A_SCREEN}")
+    endif()
   else()
     set(label unit)
     set(env "DISPLAY=" "WAYLAND_DISPLAY=")

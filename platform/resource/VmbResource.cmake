@@ -33,4 +33,31 @@ function(vmb_resource_library name)
   add_library(${name}_ids INTERFACE)
   target_include_directories(${name}_ids INTERFACE ${ids_dir})
   add_dependencies(${name}_ids ${name}_ids_header)
+  set_property(GLOBAL APPEND PROPERTY VMB_RESOURCE_LIBRARIES ${name})
+endfunction()
+
+# vmb_test_every_resource_library(TEST)
+# Once all folders are added, the test program TEST depends on every
+# resource library the program ships (those of tests left out) and gets
+# their names as VMB_RESOURCE_LIBRARIES ("A|B|..."), so that it can load
+# each by name.
+function(vmb_test_every_resource_library test)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vmb_test_every_resource_library [[${test}]])")
+endfunction()
+
+function(_vmb_test_every_resource_library test)
+  get_property(all GLOBAL PROPERTY VMB_RESOURCE_LIBRARIES)
+  set(shipped)
+  foreach(lib ${all})
+    get_target_property(helper ${lib} VMB_TEST_HELPER)
+    if(NOT helper)
+      list(APPEND shipped ${lib})
+    endif()
+  endforeach()
+  list(JOIN shipped "|" names)
+  target_compile_definitions(${test} PRIVATE VMB_RESOURCE_LIBRARIES="${names}")
+  if(shipped)
+    add_dependencies(${test} ${shipped})
+  endif()
 endfunction()

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
@@ -416,6 +417,9 @@ TEST_F(DiscWizardTest, StartWritesAVideoCdImageAndASecondStartRedoesOnlyTheImage
         "the run's end");
     vmbuitest::SaveScreenshot(d, shot);
     EXPECT_TRUE(ended);
+    // Grown for its last words, the sheet stays inside the screen.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(d->GetScreenRect())) << d->GetScreenRect().y << "+" << d->GetScreenRect().height;
     EXPECT_TRUE(messages.empty()) << messages.front();
     // The last page says where the image and its cue sheet are, and what to
     // do with them.

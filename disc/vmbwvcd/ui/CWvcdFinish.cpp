@@ -21,6 +21,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/Dialog.h"
 #include "platform/uiframe/DialogControls.h"
 #include "settings/SettingsStore.h"
@@ -330,6 +331,8 @@ void CWvcdFinish::SetControlText(int control, const std::string& text) {
   if (CPropertySheet* sheet = GetSheet()) {
     sheet->Layout();
     sheet->Fit();
+    // Grown in place, the sheet may run past the screen's bottom edge.
+    platform::ui::KeepOnScreen(sheet);
   }
 }
 

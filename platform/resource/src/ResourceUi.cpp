@@ -1,8 +1,11 @@
 #include "platform/ResourceUi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -13,6 +16,7 @@
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/SpinButtonFit.h"
+#include "platform/ui/TextScale.h"
 #include "platform/ui/ToolkitIds.h"
 
 namespace platform {
@@ -20,6 +24,9 @@ namespace platform {
 // Suffix of the panel copy made of each dialog template, so that a dialog
 // template can also serve as a property or preference page.
 constexpr char kPageSuffix[] = ".page";
+// Height a window manager's title bar and a desktop panel take from the
+// screen.
+constexpr int kTitleAndPanel = 64;
 
 struct ResourceUiData {
   wxXmlResource xrc{wxXRC_USE_LOCALE | wxXRC_NO_RELOADING};
@@ -45,6 +52,53 @@ void UseToolkitIds(wxXmlNode* node) {
   }
 }
 
+// "w,h" or "x,y" of a <pos> or <size>; false for dialog units ("10,5d").
+bool ReadPair(const wxXmlNode* node, long& a, long& b) {
+  const wxString text = node->GetNodeContent().Trim().Trim(false);
+  if (text.EndsWith("d")) return false;
+  const wxString first = text.BeforeFirst(','), second = text.AfterFirst(',');
+  return first.ToLong(&a) && second.ToLong(&b);
+}
+
+// Multiplies every pixel place and size under `node` by `scale` (-1, the
+// toolkit's choice, stays).
+void ScalePlaces(wxXmlNode* node, double scale) {
+  for (wxXmlNode* n = node->GetChildren(); n; n = n->GetNext()) {
+    if (n->GetType() != wxXML_ELEMENT_NODE) continue;
+    long a = 0, b = 0;
+    if ((n->GetName() == "pos" || n->GetName() == "size") && ReadPair(n, a, b)) {
+      auto grow = [scale](long v) { return v < 0 ? v : std::lround(double(v) * scale); };
+      while (wxXmlNode* c = n->GetChildren()) {
+        n->RemoveChild(c);
+        delete c;
+      }
+      n->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "", wxString::Format("%ld,%ld", grow(a), grow(b))));
+    } else if (n->GetName() == "object") {
+      ScalePlaces(n, scale);
+    }
+  }
+}
+
+// The templates that place their controls themselves are laid out in
+// pixels for text of 96 dpi; where the desktop draws text larger, their
+// places and sizes grow with it (as dialog units grow with the dialog's
+// font), as far as the screen's work area, less a title bar and a panel,
+// leaves room for the window. A template laid out by sizers gives its
+// texts their room by itself.
+void ScaleTemplate(wxXmlNode* object, double scale, const wxSize& room) {
+  for (wxXmlNode* n = object->GetChildren(); n; n = n->GetNext())
+    if (n->GetType() == wxXML_ELEMENT_NODE && n->GetName() == "object" && n->GetAttribute("class").EndsWith("Sizer"))
+      return;
+  for (wxXmlNode* n = object->GetChildren(); n; n = n->GetNext()) {
+    long w = 0, h = 0;
+    if (n->GetType() == wxXML_ELEMENT_NODE && n->GetName() == "size" && ReadPair(n, w, h)) {
+      if (w > 0) scale = std::min(scale, double(room.x) / double(w));
+      if (h > 0) scale = std::min(scale, double(room.y) / double(h));
+    }
+  }
+  if (scale > 1.01) ScalePlaces(object, scale);
+}
+
 ResourceUiData* UiOf(HINSTANCE h) {
   ResourceLibrary* lib = ResourceLibrary::FromHandle(h);
   if (!lib) {
@@ -55,6 +109,9 @@ ResourceUiData* UiOf(HINSTANCE h) {
   wxLogNull quiet;
   auto ui = std::make_unique<ResourceUiData>();
   ui->xrc.InitAllHandlers();
+  const double scale = platform::ui::TextScale();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxSize room(area.width, area.height - kTitleAndPanel);
   for (const res::BlobEntry* e : lib->XrcDocuments()) {
     wxMemoryInputStream in(e->data.data(), e->data.size());
     auto doc = std::make_unique<wxXmlDocument>();
@@ -67,6 +124,7 @@ ResourceUiData* UiOf(HINSTANCE h) {
       const std::string cls = n->GetAttribute("class").ToStdString();
       if (name.empty()) continue;
       ui->classes[name] = cls;
+      if (scale > 1.01 && (cls == "wxDialog" || cls == "wxPanel")) ScaleTemplate(n, scale, room);
       if (cls == "wxDialog") {
         auto* page = new wxXmlNode(*n);
         page->DeleteAttribute("class");

@@ -23,4 +23,20 @@ int FitAllTabs(wxNotebook* book) {
   return least;
 }
 
+void UprightSideTabs(wxNotebook* book) {
+  if (!book || !GTK_IS_NOTEBOOK(book->GetHandle())) return;
+  GtkNotebook* notebook = GTK_NOTEBOOK(book->GetHandle());
+  auto upright = [](GtkWidget* widget, gpointer) {
+    if (GTK_IS_LABEL(widget)) gtk_label_set_angle(GTK_LABEL(widget), 0);
+  };
+  for (int i = 0; i < gtk_notebook_get_n_pages(notebook); ++i) {
+    GtkWidget* tab = gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, i));
+    if (!tab) continue;
+    upright(tab, nullptr);
+    if (GTK_IS_ORIENTABLE(tab)) gtk_orientable_set_orientation(GTK_ORIENTABLE(tab), GTK_ORIENTATION_HORIZONTAL);
+    if (GTK_IS_CONTAINER(tab)) gtk_container_foreach(GTK_CONTAINER(tab), upright, nullptr);
+  }
+  book->InvalidateBestSize();
+}
+
 }  // namespace platform::ui

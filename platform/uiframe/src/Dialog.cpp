@@ -1,6 +1,7 @@
 #include "platform/uiframe/Dialog.h"
 
 #include "platform/ResourceUi.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/AppHelp.h"
 
 // Static, so that the handlers a dialog binds itself see the key first.
@@ -44,6 +45,9 @@ INT_PTR CDialog::DoModal() {
   OnInitDialog();
   Fit();
   CentreOnParent();
+  // Centred on a window near the screen's edge, or taller than the screen,
+  // the title bar and the buttons would be out of reach.
+  platform::ui::KeepOnScreen(this);
   return ShowModal();
 }
 

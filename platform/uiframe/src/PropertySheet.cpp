@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 
 #include "platform/ResourceUi.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/AppHelp.h"
 
 // ---- CPropertyPage ---------------------------------------------------------
@@ -262,6 +263,7 @@ INT_PTR CPropertySheet::DoModal() {
   int start = static_cast<int>(m_startPage) < GetPageCount() ? static_cast<int>(m_startPage) : 0;
   Activate(start);
   CentreOnParent();
+  platform::ui::KeepOnScreen(this);
   return ShowModal();
 }
 

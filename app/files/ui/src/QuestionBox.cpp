@@ -5,9 +5,13 @@
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
 
 #include "appcore/AppResources.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/Dialog.h"
 
 namespace {
@@ -56,6 +60,14 @@ class CQuestionDlg : public CDialog {
     CDialog::OnInitDialog();
     SetTitle(platform::ui::GetApplicationName());
     SetDlgItemText(kQuestionText, m_box.m_strText.c_str());
+    // The text keeps the width its template gives it and takes the lines it
+    // needs: a question that names a long path shows it whole.
+    if (auto* text = dynamic_cast<wxStaticText*>(GetDlgItem(kQuestionText))) {
+      const int width = std::max(text->GetMinSize().x, FromDIP(340));
+      text->SetLabelText(platform::ui::WrapText(text, wxString::FromUTF8(m_box.m_strText), width));
+      text->SetMinSize(wxSize(width, -1));
+      text->InvalidateBestSize();
+    }
     CheckDlgButton(kQuestionAskCheck, m_box.m_nAsk ? BST_CHECKED : BST_UNCHECKED);
     static const wxArtID art[] = {wxART_INFORMATION, wxART_ERROR, wxART_QUESTION, wxART_WARNING, wxART_INFORMATION};
     for (int i = 0; i < 5; ++i) {

@@ -7,7 +7,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tokenzr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -148,6 +150,42 @@ TEST_F(FilesGui, QuestionBoxAnswersAndRemembers) {
   DialogScript cancel;
   cancel.Press(IDCANCEL);
   EXPECT_EQ(cancel.Run([&] { return three.Ask(25091, {"/photos/e.jpg"}); }), IDCANCEL);
+}
+
+// A question that names a long path shows it whole: the text is wrapped
+// to the box's width, a path without blanks after its folders.
+TEST_F(FilesGui, QuestionNamingALongPathShowsItWhole) {
+  const std::string taken = "/home/someone/Pictures/Holidays/2024 Summer by the sea/Second week/IMG_20240817_1835.jpg";
+  const std::string proposed = "IMG_20240817_1835 (2).jpg";
+  CQuestionBox box;
+  box.Init(kQuestionYesNo, IDYES, 32514, nullptr);
+  std::vector<std::string> cut;
+  std::string shown;
+  DialogScript script;
+  script
+      .Do([&](wxDialog* d) {
+        auto* text = dynamic_cast<wxStaticText*>(d->FindWindow(601));
+        ASSERT_NE(text, nullptr);
+        shown = text->GetLabel().utf8_string();
+        const int width = text->GetSize().x;
+        wxStringTokenizer lines(text->GetLabel(), "\n");
+        while (lines.HasMoreTokens()) {
+          const wxString line = lines.GetNextToken();
+          if (text->GetTextExtent(line).x > width) cut.push_back(line.utf8_string());
+        }
+        EXPECT_LE(d->GetSize().x, wxGetDisplaySize().x);
+      })
+      .Do(Shot("question-box-long-path"))
+      .Press(IDYES);
+  EXPECT_EQ(script.Run([&] { return box.Ask(25102, {taken, proposed}); }), IDYES);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+  // Every character of both names is there, in order, the lines joined.
+  auto squeezed = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == '\n' || c == ' '; });
+    return t;
+  };
+  EXPECT_NE(squeezed(shown).find(squeezed(taken)), std::string::npos) << shown;
+  EXPECT_NE(squeezed(shown).find(squeezed(proposed)), std::string::npos) << shown;
 }
 
 TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {

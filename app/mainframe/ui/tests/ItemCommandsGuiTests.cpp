@@ -225,8 +225,29 @@ TEST_F(ItemCommandsTest, DeleteIsGreyWithNothingChosen) {
     ASSERT_TRUE(Enabled(f, browsecmd::kDelete));
     wxWindow* surface = icons ? list->GetThumbWindow() : wxWindow::FindWindowByName("wxListMainWindow", list);
     if (!surface) surface = list;
+    // The empty space under the items, half way across and away from the
+    // edges: near them lie the scroll bars, which the toolkit draws over
+    // the content and which take the click once the items overflow the
+    // window (text at 120 dpi makes the rows taller and the columns wider).
     const wxSize size = surface->GetClientSize();
-    mouse.MouseMove(surface->ClientToScreen(wxPoint(size.x - 4, size.y - 4)));
+    const int count = list->GetItemCount();
+    int below = 0;
+    if (icons) {
+      below = list->Geometry().ContentHeight(count) - list->GetScrollTop();
+    } else {
+      wxRect last;
+      ASSERT_TRUE(list->GetItemRect(count - 1, last));
+      below = last.GetBottom() + 1;
+    }
+    ASSERT_LT(below + 20, size.y - 20) << "no empty space under the items";
+    const wxPoint empty(size.x / 2, (below + size.y) / 2);
+    if (icons) {
+      EXPECT_EQ(list->Geometry().HitTest(empty.x, empty.y + list->GetScrollTop(), count), -1);
+    } else {
+      int flags = 0;
+      EXPECT_EQ(list->HitTest(list->ScreenToClient(surface->ClientToScreen(empty)), flags), wxNOT_FOUND);
+    }
+    mouse.MouseMove(surface->ClientToScreen(empty));
     vmbuitest::PumpPending();
     mouse.MouseClick();
     // The click comes through the display server, the frame hears of the

@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/imaglist.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -84,16 +86,35 @@ void UsePageFont(wxWindow* window, const wxFont& font) {
 
 }  // namespace
 
+// The width the dialog may take on the screen it opens on, less its borders.
+wxSize CAdjustImageDlg::ScreenRoom(wxWindow* parent) {
+  const int index = wxDisplay::GetFromWindow(parent ? parent : this);
+  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+  return {area.width - FromDIP(40), area.height};
+}
+
+// The width of the whole tab strip in `font` with `icons`, measured on a
+// strip made for it and let go.
+int CAdjustImageDlg::TabStripWidth(const wxFont& font, wxImageList* icons) {
+  auto* probe = new wxNotebook(this, wxID_ANY);
+  probe->SetFont(font);
+  probe->SetImageList(icons);
+  for (int tab = 0; tab < kTabCount; ++tab)
+    probe->AddPage(new wxPanel(probe), wxString::FromUTF8(ToolText(kFirstTabText + UINT(tab))), false, tab);
+  const int width = platform::ui::FitAllTabs(probe);
+  probe->SetImageList(nullptr);
+  probe->Destroy();
+  return width;
+}
+
 CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(ToolText(211)), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
       m_session(session) {
   AttachWindow(this);
   auto* top = new wxBoxSizer(wxVERTICAL);
-  m_tabs = new wxNotebook(this, kTabControlId);
-  wxFont bold = m_tabs->GetFont();
+  wxFont bold = GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
-  m_tabs->SetFont(bold);
   // Icons 263-271 beside the tab texts (an empty one keeps the order when
   // one is missing).
   auto* icons = new wxImageList(16, 16, true, kTabCount);
@@ -108,6 +129,13 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     }
     icons->Add(bitmap);
   }
+  // All nine tabs in view: a scrolled strip's arrows switch tabs rather
+  // than scroll. The strip stays on top when the dialog may be as wide as
+  // the whole strip on its screen; else the tabs stand in a column at the
+  // left.
+  const bool column = TabStripWidth(bold, icons) > ScreenRoom(parent).x;
+  m_tabs = new wxNotebook(this, kTabControlId, wxDefaultPosition, wxDefaultSize, column ? wxNB_LEFT : 0);
+  m_tabs->SetFont(bold);
   m_tabs->AssignImageList(icons);
   for (int tab = 0; tab < kTabCount; ++tab) {
     CAdjustPanel* panel;
@@ -134,9 +162,11 @@ CAdjustImageDlg::CAdjustImageDlg(wxWindow* parent, AdjustSession& session)
     ToolRef probe;
     if (!probe.Create(progId)) m_toolsMissing = true;
   }
-  // All nine tabs in view: a scrolled strip's arrows switch tabs rather
-  // than scroll, so the dialog is made as wide as the whole strip.
-  platform::ui::FitAllTabs(m_tabs);
+  if (column) {
+    platform::ui::UprightSideTabs(m_tabs);
+  } else {
+    platform::ui::FitAllTabs(m_tabs);
+  }
   top->Add(m_tabs, 1, wxEXPAND | wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(new wxButton(this, kResetId, "&Reset"), 0, wxRIGHT, 6);

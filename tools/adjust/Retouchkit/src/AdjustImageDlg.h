@@ -14,6 +14,7 @@
 
 class wxNotebook;
 class wxBookCtrlEvent;
+class wxImageList;
 
 namespace retouch {
 
@@ -48,6 +49,8 @@ class CAdjustImageDlg : public wxDialog, public platform::ui::MessageTarget {
   wxWindow* Book() const;
 
  private:
+  wxSize ScreenRoom(wxWindow* parent);
+  int TabStripWidth(const wxFont& font, wxImageList* icons);
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnOk(wxCommandEvent& event);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
@@ -179,7 +180,8 @@ TEST_F(AdjustDialog, EveryLabelHasRoomForItsText) {
 }
 
 // All nine tabs are in view at once: a strip too narrow for them scrolls,
-// hides the tabs past its edge and its arrows switch tabs.
+// hides the tabs past its edge and its arrows switch tabs. The dialog fits
+// the screen all the same (the tests' screen is 1024x768).
 TEST_F(AdjustDialog, EveryTabShowsWithoutScrolling) {
   // The toolkit hides a tab scrolled out of the strip; asked of the toolkit.
   using NthPage = void* (*)(void* notebook, int page);
@@ -211,6 +213,9 @@ TEST_F(AdjustDialog, EveryTabShowsWithoutScrolling) {
       if (!childVisible(label) || at.x < strip.x || at.x + at.width > strip.x + strip.width)
         hidden.push_back(book->GetPageText(i).utf8_string());
     }
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_LE(d->GetSize().x, area.width);
+    EXPECT_LE(d->GetSize().y, area.height);
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "adjust_dialog_all_tabs").empty());
   });
   script.Press(wxID_CANCEL);

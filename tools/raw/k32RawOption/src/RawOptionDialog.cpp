@@ -77,11 +77,14 @@ constexpr IntGroup kGroups[] = {
 };
 // The controls of the right-hand column, which keep their distance from the
 // right edge.
-constexpr int kRightColumn[] = {3058, 3045, 3069, 3046, 3013, 3047, 3049, 3015, 3030, 3019, 3048, 3050, 3022,
+constexpr int kRightColumn[] = {3058, 3045, 3046, 3013, 3047, 3049, 3015, 3030, 3019, 3048, 3050, 3022,
                                 3031, 3020, 3051, 3052, 3016, 3032, 3053, 3054, 3017, 3033, 3011, 3055, 3056,
-                                3018, 3034, 3012, 3021, 3026, 3040, 3044, 3014, 3027, 3029, 3041, 3062, 3059,
-                                3035, 3036, 3042, 3063, 3060, 3037, 3038, 3043, 3064, 3061};
-constexpr int kBottomRight[] = {IDCANCEL, IDOK, kRotateLeft, kRotateRight, 3057, kRadio24, kRadio48, kApplyAll};
+                                3018, 3034, 3012, 3021, 3026, 3040, 3044, 3014, 3027, 3029, 3041, 3062, 3059};
+// The controls under the picture and the buttons, which keep their distance
+// from the bottom right corner. The noise settings sit under the picture,
+// beside the colour type, so that the dialog fits a screen 768 pixels high.
+constexpr int kBottomRight[] = {IDCANCEL, IDOK, kRotateLeft, kRotateRight, 3057, kRadio24, kRadio48, kApplyAll,
+                                3069, 3035, 3036, 3042, 3063, 3060, 3037, 3038, 3043, 3064, 3061};
 constexpr int kViewButtons[] = {kZoomIn, kZoomOut, kActualSize, kFit, kCenter};
 
 int Digits(int v) { return static_cast<int>(std::to_string(std::abs(v)).size()); }

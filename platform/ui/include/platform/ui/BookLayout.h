@@ -13,4 +13,10 @@ namespace platform::ui {
 // Returns that width, 0 when it cannot be measured.
 int FitAllTabs(wxNotebook* book);
 
+// Sets the labels of a book whose tabs stand in a column at its side
+// (wxNB_LEFT, wxNB_RIGHT) upright, read across as on top, instead of turned
+// a quarter: the column is as wide as the widest label and every tab shows.
+// Call once the pages are added, before the window is fitted.
+void UprightSideTabs(wxNotebook* book);
+
 }  // namespace platform::ui
