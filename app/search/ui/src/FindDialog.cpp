@@ -258,7 +258,7 @@ wxWindow* CFindDialog::MakePage3(wxWindow* parent) {
   const wxDateTime first(1, wxDateTime::Jan, kFirstDay), last(31, wxDateTime::Dec, kLastDay, 23, 59, 59);
   m_from->SetRange(first, last);
   m_to->SetRange(first, last);
-  m_count = new wxSpinCtrl(page, kCountEdit, "1", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 1, 999, 1);
+  m_count = new wxSpinCtrl(page, kCountEdit, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 999, 1);
   m_unit = new wxChoice(page, kUnitCombo);
   const char* units[4] = {"Years", "Months", "Weeks", "Days"};
   for (unsigned i = 0; i < 4; ++i) m_unit->Append(FindText(kUnitTexts + i, units[i]));
