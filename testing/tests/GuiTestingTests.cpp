@@ -1,3 +1,5 @@
+#include <glib.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -10,4 +12,32 @@ TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
   frame->Show();
   EXPECT_TRUE(frame->IsShown());
   frame->Destroy();
+}
+
+// A warning or critical of the toolkit fails the test it comes in; the
+// other libraries' logs and the toolkit's messages below warning do not.
+TEST(GuiTestMain, AToolkitComplaintFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "gtk_widget_probe: assertion 'probe' failed"),
+                          "Gtk-CRITICAL: gtk_widget_probe");
+  EXPECT_NONFATAL_FAILURE(g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "invalid cast probe"),
+                          "GLib-GObject-WARNING: invalid cast probe");
+  g_log("Gtk", G_LOG_LEVEL_INFO, "an information only");
+  g_log("SomeService", G_LOG_LEVEL_WARNING, "not the toolkit's");
+}
+
+namespace {
+
+void AskAHiddenFrameWhereAPointIs() {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
+  frame->ScreenToClient(wxPoint(10, 10));
+  frame->Destroy();
+}
+
+}  // namespace
+
+// So does a debug message of wxWidgets' own code (a call its window cannot
+// answer); the program's own log messages do not.
+TEST(GuiTestMain, AToolkitDebugMessageFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(AskAHiddenFrameWhereAPointIs(), "ScreenToClient cannot work");
+  wxLogDebug("a message of the program's own");
 }
