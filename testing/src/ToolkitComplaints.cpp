@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <wx/html/helpfrm.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -21,15 +22,37 @@ namespace {
 // desktop service missing on the test display) pass through untouched.
 constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango", "GdkPixbuf"};
 
+bool Always() { return true; }
+
+// Whether one of the toolkit's own help windows exists (open or closing).
+bool HelpWindowAround() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr) return true;
+  return false;
+}
+
 struct Allowed {
   std::string_view domain;
   std::string_view text;  // the whole message
+  bool (*when)();         // only while this holds
   std::string_view why;
 };
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 0> kAllowed{};
+constexpr std::array<Allowed, 2> kAllowed{{
+    // wxWidgets' help window lays out its navigation notebook once before
+    // its pages have their size: a scrolled list in a page is given less
+    // than its scroll bar needs, none of our windows is below its need.
+    {"Gtk", "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar", HelpWindowAround,
+     "wxWidgets' help window's first layout"},
+    // wxWidgets' help window opened over a modal window holds the input
+    // until it closes; on its close wxWidgets takes the hold back twice,
+    // the second time from the window already gone (and so after it left
+    // the list of windows). The program itself never holds the input.
+    {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
+     "wxWidgets' help window closed over a modal window"},
+}};
 
 std::atomic<int> outsideTests = 0;
 
@@ -49,8 +72,11 @@ const char* LevelName(GLogLevelFlags level) {
 // needs to draw them, the usual cause of its size complaints: each with its
 // class, number, name, size and the toolkit's least size.
 void ListUndersized(wxWindow* window, std::string& out) {
-  if (!window->IsShown()) return;
-  if (GtkWidget* widget = window->GetHandle(); widget != nullptr && !window->IsTopLevel()) {
+  // The toolkit lays out every page of a notebook, also those not in front
+  // (which wxWidgets counts as shown): what counts is its own visibility.
+  GtkWidget* widget = window->GetHandle();
+  if (!window->IsShown() || (widget != nullptr && !gtk_widget_get_visible(widget))) return;
+  if (widget != nullptr && !window->IsTopLevel()) {
     // A wrapping label needs less height the wider it is: its least height
     // is the one at the width it has.
     const wxSize size = window->GetSize();
@@ -118,7 +144,7 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
 
 bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message) {
   for (const Allowed& allowed : kAllowed)
-    if (allowed.domain == domain && message == allowed.text)
+    if (allowed.domain == domain && message == allowed.text && wxIsMainThread() && allowed.when())
       return true;
   return false;
 }
