@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/thread.h>
+
+#include <string_view>
 
 TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
   ASSERT_NE(wxTheApp, nullptr);
@@ -27,6 +31,16 @@ TEST(GuiTestMain, AToolkitComplaintFailsTheTest) {
 
 namespace {
 
+// A list of many rows given less height than its scroll bar needs.
+void ShowASqueezedList() {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "squeezed", wxDefaultPosition, wxSize(300, 200));
+  auto* panel = new wxPanel(frame);
+  auto* list = new wxListBox(panel, 701, wxPoint(10, 10), wxSize(120, 24));
+  for (int i = 0; i < 20; ++i) list->Append(wxString::Format("row %d", i));
+  frame->Show();
+  frame->Destroy();
+}
+
 void AskAHiddenFrameWhereAPointIs() {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
   frame->ScreenToClient(wxPoint(10, 10));
@@ -34,6 +48,20 @@ void AskAHiddenFrameWhereAPointIs() {
 }
 
 }  // namespace
+
+// The failure names the window that has less room than the toolkit needs.
+TEST(GuiTestMain, AComplaintNamesTheWindowBelowItsNeed) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ShowASqueezedList();
+  }
+  bool named = false;
+  for (int i = 0; i < failures.size(); ++i)
+    named = named || std::string_view(failures.GetTestPartResult(i).message()).find("wxListBox #701") != std::string_view::npos;
+  EXPECT_TRUE(named) << failures.size() << " failures, none naming the list";
+}
 
 // So does a debug message of wxWidgets' own code (a call its window cannot
 // answer); the program's own log messages do not.
