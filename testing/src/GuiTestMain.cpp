@@ -1,11 +1,14 @@
 // Main of the gui test programs: starts wxWidgets on this thread (which
-// becomes the user-interface thread), runs the tests, then cleans up.
+// becomes the user-interface thread), runs the tests, then cleans up. A
+// warning or critical of the toolkit fails the test it came in, or the
+// program when it came while no test ran.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include "testing/TestEnvironment.h"
+#include "testing/ToolkitComplaints.h"
 
 // A named namespace: the toolkit's wxGetApp() returns this type and must
 // not be a function local to this file that nothing calls.
@@ -25,13 +28,15 @@ int main(int argc, char** argv) {
   // Listing tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   vmbtest::InstallPrivateWorldListener();
+  vmbtest::RecordToolkitComplaints();
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start wxWidgets (no display?)\n");
     return 1;
   }
   if (!wxTheApp->CallOnInit()) return 1;
+  vmbtest::RecordWxComplaints();
   int rc = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return rc;
+  return rc != 0 ? rc : (vmbtest::ToolkitComplaintsOutsideTests() > 0 ? 1 : 0);
 }

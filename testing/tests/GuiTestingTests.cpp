@@ -1,7 +1,13 @@
+#include <glib.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/thread.h>
+
+#include <string_view>
 
 TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
   ASSERT_NE(wxTheApp, nullptr);
@@ -10,4 +16,56 @@ TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
   frame->Show();
   EXPECT_TRUE(frame->IsShown());
   frame->Destroy();
+}
+
+// A warning or critical of the toolkit fails the test it comes in; the
+// other libraries' logs and the toolkit's messages below warning do not.
+TEST(GuiTestMain, AToolkitComplaintFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "gtk_widget_probe: assertion 'probe' failed"),
+                          "Gtk-CRITICAL: gtk_widget_probe");
+  EXPECT_NONFATAL_FAILURE(g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "invalid cast probe"),
+                          "GLib-GObject-WARNING: invalid cast probe");
+  g_log("Gtk", G_LOG_LEVEL_INFO, "an information only");
+  g_log("SomeService", G_LOG_LEVEL_WARNING, "not the toolkit's");
+}
+
+namespace {
+
+// A list of many rows given less height than its scroll bar needs.
+void ShowASqueezedList() {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "squeezed", wxDefaultPosition, wxSize(300, 200));
+  auto* panel = new wxPanel(frame);
+  auto* list = new wxListBox(panel, 701, wxPoint(10, 10), wxSize(120, 24));
+  for (int i = 0; i < 20; ++i) list->Append(wxString::Format("row %d", i));
+  frame->Show();
+  frame->Destroy();
+}
+
+void AskAHiddenFrameWhereAPointIs() {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
+  frame->ScreenToClient(wxPoint(10, 10));
+  frame->Destroy();
+}
+
+}  // namespace
+
+// The failure names the window that has less room than the toolkit needs.
+TEST(GuiTestMain, AComplaintNamesTheWindowBelowItsNeed) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ShowASqueezedList();
+  }
+  bool named = false;
+  for (int i = 0; i < failures.size(); ++i)
+    named = named || std::string_view(failures.GetTestPartResult(i).message()).find("wxListBox #701") != std::string_view::npos;
+  EXPECT_TRUE(named) << failures.size() << " failures, none naming the list";
+}
+
+// So does a debug message of wxWidgets' own code (a call its window cannot
+// answer); the program's own log messages do not.
+TEST(GuiTestMain, AToolkitDebugMessageFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(AskAHiddenFrameWhereAPointIs(), "ScreenToClient cannot work");
+  wxLogDebug("a message of the program's own");
 }

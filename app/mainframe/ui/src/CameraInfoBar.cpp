@@ -226,8 +226,9 @@ void CvmbCameraPropertyDB::Fill(const std::string& path) {
     if (exif.fnGetInfo_E35mmFocalLength(now)) {
       m_slider->SetValue(static_cast<int>(now));
       m_slider->SetSelection(lo, static_cast<int>(now));
+      // Drawn with the next paint, once the toolkit has placed the new
+      // marks: a paint forced now would draw them before they have a place.
       m_slider->Refresh();
-      m_slider->Update();
     }
   }
   Layout();

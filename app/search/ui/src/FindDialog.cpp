@@ -34,9 +34,13 @@ wxString FindText(unsigned id, const char* fallback) {
 }
 
 // A page scrolls when the pane is lower than its controls.
+// A page scrolls both ways: in a pane narrower than its controls they keep
+// the width they need (the toolkit cannot draw a control squeezed below it)
+// and the page scrolls sideways instead.
 wxScrolledWindow* MakeScrolledPage(wxWindow* parent, int id) {
-  auto* page = new wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
-  page->SetScrollRate(0, 10);
+  auto* page = new wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL);
+  page->SetScrollRate(10, 10);
   return page;
 }
 
@@ -200,7 +204,8 @@ wxWindow* CFindDialog::MakePage1(wxWindow* parent) {
   m_everyFile = new wxRadioButton(page, kRadioFirst, "All files", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_rankedOnly = new wxRadioButton(page, kRadioSecond, "Only files with these ranks:");
   const char* ranks[4] = {"Rank A", "Rank B", "Rank C", "Unrated"};
-  auto* rankRow = new wxBoxSizer(wxHORIZONTAL);
+  // The ranks go on as many lines as the pane's width needs.
+  auto* rankRow = new wxWrapSizer(wxHORIZONTAL);
   for (int i = 0; i < 4; ++i) {
     m_ranks[i] = new wxCheckBox(page, 522 + i, ranks[i]);
     rankRow->Add(m_ranks[i], 0, wxRIGHT, 6);
@@ -258,7 +263,7 @@ wxWindow* CFindDialog::MakePage3(wxWindow* parent) {
   const wxDateTime first(1, wxDateTime::Jan, kFirstDay), last(31, wxDateTime::Dec, kLastDay, 23, 59, 59);
   m_from->SetRange(first, last);
   m_to->SetRange(first, last);
-  m_count = new wxSpinCtrl(page, kCountEdit, "1", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 1, 999, 1);
+  m_count = new wxSpinCtrl(page, kCountEdit, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 999, 1);
   m_unit = new wxChoice(page, kUnitCombo);
   const char* units[4] = {"Years", "Months", "Weeks", "Days"};
   for (unsigned i = 0; i < 4; ++i) m_unit->Append(FindText(kUnitTexts + i, units[i]));

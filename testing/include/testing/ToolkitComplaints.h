@@ -1,0 +1,30 @@
+#pragma once
+// Toolkit complaints fail the gui tests: every warning or critical that GTK,
+// GDK, GLib, GObject or Pango logs while a test runs, and every warning or
+// debug message of wxWidgets' own code, is a failure of that test, with the
+// message, since on a user's terminal it is a fault of ours (a control given
+// a size it cannot take, a call on a window not shown). One that comes while
+// no test runs (the toolkit's start or end) fails the program. The few
+// complaints the toolkit makes whatever the program does are allowed by
+// their exact text in ToolkitComplaints.cpp, each with its reason.
+
+#include <string_view>
+
+namespace vmbtest {
+
+// Routes the toolkit's log through the recorder; call once, before the
+// toolkit starts (a GLib log writer can be set only once a process).
+void RecordToolkitComplaints();
+
+// The same for wxWidgets' own warnings and debug messages; call once the
+// toolkit has started.
+void RecordWxComplaints();
+
+// How many complaints came while no test was running.
+int ToolkitComplaintsOutsideTests();
+
+// Whether a message of `domain` at warning or critical level is one of the
+// allowed ones.
+bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message);
+
+}  // namespace vmbtest

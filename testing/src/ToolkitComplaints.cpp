@@ -1,0 +1,161 @@
+#include "testing/ToolkitComplaints.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <wx/html/helpfrm.h>
+#include <wx/log.h>
+#include <wx/thread.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace vmbtest {
+
+namespace {
+
+// The domains of the toolkit's own libraries; other libraries' logs (a
+// desktop service missing on the test display) pass through untouched.
+constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango", "GdkPixbuf"};
+
+bool Always() { return true; }
+
+// Whether one of the toolkit's own help windows exists (open or closing).
+bool HelpWindowAround() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr) return true;
+  return false;
+}
+
+struct Allowed {
+  std::string_view domain;
+  std::string_view text;  // the whole message
+  bool (*when)();         // only while this holds
+  std::string_view why;
+};
+
+// Complaints the toolkit makes whatever the program does, each with why it
+// is allowed. Keep it short: a complaint is mended where it starts.
+constexpr std::array<Allowed, 2> kAllowed{{
+    // wxWidgets' help window lays out its navigation notebook once before
+    // its pages have their size: a scrolled list in a page is given less
+    // than its scroll bar needs, none of our windows is below its need.
+    {"Gtk", "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar", HelpWindowAround,
+     "wxWidgets' help window's first layout"},
+    // wxWidgets' help window opened over a modal window holds the input
+    // until it closes; on its close wxWidgets takes the hold back twice,
+    // the second time from the window already gone (and so after it left
+    // the list of windows). The program itself never holds the input.
+    {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
+     "wxWidgets' help window closed over a modal window"},
+}};
+
+std::atomic<int> outsideTests = 0;
+
+bool IsToolkitDomain(std::string_view domain) {
+  for (std::string_view known : kToolkitDomains)
+    if (domain == known) return true;
+  return false;
+}
+
+const char* LevelName(GLogLevelFlags level) {
+  if (level & G_LOG_LEVEL_ERROR) return "ERROR";
+  if (level & G_LOG_LEVEL_CRITICAL) return "CRITICAL";
+  return "WARNING";
+}
+
+// The shown windows under `window` that have less room than the toolkit
+// needs to draw them, the usual cause of its size complaints: each with its
+// class, number, name, size and the toolkit's least size.
+void ListUndersized(wxWindow* window, std::string& out) {
+  // The toolkit lays out every page of a notebook, also those not in front
+  // (which wxWidgets counts as shown): what counts is its own visibility.
+  GtkWidget* widget = window->GetHandle();
+  if (!window->IsShown() || (widget != nullptr && !gtk_widget_get_visible(widget))) return;
+  if (widget != nullptr && !window->IsTopLevel()) {
+    // A wrapping label needs less height the wider it is: its least height
+    // is the one at the width it has.
+    const wxSize size = window->GetSize();
+    int leastWidth = 0, leastHeight = 0;
+    gtk_widget_get_preferred_width(widget, &leastWidth, nullptr);
+    gtk_widget_get_preferred_height_for_width(widget, std::max(size.x, leastWidth), &leastHeight, nullptr);
+    if (size.x < leastWidth || size.y < leastHeight) {
+      out += "\n  " + wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " #" +
+             std::to_string(window->GetId()) + " \"" + window->GetName().utf8_string() + "\" (" +
+             window->GetLabel().utf8_string() + ") is " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+             ", needs " + std::to_string(leastWidth) + "x" + std::to_string(leastHeight);
+    }
+  }
+  for (wxWindow* child : window->GetChildren()) ListUndersized(child, out);
+}
+
+std::string UndersizedWindows() {
+  if (!wxIsMainThread()) return {};
+  std::string out;
+  for (wxWindow* window : wxTopLevelWindows) ListUndersized(window, out);
+  return out.empty() ? out : "\nwindows smaller than the toolkit needs:" + out;
+}
+
+void Complain(const std::string& line) {
+  if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+    ADD_FAILURE() << "the toolkit complained: " << line << UndersizedWindows();
+  else {
+    ++outsideTests;
+    std::fprintf(stderr, "toolkit complaint outside a test: %s\n", line.c_str());
+  }
+}
+
+// wxWidgets' own warnings and debug messages (a call its windows cannot
+// answer yet): those of its sources, which it names "./src/...", where the
+// program's own messages name the program's files.
+class WxComplaints : public wxLogChain {
+ public:
+  WxComplaints() : wxLogChain(nullptr) {}
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
+    const bool own = info.filename != nullptr && std::string_view(info.filename).starts_with("./src/");
+    if (own && (level <= wxLOG_Warning || level == wxLOG_Debug) && !IsAllowedToolkitComplaint("wx", message.utf8_string()))
+      Complain(std::string(level == wxLOG_Debug ? "wx-Debug: " : "wx-WARNING: ") + message.utf8_string());
+    wxLogChain::DoLogRecord(level, message, info);
+  }
+};
+
+GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+    std::string_view domain, message;
+    for (gsize i = 0; i < count; ++i) {
+      const std::string_view key = fields[i].key;
+      if (fields[i].length >= 0) continue;  // binary fields are not texts
+      if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+      if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+    }
+    if (IsToolkitDomain(domain) && !IsAllowedToolkitComplaint(domain, message))
+      Complain(std::string(domain) + "-" + LevelName(level) + ": " + std::string(message));
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+}  // namespace
+
+bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message) {
+  for (const Allowed& allowed : kAllowed)
+    if (allowed.domain == domain && message == allowed.text && wxIsMainThread() && allowed.when())
+      return true;
+  return false;
+}
+
+int ToolkitComplaintsOutsideTests() { return outsideTests.load(); }
+
+void RecordToolkitComplaints() { g_log_set_writer_func(Writer, nullptr, nullptr); }
+
+void RecordWxComplaints() {
+  // The chain makes itself the log target and hands every message on.
+  [[maybe_unused]] static auto* chain = new WxComplaints;
+}
+
+}  // namespace vmbtest
