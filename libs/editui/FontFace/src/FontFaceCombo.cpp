@@ -21,6 +21,9 @@ CFontFaceCombo* CFontFaceCombo::ReplaceDlgItem(wxWindow* dialog, int id, bool ed
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, combo);
   old->Destroy();
   owner->Layout();
+  // The combo places its text box on a size event; one made at its final
+  // size gets none, and GTK would then draw the box 10 px wide.
+  combo->SendSizeEvent();
   return combo;
 }
 
