@@ -44,9 +44,9 @@ void SetCopyRangeForTesting(CopyRangeFn fn) { g_copyRange = fn; }
 
 int CopyFileData(int in, int out, uint64_t size) {
   if (size == 0) return 0;
-  // The source is read once front to back: a larger read-ahead, pages
-  // dropped sooner.
-  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A large source is read once front to back: a larger read-ahead. A small
+  // one fits the default read-ahead, and the call would be one more per file.
+  if (size > kBlock) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   uint64_t done = 0;
   while (done < size) {
     const ssize_t n = CopyRange(in, out, static_cast<size_t>(std::min(size - done, kRangeMax)));
