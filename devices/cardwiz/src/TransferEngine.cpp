@@ -15,12 +15,12 @@
 #include "cardwiz/FileFinder.h"
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
-#include "platform/FileData.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/TemporaryName.h"
 #include "vfs/VfsSource.h"
 #include "platform/RegularFile.h"
+#include "platform/FileData.h"
 
 namespace cardwiz {
 
