@@ -12,6 +12,7 @@
 #include "files/Descriptions.h"
 #include "files/FileUndoHistory.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileData.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/MessageBoxCodes.h"
@@ -95,8 +96,9 @@ BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace
 // A copy of a disk file to a name that is free: written beside the target
 // under a temporary name and given the target's name only when whole, never
 // over a file that appeared meanwhile. Nothing old is at stake, so the data
-// are not forced to the disk as they are when a file is replaced.
-BOOL CopyToNewFile(const std::string& source, const std::string& target) {
+// are not forced to the disk as they are when a file is replaced. The copy
+// has the source's mode less `umask`, as a new file has.
+BOOL CopyToNewFile(const std::string& source, const std::string& target, mode_t umask) {
   // Regular files only: a FIFO would hold the open, a device never ends.
   const int in = platform::OpenRegularFile(source.c_str());
   if (in < 0) return platform::FailWithErrno(errno == EINVAL ? EISDIR : errno);
@@ -113,21 +115,9 @@ BOOL CopyToNewFile(const std::string& source, const std::string& target) {
     ::close(in);
     return platform::FailWithErrno(err);
   }
-  int err = 0;
-  for (off_t left = st.st_size; left > 0 && err == 0;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(std::min<off_t>(left, 1 << 30)), 0);
-    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-      char buffer[1 << 16];
-      n = ::read(in, buffer, sizeof buffer);
-      if (n > 0 && ::write(out, buffer, static_cast<size_t>(n)) != n) n = -1;
-    }
-    if (n < 0) err = errno ? errno : EIO;
-    else if (n == 0) err = EIO;  // the source got shorter under us
-    else left -= n;
-  }
+  int err = platform::CopyFileData(in, out, static_cast<uint64_t>(st.st_size));
   if (err == 0) {
-    std::error_code modeError;
-    platform::GiveTargetMode(out, target, modeError, st.st_mode & 07777);
+    ::fchmod(out, st.st_mode & 07777 & ~umask);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
   }
@@ -274,6 +264,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
   if (m_depth == 0) {
     m_storeFolders.clear();  // stores may have come or gone since
     m_diskFolders.clear();
+    m_umask = platform::CurrentUmask();
   }
   int result = 1;
   const std::string folder = EntryFolder(sourceIn);
@@ -439,7 +430,7 @@ BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string&
   }
   SetLastError(0);
   if (IsNativeLink(source) && IsNativeVfsPath(target)) ok = CopyLink(source, target, replace);
-  else if (!replace && OnDisk(source) && OnDisk(target)) ok = CopyToNewFile(source, target);
+  else if (!replace && OnDisk(source) && OnDisk(target)) ok = CopyToNewFile(source, target, m_umask);
   else ok = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
   if (!ok) {
     const DWORD error = GetLastError();

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,6 +11,7 @@
 #include "FilesTestHost.h"
 #include "files/FileOperation.h"
 #include "files/FileUndoHistory.h"
+#include "platform/FileData.h"
 #include "testing/TestEnvironment.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
@@ -357,4 +360,60 @@ TEST(FileOperation, IntoAndOutOfAZipArchive) {
   // The archive itself copied as a file stays a file.
   ASSERT_EQ(f.Run(FO_COPY, {zip}, "out"), 0);
   EXPECT_TRUE(fs::is_regular_file(f.dir / "out/trip.zip"));
+}
+
+namespace {
+
+// The kernel's copy refused, as between file systems.
+ssize_t RefuseRange(int, int, size_t) {
+  errno = EXDEV;
+  return -1;
+}
+
+// The source cut short while it is being copied; the kernel then copies nothing.
+std::string g_shrinking;
+ssize_t ShrinkSource(int, int, size_t) {
+  const int cut = ::truncate(g_shrinking.c_str(), 10);
+  return cut == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+// Whichever way the bytes travel, a copy arrives whole with its mode and
+// date, or not at all: a source that ends early leaves neither the target nor
+// a temporary file behind, and the failure is reported.
+TEST(FileOperation, CopiesArriveWholeOrNotAtAllWhicheverWayTheBytesGo) {
+  EngineFixture f;
+  std::string large(3 * (1 << 20) + 777, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+  f.Write("s/empty.png", "");
+  f.Write("s/small.png", "small");
+  f.Write("s/large.png", large);
+  fs::permissions(f.dir / "s/small.png", fs::perms::owner_read | fs::perms::group_read);
+  const auto date = fs::last_write_time(f.dir / "s/large.png") - std::chrono::hours(48);
+  fs::last_write_time(f.dir / "s/large.png", date);
+
+  fs::create_directories(f.dir / "refused");
+  fs::create_directories(f.dir / "kernel");
+  platform::SetCopyRangeForTesting(RefuseRange);
+  EXPECT_EQ(f.Run(FO_COPY, {"s"}, "refused"), 0);
+  platform::SetCopyRangeForTesting(nullptr);
+  EXPECT_EQ(f.Run(FO_COPY, {"s"}, "kernel"), 0);
+  for (const char* copy : {"refused", "kernel"}) {
+    SCOPED_TRACE(copy);
+    const std::string folder = std::string(copy) + "/s/";
+    EXPECT_EQ(f.Read(folder + "empty.png"), "");
+    EXPECT_EQ(f.Read(folder + "small.png"), "small");
+    EXPECT_TRUE(f.Read(folder + "large.png") == large);
+    EXPECT_EQ(fs::status(f.dir / (folder + "small.png")).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(fs::last_write_time(f.dir / (folder + "large.png")), date);
+  }
+
+  fs::create_directories(f.dir / "short");
+  g_shrinking = f.P("s/large.png");
+  platform::SetCopyRangeForTesting(ShrinkSource);
+  EXPECT_EQ(f.Run(FO_COPY, {"s/large.png"}, "short"), -1);
+  platform::SetCopyRangeForTesting(nullptr);
+  EXPECT_EQ(f.host.systemErrors.size(), 1u);
+  EXPECT_TRUE(fs::is_empty(f.dir / "short"));
 }

@@ -22,6 +22,7 @@
 #include "platform/TemporaryName.h"
 #include "vfs/VfsSource.h"
 #include "platform/RegularFile.h"
+#include "platform/FileData.h"
 
 namespace cardwiz {
 
@@ -34,32 +35,11 @@ BOOL Fail(int err) {
   return FALSE;
 }
 
+// The file's bytes at the kernel's pace; errno tells why when it fails.
 bool CopyBytes(int in, int out, uint64_t size) {
-  uint64_t done = 0;
-  bool plain = false;
-  std::vector<char> buffer;
-  while (done < size) {
-    if (!plain) {
-      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
-      if (n > 0) {
-        done += static_cast<uint64_t>(n);
-        continue;
-      }
-      if (n == 0) return false;  // the source got shorter
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-      plain = true;
-      buffer.resize(1 << 20);
-    }
-    const ssize_t r = ::read(in, buffer.data(), buffer.size());
-    if (r <= 0) return false;
-    for (ssize_t w = 0; w < r;) {
-      const ssize_t m = ::write(out, buffer.data() + w, static_cast<size_t>(r - w));
-      if (m <= 0) return false;
-      w += m;
-    }
-    done += static_cast<uint64_t>(r);
-  }
-  return true;
+  const int err = platform::CopyFileData(in, out, size);
+  errno = err;
+  return err == 0;
 }
 
 // Copies a card file beside its target and puts it in place: never over an

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +16,7 @@
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/FileFinder.h"
 #include "cardwiz/TransferEngine.h"
+#include "platform/FileData.h"
 #include "platform/LastError.h"
 #include "testing/TestEnvironment.h"
 #include "vfscamera/VfsCameraSource.h"
@@ -451,3 +454,48 @@ TEST_F(TransferTest, CameraItemsMoveThroughTheCameraSource) {
 }
 
 }  // namespace
+
+namespace {
+
+ssize_t RefuseRange(int, int, size_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+// The card file cut short while it is being copied; the kernel then copies nothing.
+std::string g_shrinking;
+ssize_t ShrinkSource(int, int, size_t) {
+  const int cut = ::truncate(g_shrinking.c_str(), 3);
+  return cut == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+// A move's card files arrive whole when the kernel cannot copy them itself;
+// a file that gets shorter during its copy fails the transfer, stays on the
+// card, and leaves nothing in the destination.
+TEST_F(TransferTest, CardFilesArriveWholeOrNotAtAll) {
+  std::string large(3 * (1 << 20) + 99, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+  vmbtest::WriteFile(card / "DSC00001.JPG", large);
+  vmbtest::WriteFile(card / "DSC00002.JPG", "");
+  platform::SetCopyRangeForTesting(RefuseRange);
+  TransferContext ctx;
+  ctx.options.clearAfterTransfer = 1;
+  EXPECT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+  platform::SetCopyRangeForTesting(nullptr);
+  EXPECT_TRUE(vmbtest::ReadFile(dest / "DSC00001.JPG") == large);
+  EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00002.JPG"), "");
+  EXPECT_TRUE(Tree(card).empty());
+
+  vmbtest::WriteFile(card / "DSC00003.JPG", large);
+  g_shrinking = (card / "DSC00003.JPG").string();
+  platform::SetCopyRangeForTesting(ShrinkSource);
+  ctx = TransferContext();
+  ctx.options.clearAfterTransfer = 1;
+  EXPECT_FALSE(TransferCardFolder(ctx, card.string(), dest.string(), true));
+  platform::SetCopyRangeForTesting(nullptr);
+  EXPECT_EQ(Tree(card), (std::set<std::string>{"DSC00003.JPG"}));
+  EXPECT_EQ(Tree(dest), (std::set<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
+  EXPECT_EQ(ctx.counters.notCopied, 1);
+}

@@ -12,6 +12,8 @@
 // a move between file systems copies each file whole before its source
 // goes. Walks never follow symbolic links.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -83,6 +85,7 @@ class CFileOperationEngine {
   std::map<std::string, bool> m_diskFolders;
   bool m_progress = false;
   int m_depth = 0;
+  mode_t m_umask = 022;  // read once per operation: new copies get the source's mode less it
 };
 
 // The names of a NUL-separated list ended by an empty name.
