@@ -100,11 +100,15 @@ std::string UndersizedWindows() {
   return out.empty() ? out : "\nwindows smaller than the toolkit needs:" + out;
 }
 
-void Complain(const std::string& line) {
+// `severe`: a warning or critical. wxWidgets' debug notes fail the test
+// whose windows cause them; between tests (windows of an ended test being
+// taken down, the program's exit) they are only printed: no test's window
+// is left to mend there, and they are not warnings.
+void Complain(const std::string& line, bool severe = true) {
   if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
     ADD_FAILURE() << "the toolkit complained: " << line << UndersizedWindows();
   else {
-    ++outsideTests;
+    if (severe) ++outsideTests;
     std::fprintf(stderr, "toolkit complaint outside a test: %s\n", line.c_str());
   }
 }
@@ -120,7 +124,8 @@ class WxComplaints : public wxLogChain {
   void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
     const bool own = info.filename != nullptr && std::string_view(info.filename).starts_with("./src/");
     if (own && (level <= wxLOG_Warning || level == wxLOG_Debug) && !IsAllowedToolkitComplaint("wx", message.utf8_string()))
-      Complain(std::string(level == wxLOG_Debug ? "wx-Debug: " : "wx-WARNING: ") + message.utf8_string());
+      Complain(std::string(level == wxLOG_Debug ? "wx-Debug: " : "wx-WARNING: ") + message.utf8_string(),
+               level != wxLOG_Debug);
     wxLogChain::DoLogRecord(level, message, info);
   }
 };
