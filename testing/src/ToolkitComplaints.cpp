@@ -2,6 +2,9 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #include <gtest/gtest.h>
 #include <wx/html/helpfrm.h>
 #include <wx/log.h>
@@ -24,6 +27,15 @@ constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObj
 
 bool Always() { return true; }
 
+bool OnWayland() {
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
+#else
+  return false;
+#endif
+}
+
 // Whether one of the toolkit's own help windows exists (open or closing).
 bool HelpWindowAround() {
   for (wxWindow* window : wxTopLevelWindows)
@@ -40,7 +52,7 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 2> kAllowed{{
+constexpr std::array<Allowed, 3> kAllowed{{
     // wxWidgets' help window lays out its navigation notebook once before
     // its pages have their size: a scrolled list in a page is given less
     // than its scroll bar needs, none of our windows is below its need.
@@ -52,6 +64,12 @@ constexpr std::array<Allowed, 2> kAllowed{{
     // the list of windows). The program itself never holds the input.
     {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
      "wxWidgets' help window closed over a modal window"},
+    // On Wayland a popup (a tooltip, an open list) is a surface of its own
+    // window; a window closed while one of its popups still shows makes GDK
+    // take both down with this note. Seen as the main window closes after
+    // the help window was shown over it; nothing of ours is lost or drawn
+    // wrong, and X11 has no such note.
+    {"Gdk", "Tried to unmap the parent of a popup", OnWayland, "a window closed over its own popup on Wayland"},
 }};
 
 std::atomic<int> outsideTests = 0;
