@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace fs = std::filesystem;
