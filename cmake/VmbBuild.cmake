@@ -221,6 +221,46 @@ function(vmb_whole_program program)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/program-parts.txt CONTENT "${files}")
 endfunction()
 
+# vmb_link_lines(FILE)
+# Writes every target of the tree with what it links, for the layer check
+# (scripts/check-layers --links FILE), one line a target, fields apart by
+# tabs: name, kind (product, or test for test programs and test helpers),
+# its folder relative to the source folder, the targets and libraries it
+# links (its own and, for an interface library, what it hands on), and its
+# sources. Called once all folders are added.
+function(vmb_link_lines file)
+  _vmb_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(lines)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
+    get_target_property(program ${target} VMB_TEST_PROGRAM)
+    get_target_property(helper ${target} VMB_TEST_HELPER)
+    set(kind product)
+    if(program OR helper)
+      set(kind test)
+    endif()
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      get_target_property(sources ${target} INTERFACE_SOURCES)
+    else()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      get_target_property(sources ${target} SOURCES)
+    endif()
+    if(NOT links)
+      set(links "")
+    endif()
+    if(NOT sources)
+      set(sources "")
+    endif()
+    string(APPEND lines "${target}\t${kind}\t${dir}\t${links}\t${sources}\n")
+  endforeach()
+  file(WRITE ${file}.new "${lines}")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${file}.new)
+endfunction()
+
 # vmb_test(NAME SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]
 #          [GUI] [TIMEOUT seconds] [SHARDS n] [NO_UNITY] [CASE_BY_CASE]
 #          [AT_120_DPI gtest-filter] [WAYLAND gtest-filter]
@@ -261,9 +301,11 @@ function(vmb_test name)
     # Builds without tests keep the target (folders may add to it) but never
     # build or run it.
     add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES VMB_TEST_PROGRAM TRUE)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES VMB_TEST_PROGRAM TRUE)
   if(A_GUI)
     target_link_libraries(${name} PRIVATE vmb_warnings vmb_test_flags vmb_testing_gui ${A_LIBS})
     set(pch vmb_test_pch_gui)

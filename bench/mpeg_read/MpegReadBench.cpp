@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/BenchCommon.h"
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace fs = std::filesystem;

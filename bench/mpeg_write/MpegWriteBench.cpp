@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/BenchCommon.h"
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 
 namespace {
 

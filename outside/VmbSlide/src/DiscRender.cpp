@@ -15,8 +15,8 @@
 #include "RenderPlan.h"
 #include "VmbSlide/VmbSlide.h"
 #include "kssagcvt/kssagcvt.h"
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegOptions.h"
 #include "platform/TemporaryName.h"
 
 extern "C" {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FfmpegHandles.h"
-#include "kvmpeg2/SoundBlockRead.h"
+#include "mpegcore/SoundBlockRead.h"
 
 struct SwrContext;
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 #include "platform/MessageBoxCodes.h"
 
 namespace kvmpeg2 {

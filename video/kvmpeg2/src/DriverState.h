@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kvmpeg2/Switches.h"
+#include "mpegcore/Switches.h"
 
 namespace kvmpeg2 {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CodecSettingsDialog.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 #include "DriverState.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/HelpFile.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 struct AVFormatContext;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "PlayStreams.h"
-#include "kvmpeg2/MpegInfo.h"
-#include "kvmpeg2/Switches.h"
+#include "mpegcore/MpegInfo.h"
+#include "mpegcore/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "k32Comm/SystemInfo.h"
 #include "platform/ui/Application.h"

@@ -29,13 +29,13 @@ extern "C" {
 
 #include "DriverState.h"
 #include "TimelineEncode.h"
-#include "kvmpeg2/DvConvert.h"
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegInfo.h"
-#include "kvmpeg2/SegmentJoin.h"
-#include "kvmpeg2/SegmentPlan.h"
+#include "mpegcore/DvConvert.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegInfo.h"
+#include "mpegcore/SegmentJoin.h"
+#include "mpegcore/SegmentPlan.h"
 #include "kvmpeg2/SpanEncoder.h"
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/VideoUnits.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {

@@ -2,7 +2,7 @@
 // Writing a timeline by re-using its MPEG sources: spans that come unchanged
 // from a source that matches the output are copied, the rest is encoded.
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace kvmpeg2 {

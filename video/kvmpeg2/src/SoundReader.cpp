@@ -12,7 +12,7 @@
 #include "DriverErrors.h"
 #include "DriverState.h"
 #include "k32Comm/ErrorRecord.h"
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace kvmpeg2 {

@@ -8,10 +8,10 @@
 #include "DriverErrors.h"
 #include "DriverState.h"
 #include "k32Comm/ErrorRecord.h"
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegInfo.h"
-#include "kvmpeg2/MpegOptions.h"
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegInfo.h"
+#include "mpegcore/MpegOptions.h"
+#include "mpegcore/VideoUnits.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace kvmpeg2 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "kvmpeg2/MpegEncoder.h"
+#include "mpegcore/MpegEncoder.h"
 #include "kvmpeg2/kvMPEG2.h"
 
 namespace kvmpeg2 {

@@ -11,8 +11,8 @@
 
 #include "DriverErrors.h"
 #include "k32Comm/ErrorRecord.h"
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "DriverState.h"
 #include "ReuseWrite.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kvmpeg2/BitStream.h"
+#include "mpegcore/BitStream.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kvmpeg2/BlockQueue.h"
+#include "mpegcore/BlockQueue.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;

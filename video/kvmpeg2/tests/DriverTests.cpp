@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "k32Comm/SystemInfo.h"
-#include "kvmpeg2/MpegInfo.h"
-#include "kvmpeg2/Switches.h"
+#include "mpegcore/MpegInfo.h"
+#include "mpegcore/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/Profile.h"
 #include "testing/TestEnvironment.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kvmpeg2/DvConvert.h"
+#include "mpegcore/DvConvert.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;

@@ -17,10 +17,10 @@ extern "C" {
 #include <dvdread/nav_types.h>
 }
 
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/SpanEncoder.h"
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/VideoUnits.h"
 #include "k32Comm/SystemInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/Profile.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 

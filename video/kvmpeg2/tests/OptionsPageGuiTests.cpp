@@ -8,7 +8,7 @@
 
 #include "k32Comm/SystemInfo.h"
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "platform/HelpFile.h"
 #include "platform/MessageBoxCodes.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "media/AudioBitRates.h"
 #include "testing/TestEnvironment.h"

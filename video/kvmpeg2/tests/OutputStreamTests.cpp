@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/OutputStream.h"
+#include "mpegcore/OutputStream.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "K32VIDEO/K32Video.h"
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "MemoryStream.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"

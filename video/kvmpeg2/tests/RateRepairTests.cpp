@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kvmpeg2/MpegInfo.h"
-#include "kvmpeg2/RateRepair.h"
+#include "mpegcore/MpegInfo.h"
+#include "mpegcore/RateRepair.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kvmpeg2;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/SoundBlockRead.h"
+#include "mpegcore/SoundBlockRead.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/MpegOptions.h"
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/MpegOptions.h"
+#include "mpegcore/VideoUnits.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "testing/TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "kvmpeg2/RingStream.h"
+#include "mpegcore/RingStream.h"
 
 using namespace kvmpeg2;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/SegmentPlan.h"
+#include "mpegcore/SegmentPlan.h"
 
 using namespace kvmpeg2;
 

@@ -1,4 +1,4 @@
-#include "kvmpeg2/BitStream.h"
+#include "mpegcore/BitStream.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>

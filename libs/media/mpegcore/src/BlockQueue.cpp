@@ -1,6 +1,6 @@
 // The writer thread's block queue and the processor test.
 
-#include "kvmpeg2/BlockQueue.h"
+#include "mpegcore/BlockQueue.h"
 
 #include <cstring>
 #include <fstream>

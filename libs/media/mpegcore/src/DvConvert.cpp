@@ -1,6 +1,6 @@
 // DV spans to MPEG through FFmpeg's DV demuxer and decoder.
 
-#include "kvmpeg2/DvConvert.h"
+#include "mpegcore/DvConvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "kvmpeg2/MpegEncoder.h"
+#include "mpegcore/MpegEncoder.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {

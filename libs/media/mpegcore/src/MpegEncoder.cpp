@@ -1,7 +1,7 @@
 // The software encoder over FFmpeg's MPEG video and audio encoders and its
 // program stream muxers, writing through our buffered file stream.
 
-#include "kvmpeg2/MpegEncoder.h"
+#include "mpegcore/MpegEncoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +23,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "kvmpeg2/BlockQueue.h"
-#include "kvmpeg2/OutputStream.h"
-#include "kvmpeg2/RingStream.h"
+#include "mpegcore/BlockQueue.h"
+#include "mpegcore/OutputStream.h"
+#include "mpegcore/RingStream.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "media/AudioBitRates.h"
 
 namespace kvmpeg2 {

@@ -1,13 +1,13 @@
 // The output options record: default, blob forms, rate and size rules.
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "media/AudioBitRates.h"
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 
 namespace kvmpeg2 {
 

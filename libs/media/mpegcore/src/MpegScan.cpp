@@ -17,7 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "kvmpeg2/MpegInfo.h"
+#include "mpegcore/MpegInfo.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {

@@ -1,6 +1,6 @@
 // The buffered file stream with splitting and navigation pack patching.
 
-#include "kvmpeg2/OutputStream.h"
+#include "mpegcore/OutputStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The declared video bit rate: plausibility, measure and repaired copy.
 
-#include "kvmpeg2/RateRepair.h"
+#include "mpegcore/RateRepair.h"
 #include "platform/RegularFile.h"
 
 extern "C" {

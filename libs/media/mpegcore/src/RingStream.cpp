@@ -1,6 +1,6 @@
 // The memory ring between the coders and the multiplexer.
 
-#include "kvmpeg2/RingStream.h"
+#include "mpegcore/RingStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Joining copied and encoded pieces by their coded pictures and sound frames.
 
-#include "kvmpeg2/SegmentJoin.h"
+#include "mpegcore/SegmentJoin.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/VideoUnits.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {

@@ -1,6 +1,6 @@
 // The segment planner of a re-using write.
 
-#include "kvmpeg2/SegmentPlan.h"
+#include "mpegcore/SegmentPlan.h"
 
 namespace kvmpeg2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvmpeg2/SoundBlockRead.h"
+#include "mpegcore/SoundBlockRead.h"
 
 #include <algorithm>
 

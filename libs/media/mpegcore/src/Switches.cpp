@@ -1,4 +1,4 @@
-#include "kvmpeg2/Switches.h"
+#include "mpegcore/Switches.h"
 
 #include <algorithm>
 #include <cstdlib>

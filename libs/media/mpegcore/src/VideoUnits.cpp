@@ -1,6 +1,6 @@
 // Splitting an MPEG video stream into picture units by its start codes.
 
-#include "kvmpeg2/VideoUnits.h"
+#include "mpegcore/VideoUnits.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/MpegEncoder.h"
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegEncoder.h"
+#include "mpegcore/MpegOptions.h"
 
 namespace kvmpeg2 {
 

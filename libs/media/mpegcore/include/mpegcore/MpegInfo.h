@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/BitStream.h"
+#include "mpegcore/BitStream.h"
 
 struct AVFormatContext;
 

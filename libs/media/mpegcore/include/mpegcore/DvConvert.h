@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kvmpeg2/MpegOptions.h"
-#include "kvmpeg2/SegmentPlan.h"
+#include "mpegcore/MpegOptions.h"
+#include "mpegcore/SegmentPlan.h"
 
 namespace kvmpeg2 {
 

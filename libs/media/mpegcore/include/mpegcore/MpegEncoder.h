@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "kvmpeg2/MpegOptions.h"
+#include "mpegcore/MpegOptions.h"
 
 namespace kvmpeg2 {
 
