@@ -215,6 +215,7 @@ class CThumbView : public wxWindow {
       to.Blit(0, std::max(0, dy), client.x, kept, &from, 0, std::max(0, -dy));
     }
     std::swap(view_, spare_);
+    viewTop_ -= dy;
     if (stale_.IsOk() && !stale_.IsEmpty()) stale_.Offset(0, dy);
     stale_.Union(wxRect(0, dy > 0 ? 0 : client.y + dy, client.x, std::abs(dy)));
     wxWindow::Refresh(false);
@@ -230,6 +231,9 @@ class CThumbView : public wxWindow {
     const wxRect client(GetClientSize());
     const wxRect update = GetUpdateRegion().GetBox().Intersect(client);
     if (update.IsEmpty()) return;
+    // A scroll position changed other than through ScrollContent: all again.
+    if (viewTop_ != list_->scrollTop_) viewOk_ = false;
+    viewTop_ = list_->scrollTop_;
     if (!viewOk_ || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
       if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height)
         view_ = wxBitmap(client.width, client.height, 24);
@@ -384,6 +388,7 @@ class CThumbView : public wxWindow {
   wxBitmap view_;
   wxBitmap spare_;
   wxRegion stale_;
+  int viewTop_ = 0;
   bool viewOk_ = false;
   int32_t pressed_ = -1;
   wxPoint pressPoint_;
