@@ -189,24 +189,69 @@ class CThumbView : public wxWindow {
     Bind(wxEVT_CHAR, &CThumbView::OnChar, this);
   }
 
+ public:
+  // Everything that changes what the view shows asks for a repaint through
+  // here: the part asked for is drawn again into the kept picture of the view.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override {
+    if (rect) stale_.Union(*rect);
+    else viewOk_ = false;
+    wxWindow::Refresh(eraseBackground, rect);
+  }
+
+  // The view's content moved by `dy` pixels (the list scrolled): the kept
+  // picture moves with it and only the uncovered band is drawn anew.
+  void ScrollContent(int dy) {
+    const wxSize client = GetClientSize();
+    if (!viewOk_ || view_.GetWidth() != client.x || view_.GetHeight() != client.y || std::abs(dy) >= client.y) {
+      Refresh(false);
+      return;
+    }
+    if (!spare_.IsOk() || spare_.GetWidth() != client.x || spare_.GetHeight() != client.y)
+      spare_ = wxBitmap(client.x, client.y, 24);
+    {
+      wxMemoryDC from(view_);
+      wxMemoryDC to(spare_);
+      const int kept = client.y - std::abs(dy);
+      to.Blit(0, std::max(0, dy), client.x, kept, &from, 0, std::max(0, -dy));
+    }
+    std::swap(view_, spare_);
+    viewTop_ -= dy;
+    if (stale_.IsOk() && !stale_.IsEmpty()) stale_.Offset(0, dy);
+    stale_.Union(wxRect(0, dy > 0 ? 0 : client.y + dy, client.x, std::abs(dy)));
+    wxWindow::Refresh(false);
+  }
+
  private:
   void OnPaint(wxPaintEvent&) {
-    // The items are composed off-screen and the result copied at once, so
-    // that frames, pictures and labels appear together without flicker.
+    // The view is composed off-screen and copied at once, so that frames,
+    // pictures and labels appear together without flicker. The composed
+    // picture is kept: a paint draws only what changed since, or what a
+    // scroll uncovered, and copies the rest.
     wxPaintDC dc(this);
-    const wxRect update = GetUpdateRegion().GetBox().Intersect(wxRect(GetClientSize()));
+    const wxRect client(GetClientSize());
+    const wxRect update = GetUpdateRegion().GetBox().Intersect(client);
     if (update.IsEmpty()) return;
-    if (!buffer_.IsOk() || buffer_.GetWidth() < update.width || buffer_.GetHeight() < update.height) {
-      buffer_ = wxBitmap(std::max(update.width, buffer_.IsOk() ? buffer_.GetWidth() : 0),
-                         std::max(update.height, buffer_.IsOk() ? buffer_.GetHeight() : 0), 24);
+    // A scroll position changed other than through ScrollContent: all again.
+    if (viewTop_ != list_->scrollTop_) viewOk_ = false;
+    viewTop_ = list_->scrollTop_;
+    if (!viewOk_ || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
+      if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height)
+        view_ = wxBitmap(client.width, client.height, 24);
+      stale_ = wxRegion(client);
+      viewOk_ = true;
     }
-    {
-      wxMemoryDC mem(buffer_);
-      mem.SetDeviceOrigin(-update.x, -update.y);
-      list_->PaintThumbnails(mem, update);
+    if (stale_.IsOk() && !stale_.IsEmpty() && stale_.Intersect(client) && !stale_.IsEmpty()) {
+      wxMemoryDC mem(view_);
+      for (wxRegionIterator part(stale_); part; ++part) {
+        const wxRect r = part.GetRect();
+        mem.SetClippingRegion(r);
+        list_->PaintThumbnails(mem, r);
+        mem.DestroyClippingRegion();
+      }
     }
-    wxMemoryDC mem(buffer_);
-    dc.Blit(update.x, update.y, update.width, update.height, &mem, 0, 0);
+    stale_.Clear();
+    wxMemoryDC mem(view_);
+    dc.Blit(update.x, update.y, update.width, update.height, &mem, update.x, update.y);
     list_->ReportPaint();
   }
 
@@ -338,7 +383,13 @@ class CThumbView : public wxWindow {
 
   CBrowserList* list_;
   wxTimer tipTimer_;
-  wxBitmap buffer_;
+  // The view as last painted (client size, at the list's scroll position),
+  // the parts of it to draw again, and a second picture for scrolling.
+  wxBitmap view_;
+  wxBitmap spare_;
+  wxRegion stale_;
+  int viewTop_ = 0;
+  bool viewOk_ = false;
   int32_t pressed_ = -1;
   wxPoint pressPoint_;
   bool releaseSelects_ = false;
@@ -822,7 +873,7 @@ void CBrowserList::ScrollTo(int top) {
   thumbView_->SetScrollPos(wxVERTICAL, scrollTop_);
   // What stays in view moves; only the uncovered band is painted.
   if (std::abs(delta) < page && !editor_) {
-    thumbView_->ScrollWindow(0, delta);
+    thumbView_->ScrollContent(delta);
   } else {
     thumbView_->Refresh(false);
   }

@@ -701,3 +701,59 @@ TEST_F(FileListGuiTest, TheInformationLineShowsTheFlagMarksAndRowsKeepTheirWidth
   vmbuitest::PumpPending();
   EXPECT_EQ(list_->GetColumnWidth(0), 222);
 }
+
+namespace {
+
+// How many pixels of two pictures of the same size differ.
+int DifferentPixels(const wxImage& a, const wxImage& b) {
+  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return -1;
+  const unsigned char* p = a.GetData();
+  const unsigned char* q = b.GetData();
+  int differ = 0;
+  for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3) differ += std::memcmp(p, q, 3) != 0;
+  return differ;
+}
+
+}  // namespace
+
+// Scrolling moves what stays in view and paints only the band it uncovers;
+// after each step, and after items changed between steps, the window shows
+// exactly what painting the whole view afresh at that place shows.
+TEST_F(FileListGuiTest, AScrolledViewShowsWhatAFreshPaintShows) {
+  Open(MakeFolder("scroll", 30));
+  ASSERT_TRUE(PumpUntil([&] { return Thumbnails() == 30; }, "every picture's thumbnail"));
+  list_->SetShowInfo(true, false);
+  wxWindow* view = list_->GetThumbWindow();
+  const wxSize client = view->GetClientSize();
+  ASSERT_GT(list_->Geometry().ContentHeight(Model().GetSize()), client.y + 200);
+  auto fresh = [&] {
+    wxBitmap bmp(client.x, client.y, 24);
+    {
+      wxMemoryDC dc(bmp);
+      list_->PaintThumbnails(dc, wxRect(client));
+    }
+    return bmp.ConvertToImage();
+  };
+  auto shown = [&] { return vmbuitest::ScreenArea(wxRect(view->ClientToScreen(wxPoint(0, 0)), client)); };
+  const int row = list_->Geometry().Spacing().height;
+  struct Step {
+    int by;
+    const char* what;
+  };
+  for (const Step& step : {Step{row, "one row down"}, Step{37, "part of a row down"}, Step{1, "one pixel down"},
+                           Step{-50, "up"}, Step{-1, "one pixel up"}, Step{client.y - 3, "nearly a page down"},
+                           Step{1 << 20, "to the end"}, Step{-row / 2, "half a row up"}}) {
+    list_->ScrollTo(list_->GetScrollTop() + step.by);
+    if (step.by == -50) list_->SelectOnly(list_->Geometry().HitTest(10, list_->GetScrollTop() + 10, Model().GetSize()));
+    if (step.by == -1) list_->MarkCutItems(true);
+    int differ = -1;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          view->Update();
+          differ = DifferentPixels(shown(), fresh());
+          return differ == 0;
+        },
+        step.what))
+        << differ << " pixels differ at " << list_->GetScrollTop();
+  }
+}
