@@ -38,6 +38,12 @@ function(vmb_install_program program)
         set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${up}")
       endif()
     endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      # A library that calls nothing of the C library itself (a resource
+      # library, a thin wrapper) still names it, as Debian asks of every
+      # shared object that needs any library.
+      target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+    endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${destination} LIBRARY DESTINATION ${destination})
   endforeach()
   # The program on the PATH.
@@ -65,7 +71,7 @@ set(CPACK_PACKAGE_VENDOR "VMB maintainers")
 set(CPACK_PACKAGE_CONTACT "VMB maintainers <vmb-maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo browser and organiser")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "photo browser and organiser\n Browses folders of pictures as thumbnails, shows them in a viewer, full\n screen and in slideshows, keeps descriptions, ranks and EXIF data, finds\n pictures by date, renames, resizes, converts, corrects and prints them,\n makes web albums and slideshow discs, and takes pictures from cameras,\n memory cards and scanners.")
+  "Browses folders of pictures as thumbnails, shows them in a viewer, full\nscreen and in slideshows, keeps descriptions, ranks and EXIF data, finds\npictures by date, renames, resizes, converts, corrects and prints them,\nmakes web albums and slideshow discs, and takes pictures from cameras,\nmemory cards and scanners.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
