@@ -381,11 +381,14 @@ TEST_F(VmbProgram, TheInstalledProgramStartsOnAPicture) {
   const std::string entry = vmbtest::ReadFile(usr / "share/applications/vmb85-image.desktop");
   EXPECT_NE(entry.find("\nExec=VMB %F\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=vmb\n"), std::string::npos) << entry;
-  // Every installed program and library finds its libraries beside it.
+  // Every installed program and library finds its libraries beside it, not
+  // in the build tree.
   for (const auto& e : fs::recursive_directory_iterator(usr / "lib" / "vmb", ec)) {
     if (!e.is_regular_file() || e.path().extension() == ".dat") continue;
-    const std::string built = vmbtest::ReadFile(e.path());
-    EXPECT_EQ(built.find(VMB_BUILD_DIR "/bin"), std::string::npos) << e.path() << " names the build tree";
+    Child readelf = Start({"-c", "readelf -d \"$0\" >&2", e.path().string()}, "/bin/sh");
+    ASSERT_EQ(Wait(readelf), 0) << e.path();
+    const std::string dynamic = vmbtest::ReadFile(readelf.errFile);
+    EXPECT_EQ(dynamic.find(VMB_BUILD_DIR), std::string::npos) << e.path() << "\n" << dynamic;
   }
 
   const fs::path photos = vmbtest::MakeScratchDir("Installed Photos");
