@@ -1,6 +1,7 @@
 // The real program under the test's display: start-up, the main window, a
 // second start that hands its file over, a start in another login session
-// that gets its own window, the layout kept between runs, and
+// that gets its own window, the layout kept between runs, the program as
+// installed into a staging folder, and
 // the start-up failures with their messages and exit codes, and a prompt
 // end on SIGTERM while a reader is stuck inside a file.
 #include <fcntl.h>
@@ -400,4 +401,60 @@ TEST_F(VmbProgram, EndsPromptlyOnSigtermWhileAReaderIsStuckInAFile) {
   // Normally the polite end, which leaves the stuck reader behind; past its
   // own limit the program ends as SIGTERM would without a handler.
   EXPECT_TRUE(code == 0 || code == 128 + SIGTERM) << code << "\n" << vmbtest::ReadFile(vmb.errFile);
+}
+
+// The tree installed as a package installs it (cmake --install into a
+// staging folder): the program on the PATH is a link into its own folder,
+// the desktop finds its entry, icon, metadata and manual page, no installed
+// file reaches back into the build tree, and the installed program started
+// on a picture runs from the staging folder alone and shows the picture's
+// folder.
+TEST_F(VmbProgram, TheInstalledProgramStartsOnAPicture) {
+  const fs::path stage = vmbtest::MakeScratchDir("stage");
+  Child install = Start({"--install", VMB_BUILD_DIR, "--prefix", "/usr"}, VMB_CMAKE, {"DESTDIR=" + stage.string()});
+  ASSERT_EQ(Wait(install, 4 * vmbuitest::kBusyMachineLimit), 0) << vmbtest::ReadFile(install.errFile);
+  const fs::path usr = stage / "usr";
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink(usr / "bin" / "VMB", ec), fs::path("../lib/vmb/VMB"));
+  for (const char* file : {"lib/vmb/libVmb_Res.so", "lib/vmb/plugin/redeye.kpi", "lib/vmb/Showplayer",
+                           "share/vmb/help/db/book.hhp", "share/vmb/Kavlo.dat/PlayAudioInZedmo.bmp",
+                           "share/applications/vmb85-image.desktop", "share/icons/hicolor/48x48/apps/vmb.png",
+                           "share/icons/hicolor/scalable/apps/vmb.svg", "share/metainfo/org.example.vmb.metainfo.xml",
+                           "share/man/man1/VMB.1.gz", "share/doc/vmb/copyright"})
+    EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
+  EXPECT_FALSE(fs::exists(usr / "lib" / "vmb" / "help")) << "the books belong under share/vmb";
+  const std::string entry = vmbtest::ReadFile(usr / "share/applications/vmb85-image.desktop");
+  EXPECT_NE(entry.find("\nExec=VMB %F\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=vmb\n"), std::string::npos) << entry;
+  // Every installed program and library finds its libraries beside it, not
+  // in the build tree.
+  for (const auto& e : fs::recursive_directory_iterator(usr / "lib" / "vmb", ec)) {
+    if (!e.is_regular_file() || e.path().extension() == ".dat") continue;
+    Child readelf = Start({"-c", "readelf -d \"$0\" >&2", e.path().string()}, "/bin/sh");
+    ASSERT_EQ(Wait(readelf), 0) << e.path();
+    const std::string dynamic = vmbtest::ReadFile(readelf.errFile);
+    EXPECT_EQ(dynamic.find(VMB_BUILD_DIR), std::string::npos) << e.path() << "\n" << dynamic;
+  }
+
+  const fs::path photos = vmbtest::MakeScratchDir("Installed Photos");
+  const fs::path picture = photos / "DSC 0100.jpg";
+  fs::copy_file(fs::path(VMB_CAMERA_PHOTOS) / "CanonEOS450D.jpg", picture);
+  fs::copy_file(fs::path(VMB_CAMERA_PHOTOS) / "CasioEXZ3.jpg", photos / "DSC 0101.jpg");
+  Child installed = Start({picture.string()}, usr / "bin" / "VMB");
+  ASSERT_GT(installed.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(installed.errFile);
+  // It runs from the staging folder, with none of the build tree's files.
+  const std::string proc = "/proc/" + std::to_string(installed.pid);
+  const fs::path folder = fs::canonical(usr / "lib" / "vmb");
+  EXPECT_EQ(fs::read_symlink(proc + "/exe", ec), folder / "VMB");
+  const std::string maps = vmbtest::ReadFile(proc + "/maps");
+  EXPECT_EQ(maps.find(VMB_BUILD_DIR "/bin/"), std::string::npos) << maps;
+  EXPECT_NE(maps.find((folder / "libplatform_base.so").string()), std::string::npos) << maps;
+  EXPECT_FALSE(ScreenShot("vmb_installed_on_a_picture").empty());
+  ::kill(installed.pid, SIGTERM);
+  ASSERT_EQ(Wait(installed), 0) << vmbtest::ReadFile(installed.errFile);
+  appcore::CRecentList recent;
+  recent.SetShownCount(appcore::CRecentList::kSize);
+  recent.Load("Recent Path");
+  EXPECT_EQ(recent[0], photos.string() + "/");
 }

@@ -11,6 +11,7 @@
 #include "FixedText.h"
 #include "appcore/FileKinds.h"
 #include "k32Comm/SystemInfo.h"
+#include "platform/InstallLayout.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -202,7 +203,9 @@ const std::string& GetAppRootFolder(std::string& out, int flag) {
 
 int GetProgramDataFolder(char* buffer, size_t size) {
   if (!buffer || size < MAX_PATH) return 0;
-  const std::string program = GetProgramFolder();
+  // Read-only data: beside the program in a build tree, under share/ once
+  // installed.
+  const std::string program = platform::AddTrailingSeparator(platform::ProgramDataFolder().string());
   const std::string folder = program + FindOwnName(program, kDataFolderName) + platform::kPathSeparator;
   return platform::CopyPathToBuffer(folder, std::span<char>(buffer, size)) ? 1 : 0;
 }

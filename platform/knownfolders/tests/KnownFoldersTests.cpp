@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/InstallLayout.h"
 #include "platform/KnownFolders.h"
 #include "testing/TestEnvironment.h"
 
@@ -83,4 +84,22 @@ TEST(KnownFolders, SettingsFolderIsMadePrivate) {
   ASSERT_EQ(::stat(platform::ProgramSettingsFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(platform::MakeProgramSettingsFolder(ec));
+}
+
+// An installed program (<prefix>/lib/vmb) finds its books and data in
+// <prefix>/share/vmb; a build tree, or a folder of that name without the
+// data folder beside it, keeps them in the program folder.
+TEST(KnownFolders, DataFolderIsShareVmbOnlyBesideAnInstalledProgramFolder) {
+  const fs::path prefix = vmbtest::TempDir() / "prefix";
+  fs::create_directories(prefix / "lib" / "vmb");
+  EXPECT_EQ(platform::DataFolderOf(prefix / "lib" / "vmb"), prefix / "lib" / "vmb");
+  fs::create_directories(prefix / "share" / "vmb");
+  EXPECT_EQ(platform::DataFolderOf(prefix / "lib" / "vmb"), prefix / "share" / "vmb");
+  EXPECT_EQ(platform::DataFolderOf(prefix / "lib" / "vmb/"), prefix / "share" / "vmb");
+  fs::create_directories(prefix / "lib" / "other");
+  EXPECT_EQ(platform::DataFolderOf(prefix / "lib" / "other"), prefix / "lib" / "other");
+  fs::create_directories(prefix / "bin");
+  EXPECT_EQ(platform::DataFolderOf(prefix / "bin"), prefix / "bin");
+  EXPECT_EQ(platform::DataFolderOf(fs::path("/vmb")), fs::path("/vmb"));
+  EXPECT_EQ(platform::ProgramDataFolder(), platform::ProgramFolder());
 }

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/InstallLayout.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
 
@@ -134,8 +136,15 @@ std::string HelpPageOfTopic(const fs::path& book, unsigned long topic) {
 std::optional<HelpPage> FindHelpPage(const fs::path& folder, std::string_view name, unsigned long topic) {
   const std::string stem = HelpBookName(name);
   if (stem.empty() || stem == "." || stem == "..") return std::nullopt;
-  for (const fs::path& base : {folder, LibraryFolder(), ExeFolder()}) {
-    if (base.empty()) continue;
+  // Each folder, then the data folder that goes with it (an installed
+  // program keeps its books apart from its libraries).
+  std::vector<fs::path> bases;
+  for (const fs::path& place : {folder, LibraryFolder(), ExeFolder()}) {
+    if (place.empty()) continue;
+    bases.push_back(place);
+    bases.push_back(DataFolderOf(place));
+  }
+  for (const fs::path& base : bases) {
     const fs::path book = base / "help" / stem;
     if (!IsBook(book)) continue;
     HelpPage page{book, HelpPageOfTopic(book, topic), {}};

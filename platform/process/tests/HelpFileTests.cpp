@@ -75,6 +75,18 @@ TEST(HelpFile, FindsTheBookBesideTheFolderAndChecksThePageExists) {
   EXPECT_FALSE(platform::FindHelpPage(base, "..", 1));
 }
 
+// An installed program's folder (<prefix>/lib/vmb) keeps no books: they are
+// in <prefix>/share/vmb/help.
+TEST(HelpFile, FindsTheBookOfAnInstalledProgramUnderShare) {
+  const fs::path prefix = vmbtest::TempDir() / "usr";
+  fs::create_directories(prefix / "lib" / "vmb");
+  const fs::path book = MakeBook(prefix / "share" / "vmb", "1\ta.html\n");
+  const auto page = platform::FindHelpPage(prefix / "lib" / "vmb", "Tool.hlp >d", 1);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->book, book);
+  EXPECT_EQ(page->page, "a.html");
+}
+
 TEST(HelpFile, TheViewerGetsThePageAndAMissingBookFails) {
   const fs::path base = vmbtest::TempDir() / "viewer";
   MakeBook(base, "7\tb.html\n");

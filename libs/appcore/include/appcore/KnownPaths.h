@@ -74,7 +74,8 @@ const std::string& GetDataFolder(std::string& out, int flag);
 // The folder that holds the data folder (ended by a separator).
 const std::string& GetAppRootFolder(std::string& out, int flag);
 
-// The program folder's data folder, ended by a separator, into `buffer`;
+// The program's data folder "Kavlo.dat" (in the program folder, or in
+// share/vmb once installed: platform/InstallLayout.h), ended by a separator, into `buffer`;
 // 0 for a null buffer or a size below MAX_PATH (the buffer is left alone).
 int GetProgramDataFolder(char* buffer, size_t size);
 // The OEM data file "oem.dat" in the program's data folder (not tested for

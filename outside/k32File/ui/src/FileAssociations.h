@@ -11,28 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "k32File/DesktopEntry.h"
+
 namespace k32assoc {
 
-// The picture kinds the association page offers, by the page's check box:
-// every format the library reads that the shared MIME database names (a
-// camera's RAW files are one kind of many types). A kind is the program's
-// while the program is the default for each of its types.
-struct FileKind {
-  int control;
-  std::vector<const char*> mimeTypes;
-};
-const std::vector<FileKind>& FileKinds();
-
-// "VMB85.Image" -> "vmb85-image.desktop".
-std::string DesktopIdOf(std::string_view progId);
-
-// The text of the program's desktop entry: its name, `program` with the
-// files to open (%F), the types above. Quoted and escaped as desktop
-// entries are, so that every launcher runs it.
-std::string DesktopEntryText(const std::string& appName, const std::string& program);
-
-// Writes the program's entry (name, the running program with its files, the
-// types above) into the user's applications folder. False with a reason.
+// Writes the program's entry (DesktopEntry.h, with the running program)
+// into the user's applications folder. False with a reason.
 bool InstallDesktopEntry(const std::string& desktopId, const std::string& appName, std::string* why);
 
 // The desktop entry that opens `mimeType` now ("" for none).
