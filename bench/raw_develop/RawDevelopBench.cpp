@@ -1,25 +1,39 @@
 // Camera RAW development of a DNG of 6000 x 4000 pixels written here,
-// beside dcraw_emu developing the same file to linear 16 bits at the same
-// (bilinear) quality. Both sides do the same work as a program of their
-// own, started for the file: open and decode it, develop it and write a
-// 16-bit PPM of 144 MB (ours is this program started again with "develop":
-// it develops the decoder's own picture in place, as the program does, and
-// writes it a band of rows at a time, as dcraw_emu writes). Rounds
-// alternate which side goes first; the figures are min / median / max over
-// the rounds with the cores each side kept busy, and the processor time
-// (user + system) of each side with its ratio, which a machine busy with
-// other work disturbs less than the real time, beside each side's minor
-// page faults and peak resident size. The two pictures are then compared:
-// the mean of each channel on each side and their mean difference. Our own
-// steps (decode; development in place at noise settings 0, 50 and 100) are
-// timed apart in this process, and then the preview's refresh of a
-// 1600 x 1000 block after a change of settings, against 100 ms.
+// beside dcraw_emu developing the same file to 16 bits at the same
+// (bilinear) quality and to the same rendering. Both sides do the same work
+// as a program of their own, started for the file: open and decode it,
+// develop it and write a 16-bit PPM of 144 MB (ours is this program started
+// again with "develop": it develops the decoder's own picture in place, as
+// the program does, and writes it a band of rows at a time, as dcraw_emu
+// writes). Rounds alternate which side goes first; the figures are min /
+// median / max over the rounds with the cores each side kept busy, and the
+// processor time (user + system) of each side with its ratio, which a
+// machine busy with other work disturbs less than the real time, beside
+// each side's minor page faults and peak resident size. Started under
+// taskset with one core, both sides (and our own steps) work on that core.
+//
+// The rendering: our development at the dialog's neutral settings is not
+// linear. It ends in the brightness tone curve ln(1 + E x) / ln(1 + E)
+// (E = 0.45^-3 - 1) and the 255/247 level stretch of the final sharpening,
+// and its white balance puts this picture's white at 0.615 of full scale
+// before the curve: a mid grey of the scene comes out at 0.60 of full
+// scale, where dcraw_emu's linear "-4" writes 0.50. dcraw_emu has no
+// logarithmic curve; its gamma curve with power 2.61, toe slope 3.05 and
+// brightness 0.72, without its automatic brightening ("-6 -W -g 2.61 3.05
+// -b 0.72"), was fitted to ours for this picture's balance and stays within
+// 0.7 % of full scale of it over the whole range. The two pictures are
+// then compared: the mean of each channel on each side, their mean and
+// largest difference. Our own steps (decode; development in place at noise
+// settings 0, 50 and 100) are timed apart in this process, and then the
+// preview's refresh of a 1600 x 1000 block after a change of settings,
+// against 100 ms.
 //
 // Usage: raw_develop_bench [rounds (5)] [ours]: with "ours", only our side's
 // whole development in this process, for a profiler or /usr/bin/time -v.
 //        raw_develop_bench develop IN.dng OUT.ppm: our side's program.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,8 +138,9 @@ bool ReadPpm16(const fs::path& path, int& w, int& h, std::vector<uint16_t>& px) 
   return ok;
 }
 
-// The two sides' pictures beside each other: each channel's mean, and the
-// mean and largest difference of the samples (over the area both cover).
+// The two sides' pictures beside each other: each channel's mean, the mean
+// and largest difference of the samples and the peak signal-to-noise ratio
+// (over the area both cover).
 void ComparePictures(const fs::path& ours, const fs::path& peer) {
   int ow = 0, oh = 0, pw = 0, ph = 0;
   std::vector<uint16_t> a, b;
@@ -134,7 +149,7 @@ void ComparePictures(const fs::path& ours, const fs::path& peer) {
     return;
   }
   const int w = std::min(ow, pw), h = std::min(oh, ph);
-  double meanA[3] = {}, meanB[3] = {}, diff = 0;
+  double meanA[3] = {}, meanB[3] = {}, diff = 0, squares = 0;
   int largest = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -142,6 +157,7 @@ void ComparePictures(const fs::path& ours, const fs::path& peer) {
         const int va = a[(size_t(y) * ow + x) * 3 + c], vb = b[(size_t(y) * pw + x) * 3 + c];
         meanA[c] += va, meanB[c] += vb;
         diff += std::abs(va - vb);
+        squares += double(va - vb) * (va - vb);
         largest = std::max(largest, std::abs(va - vb));
       }
   const double n = double(w) * h;
@@ -154,6 +170,8 @@ void ComparePictures(const fs::path& ours, const fs::path& peer) {
   std::printf("  our mean / dcraw_emu's mean %.3f; mean difference of a sample %.0f (%.1f %% of full scale), "
               "largest %d\n",
               allB > 0 ? allA / allB : 0.0, diff / (n * 3), diff / (n * 3) / 655.35, largest);
+  if (squares > 0)
+    std::printf("  peak signal to noise %.1f dB\n", 10 * std::log10(65535.0 * 65535.0 * n * 3 / squares));
 }
 
 }  // namespace
@@ -198,10 +216,11 @@ int main(int argc, char** argv) {
   const std::vector<vmbbench::Contender> sides = {
       {"ours (a process: decode, develop, write)",
        [&] { program({self, "develop", dng.string(), oursOut.string()}, oursOk, oursFaults, oursPeak); }, true},
-      {"dcraw_emu -q 0 -4 -o 0 -w -Z",
+      {"dcraw_emu -q 0 -6 -W -g 2.61 3.05 -b 0.72 -o 0 -w -Z",
        [&] {
-         program({"dcraw_emu", "-q", "0", "-4", "-o", "0", "-w", "-Z", peerOut.string(), dng.string()}, peerOk,
-                 peerFaults, peerPeak);
+         program({"dcraw_emu", "-q", "0", "-6", "-W", "-g", "2.61", "3.05", "-b", "0.72", "-o", "0", "-w", "-Z",
+                  peerOut.string(), dng.string()},
+                 peerOk, peerFaults, peerPeak);
        },
        true}};
   vmbbench::PrintHeading("decode, develop and write a 16-bit PPM, each side a program of its own", rounds);
