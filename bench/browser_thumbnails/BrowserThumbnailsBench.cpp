@@ -6,7 +6,12 @@
 //          so that the pictures whose thumbnail is read from their EXIF
 //          segment and those that must be decoded are reported apart; and
 //          all 500 in one folder (linked), as a person keeps them;
-//   small: 10,000 pictures of 320 x 240.
+//   small: 10,000 pictures of 320 x 240;
+//   camera: 281 pictures of 1 to 6 megapixels behind the metadata segments
+//          of the cameras' own files in the test data (most hold a 160 x 120
+//          EXIF thumbnail), compared with vipsthumbnail twice: every
+//          picture decoded (EXIF thumbnails not used: the same work), and
+//          as the program makes them (EXIF thumbnails used).
 // Each folder is opened with an empty thumbnail cache and again, by a fresh
 // model, with the cache it left (warm cache). The two kinds of cold are
 // told apart: "cold cache" is an empty thumbnail cache with the pictures
@@ -34,12 +39,20 @@
 //
 // The pictures are made at run time in a scratch folder and removed at the
 // end. BROWSER_THUMBNAILS_LIMIT=N caps each folder at N pictures for a
-// quick run (N,M: the large folder at N, the small one at M).
+// quick run (N,M: the large and camera folders at N, the small one at M).
+// BROWSER_THUMBNAILS_CAMERA_ONLY=1 runs the camera folder alone (5 rounds);
+// =maker only the thumbnail maker's passes over it, =loader only our
+// loader's rounds over it (to profile either).
 // BROWSER_THUMBNAILS_WORKERS=N runs the loader with N makers (default: the
 // program's own choice, one per core less one).
 
 #include <sys/resource.h>
 #include <turbojpeg.h>
+
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +73,8 @@
 #include "bench/BenchCommon.h"
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
+#include "browser/ThumbnailMaker.h"
+#include "platform/ui/Dib.h"
 #include "platform/HeapReuse.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +95,14 @@ constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
 constexpr int kScreenCells = (kScreenWidth / kCellPitch) * (kScreenHeight / kCellPitch);
 constexpr int kPageCells = (kScreenWidth / kCellPitch + 2) * (kScreenHeight / kCellPitch + 2);
 constexpr int kContents = 8;  // distinct picture contents, each encoded many ways
+constexpr int kCameraCount = 281;
+// Camera picture sizes of 1 to 6 megapixels, as compact cameras and phones
+// write them.
+struct CameraSize {
+  int width, height;
+};
+constexpr CameraSize kCameraSizes[] = {{1280, 960}, {1600, 1200}, {2048, 1536}, {2272, 1704},
+                                       {2592, 1944}, {2816, 2112}, {1632, 1224}, {2304, 1728}};
 
 // BROWSER_THUMBNAILS_LIMIT: "N" caps both folders, "N,M" the large and
 // the small one apart.
@@ -89,6 +112,26 @@ int Limit(int count, bool small) {
   const char* comma = std::strchr(cap, ',');
   const int n = std::atoi(small && comma ? comma + 1 : cap);
   return n > 0 ? std::min(n, count) : count;
+}
+
+// BROWSER_THUMBNAILS_CAMERA_ONLY=1: only the camera folder.
+bool CameraOnly() {
+  const char* only = std::getenv("BROWSER_THUMBNAILS_CAMERA_ONLY");
+  return only && *only && *only != '0';
+}
+
+bool CameraOnlyIs(const char* what) {
+  const char* only = std::getenv("BROWSER_THUMBNAILS_CAMERA_ONLY");
+  return only && std::strcmp(only, what) == 0;
+}
+bool MakerOnly() { return CameraOnlyIs("maker"); }
+bool LoaderOnly() { return CameraOnlyIs("loader"); }
+
+// BROWSER_THUMBNAILS_DUMP=DIR: the camera pictures' decoded thumbnails are
+// written there as PPM files, to compare the look of two builds.
+const char* DumpFolder() {
+  const char* dir = std::getenv("BROWSER_THUMBNAILS_DUMP");
+  return dir && *dir ? dir : nullptr;
 }
 
 // The loader's makers: BROWSER_THUMBNAILS_WORKERS, else the program's default.
@@ -246,6 +289,89 @@ bool MakeLarge(const fs::path& exifDir, const fs::path& plainDir, int count, std
   return !failed;
 }
 
+// A camera file's metadata segments (APPn and COM, after the SOI marker),
+// empty when it does not start as a JPEG does.
+std::vector<unsigned char> MetadataSegments(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  const std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return {};
+  size_t at = 2;
+  while (at + 4 <= b.size() && b[at] == 0xFF && ((b[at + 1] >= 0xE0 && b[at + 1] <= 0xEF) || b[at + 1] == 0xFE)) {
+    const size_t length = (static_cast<size_t>(b[at + 2]) << 8) | b[at + 3];
+    if (length < 2 || at + 2 + length > b.size()) return {};
+    at += 2 + length;
+  }
+  return std::vector<unsigned char>(b.begin() + 2, b.begin() + static_cast<ptrdiff_t>(at));
+}
+
+// The camera folder: the metadata segments of the cameras' own files of the
+// test data (EXIF with maker notes and the camera's 160 x 120 thumbnail,
+// IPTC, comments) in front of pictures of 1 to 6 megapixels, baseline, the
+// cameras' sampling (4:2:2 and 4:2:0) and qualities. The thumbnails in the
+// EXIF segments are the cameras', not of these pictures: only their size
+// and place matter here.
+bool MakeCamera(const fs::path& dir, int count, std::vector<std::string>* files) {
+  std::vector<std::vector<unsigned char>> segments;
+  for (const char* folder : {VMB_CAMERA_EXIF, VMB_CAMERA_METADATA}) {
+    std::error_code ec;
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.path().extension() == ".jpg") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+      auto s = MetadataSegments(path);
+      if (!s.empty()) segments.push_back(std::move(s));
+    }
+  }
+  if (segments.empty()) return false;
+  files->assign(static_cast<size_t>(count), {});
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+  for (auto& t : threads) {
+    t = std::thread([&] {
+      std::vector<unsigned char> px, jpeg;
+      for (int i; (i = next++) < count && !failed;) {
+        const CameraSize size = kCameraSizes[static_cast<size_t>(i) % std::size(kCameraSizes)];
+        MakeContent(i % kContents, size.width, size.height, px);
+        tjhandle tj = tjInitCompress();
+        unsigned char* data = nullptr;
+        unsigned long bytes = 0;
+        const bool ok = tj && tjCompress2(tj, px.data(), size.width, 0, size.height, TJPF_RGB, &data, &bytes,
+                                          i % 3 == 0 ? TJSAMP_420 : TJSAMP_422, 88 + i % 10, 0) == 0;
+        if (tj) tjDestroy(tj);
+        if (!ok || bytes < 4) {
+          tjFree(data);
+          failed = true;
+          break;
+        }
+        // SOI, the camera's segments, then the picture without its SOI and
+        // its JFIF segment.
+        size_t skip = 2;
+        if (data[2] == 0xFF && data[3] == 0xE0 && bytes > 6)
+          skip = 4 + ((static_cast<size_t>(data[4]) << 8) | data[5]);  // SOI, marker, segment
+        if (skip > bytes) {
+          tjFree(data);
+          failed = true;
+          break;
+        }
+        const auto& s = segments[static_cast<size_t>(i) % segments.size()];
+        jpeg.assign(data, data + 2);
+        jpeg.insert(jpeg.end(), s.begin(), s.end());
+        jpeg.insert(jpeg.end(), data + skip, data + bytes);
+        tjFree(data);
+        char name[32];
+        std::snprintf(name, sizeof(name), "camera%04d.jpg", i);
+        (*files)[static_cast<size_t>(i)] = (dir / name).string();
+        if (!WriteFile(dir / name, jpeg)) failed = true;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  return !failed;
+}
+
 bool MakeSmall(const fs::path& dir, int count) {
   std::vector<std::vector<unsigned char>> encoded(kContents);
   std::vector<unsigned char> px;
@@ -291,7 +417,7 @@ struct RunFigures {
 
 // Opens `folder` in a fresh model over the cache in `cacheFolder` and lets
 // the loader run one pass.
-RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
+RunFigures Run(const fs::path& folder, const fs::path& cacheFolder, bool useExifThumbnail = true) {
   RunFigures f;
   std::mutex mutex;
   std::condition_variable cv;
@@ -303,6 +429,7 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder) {
   FolderModelSettings settings;
   settings.showFolders = false;
   settings.thumbnailWorkers = WorkerSetting();
+  settings.useExifThumbnail = useExifThumbnail;
   model.SetSettings(settings);
   model.SetPostProcs(
       [&](UINT message, WPARAM wParam, LPARAM) {
@@ -391,14 +518,17 @@ struct Rounds {
 
 // Our cold pass over `folder` (an empty cache each round) and vipsthumbnail
 // on one thread over the same files, in turn round by round.
-Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files, const fs::path& work, int rounds) {
+Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files, const fs::path& work, int rounds,
+                   bool useExifThumbnail = true) {
   Rounds out;
+  out.vipsRan = !LoaderOnly();
   for (int r = 0; r < rounds; ++r) {
     for (int j = 0; j < 2; ++j) {
       vmbbench::EvictFromPageCache(files);
-      if ((j + r) % 2 == 0) {
-        const fs::path cache = work / ("cache-" + folder.filename().string() + "-" + std::to_string(r));
-        out.ours.push_back(Run(folder, cache));
+      if ((j + r) % 2 == 0 || LoaderOnly()) {
+        const fs::path cache = work / ("cache-" + folder.filename().string() + (useExifThumbnail ? "-" : "-noexif-") +
+                                       std::to_string(r) + (LoaderOnly() ? "-" + std::to_string(j) : ""));
+        out.ours.push_back(Run(folder, cache, useExifThumbnail));
       } else {
         const fs::path vipsOut = work / "vips";
         std::error_code ec;
@@ -418,10 +548,99 @@ Rounds CompareCold(const fs::path& folder, const std::vector<std::string>& files
   return out;
 }
 
+// The thumbnail maker alone, on this thread, over `files` (EXIF thumbnails
+// not used), the files in the file cache: processor seconds per picture of
+// each of `rounds` passes. With `dump`, each thumbnail of the first pass is
+// written there as a PPM file.
+std::vector<double> MakerAlone(const std::vector<std::string>& files, int rounds, const char* dump) {
+  std::vector<double> perPicture;
+  CThumbnailMaker maker(CThumbnailMaker::Settings{false});
+  for (int r = 0; r < rounds; ++r) {
+    const double cpu0 = CpuSeconds();
+    for (const std::string& file : files) {
+      BROWSERITEM item;
+      InitBrowserItem(&item);
+      std::snprintf(item.szName, sizeof(item.szName), "%s", fs::path(file).filename().c_str());
+      item.nKind = BI_KIND_IMAGE;
+      CThumbnailLoader::Made made;
+      made.flags = item.dwFlags;
+      made.kind = item.nKind;
+      if (!maker.Create(item, file, kCell, kCell, nullptr, &made) || made.dib.empty()) {
+        std::printf("  no thumbnail of %s\n", file.c_str());
+        continue;
+      }
+      platform::ui::DibInfo info;
+      if (r != 0 || !dump || !platform::ui::ParseDibHeader(made.dib, info)) continue;
+      std::ofstream ppm(fs::path(dump) / (fs::path(file).stem().string() + ".ppm"), std::ios::binary);
+      ppm << "P6\n" << info.width << " " << info.height << "\n255\n";
+      for (int y = 0; y < info.height; ++y) {
+        const auto row = platform::ui::DibRow(std::span<const uint8_t>(made.dib), info, y);
+        for (size_t x = 0; x < static_cast<size_t>(info.width); ++x) {
+          const char rgb[3] = {static_cast<char>(row[x * 3 + 2]), static_cast<char>(row[x * 3 + 1]),
+                               static_cast<char>(row[x * 3])};
+          ppm.write(rgb, 3);
+        }
+      }
+    }
+    perPicture.push_back((CpuSeconds() - cpu0) / static_cast<double>(files.size()));
+  }
+  return perPicture;
+}
+
+// The floor under both sides' work: libjpeg-turbo alone decoding each of
+// `files` at the smallest n/8 scale that covers the cell (as both sides
+// read), a new decompressor for each, from the file in one read, on this
+// thread; processor seconds per picture of each pass.
+struct JpegFailed {};
+[[noreturn]] void ThrowJpeg(j_common_ptr) { throw JpegFailed{}; }
+
+std::vector<double> DecodeAlone(const std::vector<std::string>& files, int rounds) {
+  std::vector<double> perPicture;
+  std::vector<unsigned char> bytes, rows;
+  for (int r = 0; r < rounds; ++r) {
+    const double cpu0 = CpuSeconds();
+    for (const std::string& file : files) {
+      std::ifstream f(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      jpeg_decompress_struct d{};
+      jpeg_error_mgr err{};
+      d.err = jpeg_std_error(&err);
+      err.error_exit = ThrowJpeg;
+      try {
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&d, TRUE);
+        // The smallest n/8 at which the picture, fitted into the cell, still
+        // covers it.
+        const unsigned longer = std::max(d.image_width, d.image_height);
+        unsigned eighths = 8;
+        while (eighths > 1 && (eighths - 1) * longer >= 8u * kCell) --eighths;
+        d.scale_num = eighths;
+        d.scale_denom = 8;
+        jpeg_start_decompress(&d);
+        const size_t stride = static_cast<size_t>(d.output_width) * d.output_components;
+        rows.resize(stride * d.output_height);
+        while (d.output_scanline < d.output_height) {
+          JSAMPROW row = rows.data() + stride * d.output_scanline;
+          jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+      } catch (const JpegFailed&) {
+        std::printf("  libjpeg-turbo could not read %s\n", file.c_str());
+      }
+      jpeg_destroy_decompress(&d);
+    }
+    perPicture.push_back((CpuSeconds() - cpu0) / static_cast<double>(files.size()));
+  }
+  return perPicture;
+}
+
 // Prints our cold-disk figures beside vipsthumbnail's (min / median / max
 // of the rounds); true when every run showed its first screen. `likeForLike`
 // false says the two sides did not do the same work.
-bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForLike) {
+bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForLike,
+                     const char* unlike = "ours reads each file's 160 x 120 EXIF thumbnail, "
+                                          "vipsthumbnail decodes the 12 MP picture") {
   std::vector<double> wall, cpu, first, cores, wallRatio, cpuRatio;
   bool ok = true;
   for (size_t i = 0; i < r.ours.size(); ++i) {
@@ -440,8 +659,7 @@ bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForL
               "(min / median / max)\n",
               what, count, r.ours.size());
   if (!likeForLike)
-    std::printf("  NOT like for like: ours reads each file's 160 x 120 EXIF thumbnail, vipsthumbnail decodes "
-                "the 12 MP picture\n");
+    std::printf("  NOT like for like: %s\n", unlike);
   if (!ok) {
     std::printf("  ours did not show its first screen in every round\n");
     return false;
@@ -454,7 +672,7 @@ bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForL
               vmbbench::Spread(cpu, 1, 3).c_str(), vmbbench::Spread(cores, 1, 1).c_str(),
               count / vmbbench::Median(wall), vmbbench::Median(above), *std::max_element(above.begin(), above.end()));
   if (!r.vipsRan) {
-    std::printf("  vipsthumbnail could not be run\n");
+    std::printf("  vipsthumbnail %s\n", LoaderOnly() ? "not run" : "could not be run");
     return true;
   }
   std::vector<double> vipsCores;
@@ -465,6 +683,10 @@ bool PrintComparison(const char* what, int count, const Rounds& r, bool likeForL
               vmbbench::Spread(vipsCores, 1, 1).c_str(), count / vmbbench::Median(r.vipsWall));
   std::printf("  cpu time vipsthumbnail / cpu time ours:   %s   (above 1: ours does more a core; target >= 1)\n",
               vmbbench::Spread(cpuRatio).c_str());
+  std::vector<double> oursOverVips;
+  for (double v : cpuRatio) oursOverVips.push_back(1 / v);
+  std::printf("  cpu time ours / cpu time vipsthumbnail:   %s   (below 1: ours needs less processor time)\n",
+              vmbbench::Spread(oursOverVips).c_str());
   std::printf("  real time vipsthumbnail / real time ours: %s   (above 1: ours is faster; target >= 5)\n",
               vmbbench::Spread(wallRatio).c_str());
   return true;
@@ -482,7 +704,8 @@ int main() {
   fs::create_directories(plainLarge);
   fs::create_directories(small);
   appcore::BuildImageExtensionList();
-  const int largeCount = Limit(kLargeCount, false), smallCount = Limit(kSmallCount, true);
+  const int largeCount = CameraOnly() ? 0 : Limit(kLargeCount, false);
+  const int smallCount = CameraOnly() ? 0 : Limit(kSmallCount, true);
   std::vector<std::string> exifFiles, plainFiles;
   auto t0 = Clock::now();
   if (!MakeLarge(exifLarge, plainLarge, largeCount, &exifFiles, &plainFiles) || !MakeSmall(small, smallCount)) {
@@ -502,6 +725,74 @@ int main() {
   std::printf("%s\n", vmbbench::LoadNote().c_str());
 
   const int rounds = 3;
+  // The camera folder, with the EXIF thumbnails as the program uses them
+  // and without (every picture decoded, the same work as vipsthumbnail's).
+  {
+    const fs::path camera = root / "camera";
+    fs::create_directories(camera);
+    std::vector<std::string> cameraFiles;
+    const int cameraCount = Limit(kCameraCount, false);
+    if (!MakeCamera(camera, cameraCount, &cameraFiles)) {
+      std::fprintf(stderr, "could not make the camera pictures in %s\n", camera.c_str());
+      fs::remove_all(root);
+      return 1;
+    }
+    const int cameraRounds = CameraOnly() ? 5 : rounds;
+    std::vector<double> alone, decode, ratio;
+    for (int r = 0; r < (LoaderOnly() ? 0 : cameraRounds); ++r) {
+      alone.push_back(MakerAlone(cameraFiles, 1, r == 0 ? DumpFolder() : nullptr)[0]);
+      decode.push_back(DecodeAlone(cameraFiles, 1)[0]);
+      ratio.push_back(alone.back() / decode.back());
+    }
+    if (!LoaderOnly()) {
+      std::printf("\ncamera JPEGs on one thread, files in the file cache, processor time a picture, %d passes in "
+                  "turn (min / median / max):\n",
+                  cameraRounds);
+      std::printf("  the thumbnail maker, every picture decoded:       %s ms\n",
+                  vmbbench::Spread(alone, 1000, 2).c_str());
+      std::printf("  libjpeg-turbo alone decoding at the same scale:  %s ms\n",
+                  vmbbench::Spread(decode, 1000, 2).c_str());
+      std::printf("  time maker / time libjpeg-turbo decode:          %s\n", vmbbench::Spread(ratio).c_str());
+    }
+    // What a file costs besides its decoding: the same over the cameras'
+    // own files of the test data, whose pictures are 64 x 48 (the metadata
+    // in front is the cameras' whole), each read many times.
+    std::vector<std::string> fixtures;
+    {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(VMB_CAMERA_EXIF, ec))
+        if (entry.path().extension() == ".jpg") fixtures.push_back(entry.path().string());
+      std::vector<std::string> many;
+      for (int k = 0; k < 100; ++k) many.insert(many.end(), fixtures.begin(), fixtures.end());
+      fixtures.swap(many);
+    }
+    if (!fixtures.empty() && !LoaderOnly()) {
+      std::vector<double> fixedMaker, fixedDecode;
+      for (int r = 0; r < cameraRounds; ++r) {
+        fixedMaker.push_back(MakerAlone(fixtures, 1, nullptr)[0]);
+        fixedDecode.push_back(DecodeAlone(fixtures, 1)[0]);
+      }
+      std::printf("  the same over the cameras' own 64 x 48 files (%zu reads): maker %s ms, libjpeg-turbo %s ms\n",
+                  fixtures.size(), vmbbench::Spread(fixedMaker, 1000, 3).c_str(),
+                  vmbbench::Spread(fixedDecode, 1000, 3).c_str());
+    }
+    if (MakerOnly()) {
+      fs::remove_all(root);
+      return 0;
+    }
+    const Rounds decoded = CompareCold(camera, cameraFiles, root, cameraRounds, false);
+    bool cameraOk = PrintComparison("camera JPEGs of 1 to 6 MP, every picture decoded (EXIF thumbnails not used)",
+                                    cameraCount, decoded, true);
+    const Rounds asShown = CompareCold(camera, cameraFiles, root, cameraRounds, true);
+    cameraOk = PrintComparison("the same camera JPEGs, EXIF thumbnails used as the program does", cameraCount, asShown,
+                               false, "ours reads the 160 x 120 EXIF thumbnail where it is large enough, "
+                               "vipsthumbnail decodes the picture") && cameraOk;
+    if (CameraOnly()) {
+      std::printf("%s\n", vmbbench::LoadNote().c_str());
+      fs::remove_all(root);
+      return cameraOk ? 0 : 1;
+    }
+  }
   const Rounds exifCold = CompareCold(exifLarge, exifFiles, root, rounds);
   bool ok = PrintComparison("large pictures with an EXIF thumbnail", static_cast<int>(exifFiles.size()), exifCold,
                             false);
