@@ -1,7 +1,8 @@
 // Multiplexing MPEG-2 video with AC-3 audio into DVD VOBUs: our multiplexer
-// (VOBUs counted, not stored) against ffmpeg's DVD muxer with stream copy and
-// mplex when it is installed, in rounds that turn the order of the sides on
-// the same cores. The streams are made once by ffmpeg; PS_MUX_SECONDS sets
+// writing a VOB file through the title writer (its navigation pass included)
+// against ffmpeg's DVD muxer with stream copy and mplex when it is installed,
+// each writing its file to the same folder, in rounds that turn the order of
+// the sides on the same cores. The streams are made once by ffmpeg; PS_MUX_SECONDS sets
 // their length (default 300; 3600 for the hour-long run). Each side's time
 // (min / median / max) with the cores it kept busy, the rounds' ratios of
 // our time over each peer's, MB/s of program stream (medians) and our peak
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchCommon.h"
+#include "kdvdrec/mux/KdvdVobWriter.h"
 #include "kdvdrec/mux/SuperMux.h"
 
 namespace fs = std::filesystem;
@@ -50,32 +52,14 @@ const Streams& Inputs() {
   return s;
 }
 
-class CountingSink : public IVobuSink {
-public:
-  HRESULT Open() override { return S_OK; }
-  HRESULT GetBuffer(std::vector<std::uint8_t>** buffer) override {
-    *buffer = &m_buffer;
-    return S_OK;
-  }
-  HRESULT Commit(int packs, int, int) override {
-    bytes += static_cast<std::uint64_t>(packs) * kPackSize;
-    return S_OK;
-  }
-  HRESULT Close() override { return S_OK; }
-  std::uint64_t bytes = 0;
-
-private:
-  std::vector<std::uint8_t> m_buffer;
-};
-
 long PeakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
 
-// One multiplex of the streams; the program stream's bytes, 0 on failure.
-std::uint64_t SuperMux(const Streams& in) {
+// One multiplex of the streams into `out`; the program stream's bytes, 0 on failure.
+std::uint64_t SuperMux(const Streams& in, const fs::path& out) {
   CSuperMux mux;
   mux.pal = true;
   mux.frameDuration = 3600;
@@ -84,9 +68,14 @@ std::uint64_t SuperMux(const Streams& in) {
   mux.SetAudioCount(1);
   mux.Audio(0).audioLead = 3 * 3600;
   if (FAILED(mux.Audio(0).Open(3, in.audio.c_str(), kSelectRaw, 1, mux.firstPts, 0))) return 0;
-  CountingSink sink;
+  KdvdVobWriter writer;
+  if (FAILED(writer.Open(out.string()))) return 0;
+  KdvdVobWriter::Sink sink(writer);
   if (FAILED(mux.MuxVideo(in.video.c_str(), 1, &sink))) return 0;
-  return sink.bytes;
+  auto& segment = writer.AddSegment(mux.firstVobuPts, mux.endPts, static_cast<std::uint32_t>(mux.frameCount), true, 1);
+  segment.cells[0].lastVobu = static_cast<int>(writer.Vobus().size()) - 1;
+  if (FAILED(writer.Finish(nullptr))) return 0;
+  return std::uint64_t{writer.PackCount()} * kPackSize;
 }
 
 }  // namespace
@@ -94,11 +83,11 @@ std::uint64_t SuperMux(const Streams& in) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const Streams& in = Inputs();
-  const fs::path ffmpegOut = in.dir / "ffmpeg.vob", mplexOut = in.dir / "mplex.vob";
+  const fs::path oursOut = in.dir / "ours.vob", ffmpegOut = in.dir / "ffmpeg.vob", mplexOut = in.dir / "mplex.vob";
   std::uint64_t oursBytes = 0;
   bool ok = true;
   std::vector<vmbbench::Contender> sides = {
-      {"ours: CSuperMux (VOBUs counted, not stored)", [&] { ok = (oursBytes = SuperMux(in)) > 0 && ok; }, false},
+      {"ours: CSuperMux into KdvdVobWriter", [&] { ok = (oursBytes = SuperMux(in, oursOut)) > 0 && ok; }, false},
       {"ffmpeg -c copy -f dvd",
        [&] {
          ok = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in.video.string(), "-i",

@@ -69,8 +69,9 @@ kvmpeg2::MpegOptions DiscOptions(int streamType, int sampleRate) {
   return o;
 }
 
-// Writes through the MPEG driver's encoder: pictures turned into the
-// bottom-up 24-bit rows it takes, the mix into 16-bit samples.
+// Writes through the MPEG driver's encoder: pictures in its planar form
+// handed over as they are (others turned into the bottom-up 24-bit rows it
+// takes), the mix into 16-bit samples.
 class DiscWriter : public FrameSink {
  public:
   ~DiscWriter() override {
@@ -95,6 +96,8 @@ class DiscWriter : public FrameSink {
     }
     m_open = true;
     if (plan.video) {
+      m_width = plan.width;
+      m_height = plan.height;
       m_row = (plan.width * 24 + 31) / 32 * 4;
       m_pixels.assign(size_t(m_row) * size_t(plan.height), 0);
       m_convert = sws_getContext(plan.width, plan.height, AV_PIX_FMT_YUV420P, plan.width, plan.height,
@@ -108,6 +111,10 @@ class DiscWriter : public FrameSink {
   }
 
   bool WriteVideo(const AVFrame* picture, int64_t) override {
+    // A picture in the coder's own form goes to it as it is: no round trip
+    // through 24-bit rows.
+    if (picture->format == AV_PIX_FMT_YUV420P && picture->width == m_width && picture->height == m_height)
+      return m_encoder.EncodePlanes(picture->data, picture->linesize);
     // The last row first: the target starts at the bottom row and steps up.
     uint8_t* const target[4] = {m_pixels.data() + size_t(picture->height - 1) * size_t(m_row), nullptr, nullptr,
                                 nullptr};
@@ -137,7 +144,7 @@ class DiscWriter : public FrameSink {
   kvmpeg2::MpegEncoder m_encoder;
   bool m_open = false;
   SwsContext* m_convert = nullptr;
-  int m_row = 0, m_channels = 2;
+  int m_width = 0, m_height = 0, m_row = 0, m_channels = 2;
   std::vector<uint8_t> m_pixels;
   std::vector<int16_t> m_samples;
   int64_t m_done = 0;

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +130,48 @@ TEST(MpegEncoder, DiscKindsDecodeCleanlyWithTheirSizesAndRates) {
                                         "-of csv=p=0 " + init.path);
     if (c.online) EXPECT_EQ(counted, packets[c.streamType]);
     else packets[c.streamType] = counted;
+  }
+}
+
+TEST(MpegEncoder, PlanarFramesKeepTheirPlanesAndRows) {
+  // Planes handed over with strides wider than the picture: two colours
+  // side by side over a dark top band must come back where they were put.
+  const auto dir = vmbtest::MakeScratchDir("encode-planes");
+  const int w = 352, h = 288;
+  EncoderInit init;
+  init.path = (dir / "planes.mpg").string();
+  init.audio = false;
+  init.width = w, init.height = h;
+  MpegEncoder enc;
+  ASSERT_TRUE(enc.Init(init, OptionsFor(kStreamVcdPal))) << enc.Error();
+  const int strides[3] = {w + 48, w / 2 + 24, w / 2 + 40};
+  std::vector<std::uint8_t> planes[3];
+  struct Area { std::uint8_t y, u, v; };
+  const Area top{30, 128, 128}, left{80, 90, 200}, right{190, 170, 60};
+  for (int p = 0; p < 3; ++p) {
+    const int pw = p ? w / 2 : w, ph = p ? h / 2 : h;
+    planes[p].assign(static_cast<std::size_t>(strides[p]) * ph, 7);  // the padding must not show
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) {
+        const Area& a = y < ph / 4 ? top : x < pw / 2 ? left : right;
+        planes[p][static_cast<std::size_t>(y) * strides[p] + x] = p == 0 ? a.y : p == 1 ? a.u : a.v;
+      }
+  }
+  const std::uint8_t* const data[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  for (int f = 0; f < 10; ++f) ASSERT_TRUE(enc.EncodePlanes(data, strides));
+  ASSERT_TRUE(enc.End(false)) << enc.Error();
+  const std::string raw = (dir / "planes.yuv").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + init.path + " -frames:v 1 -f rawvideo -pix_fmt yuv420p " + raw).c_str()), 0);
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(back.size(), static_cast<std::size_t>(w) * h * 3 / 2);
+  const std::uint8_t* at[3] = {back.data(), back.data() + w * h, back.data() + w * h + (w / 2) * (h / 2)};
+  struct Probe { int x, y; Area want; };
+  for (const Probe& probe : {Probe{w / 2, h / 16, top}, Probe{w / 4, h / 2, left}, Probe{3 * w / 4, 3 * h / 4, right}}) {
+    SCOPED_TRACE(std::to_string(probe.x) + "," + std::to_string(probe.y));
+    EXPECT_NEAR(at[0][probe.y * w + probe.x], probe.want.y, 4);
+    EXPECT_NEAR(at[1][(probe.y / 2) * (w / 2) + probe.x / 2], probe.want.u, 4);
+    EXPECT_NEAR(at[2][(probe.y / 2) * (w / 2) + probe.x / 2], probe.want.v, 4);
   }
 }
 

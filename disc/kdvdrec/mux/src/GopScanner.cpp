@@ -18,8 +18,8 @@ bool StartCodeAt(std::span<const std::uint8_t> b, std::size_t i, std::uint8_t co
 void SetSequenceAspect(std::span<std::uint8_t> es, int aspect) {
   if (aspect < 1 || aspect > 15) return;
   // The aspect is the high nibble of the header's eighth byte.
-  for (std::size_t at = 0; at + 8 <= es.size(); ++at) {
-    if (StartCodeAt(es, at, 0xB3)) es[at + 7] = static_cast<std::uint8_t>(aspect << 4 | (es[at + 7] & 0x0F));
+  for (std::size_t at = 0; (at = mux_bytes::NextStartCode(es.data(), es.size(), at)) + 8 <= es.size(); ++at) {
+    if (es[at + 3] == 0xB3) es[at + 7] = static_cast<std::uint8_t>(aspect << 4 | (es[at + 7] & 0x0F));
   }
 }
 

@@ -107,11 +107,19 @@ KdvdVobWriter::Segment& KdvdVobWriter::AddSegment(std::uint32_t startTime, std::
   return m_segments.back();
 }
 
-HRESULT KdvdVobWriter::WritePack(const std::uint8_t* pack) {
+HRESULT KdvdVobWriter::WritePack(const std::uint8_t* pack) { return WritePacks(pack, 1); }
+
+HRESULT KdvdVobWriter::WritePacks(const std::uint8_t* packs, std::size_t count) {
   if (m_fd < 0) return KDVD_E_NOTOPEN;
-  if (::pwrite(m_fd, pack, kPackSize, static_cast<off_t>(m_position) * kPackSize) != static_cast<ssize_t>(kPackSize))
-    return FromErrno();
-  ++m_position;
+  const std::size_t bytes = count * kPackSize;
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pwrite(m_fd, packs + done, bytes - done, static_cast<off_t>(m_position) * kPackSize + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FromErrno();
+    done += static_cast<std::size_t>(n);
+  }
+  m_position += static_cast<std::uint32_t>(count);
   m_end = std::max(m_end, m_position);
   return S_OK;
 }
@@ -205,8 +213,8 @@ HRESULT KdvdVobWriter::Sink::GetBuffer(std::vector<std::uint8_t>** buffer) {
 HRESULT KdvdVobWriter::Sink::Commit(int packs, int frames, int continuation) {
   if (packs < 0 || static_cast<std::size_t>(packs) * kPackSize > m_buffer.size()) return E_INVALIDARG;
   m_writer.AddVobuEntry(m_frames | (continuation ? kNoVideoFlag : 0u));
-  for (int p = 0; p < packs; ++p)
-    if (HRESULT hr = m_writer.WritePack(m_buffer.data() + static_cast<std::size_t>(p) * kPackSize); FAILED(hr)) return hr;
+  // The VOBU in one write, not a call per pack.
+  if (HRESULT hr = m_writer.WritePacks(m_buffer.data(), static_cast<std::size_t>(packs)); FAILED(hr)) return hr;
   m_frames += static_cast<std::uint32_t>(frames);
   return S_OK;
 }

@@ -82,11 +82,20 @@ int VideoPackIndex(std::size_t x, bool firstVobu) {
 HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfStream, std::uint32_t vobuPts,
                      int frameDuration, PacketizedGop* out) {
   if (!out) return E_POINTER;
-  *out = PacketizedGop{};
-  std::vector<std::uint8_t> es(input.begin(), input.end());
+  // The output's buffers are kept: the multiplexer packs GOP after GOP into one.
+  out->packs.clear();
+  out->pictures.clear();
+  out->firstTemporalReference = 0;
   static constexpr std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xB7};
-  if (endOfStream && (es.size() < 4 || !std::equal(es.end() - 4, es.end(), kSequenceEnd)))
-    es.insert(es.end(), std::begin(kSequenceEnd), std::end(kSequenceEnd));
+  // Only a stream's end with its end code missing is copied, to append it.
+  std::vector<std::uint8_t> ended;
+  std::span<const std::uint8_t> es = input;
+  if (endOfStream && (input.size() < 4 || !std::equal(input.end() - 4, input.end(), kSequenceEnd))) {
+    ended.reserve(input.size() + sizeof kSequenceEnd);
+    ended.assign(input.begin(), input.end());
+    ended.insert(ended.end(), std::begin(kSequenceEnd), std::end(kSequenceEnd));
+    es = ended;
+  }
 
   const bool first = vobu == 0;
   int inGop = 0;
@@ -119,11 +128,16 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
   }
   out->firstTemporalReference = firstRef;
 
+  // Every pack is written in place: the first carries the time stamps, the
+  // rest kPayload bytes each.
+  const std::size_t firstHeader = first ? 13 : 10;
+  const std::size_t firstPayload = kPackSize - kPackHeaderSize - 9 - firstHeader;
+  const std::size_t count = es.size() <= firstPayload ? 1 : 1 + (es.size() - firstPayload + kPayload - 1) / kPayload;
+  out->packs.resize(count * kPackSize);
   std::size_t at = 0;
-  bool firstPack = true;
-  while (at < es.size() || firstPack) {
-    std::uint8_t pack[kPackSize];
-    std::memset(pack, 0, sizeof pack);
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint8_t* pack = out->packs.data() + k * kPackSize;
+    std::memset(pack, 0, kPackSize);
     WritePackHeader(pack);
     std::uint8_t* pes = pack + kPackHeaderSize;
     pes[0] = 0;
@@ -132,10 +146,10 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
     pes[3] = 0xE0;
     pes[6] = 0x81;
     std::size_t header = 0;
-    if (firstPack) {
+    if (k == 0) {
       const bool pstd = first;
       pes[7] = pstd ? 0xC1 : 0xC0;
-      header = pstd ? 13 : 10;
+      header = firstHeader;
       WriteTimeStamp(pes + 9, 3, static_cast<std::int64_t>(vobuPts) + static_cast<std::int64_t>(firstRef) * frameDuration);
       WriteTimeStamp(pes + 14, 1, static_cast<std::int64_t>(vobuPts) - frameDuration);
       if (pstd) {
@@ -160,8 +174,6 @@ HRESULT PacketizeGop(std::span<const std::uint8_t> input, int vobu, bool endOfSt
     if (n > 0) std::memcpy(pes + 9 + header, es.data() + at, n);
     if (d >= 8) WritePadding(pes + 9 + header + n, d);
     at += n;
-    out->packs.insert(out->packs.end(), pack, pack + kPackSize);
-    firstPack = false;
   }
   return S_OK;
 }

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kSourceLimit = 2097152;
 constexpr std::size_t kCarryLimit = 65536;
+constexpr std::size_t kReadChunk = 65536;
 
 // A packet of the source as it lands in the GOP buffer: where it starts and
 // its PTS (-1 none).
@@ -25,7 +26,7 @@ struct SourcePacket {
 
 // The PTS of the packet that carries the first picture start at or after `from`
 // (and before `to`); -1 when unknown.
-std::int64_t FirstPicturePts(const std::vector<std::uint8_t>& es, const std::vector<SourcePacket>& packets, std::size_t from,
+std::int64_t FirstPicturePts(std::span<const std::uint8_t> es, const std::vector<SourcePacket>& packets, std::size_t from,
                              std::size_t to) {
   to = std::min(to, es.size());
   for (std::size_t i = from; (i = mux_bytes::NextStartCode(es.data(), to, i)) + 3 < to; ++i) {
@@ -178,15 +179,16 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   if (HRESULT hr = sink->Open(); FAILED(hr)) return hr;
   CMediaStream video;
   if (HRESULT hr = video.Open(pathList, kSelectVideo, fileCount); FAILED(hr)) return hr;
-  std::vector<std::uint8_t> es(kVideoHeadBytes);
+  // The source bytes of the GOP being gathered, read straight into one
+  // buffer that lasts the run (no copy per read, no allocation per GOP).
+  const std::unique_ptr<std::uint8_t[]> source(new std::uint8_t[std::max(kSourceLimit + kReadChunk, kVideoHeadBytes)]);
+  std::size_t size = 0;
   std::size_t got = 0;
-  if (HRESULT hr = video.Read(es.data(), es.size(), &got); FAILED(hr)) return hr;
-  es.resize(got);
+  if (HRESULT hr = video.Read(source.get(), kVideoHeadBytes, &got); FAILED(hr)) return hr;
   SequenceHeaderCopy sequence;
-  if (HRESULT hr = ReadSequenceHeaderCopy(es, &sequence); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadSequenceHeaderCopy(std::span(source.get(), got), &sequence); FAILED(hr)) return hr;
   SetSequenceAspect(std::span(sequence.bytes.data(), sequence.length), sequenceAspect);
   if (HRESULT hr = video.Rewind(); FAILED(hr)) return hr;
-  es.clear();
   for (auto& slot : m_audio)
     if (slot->active)
       if (HRESULT hr = slot->Init(); FAILED(hr)) return hr;
@@ -199,20 +201,21 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
   firstVobuPts = firstPts;
   frameCount = 0;
   bool ended = false;
-  std::vector<SourcePacket> packets;
+  std::vector<SourcePacket> packets, carried;
   std::uint32_t expectedPts = firstPts;
+  PacketizedGop gop;
+  std::vector<int> types;
   for (int vobuNumber = 0;; ++vobuNumber) {
     // Gather one GOP.
     GopBoundary boundary;
     GopScanState scan;
     bool last = false;
-    while (!FindGopBoundary(es, minFrames, &boundary, &scan)) {
+    while (!FindGopBoundary(std::span(source.get(), size), minFrames, &boundary, &scan)) {
       if (ended) {
         last = true;
         break;
       }
-      std::uint8_t chunk[65536];
-      std::size_t want = sizeof chunk;
+      std::size_t want = kReadChunk;
       std::int64_t pts = -1, dts = -1;
       if (video.HasPackLayer()) {
         // Packet by packet, to know which bytes each source PTS belongs to.
@@ -221,29 +224,31 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
         if (left > 0) want = std::min(want, left);
         video.Times(&pts, &dts);
       }
-      if (HRESULT hr = video.Read(chunk, want, &got); FAILED(hr)) return hr;
-      if (got > 0 && video.HasPackLayer()) packets.push_back({es.size(), pts});
+      // Below the limit there is always room for one more read.
+      if (HRESULT hr = video.Read(source.get() + size, want, &got); FAILED(hr)) return hr;
+      if (got > 0 && video.HasPackLayer()) packets.push_back({size, pts});
       if (got == 0) {
         ended = true;
         continue;
       }
-      if (es.size() + got > kSourceLimit) {
+      if (size + got > kSourceLimit) {
         MediaLogTimed("CSuperMux vobu %d: source video buffer overflow, size = %d\n", vobuNumber,
-                      static_cast<int>(es.size() + got));
+                      static_cast<int>(size + got));
         return KDVD_E_MEDIA;
       }
-      es.insert(es.end(), chunk, chunk + got);
+      size += got;
     }
-    if (last && es.empty()) break;
-    std::vector<std::uint8_t> rest;
+    if (last && size == 0) break;
+    const std::span<std::uint8_t> es(source.get(), size);
+    std::size_t gopBytes = size, restBytes = 0, inserted = 0;
     int nextReference = 0;
     std::int64_t sourceThis = -1, sourceNext = -1;
     if (!last) {
       sourceThis = FirstPicturePts(es, packets, 0, boundary.offset);
       sourceNext = FirstPicturePts(es, packets, boundary.offset, es.size());
       // The packets that go on into the next GOP, shifted to its buffer.
-      const std::size_t inserted = boundary.needsSequenceHeader ? sequence.length : 0;
-      std::vector<SourcePacket> carried;
+      inserted = boundary.needsSequenceHeader ? sequence.length : 0;
+      carried.clear();
       for (const SourcePacket& p : packets) {
         if (p.offset <= boundary.offset) {
           carried.assign(1, {0, p.pts});
@@ -251,12 +256,11 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
           carried.push_back({p.offset - boundary.offset + inserted, p.pts});
         }
       }
-      packets = std::move(carried);
-      if (boundary.needsSequenceHeader) rest.assign(sequence.bytes.begin(), sequence.bytes.begin() + static_cast<std::ptrdiff_t>(sequence.length));
-      rest.insert(rest.end(), es.begin() + static_cast<std::ptrdiff_t>(boundary.offset), es.end());
-      es.resize(boundary.offset);
-      if (rest.size() > kCarryLimit) {
-        MediaLogTimed("CSuperMux vobu %d: remaining buffer overflow, size = %d", vobuNumber, static_cast<int>(rest.size()));
+      packets.swap(carried);
+      gopBytes = boundary.offset;
+      restBytes = size - boundary.offset;
+      if (inserted + restBytes > kCarryLimit) {
+        MediaLogTimed("CSuperMux vobu %d: remaining buffer overflow, size = %d", vobuNumber, static_cast<int>(inserted + restBytes));
         return KDVD_E_SEQUENCE;
       }
       nextReference = boundary.nextTemporalReference;
@@ -268,10 +272,12 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
       maxFrames = pal ? 30 : 36;
     }
 
-    SetSequenceAspect(es, sequenceAspect);
-    PacketizedGop gop;
-    if (HRESULT hr = PacketizeGop(es, vobuNumber, last, nextVobuPts, f, &gop); FAILED(hr)) return hr;
-    es = std::move(rest);
+    SetSequenceAspect(es.first(gopBytes), sequenceAspect);
+    if (HRESULT hr = PacketizeGop(es.first(gopBytes), vobuNumber, last, nextVobuPts, f, &gop); FAILED(hr)) return hr;
+    // What follows the GOP moves to the front, behind the sequence header it needs.
+    std::memmove(source.get() + inserted, source.get() + gopBytes, restBytes);
+    std::memcpy(source.get(), sequence.bytes.data(), inserted);
+    size = inserted + restBytes;
     int frames = static_cast<int>(gop.pictures.size());
 
     std::vector<std::uint8_t>* buffer = nullptr;
@@ -312,7 +318,7 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
                   gop.packs.begin() + static_cast<std::ptrdiff_t>((k + 1) * kPackSize));
       WriteScr(vobu.data() + index * kPackSize, m_scr);
       m_scr += kScrStep;
-      std::vector<int> types;
+      types.clear();
       while (picture < gop.pictures.size() && gop.pictures[picture].packIndex == static_cast<int>(k))
         types.push_back(gop.pictures[picture++].type);
       if (!types.empty()) {
@@ -515,12 +521,12 @@ HRESULT CSuperMux::MuxStills(IStillPictureSource* stills, IVobuSink* sink) {
   int alternate = 0;
   const auto nextLength = [&]() { return pal ? ((alternate++ & 1) ? 13 : 12) : 15; };
   int vobuNumber = 0;
+  PacketizedGop gop;
   for (int j = 0; j < count; ++j) {
     std::size_t bytes = 0;
     int duration = 0;
     if (HRESULT hr = stills->EncodeNext(coded.data(), coded.size(), &bytes, &duration); FAILED(hr)) return hr;
     commonDuration = j == 0 ? duration : (commonDuration == duration ? duration : -1);
-    PacketizedGop gop;
     if (HRESULT hr = PacketizeGop(std::span(coded.data(), bytes), j, true, firstPts + static_cast<std::uint32_t>(frameCount * f), f, &gop);
         FAILED(hr))
       return hr;

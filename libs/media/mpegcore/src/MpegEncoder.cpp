@@ -603,6 +603,31 @@ bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   return true;
 }
 
+bool MpegEncoder::EncodePlanes(const std::uint8_t* const planes[3], const int strides[3]) {
+  if (!impl_ || !impl_->video || impl_->failed) return false;
+  if (!planes || !strides || !planes[0] || !planes[1] || !planes[2]) return false;
+  Impl& m = *impl_;
+  const int w = m.init.width, h = m.init.height;
+  m.yuv.resize(2 + static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
+  m.yuv[0] = 'V';
+  m.yuv[1] = m.markNext ? 1 : 0;
+  m.markNext = false;
+  // The planes go into the block as the writer takes them, row by row.
+  std::uint8_t* to = m.yuv.data() + 2;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int pw = plane ? w / 2 : w, ph = plane ? h / 2 : h;
+    if (strides[plane] < pw) return false;
+    for (int y = 0; y < ph; ++y, to += pw)
+      std::memcpy(to, planes[plane] + static_cast<std::ptrdiff_t>(y) * strides[plane], static_cast<std::size_t>(pw));
+  }
+  if (!m.Queue(m.yuv)) {
+    error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
 bool MpegEncoder::WriteCoded(bool video, const std::uint8_t* data, std::size_t size, std::int64_t pts,
                              std::int64_t dts, bool key) {
   if (!impl_ || !impl_->copy || impl_->failed) return false;

@@ -79,6 +79,9 @@ class MpegEncoder {
   // One frame: `pixels` holds `height` rows of (width x 24 + 31) / 32 x 4
   // bytes, the bottom row first. Frames of another depth are passed over.
   bool EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel);
+  // One frame already in the coder's form: planar 4:2:0 YUV of the output's
+  // size (video range), the top row first, each plane with its stride.
+  bool EncodePlanes(const std::uint8_t* const planes[3], const int strides[3]);
   // The next frame starts a new group of pictures.
   void MarkFrame();
   // Interleaved 16-bit samples.

@@ -45,6 +45,8 @@ public:
   void AddVobuEntry(std::uint32_t frameAndFlag) { m_vobus.push_back({frameAndFlag, m_position}); }
   Segment& AddSegment(std::uint32_t startTime, std::uint32_t endTime, std::uint32_t frames, bool pal, int cells);
   HRESULT WritePack(const std::uint8_t* pack);
+  // `count` whole packs from `packs` at the position, in as few writes as the system takes.
+  HRESULT WritePacks(const std::uint8_t* packs, std::size_t count);
   HRESULT ReadPack(std::uint8_t* pack);
   HRESULT SeekPack(std::uint32_t position);
   HRESULT SeekEnd();
