@@ -103,10 +103,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Fitted rows drawn from the top while the picture was read, at the size
   // the reading fitted it to.
   int readingRowsPainted_ = 0;
-  // The picture fitted to fittedSize_: its pixels, until a paint of the
-  // whole makes them the bitmap.
+  // The picture fitted to fittedSize_, as RGB rows; each paint draws the
+  // rows it needs from them.
   std::vector<uint8_t> fittedRgb_;
-  wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;
   unsigned fittedColors_ = 0;  // the screen colour matching it was made under
