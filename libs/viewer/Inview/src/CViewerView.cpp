@@ -395,13 +395,17 @@ void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea, const Pictu
   dc.DestroyClippingRegion();
 }
 
-void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
+void CViewerView::MakeFitted() {
+  if (!doc_ || !doc_->m_bReady || !doc_->m_picture || !layout_.FitDrawn()) return;
   const RECT fr = layout_.FitRect();
-  const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
+  FittedReady(wxSize(fr.right - fr.left, fr.bottom - fr.top));
+}
+
+bool CViewerView::FittedReady(const wxSize& size) {
   if (fittedSize_ != size || fittedPicture_ != doc_->m_picture.get() || fittedColors_ != disp32ColorGeneration() ||
       fittedRgb_.empty()) {
     BYTE* bits = nullptr;
-    if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
+    if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return false;
     const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
     std::vector<uint8_t> rgb;
     const size_t bytes = static_cast<size_t>(size.x) * size.y * 3;
@@ -423,6 +427,13 @@ void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
     fittedPicture_ = doc_->m_picture.get();
     fittedColors_ = disp32ColorGeneration();
   }
+  return true;
+}
+
+void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
+  const RECT fr = layout_.FitRect();
+  const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
+  if (!FittedReady(size)) return;
   // The rows under the area to paint (after a picture drawn while it was
   // read, just the rest of it), a band at a time.
   const int first = std::clamp(box.y - static_cast<int>(fr.top), 0, size.y);
