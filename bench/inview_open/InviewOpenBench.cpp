@@ -1,16 +1,23 @@
 // inview_open [RUNS [ONLY]]: opens pictures in the embedded viewer inside a host
-// window and prints the time from the open to the first full-quality paint
-// (the host's "decoding ended" message, which comes after the view painted
-// the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF, beside a
-// plain full decode of the same file (the TIFF's samples read with
-// libtiff's mapped file and with plain reads, and libtiff's decode to 8-bit
-// display pixels), the two in turn run by run (the one that goes first
-// changing each run), with the median of the runs' ratios against the
-// limit of 1.2;
-// then the frames per second that a 100-frame animation with the shortest
-// delays reaches on the screen. Medians of RUNS runs (default 5). ONLY
-// ("jpeg", "tiff" or "gif") measures that one alone, for profiling.
-// The machine's load average is printed before and after: on a shared
+// window and times the open to the first full-quality paint (the host's
+// "decoding ended" message and the end of a paint of the view once it
+// holds the whole picture) for a 24-megapixel JPEG and a 16-bit TIFF,
+// beside a plain full decode of the same file to 8-bit display pixels:
+// libjpeg-turbo's decode of the JPEG; for the TIFF, libtiff's scanlines
+// read with read() calls and narrowed to 8 bits (the least a viewer must
+// do) and libtiff's own decode to display pixels (RGBA). Each side reads
+// the file from the page cache in its time. The sides run in turn, the one
+// that goes first changing every run, on the same cores; each prints
+// min / median / max of its times with the cores it kept busy, then the
+// runs' ratios "time ours / time plain" (below 1 ours is faster) and their
+// median against the limit.
+// Then the next picture shown from the prefetch: the host hands the view a
+// picture it decoded before (as the viewer's read-ahead does), timed from
+// the call to the host's message and the paint, against one frame.
+// Then the frames per second that a 100-frame animation with the shortest
+// delays reaches on the screen. RUNS runs (default 7). ONLY ("jpeg",
+// "tiff", "next" or "gif") measures that one alone, for profiling.
+// The machine's load average is printed with each comparison: on a shared
 // machine compare ratios, not times.
 
 #include <gif_lib.h>
@@ -20,6 +27,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/eventfilter.h>
 #include <wx/init.h>
 
 #include <algorithm>
@@ -34,6 +42,7 @@
 #include <vector>
 
 #include "Inview/Inview.h"
+#include "bench/BenchCommon.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
@@ -84,13 +93,13 @@ std::vector<uint8_t> Photo(int w, int h) {
   return rgb;
 }
 
-fs::path WriteJpeg(const fs::path& dir, int w, int h) {
+fs::path WriteJpeg(const fs::path& dir, int w, int h, const char* name = "photo24mp.jpg") {
   const auto rgb = Photo(w, h);
   tjhandle tj = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
   tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
-  const fs::path path = dir / "photo24mp.jpg";
+  const fs::path path = dir / name;
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
   tjFree(out);
   tjDestroy(tj);
@@ -145,31 +154,15 @@ fs::path WriteAnimation(const fs::path& dir, int frames) {
 }
 
 // Open to first full paint may take at most this many times a plain decode.
-constexpr double kRatioLimit = 1.2;
+constexpr double kRatioLimit = 1.1;
+// The next picture from the prefetch is to be on the screen within a frame.
+constexpr double kFrameMs = 1000.0 / 60;
 
-void PrintLoad(const char* when) {
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Processor time of this process so far, all threads.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double PlainJpegDecode(const fs::path& path) {
-  // The file is read as the viewer reads it: from the disk, in the time.
-  const auto t0 = Clock::now();
+void PlainJpegDecode(const fs::path& path) {
+  // The file is read as the viewer reads it, in the time.
   std::vector<unsigned char> bytes(static_cast<size_t>(fs::file_size(path)));
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  if (!f) return;
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   bytes.resize(got);
@@ -182,34 +175,34 @@ double PlainJpegDecode(const fs::path& path) {
   out.resize(static_cast<size_t>(w) * h * 3);
   tjDecompress2(tj, bytes.data(), bytes.size(), out.data(), w, 0, h, TJPF_RGB, 0);
   tjDestroy(tj);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double PlainTiffRead(const fs::path& path, const char* mode) {
-  const auto t0 = Clock::now();
-  TIFF* t = TIFFOpen(path.c_str(), mode);
+// libtiff's scanlines read with read() calls (as the viewer reads) and
+// each narrowed to 8-bit RGB by its high bytes while it is in the cache:
+// the least work that ends with display pixels.
+void PlainTiffNarrowed(const fs::path& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "rm");
+  if (!t) return;
   uint32_t w = 0, h = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  static std::vector<uint8_t> all;
-  all.resize(static_cast<size_t>(TIFFScanlineSize(t)) * h);
-  for (uint32_t y = 0; y < h; ++y) TIFFReadScanline(t, all.data() + static_cast<size_t>(TIFFScanlineSize(t)) * y, y, 0);
+  static std::vector<uint8_t> out;
+  out.resize(static_cast<size_t>(w) * h * 3);
+  std::vector<uint16_t> line(static_cast<size_t>(TIFFScanlineSize(t)) / 2);
+  const size_t samples = static_cast<size_t>(w) * 3;
+  for (uint32_t y = 0; y < h && line.size() >= samples; ++y) {
+    TIFFReadScanline(t, line.data(), y, 0);
+    uint8_t* __restrict d = out.data() + samples * y;
+    const uint16_t* __restrict s = line.data();
+    for (size_t i = 0; i < samples; ++i) d[i] = static_cast<uint8_t>(s[i] >> 8);
+  }
   TIFFClose(t);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// libtiff's default maps the file; on some machines a page fault for each
-// 4 KB costs more than the copy, so the read with plain read() calls is
-// measured too (the viewer reads that way).
-double PlainTiffDecode(const fs::path& path) { return PlainTiffRead(path, "r"); }
-double PlainTiffDecodeUnmapped(const fs::path& path) { return PlainTiffRead(path, "rm"); }
-
-// libtiff's own full decode to 8-bit display pixels (RGBA, top row first):
-// what a viewer has to end with, where the reads above stop at the file's
-// 16-bit samples.
-double PlainTiffDecodeRgba(const fs::path& path) {
-  const auto t0 = Clock::now();
+// libtiff's own full decode to 8-bit display pixels (RGBA, top row first).
+void PlainTiffDecodeRgba(const fs::path& path) {
   TIFF* t = TIFFOpen(path.c_str(), "rm");
+  if (!t) return;
   uint32_t w = 0, h = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
@@ -217,18 +210,60 @@ double PlainTiffDecodeRgba(const fs::path& path) {
   rgba.resize(static_cast<size_t>(w) * h);
   TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0);
   TIFFClose(t);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double OpenInViewer(Host& host, const fs::path& path) {
-  // Another host first, so that the kept picture never serves this open.
+// Counts the paints of a view in the host made while its document holds
+// the whole picture: the filter sees a paint before it is handled, and the
+// bench's loop looks again only once the handling ended.
+class ReadyPaints : public wxEventFilter {
+ public:
+  explicit ReadyPaints(Host& host) : host_(host) { wxEvtHandler::AddFilter(this); }
+  ~ReadyPaints() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() != wxEVT_PAINT) return Event_Skip;
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    INVIEWSTATE state{};
+    if (window && window->GetParent() && window->GetParent()->GetParent() == &host_ &&
+        InviewCommand(host_.GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&state), 0))
+      ++count;
+    return Event_Skip;
+  }
+  int count = 0;
+
+ private:
+  Host& host_;
+};
+
+// Untimed: the view before is gone, so that the kept picture never serves
+// the next open.
+void CloseView(Host& host) {
   DestroyEmbededView(host.GetSafeHwnd());
   platform::ui::PumpMessages();
-  const int before = host.decoded;
-  const auto t0 = Clock::now();
-  EmbededViewEx(host.GetSafeHwnd(), path.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, nullptr);
-  platform::ui::RunModalLoop([&] { return host.decoded > before; }, 120000);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Opens the file (or shows `picture`, a decoded one the host hands over)
+// and waits for the host's message and a paint of the whole picture.
+void OpenInViewer(Host& host, ReadyPaints& paints, const fs::path& path, HBUF32 picture = nullptr) {
+  const int before = host.decoded, painted = paints.count;
+  EmbededViewEx(host.GetSafeHwnd(), path.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, picture);
+  platform::ui::RunModalLoop([&] { return host.decoded > before && paints.count > painted; }, 120000);
+}
+
+// The picture as the read-ahead holds it: decoded to 24-bit RGB.
+HBUF32 DecodedPicture(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tjhandle tj = tjInitDecompress();
+  int w = 0, h = 0, sub = 0, cs = 0;
+  HBUF32 picture = nullptr;
+  BYTE* bits = nullptr;
+  if (tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &sub, &cs) == 0 &&
+      buf32AllocUncleared(&picture, 24, w, h) && buf32Lock(picture, BUF32_LOCK_WRITE, &bits)) {
+    tjDecompress2(tj, bytes.data(), bytes.size(), bits, w, 0, h, TJPF_RGB, 0);
+    buf32Unlock(picture);
+  }
+  tjDestroy(tj);
+  return picture;
 }
 
 }  // namespace
@@ -246,12 +281,11 @@ int main(int argc, char** argv) {
     std::perror("xvfb-run");
     return 1;
   }
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::string only = argc > 2 ? argv[2] : "";
   auto measured = [&](const char* what) { return only.empty() || only == what; };
-  char tmpl[] = "/tmp/vmb-inview-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const fs::path dir = tmpl;
+  const fs::path dir = vmbbench::MakeScratchFolder("vmb-inview-bench");
+  if (dir.empty()) return 1;
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   const fs::path jpeg = WriteJpeg(dir, 6000, 4000);
@@ -266,48 +300,56 @@ int main(int argc, char** argv) {
   auto* host = new Host();
   host->Show();
   platform::ui::RunModalLoop([&] { return host->IsShownOnScreen(); }, 5000);
+  ReadyPaints paints(*host);
 
-  PrintLoad("before");
+  using vmbbench::Contender;
   struct Row {
-    const char* name;
-    fs::path path;
-    double (*plain)(const fs::path&);
-    const char* plainName;
+    const char* title;
     const char* kind;
-  } rows[] = {{"24-megapixel JPEG", jpeg, PlainJpegDecode, "libjpeg-turbo decode", "jpeg"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecode, "libtiff read", "tiff"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeUnmapped, "libtiff read()s", "tiff"},
-              {"16-bit TIFF 4000x3000", tiff, PlainTiffDecodeRgba, "libtiff RGBA decode", "tiff"}};
+    fs::path path;
+    std::vector<std::pair<const char*, void (*)(const fs::path&)>> plain;
+  } rows[] = {{"24-megapixel JPEG: open to first full paint, beside a plain decode", "jpeg", jpeg,
+               {{"plain decode: libjpeg-turbo to RGB", PlainJpegDecode}}},
+              {"16-bit TIFF 4000x3000: open to first full paint, beside a plain decode", "tiff", tiff,
+               {{"plain decode: libtiff read()s narrowed to 8 bits", PlainTiffNarrowed},
+                {"plain decode: libtiff to RGBA", PlainTiffDecodeRgba}}}};
   for (const Row& r : rows) {
     if (!measured(r.kind)) continue;
-    std::vector<double> plain, viewer, ratios, plainCpu, viewerCpu;
-    auto plainRun = [&] {
-      const double c0 = CpuSeconds();
-      plain.push_back(r.plain(r.path));
-      plainCpu.push_back(CpuSeconds() - c0);
-    };
-    auto viewerRun = [&] {
-      const double c0 = CpuSeconds();
-      viewer.push_back(OpenInViewer(*host, r.path));
-      viewerCpu.push_back(CpuSeconds() - c0);
-    };
-    for (int i = 0; i < runs; ++i) {
-      if (i % 2 == 0) {
-        plainRun();
-        viewerRun();
-      } else {
-        viewerRun();
-        plainRun();
-      }
-      ratios.push_back(viewer.back() / plain.back());
+    std::vector<Contender> sides{{"ours: open to first full paint", [&] { OpenInViewer(*host, paints, r.path); }, false,
+                                  [&] { CloseView(*host); }}};
+    for (const auto& [name, decode] : r.plain) sides.push_back({name, [&r, decode] { decode(r.path); }});
+    vmbbench::PrintHeading(r.title, runs);
+    const auto times = vmbbench::RunInTurn(runs, sides);
+    vmbbench::PrintRounds(sides, times);
+    for (size_t k = 1; k < sides.size(); ++k) {
+      std::vector<double> ratios;
+      for (int i = 0; i < runs; ++i) ratios.push_back(times[0][i].wall / times[k][i].wall);
+      const double ratio = vmbbench::Median(ratios);
+      std::printf("  median ratio to %-31s %.3f, limit %.2f: %s\n", sides[k].name.c_str(), ratio, kRatioLimit,
+                  ratio <= kRatioLimit ? "within" : "OVER");
     }
-    const double p = Median(plain), v = Median(viewer);
-    const double ratio = Median(ratios);
-    std::printf("%-24s open to first full paint %8.1f ms   %s %8.1f ms   ratio (median of runs) %.2f   limit %.2f   %s\n",
-                r.name, v * 1000, r.plainName, p * 1000, ratio, kRatioLimit,
-                ratio <= kRatioLimit ? "within" : "OVER");
-    std::printf("%-24s processor time of this process (all threads): viewer %.1f ms, plain %.1f ms\n", "",
-                Median(viewerCpu) * 1000, Median(plainCpu) * 1000);
+  }
+
+  if (measured("next")) {
+    // The host hands the view the picture its read-ahead decoded; the view
+    // shows it at once (its copy of the picture, the fitted pixels, the paint).
+    for (const fs::path& path : {jpeg, WriteJpeg(dir, 4000, 3000, "photo12mp.jpg")}) {
+      HBUF32 picture = DecodedPicture(path);
+      if (!picture) continue;
+      int w = 0, h = 0;
+      buf32GetWHU(picture, &w, &h, nullptr);
+      const std::string title = "next picture from prefetch, ms: a decoded " + std::to_string(w) + "x" +
+                                std::to_string(h) + " picture handed to the view, to the full paint";
+      std::vector<Contender> sides{{"ours: next picture from prefetch",
+                                    [&] { OpenInViewer(*host, paints, path, picture); }, false,
+                                    [&] { CloseView(*host); }}};
+      vmbbench::PrintHeading(title, runs);
+      const auto times = vmbbench::RunInTurn(runs, sides);
+      vmbbench::PrintRounds(sides, times);
+      const double ms = vmbbench::Median(vmbbench::Walls(times[0])) * 1000;
+      std::printf("  median %.1f ms, one frame %.1f ms: %s\n", ms, kFrameMs, ms <= kFrameMs ? "within" : "OVER");
+      buf32Free(picture);
+    }
   }
 
   // Animation: frames that reach the screen in two seconds.
@@ -324,11 +366,11 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     platform::ui::RunModalLoop([] { return false; }, 2000);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("%-24s %8.1f frames per second on the screen (delays 0, shown for 5 ms each: at most 200)\n",
-                "100-frame GIF 320x240", paints / seconds);
+    std::printf("\n100-frame GIF 320x240: %.1f frames per second on the screen (delays 0, shown for 5 ms each: at most "
+                "200); %s\n",
+                paints / seconds, vmbbench::LoadNote().c_str());
   }
-
-  PrintLoad("after");
+  std::printf("\nafter: %s\n", vmbbench::LoadNote().c_str());
 
   DestroyEmbededView(host->GetSafeHwnd());
   host->Destroy();

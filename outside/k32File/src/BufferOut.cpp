@@ -29,7 +29,11 @@ void ReportRows(int percent) {
 }
 
 BufferOut::~BufferOut() {
-  if (tWatch.buffer == buffer_) tWatch.buffer = nullptr;
+  if (buffer_ && tWatch.buffer == buffer_) {
+    // The read failed: the watcher lets go of the buffer before it is freed.
+    if (tWatch.proc) tWatch.proc(buffer_, -1, tWatch.data);
+    tWatch.buffer = nullptr;
+  }
   if (buffer_) {
     buf32Unlock(buffer_);
     buf32Free(buffer_);

@@ -383,13 +383,40 @@ TEST(K32FileJpeg, ReducedReadScalesInTheDecoder) {
   }
 }
 
+// A watcher of the rows hears, when the read stops, that the buffer goes
+// (rows -1) while it is still there; a read that ends well never says so.
 TEST(K32FileJpeg, CallbackStopsTheRead) {
   const fs::path dir = vmbtest::MakeScratchDir();
   FileData fd(vmbtest::WritePicture(dir / "a.jpg", vmbtest::MakeGradient(300, 300), vmbtest::PictureFormat::Jpeg));
-  Read r;
-  ReadFile(fd, r, 0, 0, 0, 0, [](int, void*) { return 0; });
-  EXPECT_EQ(r.rc, KF_ABORTED);
-  EXPECT_EQ(r.buffer.get(), nullptr);
+  struct Watch {
+    std::vector<int> rows;
+    bool thereWhenLetGo = false;
+  };
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "whole");
+    Watch watch;
+    kfFileWatchRows(
+        [](HBUF32 buffer, int rows, void* data) {
+          auto* w = static_cast<Watch*>(data);
+          w->rows.push_back(rows);
+          if (rows < 0) w->thereWhenLetGo = buf32CheckValid(buffer) != 0;
+        },
+        &watch);
+    Read r;
+    if (stop) ReadFile(fd, r, 0, 0, 0, 0, [](int, void*) { return 0; });
+    else ReadFile(fd, r, 0, 0, 0, 0, [](int, void*) { return 1; });
+    kfFileWatchRows(nullptr, nullptr);
+    ASSERT_FALSE(watch.rows.empty());
+    if (stop) {
+      EXPECT_EQ(r.rc, KF_ABORTED);
+      EXPECT_EQ(r.buffer.get(), nullptr);
+      EXPECT_EQ(watch.rows.back(), -1);
+      EXPECT_TRUE(watch.thereWhenLetGo);
+    } else {
+      EXPECT_EQ(r.rc, KF_OK);
+      EXPECT_EQ(std::count(watch.rows.begin(), watch.rows.end(), -1), 0);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

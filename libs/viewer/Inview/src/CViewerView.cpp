@@ -45,13 +45,30 @@ wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bo
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-wxBitmap RgbBitmap(std::vector<uint8_t>&& rgb, int w, int h) {
-  if (rgb.size() < static_cast<size_t>(w) * h * 3 || w <= 0 || h <= 0) return wxBitmap();
-  auto* data = static_cast<unsigned char*>(malloc(rgb.size()));
+// Rows of a band of the fitted picture drawn at a time: about a megabyte as
+// the display holds it (4 bytes a pixel). The toolkit hands a bitmap to the
+// display through a shared-memory image that it keeps while the bitmap
+// lives; a bitmap drawn and dropped gives its image back for the next one.
+// One bitmap of a whole fitted picture, or several kept, fault in fresh
+// memory at every paint (tens of milliseconds for 1200x900); a few bands
+// of this size drawn one after the other take one or two, and much smaller
+// bands pay a round trip each.
+int FittedBandRows(int width) { return std::max(1, (1 << 20) / (std::max(width, 1) * 4)); }
+
+// A bitmap of w x h RGB pixels (rows of w x 3 bytes).
+wxBitmap RgbBitmap(const uint8_t* rgb, int w, int h) {
+  if (!rgb || w <= 0 || h <= 0) return wxBitmap();
+  const size_t bytes = static_cast<size_t>(w) * h * 3;
+  auto* data = static_cast<unsigned char*>(malloc(bytes));
   if (!data) return wxBitmap();
-  std::copy(rgb.begin(), rgb.end(), data);
+  std::copy(rgb, rgb + bytes, data);
   wxImage image(w, h, data);  // takes the block
   return wxBitmap(image);
+}
+
+wxBitmap RgbBitmap(std::vector<uint8_t>&& rgb, int w, int h) {
+  if (rgb.size() < static_cast<size_t>(w) * h * 3) return wxBitmap();
+  return RgbBitmap(rgb.data(), w, h);
 }
 
 }  // namespace
@@ -113,7 +130,6 @@ bool CViewerView::PrepareView() {
   layout_.Prepare(doc_->m_bFitLarge, doc_->m_bFitSmall, doc_->m_nInitialZoom, option);
   lib.Options().SetZoomOption(option);
   layout_.UpdateScrollSteps();
-  fitted_ = wxBitmap();
   fittedRgb_.clear();
   readingRowsPainted_ = 0;
   TellFitSize();
@@ -140,7 +156,6 @@ void CViewerView::TakeReadingFit(ReadingProgress& progress) {
 }
 
 void CViewerView::ForgetPicture() {
-  fitted_ = wxBitmap();
   fittedRgb_.clear();
   readingFit_.clear();
   readingFitRows_ = 0;
@@ -380,13 +395,17 @@ void CViewerView::DrawPictureArea(wxDC& dc, const RECT& pictureArea, const Pictu
   dc.DestroyClippingRegion();
 }
 
-void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
+void CViewerView::MakeFitted() {
+  if (!doc_ || !doc_->m_bReady || !doc_->m_picture || !layout_.FitDrawn()) return;
   const RECT fr = layout_.FitRect();
-  const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
+  FittedReady(wxSize(fr.right - fr.left, fr.bottom - fr.top));
+}
+
+bool CViewerView::FittedReady(const wxSize& size) {
   if (fittedSize_ != size || fittedPicture_ != doc_->m_picture.get() || fittedColors_ != disp32ColorGeneration() ||
-      (fittedRgb_.empty() && !fitted_.IsOk())) {
+      fittedRgb_.empty()) {
     BYTE* bits = nullptr;
-    if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return;
+    if (!buf32Lock(doc_->m_picture.get(), BUF32_LOCK_READ, &bits)) return false;
     const PictureBits pic{bits, doc_->m_nWidth, doc_->m_nHeight};
     std::vector<uint8_t> rgb;
     const size_t bytes = static_cast<size_t>(size.x) * size.y * 3;
@@ -404,28 +423,28 @@ void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
     InviewLibrary& lib = InviewLibrary::Get();
     ApplyScreenGamma(rgb, lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma);
     fittedRgb_ = std::move(rgb);
-    fitted_ = wxBitmap();
     fittedSize_ = size;
     fittedPicture_ = doc_->m_picture.get();
     fittedColors_ = disp32ColorGeneration();
   }
-  if (!fitted_.IsOk()) {
-    // A paint of some rows (the rest of a picture drawn while it was read)
-    // shows just those; the whole is made a bitmap when it is painted whole.
-    const int first = std::clamp(box.y - static_cast<int>(fr.top), 0, size.y);
-    const int last = std::clamp(box.y + box.height - static_cast<int>(fr.top), 0, size.y);
-    if (first > 0 || last < size.y) {
-      if (last <= first || fittedRgb_.size() < static_cast<size_t>(size.x) * size.y * 3) return;
-      const auto from = fittedRgb_.begin() + static_cast<ptrdiff_t>(first) * size.x * 3;
-      std::vector<uint8_t> rows(from, from + static_cast<ptrdiff_t>(last - first) * size.x * 3);
-      const wxBitmap part = RgbBitmap(std::move(rows), size.x, last - first);
-      if (part.IsOk()) dc.DrawBitmap(part, fr.left, fr.top + first);
-      return;
-    }
-    fitted_ = RgbBitmap(std::move(fittedRgb_), size.x, size.y);
-    fittedRgb_.clear();
+  return true;
+}
+
+void CViewerView::DrawFitted(wxDC& dc, const wxRect& box) {
+  const RECT fr = layout_.FitRect();
+  const wxSize size(fr.right - fr.left, fr.bottom - fr.top);
+  if (!FittedReady(size)) return;
+  // The rows under the area to paint (after a picture drawn while it was
+  // read, just the rest of it), a band at a time.
+  const int first = std::clamp(box.y - static_cast<int>(fr.top), 0, size.y);
+  const int last = std::clamp(box.y + box.height - static_cast<int>(fr.top), 0, size.y);
+  if (fittedRgb_.size() < static_cast<size_t>(size.x) * size.y * 3) return;
+  const int band = FittedBandRows(size.x);
+  for (int y = first; y < last; y += band) {
+    const int rows = std::min(band, last - y);
+    const wxBitmap part = RgbBitmap(fittedRgb_.data() + static_cast<size_t>(y) * size.x * 3, size.x, rows);
+    if (part.IsOk()) dc.DrawBitmap(part, fr.left, fr.top + y);
   }
-  if (fitted_.IsOk()) dc.DrawBitmap(fitted_, fr.left, fr.top);
 }
 
 void CViewerView::OnSizeEvent(wxSizeEvent& event) {

@@ -33,6 +33,10 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   bool PrepareView();
   // The picture arrived (or the decode ended without one): repaint.
   void PictureChanged();
+  // While the view fits the picture: makes the fitted pixels now, ahead of
+  // the paint (which, for a view just made, waits until the window is on
+  // the screen).
+  void MakeFitted();
   // Takes the fitted rows that the reading made of the picture just decoded,
   // for the first full paint.
   void TakeReadingFit(ReadingProgress& progress);
@@ -75,6 +79,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
 
   void PaintBackground(wxDC& dc, const RECT* exclude);
   void DrawFitted(wxDC& dc, const wxRect& box);
+  // fittedRgb_ made for the picture and the fitted size, unless it is; false
+  // when the picture cannot be read.
+  bool FittedReady(const wxSize& size);
   // Drops what was made of the picture for painting.
   void ForgetPicture();
   bool PaintReading(wxDC& dc, const wxRect& box);
@@ -103,10 +110,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Fitted rows drawn from the top while the picture was read, at the size
   // the reading fitted it to.
   int readingRowsPainted_ = 0;
-  // The picture fitted to fittedSize_: its pixels, until a paint of the
-  // whole makes them the bitmap.
+  // The picture fitted to fittedSize_, as RGB rows; each paint draws the
+  // rows it needs from them.
   std::vector<uint8_t> fittedRgb_;
-  wxBitmap fitted_;
   wxSize fittedSize_;
   const void* fittedPicture_ = nullptr;
   unsigned fittedColors_ = 0;  // the screen colour matching it was made under

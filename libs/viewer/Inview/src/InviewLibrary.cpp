@@ -121,6 +121,8 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
     if (doc->m_nRotate % 360 != 0) doc->RotatePicture(doc->m_nRotate);
     view->PrepareView();
     view->PictureChanged();
+    // The fitted pixels are made while the new window goes on the screen.
+    view->MakeFitted();
     view->Update();
     PostMessage(p.hwndHost, INVIEW_MSG_DECODED, 0, 0);
     return INVIEW_OPENED;

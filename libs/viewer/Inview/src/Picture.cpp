@@ -3,11 +3,61 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace inview {
 
+namespace {
+
+// A 24-bit picture at least this large is copied by several threads: one
+// thread's copy is short of what the memory can give, and the copy stands
+// between the user's step to the next picture and its paint.
+constexpr uint64_t kParallelCopyBytes = uint64_t{8} << 20;
+constexpr unsigned kCopyThreads = 4;
+
+// The 24-bit picture copied in bands of rows, one a thread; null when it
+// cannot be.
+Buffer CopyRgb24InBands(HBUF32 source, const BUFINFO& info) {
+  HBUF32 raw = nullptr;
+  // Every row is copied below, or the copy is dropped.
+  if (!buf32AllocUncleared(&raw, 24, static_cast<int>(info.width), static_cast<int>(info.height))) return nullptr;
+  Buffer out(raw);
+  BUFINFO outInfo{};
+  BYTE* from = nullptr;
+  BYTE* to = nullptr;
+  if (!buf32GetInfo(out.get(), &outInfo) || outInfo.bytesPerLine != info.bytesPerLine) return nullptr;
+  if (!buf32Lock(source, BUF32_LOCK_READ, &from)) return nullptr;
+  if (!buf32Lock(out.get(), BUF32_LOCK_WRITE, &to)) {
+    buf32Unlock(source);
+    return nullptr;
+  }
+  const size_t total = static_cast<size_t>(info.bytesPerLine) * info.height;
+  const size_t share = (total + kCopyThreads - 1) / kCopyThreads;
+  std::vector<std::thread> helpers;
+  size_t start = share;  // the first share is this thread's
+  try {
+    for (; start < total; start += share)
+      helpers.emplace_back([=] { std::memcpy(to + start, from + start, std::min(share, total - start)); });
+  } catch (const std::system_error&) {
+    // No more threads: the rest is copied here.
+  }
+  std::memcpy(to, from, std::min(share, total));
+  if (start < total) std::memcpy(to + start, from + start, total - start);
+  for (std::thread& t : helpers) t.join();
+  buf32Unlock(out.get());
+  buf32Unlock(source);
+  return out;
+}
+
+}  // namespace
+
 Buffer CopyBuffer(HBUF32 source) {
+  BUFINFO info{};
+  if (source && buf32GetInfo(source, &info) && info.bitsPerPixel == 24 &&
+      static_cast<uint64_t>(info.bytesPerLine) * info.height >= kParallelCopyBytes)
+    if (Buffer copy = CopyRgb24InBands(source, info)) return copy;
   HBUF32 out = nullptr;
   if (!source || !buf32DupBuf(source, &out)) return nullptr;
   return Buffer(out);

@@ -21,7 +21,8 @@ struct PaletteFree {
 };
 using Palette = std::unique_ptr<std::remove_pointer_t<HPALETTE>, PaletteFree>;
 
-// A copy of the buffer (null on failure).
+// A copy of the buffer (null on failure); a large 24-bit picture is copied
+// by several threads.
 Buffer CopyBuffer(HBUF32 source);
 
 // The picture as 24-bit RGB: 1- and 8-bit pixels through the palette (grey

@@ -81,25 +81,29 @@ int ContinueVmb(int percent, void* context) { return Continue(percent, context);
 constexpr uint64_t kBandedMaxBytes = uint64_t{160} << 20;
 
 // Watches the rows of the reader's buffer: a 48-bit buffer is narrowed to a
-// 24-bit one band by band, and the narrowed rows go on to the reading
-// progress on a helper thread; other rows go on to it at once.
+// 24-bit one band by band; 24-bit rows (the reader's or the narrowed ones)
+// go on to the reading progress on a helper thread, which reduces them to
+// the view while the next rows are read; other rows go on to it at once.
 class BandReader {
  public:
   explicit BandReader(ReadingProgress* progress) : progress_(progress) {
     kfFileWatchRows(Forward, this);
   }
-  ~BandReader() {
+  ~BandReader() { StopWatching(); }
+  BandReader(const BandReader&) = delete;
+  BandReader& operator=(const BandReader&) = delete;
+
+  // Ends the watching once the read returned: the helper hands on the rows
+  // it was given and ends.
+  void StopWatching() {
     kfFileWatchRows(nullptr, nullptr);
     StopHelper();
   }
-  BandReader(const BandReader&) = delete;
-  BandReader& operator=(const BandReader&) = delete;
 
   // The read picture as 24-bit RGB: the rows not narrowed yet are narrowed
   // now.
   Buffer Finish(Buffer read, HPALETTE palette, DWORD type) {
-    kfFileWatchRows(nullptr, nullptr);
-    StopHelper();
+    StopWatching();
     if (narrow_ && read.get() == source_) {
       BUFINFO info{};
       if (!buf32GetInfo(read.get(), &info) || !HighBytesRows(read.get(), narrow_.get(), done_, info.height))
@@ -113,8 +117,18 @@ class BandReader {
   static void Forward(HBUF32 buffer, int rows, void* data) { static_cast<BandReader*>(data)->Rows(buffer, rows); }
 
   void Rows(HBUF32 buffer, int rows) {
+    if (rows < 0) {
+      // The read failed and the reader frees its buffer once we return: the
+      // helper is done with it first. A later buffer starts afresh.
+      StopHelper();
+      return;
+    }
     BUFINFO info{};
     if (!buf32GetInfo(buffer, &info)) return;
+    if (info.bitsPerPixel == 24 && progress_) {
+      Hand(buffer, rows);
+      return;
+    }
     if (info.bitsPerPixel != 48 || failed_) {
       // Other depths go on as they are; so does a 48-bit picture that could
       // not be narrowed (the progress then samples its high bytes).
@@ -142,9 +156,15 @@ class BandReader {
       return;
     }
     done_ = rows;
-    if (!progress_) return;
+    if (progress_) Hand(narrow_.get(), rows);
+  }
+
+  // Gives the helper the first `rows` rows of `buffer` (24-bit) to hand on.
+  void Hand(HBUF32 buffer, int rows) {
+    if (helper_.joinable() && buffer != handedBuffer_) StopHelper();
     {
       std::lock_guard lock(mutex_);
+      handedBuffer_ = buffer;
       pending_ = rows;
     }
     if (helper_.joinable()) {
@@ -154,14 +174,14 @@ class BandReader {
     try {
       helper_ = std::thread([this] { Help(); });
     } catch (const std::system_error&) {
-      progress_->Rows(narrow_.get(), rows);  // no thread to spare: here, then
+      progress_->Rows(buffer, rows);  // no thread to spare: here, then
     }
   }
 
-  // The helper hands the narrowed rows on to the progress (whose reduction
-  // of them to the view takes about half as long as reading them) while the
-  // next rows are read. It only reads the narrowed picture, which is ours:
-  // the reader's buffer may be freed as soon as a read fails.
+  // The helper hands the rows on to the progress (whose reduction of them
+  // to the view takes a good part of the time their decoding takes) while
+  // the next rows are read. It reads only rows the reader has finished, and
+  // the reader's buffer only while the reader keeps it (see Rows).
   void Help() {
     std::unique_lock lock(mutex_);
     int handed = 0;
@@ -169,9 +189,10 @@ class BandReader {
       wake_.wait(lock, [&] { return pending_ > handed || quit_; });
       if (pending_ <= handed) return;
       const int rows = pending_;
+      HBUF32 buffer = handedBuffer_;
       lock.unlock();
       try {
-        progress_->Rows(narrow_.get(), rows);
+        progress_->Rows(buffer, rows);
       } catch (const std::bad_alloc&) {
         return;  // the view shows the picture when the reading ends
       }
@@ -188,6 +209,10 @@ class BandReader {
     }
     wake_.notify_one();
     helper_.join();
+    std::lock_guard lock(mutex_);
+    quit_ = false;
+    pending_ = 0;
+    handedBuffer_ = nullptr;
   }
 
   ReadingProgress* progress_;
@@ -198,7 +223,8 @@ class BandReader {
   std::thread helper_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  int pending_ = 0;            // rows narrowed for the helper to hand on
+  HBUF32 handedBuffer_ = nullptr;  // the 24-bit rows the helper hands on
+  int pending_ = 0;                // rows of it given to the helper
   bool quit_ = false;
 };
 
@@ -237,6 +263,7 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
     KFREADRESULT result{};
     HBUF32 raw = nullptr;
     const int rc = kfFileReadBuffer(data, &request, &raw, &result);
+    bands.StopWatching();  // before the buffer can go
     Buffer read(raw);
     Palette paletteGuard(result.hPalette);
     if (rc == KF_ABORTED) return DECODE_ABORTED;

@@ -1,9 +1,10 @@
 #pragma once
-// The rows of a picture that is still being read: the decode thread samples
-// each finished band of the reader's buffer into a preview here (24-bit
-// colour, and 48-bit by its high bytes), at most kPreviewSide pixels on its
-// longer side, or, while the view fits a larger picture, reduces the band
-// to the view's size; the view draws what has arrived while the rest is read.
+// The rows of a picture that is still being read: the decode thread's helper
+// (working while the next band is read) samples each finished band of the
+// reader's buffer into a preview here (24-bit colour, and 48-bit by its high
+// bytes), at most kPreviewSide pixels on its longer side, or, while the view
+// fits a larger picture, reduces the band to the view's size; the view draws
+// what has arrived while the rest is read.
 // The full-quality picture replaces it when the reading ends. Pictures of
 // other depths are shown when the reading ends.
 
@@ -36,7 +37,7 @@ class ReadingProgress {
   void Rows(HBUF32 buffer, int rows);
 
   // The size the view fits the picture into (0 x 0: none). While one is
-  // set, the reading thread also reduces each band of a 24-bit picture to
+  // set, the reading side also reduces each band of a 24-bit picture to
   // it (as RenderFitted does) while the band is fresh in the cache, so that
   // little is left to reduce when the reading ends.
   void SetFitSize(int width, int height);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "CViewerDoc.h"
 #include "Inview/Inview.h"
@@ -208,6 +209,55 @@ TEST(Decode, StopEndsTheReadWithoutAPicture) {
   EXPECT_EQ(o.code, DECODE_ABORTED);
   EXPECT_FALSE(o.picture);
   EXPECT_EQ(Decode(jpg, [] { return true; }).code, DECODE_ABORTED);
+  // So does one whose rows go on to the view's fitted size while it reads:
+  // the rows that arrived stay, and the reader's buffer is let go of.
+  DecodeRequest r;
+  r.path = jpg.string();
+  auto progress = std::make_shared<ReadingProgress>();
+  progress->SetFitSize(300, 225);
+  r.progress = progress;
+  calls = 0;
+  DecodeOutcome fitted;
+  RunDecode(r, [&] { return ++calls > 3; }, {}, fitted);
+  EXPECT_EQ(fitted.code, DECODE_ABORTED);
+  EXPECT_FALSE(fitted.picture);
+  ReadingProgress::Snapshot snap;
+  auto lock = progress->Lock(snap);
+  EXPECT_GT(snap.rows, 0);
+  EXPECT_LT(snap.rows, 900);
+}
+
+// A handed-over picture is copied whole: a large 24-bit one in shares on
+// several threads (whose ends fall inside rows), a small one and another
+// depth at once; every byte matches the source, which may go at once.
+TEST(Picture, CopiesAreWholeAtEverySize) {
+  struct Case {
+    int bits, width, height;
+  } cases[] = {{24, 2001, 1499}, {24, 3001, 3001}, {24, 40, 30}, {8, 3000, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << "x" << c.height);
+    HBUF32 source = nullptr;
+    ASSERT_TRUE(buf32AllocUncleared(&source, c.bits, c.width, c.height));
+    BUFINFO info{};
+    ASSERT_TRUE(buf32GetInfo(source, &info));
+    const size_t bytes = static_cast<size_t>(info.bytesPerLine) * info.height;
+    BYTE* data = nullptr;
+    ASSERT_TRUE(buf32Lock(source, BUF32_LOCK_WRITE, &data));
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>((i * 7) ^ (i >> 11));
+    std::vector<BYTE> expected(data, data + bytes);
+    buf32Unlock(source);
+    Buffer copy = CopyBuffer(source);
+    buf32Free(source);
+    ASSERT_TRUE(copy);
+    BUFINFO got{};
+    ASSERT_TRUE(buf32GetInfo(copy.get(), &got));
+    EXPECT_EQ(got.bitsPerPixel, info.bitsPerPixel);
+    EXPECT_EQ(got.width, info.width);
+    EXPECT_EQ(got.height, info.height);
+    ASSERT_TRUE(buf32Lock(copy.get(), BUF32_LOCK_READ, &data));
+    EXPECT_EQ(0, std::memcmp(data, expected.data(), bytes));
+    buf32Unlock(copy.get());
+  }
 }
 
 TEST(KeptPicture, ServesTheSameUnchangedFileToANewHost) {

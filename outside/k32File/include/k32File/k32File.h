@@ -169,7 +169,9 @@ BOOL k32FileShowOpenDlg(HWND owner, const char* folder, DWORD flags, char* buffe
 // a new buffer, `proc` hears, whenever the read's continue callback is
 // asked, how many rows from the top of that buffer already hold their
 // pixels (the buffer is the reader's until the read returns: copy, never
-// keep it). A null proc ends the watching.
+// keep it). When the read fails, `proc` hears rows -1 before the buffer is
+// freed, and must be done reading it (on any thread) when it returns. A
+// null proc ends the watching.
 using KFROWSPROC = void (*)(HBUF32 buffer, int rows, void* data);
 void kfFileWatchRows(KFROWSPROC proc, void* data);
 
