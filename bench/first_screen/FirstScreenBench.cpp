@@ -63,8 +63,13 @@
 // How to run it (built by scripts/bench or
 // `cmake --build build-release --target first_screen_bench`):
 //   build-release/bench/first_screen_bench [--rounds N] [--cores LIST]
-//                                          [--disk cold|warm|both] [--pictures DIR]
-// Defaults: 5 rounds, both rows. Cold rows drop the whole page cache only as root.
+//                                          [--disk cold|warm|both] [--drop all|pictures]
+//                                          [--pictures DIR]
+// Defaults: 5 rounds, both rows, cold rows dropping the whole page cache
+// (as root; else, or with --drop pictures, the pictures' pages only). On a
+// machine shared with builds, dropping it whole slows every start by tens of
+// seconds of disk reads that depend on the others' work: --drop pictures
+// keeps the programs' own files cached.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -783,7 +788,8 @@ void PrintLoad(const char* when) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: first_screen_bench [--rounds N] [--cores LIST] [--disk cold|warm|both] [--pictures DIR]\n");
+               "usage: first_screen_bench [--rounds N] [--cores LIST] [--disk cold|warm|both] [--drop all|pictures]\n"
+               "                          [--pictures DIR]\n");
   return 2;
 }
 
@@ -792,6 +798,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int rounds = 5;
   std::string disk = "both";
+  bool dropPicturesOnly = false;
   fs::path source = VMB_CAMERA_JPEGS;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -810,6 +817,8 @@ int main(int argc, char** argv) {
       disk = v;
     } else if (a == "--pictures") {
       source = v;
+    } else if (a == "--drop" && (v == "all" || v == "pictures")) {
+      dropPicturesOnly = v == "pictures";
     } else {
       return Usage();
     }
@@ -929,7 +938,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The page cache can be dropped whole when we may write to the kernel's switch.
-  run.dropWholeCache = access("/proc/sys/vm/drop_caches", W_OK) == 0;
+  run.dropWholeCache = !dropPicturesOnly && access("/proc/sys/vm/drop_caches", W_OK) == 0;
 
   std::printf("first screen of thumbnails: %d camera JPEGs (from %s), screen %dx%dx24, openbox, %d rounds\n",
               kPictures, source.c_str(), kScreenWidth, kScreenHeight, rounds);
@@ -954,7 +963,7 @@ int main(int argc, char** argv) {
     if (cold)
       std::printf("\ncold: every start in a new world (no settings, no thumbnail cache); %s before each start\n",
                   run.dropWholeCache ? "the whole page cache dropped (sync; echo 3 > /proc/sys/vm/drop_caches)"
-                                     : "the pictures dropped from the page cache (no right to drop it whole)");
+                                     : "the pictures dropped from the page cache (--drop pictures, or no right to drop it whole)");
     else
       std::printf("\nwarm: each side keeps one world over the rounds (its settings and thumbnail cache, from an\n"
                   "untimed first start in it); the pictures read into the page cache before each start\n");
