@@ -5,53 +5,71 @@
 // as window manager, each round starts each side in turn on the same folder
 // (ours with `VMB /n FOLDER`, gThumb with `gthumb FOLDER`; which side goes
 // first changes every round) and watches the whole screen: every 25 ms it
-// reads the root window's pixels (shared memory) and hashes them. The figure
-// is the time from starting the process to the LAST screen change, the
-// screen counting as settled after 5 s without a change (120 s at most); the
-// same rule for both sides. Then the peak memory: the VmHWM of the program's
-// process plus those of the processes it started (summed), read just before
-// it is ended (SIGTERM, SIGKILL after 10 s).
+// reads the root window's pixels (shared memory) and keeps a hash of every
+// block of 4x4 pixels, noting each block that changed and when. Per start:
+// - the settled screen: the time of the last screen change, the screen
+//   counting as settled after 5 s without a change (120 s at most); a sample
+//   that changes fewer than 6 blocks (a blinking text caret) is no change;
+// - the thumbnails on the settled screen, found in its pixels: runs of blocks
+//   of many colours, most of them not grey (text, frames and widgets are flat
+//   or grey), between 24 and 480 pixels each way, filling at least half of
+//   their bounding box. The saved picture "-marked" frames each in red;
+// - when N of those thumbnails were first shown at once, a thumbnail being
+//   shown once 90% of its blocks are as they end. So the figures give the
+//   time to N thumbnails (N the same for both sides: the fewest that any
+//   settled screen held), the time to all thumbnails of each side's own
+//   screen, and the time to each side's settled screen;
+// - the peak memory: the VmHWM of the program's process plus those of the
+//   processes it started (summed), read just before it is ended (SIGTERM,
+//   SIGKILL after 10 s).
 //
 // Both sides alike:
-// - every start runs in a fresh private world: a new temporary folder that
-//   the side sees as its /tmp (a mount namespace of its own, through
-//   unshare), holding HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME,
+// - every start runs in a private world: a temporary folder that the side
+//   sees as its /tmp (a mount namespace of its own, through unshare),
+//   holding HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME,
 //   XDG_RUNTIME_DIR, the X authority and the display's sockets, and the
 //   pictures as /tmp/pictures: both open the same folder, and a folder tree
 //   that shows /tmp shows the same quiet folder whatever else runs on the
-//   machine. So neither has settings or a thumbnail cache (cold thumbnail
-//   cache); no session bus (DBUS_SESSION_BUS_ADDRESS is unset), no
+//   machine. No session bus (DBUS_SESSION_BUS_ADDRESS is unset), no
 //   accessibility bus (NO_AT_BRIDGE=1), GDK_BACKEND=x11;
 // - openbox maximises every normal window (its configuration says so), so
 //   both windows fill the screen whatever size they ask for;
-// - "cold disk" rows drop the pictures' pages from the page cache before each
-//   start (fdatasync, then posix_fadvise DONTNEED, on those files only); the
-//   programs' own files and libraries stay warm. "warm disk" rows read the
-//   pictures once before each start;
+// - "cold" rows start every time in a new world (no settings, no thumbnail
+//   cache) after dropping the page cache: the whole of it (sync, then 3 to
+//   /proc/sys/vm/drop_caches) when this program may, else the pictures'
+//   pages only (fdatasync, posix_fadvise DONTNEED), which the heading says.
+//   "warm" rows give each side one world for all its rounds, in which an
+//   untimed first start made its settings and thumbnail cache, and read the
+//   pictures into the page cache before each start;
 // - the benchmark pins itself, and so the X server, openbox and both programs
 //   it starts, to the cores of --cores (default: the cores it was started on).
 //
 // The folder: the camera JPEGs of testing/data/camera-exif (or --pictures
 // DIR) copied round-robin into 300 files under the run's temporary folder,
 // made once per run, and shown to each side as /tmp/pictures. The settled
-// screen of each side's first round is saved as first_screen-<side>-<disk>.png
-// beside this program: look at them, both must show a full first screen of
-// thumbnails.
+// screen of each side's first round is saved as first_screen-<side>-<row>.png
+// beside this program, with first_screen-<side>-<row>-marked.png: look at
+// them, both must show a full first screen of thumbnails, each framed.
 //
-// How to read it: one line per side per round (last screen change in ms,
-// peak memory in MB, the number of processes counted, the cores the side's
-// process could run on), then per disk row each side's min / median / max and
-// the rounds' ratios "time ours/gThumb" and "peak memory ours/gThumb" (below
-// 1 ours is faster / smaller). Each line also says when a start never settled
-// or ended early; such a round is left out of the figures. The load average
-// is printed at the start and the end: figures taken on a busy machine say
-// little.
+// How to read it: one line per side per round (settled screen in ms, the
+// thumbnails on it, when all of them were shown, peak memory in MB, the
+// number of processes counted, the cores the side's process could run on),
+// then per row each side's min / median / max of each figure and the rounds'
+// ratios ours/gThumb of each time and of the peak memory (below 1 ours is
+// faster / smaller). A start that never settled or ended early is said so
+// and left out of the figures. The load average is printed at the start and
+// the end: figures taken on a busy machine say little.
 //
 // How to run it (built by scripts/bench or
 // `cmake --build build-release --target first_screen_bench`):
 //   build-release/bench/first_screen_bench [--rounds N] [--cores LIST]
-//                                          [--disk cold|warm|both] [--pictures DIR]
-// Defaults: 5 rounds, both disk rows. Cold disk rows need no privileges.
+//                                          [--disk cold|warm|both] [--drop all|pictures]
+//                                          [--pictures DIR]
+// Defaults: 5 rounds, both rows, cold rows dropping the whole page cache
+// (as root; else, or with --drop pictures, the pictures' pages only). On a
+// machine shared with builds, dropping it whole slows every start by tens of
+// seconds of disk reads that depend on the others' work: --drop pictures
+// keeps the programs' own files cached.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,6 +88,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <bench/BenchCommon.h>
 #include <chrono>
 #include <cstdint>
@@ -77,8 +97,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +118,21 @@ constexpr auto kSample = 25ms;
 constexpr auto kQuiet = 5s;
 constexpr auto kCap = 120s;
 constexpr auto kEndGrace = 10s;
+// The screen is compared in blocks of kBlock x kBlock pixels.
+constexpr int kBlock = 4;
+constexpr int kBlocksX = kScreenWidth / kBlock;
+constexpr int kBlocksY = kScreenHeight / kBlock;
+constexpr int kBlockCount = kBlocksX * kBlocksY;
+// A sample that changes fewer blocks (a text caret blinking) is not a
+// change of the screen for the settling rule.
+constexpr size_t kLeastChange = 6;
+// Finding thumbnails on a settled screen (FindThumbnails).
+constexpr int kPictureColours = 8;       // of the 16 pixels of a block
+constexpr int kLeastThumbnail = 24;      // pixels, each way
+constexpr int kLargestThumbnail = 480;   // pixels, each way
+constexpr double kShownShare = 0.9;      // of a thumbnail's blocks as they end
+
+using Blocks = std::vector<uint32_t>;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -191,6 +228,24 @@ std::vector<pid_t> ProcessTree(pid_t root) {
   return tree;
 }
 
+// The processor time (user and system) a process has used so far, in ms.
+double ProcessorMs(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  // After the name: state, then fields 4 to 13, then utime and stime.
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 bool Running(pid_t pid) {
   int status = 0;
   return waitpid(pid, &status, WNOHANG) == 0;
@@ -265,19 +320,6 @@ class Screen {
     return m_image;
   }
   bool Shared() const { return m_shared; }
-
-  static uint64_t Hash(const XImage* im) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    const size_t bytes = static_cast<size_t>(im->bytes_per_line) * static_cast<size_t>(im->height);
-    const size_t words = bytes / 8;
-    for (size_t i = 0; i < words; ++i) {
-      uint64_t w;
-      std::memcpy(&w, im->data + i * 8, 8);
-      h = (h ^ w) * 0x100000001B3ull;
-      h ^= h >> 29;
-    }
-    return h;
-  }
 
  private:
   bool Attach() {
@@ -360,19 +402,106 @@ bool SavePng(const XImage* im, const fs::path& file) {
   return std::fclose(f) == 0;
 }
 
-// The screen's hash once nothing has changed for `quiet` (at most `cap`).
-uint64_t WaitQuiet(Screen& screen, Clock::duration quiet, Clock::duration cap) {
+// The screen as one hash per block of kBlock x kBlock pixels (32-bit pixels).
+void HashBlocks(const XImage* im, Blocks& out) {
+  out.assign(kBlockCount, 2166136261u);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const char* line = im->data + static_cast<size_t>(y) * static_cast<size_t>(im->bytes_per_line);
+    uint32_t* row = out.data() + static_cast<size_t>(y / kBlock) * kBlocksX;
+    for (int bx = 0; bx < kBlocksX; ++bx) {
+      uint32_t h = row[bx];
+      for (int x = 0; x < kBlock; ++x) {
+        uint32_t p;
+        std::memcpy(&p, line + (static_cast<size_t>(bx) * kBlock + static_cast<size_t>(x)) * 4, 4);
+        h = (h ^ (p & 0xFFFFFFu)) * 16777619u;
+      }
+      row[bx] = h;
+    }
+  }
+}
+
+// Waits until the screen has not changed for `quiet` (at most `cap`) and
+// gives its blocks.
+Blocks WaitQuiet(Screen& screen, Clock::duration quiet, Clock::duration cap) {
   const auto start = Clock::now();
   auto since = start;
-  uint64_t last = 0;
+  Blocks last, now;
   while (Clock::now() - start < cap) {
-    const XImage* im = screen.Read();
-    const uint64_t h = im ? Screen::Hash(im) : 0;
-    if (h != last) last = h, since = Clock::now();
+    if (const XImage* im = screen.Read()) HashBlocks(im, now);
+    if (now != last) last.swap(now), since = Clock::now();
     else if (Clock::now() - since >= quiet) break;
     std::this_thread::sleep_for(kSample);
   }
   return last;
+}
+
+// The thumbnails of a settled screen: the blocks of each. A block belongs
+// to a picture when its pixels hold many colours and most of them are not
+// grey (text, frames and the toolkit's widgets are flat or grey; a camera
+// picture scaled down is neither); a thumbnail is a connected run of such
+// blocks at least kLeastThumbnail pixels wide and high, at most
+// kLargestThumbnail (a preview or a picture in a dialog is larger), filling
+// at least half of its bounding box.
+std::vector<std::vector<int>> FindThumbnails(const XImage* im, std::vector<std::array<int, 4>>* boxes = nullptr) {
+  std::vector<char> picture(kBlockCount, 0);
+  for (int by = 0; by < kBlocksY; ++by)
+    for (int bx = 0; bx < kBlocksX; ++bx) {
+      uint32_t px[kBlock * kBlock];
+      int coloured = 0;
+      for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock; ++x) {
+          uint32_t p;
+          std::memcpy(&p,
+                      im->data + static_cast<size_t>(by * kBlock + y) * static_cast<size_t>(im->bytes_per_line) +
+                          static_cast<size_t>(bx * kBlock + x) * 4,
+                      4);
+          p &= 0xFFFFFFu;
+          px[y * kBlock + x] = p;
+          const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          coloured += r != g || g != b;
+        }
+      std::sort(std::begin(px), std::end(px));
+      const auto distinct = std::unique(std::begin(px), std::end(px)) - std::begin(px);
+      picture[static_cast<size_t>(by) * kBlocksX + bx] = distinct >= kPictureColours && coloured >= kPictureColours;
+    }
+  std::vector<std::vector<int>> out;
+  std::vector<char> seen(kBlockCount, 0);
+  for (int i = 0; i < kBlockCount; ++i) {
+    if (!picture[static_cast<size_t>(i)] || seen[static_cast<size_t>(i)]) continue;
+    std::vector<int> run = {i};
+    seen[static_cast<size_t>(i)] = 1;
+    int x0 = kBlocksX, y0 = kBlocksY, x1 = -1, y1 = -1;
+    for (size_t k = 0; k < run.size(); ++k) {
+      const int b = run[k], x = b % kBlocksX, y = b / kBlocksX;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[0] >= kBlocksX || n[1] < 0 || n[1] >= kBlocksY) continue;
+        const int j = n[1] * kBlocksX + n[0];
+        if (picture[static_cast<size_t>(j)] && !seen[static_cast<size_t>(j)]) seen[static_cast<size_t>(j)] = 1, run.push_back(j);
+      }
+    }
+    const int w = (x1 - x0 + 1) * kBlock, h = (y1 - y0 + 1) * kBlock;
+    if (w < kLeastThumbnail || h < kLeastThumbnail || w > kLargestThumbnail || h > kLargestThumbnail) continue;
+    if (run.size() * 2 < static_cast<size_t>((x1 - x0 + 1) * (y1 - y0 + 1))) continue;
+    if (boxes) boxes->push_back({x0 * kBlock, y0 * kBlock, w, h});
+    out.push_back(std::move(run));
+  }
+  return out;
+}
+
+// Marks the boxes on a copy of the screen's pixels (a red frame each), for
+// the saved picture of a settled screen.
+void MarkBoxes(XImage* im, const std::vector<std::array<int, 4>>& boxes) {
+  auto put = [im](int x, int y) {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+    XPutPixel(im, x, y, im->red_mask);
+  };
+  for (const auto& [x, y, w, h] : boxes)
+    for (int t = 0; t < 2; ++t) {
+      for (int i = 0; i < w; ++i) put(x + i, y + t), put(x + i, y + h - 1 - t);
+      for (int i = 0; i < h; ++i) put(x + t, y + i), put(x + w - 1 - t, y + i);
+    }
 }
 
 struct Side {
@@ -380,14 +509,61 @@ struct Side {
   std::vector<std::string> command;  // the folder is added at the end
 };
 
+// A change of the screen seen by one sample: the blocks that changed and
+// their new hashes.
+struct Change {
+  double ms = 0;
+  std::vector<std::pair<int, uint32_t>> blocks;
+};
+
 struct Outcome {
   bool ok = false;
   std::string why;
-  double ms = 0;
+  double ms = 0;                 // the last screen change
+  size_t thumbnails = 0;         // on the settled screen
+  std::vector<double> shownAt;   // [n]: when n of them were first shown at once (ms)
   double peakMB = 0;
+  double processorMs = 0;  // used by the program's processes until the screen settled and 5 s on
   size_t processes = 0;
   std::string cores;
+  double At(size_t n) const { return n < shownAt.size() ? shownAt[n] : -1; }
 };
+
+// When each number of the settled screen's thumbnails was first shown at
+// once: the changes replayed from the screen before the start, a thumbnail
+// counting as shown when kShownShare of its blocks are as they end.
+std::vector<double> ShownTimes(const Blocks& before, const Blocks& settled, const std::vector<Change>& changes,
+                               const std::vector<std::vector<int>>& thumbnails) {
+  std::vector<int> owner(kBlockCount, -1);
+  std::vector<size_t> matched(thumbnails.size(), 0), need(thumbnails.size(), 0);
+  Blocks now = before;
+  size_t shown = 0;
+  for (size_t k = 0; k < thumbnails.size(); ++k) {
+    need[k] = static_cast<size_t>(std::ceil(kShownShare * static_cast<double>(thumbnails[k].size())));
+    for (int b : thumbnails[k]) {
+      owner[static_cast<size_t>(b)] = static_cast<int>(k);
+      matched[k] += now[static_cast<size_t>(b)] == settled[static_cast<size_t>(b)];
+    }
+    shown += matched[k] >= need[k];
+  }
+  std::vector<double> at(1, 0.0);
+  while (at.size() <= shown) at.push_back(0.0);
+  for (const Change& c : changes) {
+    for (const auto& [b, h] : c.blocks) {
+      const size_t i = static_cast<size_t>(b);
+      const bool was = now[i] == settled[i], is = h == settled[i];
+      now[i] = h;
+      if (owner[i] < 0 || was == is) continue;
+      const size_t k = static_cast<size_t>(owner[i]);
+      const bool before = matched[k] >= need[k];
+      matched[k] = is ? matched[k] + 1 : matched[k] - 1;
+      const bool after = matched[k] >= need[k];
+      if (before != after) shown = after ? shown + 1 : shown - 1;
+    }
+    while (at.size() <= shown) at.push_back(c.ms);
+  }
+  return at;
+}
 
 struct Run {
   fs::path top;
@@ -397,6 +573,7 @@ struct Run {
   std::vector<std::string> xEnv;  // DISPLAY and XAUTHORITY
   Display* display = nullptr;
   std::optional<Screen> screen;
+  bool dropWholeCache = false;  // the page cache can be dropped whole (root)
 };
 
 // The last lines of a log, for a start that went wrong.
@@ -405,6 +582,20 @@ std::string Tail(const fs::path& log) {
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (text.size() > 1500) text = "..." + text.substr(text.size() - 1500);
   return text;
+}
+
+// A side's world: a new folder that the side sees as its /tmp, with its
+// home, settings, caches and runtime folder. Empty when it cannot be made.
+fs::path MakeWorld(const Run& run) {
+  std::string tmpl = (run.top / "worlds" / "world-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return {};
+  const fs::path world = tmpl;
+  for (const char* d : {"home", "config", "cache", "data", "run", "pictures", ".X11-unix"})
+    fs::create_directories(world / d);
+  fs::permissions(world / "run", fs::perms::owner_all);
+  std::error_code copied;
+  fs::copy_file(run.authority, world / "Xauthority", copied);
+  return copied ? fs::path{} : world;
 }
 
 // Removes a side's world; the folders that were mount points in it are only
@@ -422,18 +613,22 @@ void RemoveWorld(const fs::path& world) {
   fs::remove(world, ec);
 }
 
-Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& screenshot) {
+// Drops the page cache whole when we may (written-out data first), else the
+// pictures' pages.
+void DropCaches(const Run& run) {
+  if (run.dropWholeCache) {
+    sync();
+    std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+  } else {
+    vmbbench::EvictFromPageCache(run.files);
+  }
+}
+
+// One start of a side in `world`, timed to its settled screen; `screenshot`
+// (when not empty) receives the settled screen and, beside it with
+// "-marked", the same with the thumbnails found framed in red.
+Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDisk, const fs::path& screenshot) {
   Outcome out;
-  std::string tmpl = (run.top / "worlds" / "world-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return out.why = "no private world", out;
-  const fs::path world = tmpl;
-  // The world is the side's /tmp: what is set here names it so.
-  for (const char* d : {"home", "config", "cache", "data", "run", "pictures", ".X11-unix"})
-    fs::create_directories(world / d);
-  fs::permissions(world / "run", fs::perms::owner_all);
-  std::error_code copied;
-  fs::copy_file(run.authority, world / "Xauthority", copied);
-  if (copied) return out.why = "no X authority in the private world", out;
   std::vector<std::pair<std::string, std::string>> set = {
       {"HOME", "/tmp/home"},         {"XDG_CONFIG_HOME", "/tmp/config"}, {"XDG_CACHE_HOME", "/tmp/cache"},
       {"XDG_DATA_HOME", "/tmp/data"}, {"XDG_RUNTIME_DIR", "/tmp/run"},    {"TMPDIR", "/tmp"},
@@ -449,7 +644,7 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
                   set);
 
   if (coldDisk) {
-    vmbbench::EvictFromPageCache(run.files);
+    DropCaches(run);
   } else {
     char buf[1 << 16];
     for (const std::string& f : run.files) {
@@ -459,7 +654,7 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
     }
   }
   Screen& screen = *run.screen;
-  const uint64_t blank = WaitQuiet(screen, 1s, 15s);
+  const Blocks before = WaitQuiet(screen, 1s, 15s);
 
   // The side in a mount namespace of its own whose /tmp is the world, with
   // the pictures and the display's sockets bound into it; the shell then
@@ -475,24 +670,30 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
   const fs::path log = world / "output.log";
   const auto t0 = Clock::now();
   const pid_t pid = Start(args, env, log);
-  if (pid < 0) {
-    RemoveWorld(world);
-    return out.why = "could not be started", out;
-  }
+  if (pid < 0) return out.why = "could not be started", out;
   out.cores = vmbbench::CoresUsed(pid);
-  uint64_t last = blank;
+  Blocks last = before, now;
+  std::vector<Change> changes;
   std::optional<Clock::time_point> lastChange;
   auto next = t0;
   for (;;) {
     next += kSample;
     std::this_thread::sleep_until(next);
-    const auto now = Clock::now();
+    const auto at = Clock::now();
     if (const XImage* im = screen.Read()) {
-      const uint64_t h = Screen::Hash(im);
-      if (h != last) last = h, lastChange = now;
+      HashBlocks(im, now);
+      Change c;
+      c.ms = Ms(at - t0);
+      for (int i = 0; i < kBlockCount; ++i)
+        if (now[static_cast<size_t>(i)] != last[static_cast<size_t>(i)]) c.blocks.emplace_back(i, now[static_cast<size_t>(i)]);
+      if (!c.blocks.empty()) {
+        if (c.blocks.size() >= kLeastChange) lastChange = at;
+        changes.push_back(std::move(c));
+        last.swap(now);
+      }
     }
-    if (lastChange && now - *lastChange >= kQuiet) break;
-    if (now - t0 >= kCap) {
+    if (lastChange && at - *lastChange >= kQuiet) break;
+    if (at - t0 >= kCap) {
       out.why = lastChange ? "still changing after 120 s" : "nothing shown within 120 s";
       break;
     }
@@ -508,11 +709,25 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
     long kib = 0;
     for (pid_t p : tree) kib += std::max(0L, vmbbench::StatusKb("VmHWM:", p));
     out.peakMB = static_cast<double>(kib) / 1024.0;
+    for (pid_t p : tree) out.processorMs += ProcessorMs(p);
     out.processes = tree.size();
     out.ms = Ms(*lastChange - t0);
     out.ok = true;
-    if (!screenshot.empty())
-      if (const XImage* im = screen.Read()) SavePng(im, screenshot);
+    if (XImage* im = const_cast<XImage*>(screen.Read())) {
+      Blocks settled;
+      HashBlocks(im, settled);
+      std::vector<std::array<int, 4>> boxes;
+      const auto thumbnails = FindThumbnails(im, &boxes);
+      out.thumbnails = thumbnails.size();
+      out.shownAt = ShownTimes(before, settled, changes, thumbnails);
+      if (!screenshot.empty()) {
+        SavePng(im, screenshot);
+        MarkBoxes(im, boxes);
+        fs::path marked = screenshot;
+        marked.replace_extension();
+        SavePng(im, marked.string() + "-marked.png");
+      }
+    }
   } else {
     const std::string tail = Tail(log);
     std::fprintf(stderr, "%s: %s; its output:\n%s\n", side.name.c_str(), out.why.c_str(), tail.c_str());
@@ -521,7 +736,6 @@ Outcome StartOnce(Run& run, const Side& side, bool coldDisk, const fs::path& scr
   // Whatever it left behind and came to us.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
-  RemoveWorld(world);
   return out;
 }
 
@@ -574,7 +788,8 @@ void PrintLoad(const char* when) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: first_screen_bench [--rounds N] [--cores LIST] [--disk cold|warm|both] [--pictures DIR]\n");
+               "usage: first_screen_bench [--rounds N] [--cores LIST] [--disk cold|warm|both] [--drop all|pictures]\n"
+               "                          [--pictures DIR]\n");
   return 2;
 }
 
@@ -583,6 +798,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int rounds = 5;
   std::string disk = "both";
+  bool dropPicturesOnly = false;
   fs::path source = VMB_CAMERA_JPEGS;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -601,6 +817,8 @@ int main(int argc, char** argv) {
       disk = v;
     } else if (a == "--pictures") {
       source = v;
+    } else if (a == "--drop" && (v == "all" || v == "pictures")) {
+      dropPicturesOnly = v == "pictures";
     } else {
       return Usage();
     }
@@ -715,6 +933,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   run.screen.emplace(run.display);
+  if (const XImage* im = run.screen->Read(); !im || im->bits_per_pixel != 32) {
+    std::fprintf(stderr, "first_screen_bench: the display's pixels are not 32-bit\n");
+    return 1;
+  }
+  // The page cache can be dropped whole when we may write to the kernel's switch.
+  run.dropWholeCache = !dropPicturesOnly && access("/proc/sys/vm/drop_caches", W_OK) == 0;
 
   std::printf("first screen of thumbnails: %d camera JPEGs (from %s), screen %dx%dx24, openbox, %d rounds\n",
               kPictures, source.c_str(), kScreenWidth, kScreenHeight, rounds);
@@ -729,49 +953,100 @@ int main(int argc, char** argv) {
   if (disk != "warm") diskRows.push_back(true);
   if (disk != "cold") diskRows.push_back(false);
   const fs::path here = vmbbench::ProgramFolder();
+  struct Row {
+    const char* name;
+    std::vector<std::vector<Outcome>> results;
+  };
+  std::vector<Row> rows;
   for (const bool cold : diskRows) {
     const char* diskName = cold ? "cold" : "warm";
-    std::printf("\n%s disk: %s\n", diskName,
-                cold ? "the pictures dropped from the page cache before each start"
-                     : "the pictures read into the page cache before each start");
-    std::printf("  %-5s %-7s %20s %18s %10s %8s\n", "round", "side", "last change (ms)", "peak memory (MB)",
-                "processes", "cores");
-    std::vector<std::vector<Outcome>> results(sides.size());
+    if (cold)
+      std::printf("\ncold: every start in a new world (no settings, no thumbnail cache); %s before each start\n",
+                  run.dropWholeCache ? "the whole page cache dropped (sync; echo 3 > /proc/sys/vm/drop_caches)"
+                                     : "the pictures dropped from the page cache (--drop pictures, or no right to drop it whole)");
+    else
+      std::printf("\nwarm: each side keeps one world over the rounds (its settings and thumbnail cache, from an\n"
+                  "untimed first start in it); the pictures read into the page cache before each start\n");
+    std::printf("  %-5s %-7s %12s %10s %14s %10s %10s %8s\n", "round", "side", "settled (ms)", "thumbnails",
+                "all shown (ms)", "peak (MB)", "processes", "cores");
+    std::vector<fs::path> worlds(sides.size());
+    if (!cold) {
+      for (size_t k = 0; k < sides.size(); ++k) {
+        worlds[k] = MakeWorld(run);
+        if (worlds[k].empty()) return 1;
+        const Outcome o = StartOnce(run, sides[k], worlds[k], false, {});
+        std::printf("  %-5s %-7s %12.0f %10zu %14.0f %10.1f\n", "first", sides[k].name.c_str(), o.ms, o.thumbnails,
+                    o.At(o.thumbnails), o.peakMB);
+      }
+    }
+    Row row{diskName, std::vector<std::vector<Outcome>>(sides.size())};
     for (int r = 0; r < rounds; ++r) {
       for (size_t j = 0; j < sides.size(); ++j) {
         const size_t k = r % 2 ? sides.size() - 1 - j : j;
         const Side& side = sides[k];
         const fs::path shot =
             r == 0 ? here / ("first_screen-" + side.name + "-" + diskName + ".png") : fs::path{};
-        const Outcome o = StartOnce(run, side, cold, shot);
+        const fs::path world = cold ? MakeWorld(run) : worlds[k];
+        if (world.empty()) return 1;
+        const Outcome o = StartOnce(run, side, world, cold, shot);
+        if (cold) RemoveWorld(world);
         if (o.ok)
-          std::printf("  %-5d %-7s %20.0f %18.1f %10zu %8s\n", r + 1, side.name.c_str(), o.ms, o.peakMB, o.processes,
-                      o.cores.c_str());
+          std::printf("  %-5d %-7s %12.0f %10zu %14.0f %10.1f %10zu %8s\n", r + 1, side.name.c_str(), o.ms,
+                      o.thumbnails, o.At(o.thumbnails), o.peakMB, o.processes, o.cores.c_str());
         else
           std::printf("  %-5d %-7s %s\n", r + 1, side.name.c_str(), o.why.c_str());
         std::fflush(stdout);
-        results[k].push_back(o);
+        row.results[k].push_back(o);
       }
     }
-    std::vector<double> ratioTime, ratioMemory;
-    for (int r = 0; r < rounds; ++r) {
-      const Outcome& a = results[0][static_cast<size_t>(r)];
-      const Outcome& b = results[1][static_cast<size_t>(r)];
-      if (!a.ok || !b.ok || b.ms <= 0 || b.peakMB <= 0) continue;
-      ratioTime.push_back(a.ms / b.ms);
-      ratioMemory.push_back(a.peakMB / b.peakMB);
+    for (const fs::path& w : worlds)
+      if (!w.empty()) RemoveWorld(w);
+    rows.push_back(std::move(row));
+  }
+
+  // The same number of thumbnails for both: the fewest any settled screen showed.
+  size_t same = 0;
+  for (const Row& row : rows)
+    for (const auto& side : row.results)
+      for (const Outcome& o : side)
+        if (o.ok && o.thumbnails > 0) same = same ? std::min(same, o.thumbnails) : o.thumbnails;
+  std::printf("\nmin / median / max over the rounds that settled; \"%zu thumbnails\" is the fewest any settled\n"
+              "screen showed, the same number for both sides\n",
+              same);
+  for (const Row& row : rows) {
+    std::printf("\n%s:\n", row.name);
+    using Figure = std::function<double(const Outcome&)>;
+    const std::vector<std::pair<std::string, Figure>> figures = {
+        {"time to " + std::to_string(same) + " thumbnails shown (ms)", [same](const Outcome& o) { return o.At(same); }},
+        {"time to all thumbnails of its screen (ms)", [](const Outcome& o) { return o.At(o.thumbnails); }},
+        {"time to its settled screen (last change, ms)", [](const Outcome& o) { return o.ms; }},
+        {"thumbnails on its settled screen", [](const Outcome& o) { return static_cast<double>(o.thumbnails); }},
+        {"processor time to settled + 5 s (ms)", [](const Outcome& o) { return o.processorMs; }},
+        {"peak memory (MB)", [](const Outcome& o) { return o.peakMB; }}};
+    for (const auto& [label, figure] : figures) {
+      for (size_t k = 0; k < sides.size(); ++k) {
+        std::vector<double> v;
+        for (const Outcome& o : row.results[k])
+          if (o.ok && figure(o) >= 0) v.push_back(figure(o));
+        std::printf("  %-8s %-50s %s (%zu rounds)\n", sides[k].name.c_str(), label.c_str(),
+                    vmbbench::Spread(v, 1, 0).c_str(), v.size());
+      }
     }
-    std::printf("  min / median / max over the rounds that settled:\n");
-    for (size_t k = 0; k < sides.size(); ++k) {
-      std::vector<double> ms, mb;
-      for (const Outcome& o : results[k])
-        if (o.ok) ms.push_back(o.ms), mb.push_back(o.peakMB);
-      std::printf("  %-44s %s (%zu rounds)\n", (sides[k].name + " last screen change (ms)").c_str(),
-                  vmbbench::Spread(ms, 1, 0).c_str(), ms.size());
-      std::printf("  %-44s %s\n", (sides[k].name + " peak memory (MB)").c_str(), vmbbench::Spread(mb, 1, 1).c_str());
+    const std::vector<std::pair<std::string, Figure>> ratios = {
+        {"time to " + std::to_string(same) + " thumbnails ours/gThumb", [same](const Outcome& o) { return o.At(same); }},
+        {"time to all thumbnails of its screen ours/gThumb", [](const Outcome& o) { return o.At(o.thumbnails); }},
+        {"time to settled screen ours/gThumb", [](const Outcome& o) { return o.ms; }},
+        {"processor time ours/gThumb", [](const Outcome& o) { return o.processorMs; }},
+        {"peak memory ours/gThumb", [](const Outcome& o) { return o.peakMB; }}};
+    for (const auto& [label, figure] : ratios) {
+      std::vector<double> v;
+      for (int r = 0; r < rounds; ++r) {
+        const Outcome& a = row.results[0][static_cast<size_t>(r)];
+        const Outcome& b = row.results[1][static_cast<size_t>(r)];
+        if (a.ok && b.ok && figure(a) > 0 && figure(b) > 0) v.push_back(figure(a) / figure(b));
+      }
+      vmbbench::PrintSpread(label, v);
     }
-    vmbbench::PrintSpread("time ours/gThumb", ratioTime);
-    vmbbench::PrintSpread("peak memory ours/gThumb", ratioMemory);
   }
   std::printf("\n");
   PrintLoad("end");
