@@ -27,15 +27,6 @@ constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObj
 
 bool Always() { return true; }
 
-// Whether the running test is the one named (its suite.name).
-template <const char* kName>
-bool InTest() {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return test != nullptr && std::string(test->test_suite_name()) + "." + test->name() == kName;
-}
-constexpr char kFindPaneTabs[] = "SearchCommandsTest.FindPaneTabsAreItsOwnAndTheStripStillSwitches";
-constexpr char kShotInformation[] = "ItemCommandsTest.ShotInformationOfTheFocusedPicture";
-
 bool OnWayland() {
 #ifdef GDK_WINDOWING_WAYLAND
   GdkDisplay* display = gdk_display_get_default();
@@ -61,7 +52,7 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 7> kAllowed{{
+constexpr std::array<Allowed, 3> kAllowed{{
     // wxWidgets' help window lays out its navigation notebook once before
     // its pages have their size: a scrolled list in a page is given less
     // than its scroll bar needs, none of our windows is below its need.
@@ -79,17 +70,6 @@ constexpr std::array<Allowed, 7> kAllowed{{
     // the help window was shown over it; nothing of ours is lost or drawn
     // wrong, and X11 has no such note.
     {"Gdk", "Tried to unmap the parent of a popup", OnWayland, "a window closed over its own popup on Wayland"},
-    // Not yet traced, and so each allowed only in the one test that meets it
-    // (and not always): the left pane's tabs switched in a narrow pane, and
-    // the Shot Information bar's focal scale while its marks are placed.
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node tab owner GtkNotebook)",
-     InTest<kFindPaneTabs>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node marks owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node mark owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node indicator owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
 }};
 
 std::atomic<int> outsideTests = 0;
