@@ -6,7 +6,6 @@
 #include <gdk/gdkwayland.h>
 #endif
 #include <gtest/gtest.h>
-#include <wx/html/helpfrm.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -36,13 +35,6 @@ bool OnWayland() {
 #endif
 }
 
-// Whether one of the toolkit's own help windows exists (open or closing).
-bool HelpWindowAround() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr) return true;
-  return false;
-}
-
 struct Allowed {
   std::string_view domain;
   std::string_view text;  // the whole message
@@ -52,12 +44,7 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 3> kAllowed{{
-    // wxWidgets' help window lays out its navigation notebook once before
-    // its pages have their size: a scrolled list in a page is given less
-    // than its scroll bar needs, none of our windows is below its need.
-    {"Gtk", "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar", HelpWindowAround,
-     "wxWidgets' help window's first layout"},
+constexpr std::array<Allowed, 2> kAllowed{{
     // wxWidgets' help window opened over a modal window holds the input
     // until it closes; on its close wxWidgets takes the hold back twice,
     // the second time from the window already gone (and so after it left
