@@ -46,9 +46,17 @@ struct Allowed {
 // is allowed. Keep it short: a complaint is mended where it starts.
 constexpr std::array<Allowed, 2> kAllowed{{
     // wxWidgets' help window opened over a modal window holds the input
-    // until it closes; on its close wxWidgets takes the hold back twice,
-    // the second time from the window already gone (and so after it left
-    // the list of windows). The program itself never holds the input.
+    // while it is open: wxHtmlHelpController::Display() ends with
+    // wxHtmlHelpFrame::AddGrabIfNeeded(), whose wxTopLevelWindowGTK::AddGrab()
+    // takes the input (gtk_grab_add), runs an event loop of its own until
+    // the window closes, then gives the input back with
+    // gtk_grab_remove(m_widget). Closing the window ends that loop from
+    // wxHtmlHelpFrame::OnCloseWindow() and goes on to destroy the window, so
+    // when the loop returns m_widget is already null. All of it runs inside
+    // wxWidgets (AddGrab and its loop are not virtual); a Display() of ours
+    // without the hold would leave the help window dead under the modal
+    // window's own. The toolkit drops the hold with the window anyway, and
+    // the program itself never holds the input.
     {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
      "wxWidgets' help window closed over a modal window"},
     // On Wayland a popup (a tooltip, an open list) is a surface of its own
