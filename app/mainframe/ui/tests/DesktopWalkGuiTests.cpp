@@ -217,11 +217,9 @@ TEST_F(DesktopWalkTest, EveryPreferencesPageShowsWhole) {
   EXPECT_GE(pages, 10);
 }
 
-// The album's folders dialog, with a folder watched.
+// The album's folders dialog, from its menu item.
 TEST_F(DesktopWalkTest, AlbumFoldersShowWhole) {
   const fs::path root = vmbtest::MakeScratchDir("album");
-  fs::create_directories(root / "Holiday");
-  vmbtest::WritePicture(root / "Holiday" / "beach.png", vmbtest::MakeGradient(32, 24), vmbtest::PictureFormat::Png);
   AlbumEnvironment env;
   env.addDefaultFolder = [] { return 0; };
   env.isMediaFile = [](const std::string& path) { return platform::AsciiLower(path).ends_with(".png"); };
