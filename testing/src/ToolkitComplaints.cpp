@@ -6,7 +6,6 @@
 #include <gdk/gdkwayland.h>
 #endif
 #include <gtest/gtest.h>
-#include <wx/html/helpfrm.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -27,15 +26,6 @@ constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObj
 
 bool Always() { return true; }
 
-// Whether the running test is the one named (its suite.name).
-template <const char* kName>
-bool InTest() {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return test != nullptr && std::string(test->test_suite_name()) + "." + test->name() == kName;
-}
-constexpr char kFindPaneTabs[] = "SearchCommandsTest.FindPaneTabsAreItsOwnAndTheStripStillSwitches";
-constexpr char kShotInformation[] = "ItemCommandsTest.ShotInformationOfTheFocusedPicture";
-
 bool OnWayland() {
 #ifdef GDK_WINDOWING_WAYLAND
   GdkDisplay* display = gdk_display_get_default();
@@ -43,13 +33,6 @@ bool OnWayland() {
 #else
   return false;
 #endif
-}
-
-// Whether one of the toolkit's own help windows exists (open or closing).
-bool HelpWindowAround() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (dynamic_cast<wxHtmlHelpFrame*>(window) != nullptr) return true;
-  return false;
 }
 
 struct Allowed {
@@ -61,16 +44,19 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 7> kAllowed{{
-    // wxWidgets' help window lays out its navigation notebook once before
-    // its pages have their size: a scrolled list in a page is given less
-    // than its scroll bar needs, none of our windows is below its need.
-    {"Gtk", "gtk_box_gadget_distribute: assertion 'size >= 0' failed in GtkScrollbar", HelpWindowAround,
-     "wxWidgets' help window's first layout"},
+constexpr std::array<Allowed, 2> kAllowed{{
     // wxWidgets' help window opened over a modal window holds the input
-    // until it closes; on its close wxWidgets takes the hold back twice,
-    // the second time from the window already gone (and so after it left
-    // the list of windows). The program itself never holds the input.
+    // while it is open: wxHtmlHelpController::Display() ends with
+    // wxHtmlHelpFrame::AddGrabIfNeeded(), whose wxTopLevelWindowGTK::AddGrab()
+    // takes the input (gtk_grab_add), runs an event loop of its own until
+    // the window closes, then gives the input back with
+    // gtk_grab_remove(m_widget). Closing the window ends that loop from
+    // wxHtmlHelpFrame::OnCloseWindow() and goes on to destroy the window, so
+    // when the loop returns m_widget is already null. All of it runs inside
+    // wxWidgets (AddGrab and its loop are not virtual); a Display() of ours
+    // without the hold would leave the help window dead under the modal
+    // window's own. The toolkit drops the hold with the window anyway, and
+    // the program itself never holds the input.
     {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
      "wxWidgets' help window closed over a modal window"},
     // On Wayland a popup (a tooltip, an open list) is a surface of its own
@@ -79,17 +65,6 @@ constexpr std::array<Allowed, 7> kAllowed{{
     // the help window was shown over it; nothing of ours is lost or drawn
     // wrong, and X11 has no such note.
     {"Gdk", "Tried to unmap the parent of a popup", OnWayland, "a window closed over its own popup on Wayland"},
-    // Not yet traced, and so each allowed only in the one test that meets it
-    // (and not always): the left pane's tabs switched in a narrow pane, and
-    // the Shot Information bar's focal scale while its marks are placed.
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node tab owner GtkNotebook)",
-     InTest<kFindPaneTabs>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node marks owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node mark owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
-    {"Gtk", "Drawing a gadget with negative dimensions. Did you forget to allocate a size? (node indicator owner GtkScale)",
-     InTest<kShotInformation>, "not yet traced"},
 }};
 
 std::atomic<int> outsideTests = 0;

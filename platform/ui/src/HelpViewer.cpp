@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -114,6 +115,27 @@ void StandOver(wxFrame* help) {
   gtk_window_set_transient_for(GTK_WINDOW(widget), parent != nullptr && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : nullptr);
 }
 
+// Lays out the window's children at the sizes they have now, the pages of
+// its books too. The toolkit gives a book's pages their room only as it
+// shows the window, and a page's controls keep the small size they were
+// made with until the page hears of it: a list whose scroll bar then had
+// less room than the bar itself needs made the toolkit complain. Given the
+// room beforehand, they are shown at their size from the first.
+void LayOutPages(wxWindow* window) {
+  window->Layout();
+  if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+    const wxRect room = book->GetPageCount() > 0 ? wxRect(book->GetClientSize()) : wxRect();
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+      wxWindow* page = book->GetPage(i);
+      // The tabs take a line of text and their padding above the pages.
+      const int tabs = book->GetCharHeight() + 16;
+      if (page->GetSize().y < room.height - tabs) page->SetSize(0, tabs, room.width, room.height - tabs);
+    }
+  }
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel()) LayOutPages(child);
+}
+
 // The help window: before it is first shown it is made to stand over the
 // asking window and given its size, so that the window manager maps it in
 // front and the toolkit lays it out once, at that size.
@@ -131,6 +153,7 @@ class HelpFrame : public wxHtmlHelpFrame {
         const wxRect area = wxDisplay(this).GetClientArea();
         SetSize(wxSize(std::min(1000, area.width * 3 / 4), std::min(760, area.height * 4 / 5)));
         CentreOnScreen();
+        LayOutPages(this);
         m_sized = true;
       }
     }

@@ -911,7 +911,7 @@ TEST_F(BarsTest, FileMenuShowsAllItsItemsAtItsFirstOpening) {
   ASSERT_TRUE(vmbuitest::MappedPopups().empty());
 
   for (const char* opening : {"first", "second"}) {
-    ASSERT_TRUE(mainframetest::ClickMenuTitle(bar, 0)) << opening;
+    ASSERT_TRUE(vmbuitest::ClickMenuTitle(bar, 0)) << opening;
     vmbuitest::PumpPending();
     EXPECT_NE(file->FindChildItem(static_cast<int>(platform::ui::ToolkitId(itemcmd::kImageInfo))), nullptr) << opening;
     EXPECT_TRUE(vmbuitest::ShownMenuFitsWhole(file)) << opening;
@@ -951,7 +951,7 @@ TEST_F(BarsTest, FavoritesMenuShowsTheFavouritesAddedSinceItsLastOpening) {
   f->Bind(wxEVT_MENU_OPEN, &Openings::On, &openings);
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(mainframetest::ClickMenuTitle(bar, desktopcmd::kFavoritesPopup));
+    ASSERT_TRUE(vmbuitest::ClickMenuTitle(bar, desktopcmd::kFavoritesPopup));
     vmbuitest::PumpPending();
     const int shown = round == 1 ? 1 : 4;
     for (int i = 0; i < 4; ++i) {

@@ -38,20 +38,6 @@ inline void FailOnToolkitChecks(const wxString& file, int line, const wxString& 
                 << func.utf8_string() << " " << file.utf8_string() << ":" << line;
 }
 
-// Clicks the title of the bar's menu at `index`, as a user opens it, and
-// waits for the menu on the screen. The titles sit side by side from the
-// bar's left edge, each its text with the toolkit's padding on both sides.
-inline ::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
-  constexpr int kTitlePadding = 8;
-  wxPoint at = bar->GetScreenPosition();
-  for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
-  at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
-  wxUIActionSimulator input;
-  input.MouseMove(at);
-  input.MouseClick();
-  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
-}
-
 // The sample maker's folder, written once for the whole process outside
 // the cases' private worlds (drawing and encoding its pictures, sounds, clip
 // and archives in a second process costs about 0.75 s of processor time in a

@@ -530,7 +530,7 @@ TEST_F(ViewerModeTest, APictureFromAZipArchiveKeepsItsArchivePathInTheTitle) {
 // else, the next Escape leaves the viewer; the viewer closed by a command
 // while a menu is open waits for the menu. No menu stays on the screen.
 TEST_F(ViewerModeTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
-  using mainframetest::ClickMenuTitle;
+  using vmbuitest::ClickMenuTitle;
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   Activate(f, "p1.jpg");

@@ -1,7 +1,10 @@
-// What the toolkit knows of an open menu: the room its items ask for and
-// the room its window was given.
+// What the toolkit knows of a menu: the room its items ask for and, when
+// it is open, the room its window was given.
+#include <sstream>
+
 #include <gtk/gtk.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "vmbuitest/UiTest.h"
 
@@ -18,6 +21,59 @@ namespace vmbuitest {
     return ::testing::AssertionFailure() << "the menu scrolls: its items need " << natural << " pixels, its window has "
                                          << given;
   return ::testing::AssertionSuccess() << "the menu's " << natural << " pixels fit in " << given;
+}
+
+::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
+  wxMenu* menu = bar && index < bar->GetMenuCount() ? bar->GetMenu(index) : nullptr;
+  GtkWidget* title = menu ? menu->m_owner : nullptr;
+  if (!title || !gtk_widget_get_mapped(title)) return ::testing::AssertionFailure() << "no title " << index << " shown";
+  GtkAllocation place{};
+  gtk_widget_get_allocation(title, &place);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(title), &x, &y);
+  const size_t before = MappedPopups().size();
+  wxUIActionSimulator input;
+  input.MouseMove(x + place.x + place.width / 2, y + place.y + place.height / 2);
+  input.MouseClick();
+  return PumpUntil([&] { return MappedPopups().size() == before + 1 && gtk_widget_get_mapped(menu->m_menu); },
+                   "the menu open");
+}
+
+::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item) {
+  wxMenu* sub = item ? item->GetSubMenu() : nullptr;
+  GtkWidget* widget = item ? item->GetMenuItem() : nullptr;
+  if (!sub || !widget || !menu || !gtk_widget_get_mapped(menu->m_menu) || !gtk_widget_get_mapped(widget))
+    return ::testing::AssertionFailure() << "no open menu showing that submenu's item";
+  GtkAllocation place{};
+  gtk_widget_get_allocation(widget, &place);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  wxUIActionSimulator input;
+  input.MouseMove(x + place.x + place.width / 2, y + place.y + place.height / 2);
+  return PumpUntil([&] { return gtk_widget_get_mapped(sub->m_menu); }, "the submenu open");
+}
+
+namespace {
+
+void FindTallMenus(wxMenu* menu, const std::string& where, int room, std::vector<std::string>& faults) {
+  int least = 0, natural = 0;
+  gtk_widget_get_preferred_height(menu->m_menu, &least, &natural);
+  if (natural > room) {
+    std::ostringstream s;
+    s << where << " (" << menu->GetMenuItemCount() << " items): " << natural << " pixels high past a room of " << room;
+    faults.push_back(s.str());
+  }
+  for (wxMenuItem* item : menu->GetMenuItems())
+    if (wxMenu* sub = item->GetSubMenu())
+      FindTallMenus(sub, where + " > " + item->GetItemLabelText().ToStdString(), room, faults);
+}
+
+}  // namespace
+
+std::vector<std::string> TallMenus(wxMenu* menu, const std::string& where, int room) {
+  std::vector<std::string> faults;
+  if (menu && menu->m_menu) FindTallMenus(menu, where, room, faults);
+  return faults;
 }
 
 }  // namespace vmbuitest

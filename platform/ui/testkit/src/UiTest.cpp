@@ -83,6 +83,19 @@ std::filesystem::path ScreenshotDir() {
 
 namespace {
 
+// Paints what waits to be painted in the window now, as the toolkit's next
+// frame would: first what waits to be laid out (a tab whose label changed,
+// the marks just put on a scale) gets its place. Painting before that, as
+// the toolkit's own paint-now does, draws those parts without a size, and
+// the toolkit warns of each.
+void PaintNow(wxWindow* window) {
+  wxWindow* top = wxGetTopLevelParent(window);
+  GtkWidget* widget = top ? top->GetHandle() : nullptr;
+  if (widget && GTK_IS_WINDOW(widget) && gtk_widget_get_visible(widget))
+    gtk_container_check_resize(GTK_CONTAINER(widget));
+  window->Update();
+}
+
 // A picture of one colour only shows nothing of the window: a window not
 // painted yet, or covered.
 bool IsSingleColour(const wxImage& image) {
@@ -150,7 +163,7 @@ std::filesystem::path SaveWholeScreen(const std::string& name) {
   // What waits to be painted reaches the server first. Nothing else is
   // handled meanwhile: this may run inside a menu's own loop.
   for (wxWindow* top : wxTopLevelWindows) {
-    if (top->IsShown()) top->Update();
+    if (top->IsShown()) PaintNow(top);
   }
   if (!SaveRootWindow(path)) {
     ADD_FAILURE() << "screenshot " << name << ": cannot grab the screen into " << path;
@@ -189,7 +202,7 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   };
   window->Bind(wxEVT_PAINT, onPaint);
   window->Refresh();
-  window->Update();
+  PaintNow(window);
   platform::ui::RunModalLoop([&] { return !alive || (painted && window->IsShownOnScreen()); }, 3000);
   if (gone()) return {};
   window->Unbind(wxEVT_PAINT, onPaint);

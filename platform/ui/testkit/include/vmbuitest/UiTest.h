@@ -15,6 +15,8 @@
 
 class wxImage;
 class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
 
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
@@ -96,9 +98,31 @@ wxImage ScreenArea(const wxRect& area);
 // compositor tells no program of other windows, this process's own.
 std::vector<wxRect> MappedPopups();
 
+// Clicks the title of the bar's menu at `index` where the toolkit placed
+// it, as a user opens the menu, and waits for the menu on the screen.
+::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index);
+// Points at the item of the open menu, as the user's mouse does, and waits
+// for its submenu on the screen.
+::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item);
+
 // Whether the menu, open on the screen, shows all its items: its window is
 // as tall as they need, so that no scroll arrow hides some of them.
 ::testing::AssertionResult ShownMenuFitsWhole(wxMenu* menu);
+
+// The menu and its submenus (at any depth) whose items, as the toolkit lays
+// them out, need more than `room` pixels of height: a menu taller than the
+// screen scrolls, and its items past the edge stay out of sight until the
+// user finds its arrow. Each as `where` and the submenus' titles.
+std::vector<std::string> TallMenus(wxMenu* menu, const std::string& where, int room);
+
+// What a window shows badly, each fault as `where` and the path of the
+// controls' numbers and classes that leads to it:
+// the shown controls under `window` (at any depth) that lie outside the
+// window holding them, and
+std::vector<std::string> ControlsOutside(wxWindow* window, const std::string& where);
+// those given less room than their label needs (a cut text, a check box's
+// text under the next control).
+std::vector<std::string> CutLabels(wxWindow* window, const std::string& where);
 
 // Puts bytes on the root window as the 8-bit property `name` (as a desktop's
 // colour manager puts the monitor's profile in `_ICC_PROFILE`); empty bytes
