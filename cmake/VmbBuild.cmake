@@ -416,7 +416,14 @@ function(vmb_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 300
-    PROPERTIES LABELS ${label} TIMEOUT ${case_timeout} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${label} TIMEOUT ${case_timeout})
+  # The environment is set by a script of our own that CTest runs after the
+  # listing: gtest_discover_tests hands its properties on as single words,
+  # so a list of variables reached each case as its first variable only.
+  set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(CONFIGURE OUTPUT ${env_script} @ONLY CONTENT
+    "foreach(case IN LISTS @name@_TESTS)\n  set_tests_properties(\"\${case}\" PROPERTIES ENVIRONMENT [==[@env@]==])\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()
 
 function(_vmb_test_share_pch name pch)
