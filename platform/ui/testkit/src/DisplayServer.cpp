@@ -149,7 +149,6 @@ std::vector<SurfacePlace>& FoundPlaces() {
 }
 
 std::optional<wxPoint> FoundPlace(GdkWindow* surface) {
-  if (!surface) return std::nullopt;
   for (const SurfacePlace& place : FoundPlaces())
     if (place.surface == surface && place.width == gdk_window_get_width(surface) &&
         place.height == gdk_window_get_height(surface) && place.state == gdk_window_get_state(surface))
@@ -224,9 +223,7 @@ std::optional<wxPoint> FindSurface(GdkWindow* surface) {
   return middle - at;
 }
 
-// This process's popup windows mapped now, where the toolkit has them: on
-// the screen when the window they belong to was found there, else relative
-// to that window.
+// This process's popup windows mapped now, where the toolkit has them.
 std::vector<wxRect> OwnMappedPopups() {
   std::vector<wxRect> popups;
   GList* windows = gtk_window_list_toplevels();
@@ -239,17 +236,26 @@ std::vector<wxRect> OwnMappedPopups() {
     int x = 0, y = 0;
     gdk_window_get_origin(window, &x, &y);
     const int width = gdk_window_get_width(window), height = gdk_window_get_height(window);
-    if (width <= 1 || height <= 1) continue;
-    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(widget));
-    const std::optional<wxPoint> parentAt =
-        FoundPlace(parent && gtk_widget_get_window(GTK_WIDGET(parent)) ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr);
-    popups.emplace_back(wxPoint(x, y) + parentAt.value_or(wxPoint()), wxSize(width, height));
+    if (width > 1 && height > 1) popups.emplace_back(x, y, width, height);
   }
   g_list_free(windows);
   return popups;
 }
 
 }  // namespace
+
+wxWindow* TopLevelUnderPointer() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  int x = 0, y = 0;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* under = gdk_device_get_window_at_position(pointer, &x, &y);
+  if (!under) return nullptr;
+  GdkWindow* surface = gdk_window_get_toplevel(under);
+  for (wxWindow* top : wxTopLevelWindows)
+    if (top->m_widget && gtk_widget_get_window(top->m_widget) == surface) return top;
+  return nullptr;
+}
 
 wxPoint ScreenPoint(wxWindow* window, const wxPoint& client) {
   const wxPoint inWindow = window->ClientToScreen(client);

@@ -93,9 +93,8 @@ wxImage ScreenArea(const wxRect& area);
 
 // The places of the popups (menus, tips, drop-down lists) mapped on the
 // display now, as the display server knows them; on Wayland, where the
-// compositor tells no program of other windows, this process's own, on the
-// screen where the window they belong to was found by ScreenPoint (else
-// relative to that window).
+// compositor tells no program of other windows, this process's own (their
+// places there are not sure: the toolkit gives no screen to count from).
 std::vector<wxRect> MappedPopups();
 
 // The point of the screen where the pointer goes (wxUIActionSimulator,
@@ -108,6 +107,11 @@ std::vector<wxRect> MappedPopups();
 // than half the screen each way covers it wherever it is put). The place is
 // kept while the top-level window keeps its size and state.
 wxPoint ScreenPoint(wxWindow* window, const wxPoint& client);
+
+// The top-level window of this process that the toolkit last heard the
+// pointer over, or null: where a window really is on Wayland, which tells
+// no program its windows' places.
+wxWindow* TopLevelUnderPointer();
 
 // Whether the menu, open on the screen, shows all its items: its window is
 // as tall as they need, so that no scroll arrow hides some of them.
