@@ -41,15 +41,22 @@ inline void FailOnToolkitChecks(const wxString& file, int line, const wxString& 
 // Clicks the title of the bar's menu at `index`, as a user opens it, and
 // waits for the menu on the screen. The titles sit side by side from the
 // bar's left edge, each its text with the toolkit's padding on both sides.
+// (On Wayland the frame must be larger than half the screen: ScreenPoint.)
 inline ::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index) {
   constexpr int kTitlePadding = 8;
-  wxPoint at = bar->GetScreenPosition();
+  wxPoint at;
   for (size_t i = 0; i < index; ++i) at.x += bar->GetTextExtent(bar->GetMenuLabelText(i)).x + 2 * kTitlePadding;
   at += wxPoint(kTitlePadding + bar->GetTextExtent(bar->GetMenuLabelText(index)).x / 2, bar->GetSize().y / 2);
   wxUIActionSimulator input;
-  input.MouseMove(at);
-  input.MouseClick();
-  return vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
+  input.MouseMove(vmbuitest::ScreenPoint(bar, at));
+  // Let go once the menu shows, as a hand does: on Wayland a menu that
+  // comes after the button was let go has no press to open from, and the
+  // compositor closes it again.
+  input.MouseDown();
+  ::testing::AssertionResult open =
+      vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the menu open");
+  input.MouseUp();
+  return open;
 }
 
 // The sample maker's folder, written once for the whole process outside
