@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -24,6 +25,32 @@ bool InWaylandSession() {
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   const char* kind = std::getenv("XDG_SESSION_TYPE");
   return (socket && *socket) || (kind && std::strcmp(kind, "wayland") == 0);
+}
+
+void MakePopupOfParent(wxTopLevelWindow* window) {
+  if (!window || !OnWayland()) return;
+  // The toolkit shows a window of this kind with a parent as the parent's
+  // popup; the hint must be in place before the window is realized.
+  GtkWindow* gtk = GTK_WINDOW(window->m_widget);
+  if (wxWindow* parent = window->GetParent())
+    gtk_window_set_transient_for(gtk, GTK_WINDOW(wxGetTopLevelParent(parent)->m_widget));
+  gtk_window_set_type_hint(gtk, GDK_WINDOW_TYPE_HINT_DROPDOWN_MENU);
+}
+
+void MoveOverParent(wxTopLevelWindow* window, const wxPoint& at) {
+  if (!window) return;
+  if (!OnWayland()) {
+    window->Move(at);
+    return;
+  }
+  // A popup opens at a rectangle of its parent: here a point, its top left
+  // there; slid back onto the screen where it would leave it.
+  gtk_widget_realize(window->m_widget);
+  GdkWindow* surface = gtk_widget_get_window(window->m_widget);
+  if (!surface) return;
+  const GdkRectangle anchor{at.x, at.y, 1, 1};
+  gdk_window_move_to_rect(surface, &anchor, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                          GDK_ANCHOR_SLIDE, 0, 0);
 }
 
 }  // namespace platform::ui

@@ -20,6 +20,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "appcore/FileKinds.h"
@@ -187,6 +188,8 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
   vmbuitest::WindowManager manager;
   ASSERT_TRUE(manager.Running());
   Open(MakeFolder("tip", 6));
+  // Larger than half the screen, which the pointer finds it by on Wayland.
+  frame_->SetSize(1000, 700);
   auto* bar = new wxMenuBar;
   auto* file = new wxMenu;
   file->Append(wxID_ANY, "&Print Preview");
@@ -202,7 +205,7 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
   wxWindow* thumbs = list_->GetThumbWindow();
   const auto centreOf = [&](const std::string& name) {
     const browserui::Rect r = list_->Geometry().Cell(Find(name));
-    return thumbs->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    return vmbuitest::ScreenPoint(thumbs, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
   };
   wxUIActionSimulator sim;
   const auto hover = [&](const std::string& name) {
@@ -268,8 +271,59 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
   ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active again"));
   hover("img0060.jpg");
   ASSERT_TRUE(PumpUntil(tipShown, "the tip shown a fourth time"));
-  sim.MouseMove(frame_->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
+  sim.MouseMove(vmbuitest::ScreenPoint(frame_, wxPoint(-40, -40)));
   EXPECT_TRUE(PumpUntil([&] { return !tipShown(); }, "the tip gone with the mouse"));
+}
+
+// A drag with the mouse: a thumbnail pressed, carried onto the folder
+// beside it, which lights up, and let go there moves into the folder. The
+// drag has a loop of its own until the drop; the pointer is moved on from
+// a timer as the drag gets on. (On Wayland the compositor carries the drag.)
+TEST_F(FileListGuiTest, AThumbnailDraggedOntoAFolderMovesIntoIt) {
+  const fs::path dir = MakeFolder("drag", 2);
+  Open(dir);
+  frame_->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
+  frame_->Raise();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
+  wxWindow* thumbs = list_->GetThumbWindow();
+  const auto centreOf = [&](const std::string& name) {
+    const browserui::Rect r = list_->Geometry().Cell(Find(name));
+    return vmbuitest::ScreenPoint(thumbs, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  };
+  const wxPoint from = centreOf("img0010.jpg"), to = centreOf("Holiday");
+  const int32_t holiday = Find("Holiday");
+  wxUIActionSimulator sim;
+  sim.MouseMove(from);
+  vmbuitest::PumpPending();
+  sim.MouseDown();
+  vmbuitest::PumpPending();
+  enum class Step { Begun, Over, Lit, Dropped } step = Step::Begun;
+  bool wasLit = false;
+  int nudge = 0;
+  wxTimer mover;
+  mover.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (step == Step::Begun && list_->IsDraggingFromList()) {
+      sim.MouseMove((from + to) / 2);
+      step = Step::Over;
+    } else if (step == Step::Over) {
+      sim.MouseMove(to);
+      step = Step::Lit;
+    } else if (step == Step::Lit && list_->IsDropHilited(holiday)) {
+      wasLit = true;
+      sim.MouseUp();
+      step = Step::Dropped;
+    } else if (step == Step::Lit) {
+      sim.MouseMove(to + wxPoint(nudge = 1 - nudge, 0));  // the pointer rests on the folder
+    }
+  });
+  mover.Start(20);
+  sim.MouseMove(from + wxPoint(12, 0));  // past the distance that starts a drag
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / "Holiday/img0010.jpg"); }, "the picture moved into the folder"));
+  mover.Stop();
+  if (step != Step::Dropped) sim.MouseUp();
+  EXPECT_TRUE(wasLit);
+  EXPECT_FALSE(fs::exists(dir / "img0010.jpg"));
+  EXPECT_TRUE(PumpUntil([&] { return !list_->IsDraggingFromList(); }, "the drag over"));
 }
 
 TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {

@@ -51,6 +51,7 @@
 #include "vfs/VfsManager.h"
 #include "vfsalbum/VfsAlbumSource.h"
 #include "vmbuitest/DialogScript.h"
+#include "platform/ui/WindowSystem.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -879,7 +880,7 @@ TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
   });
   wxUIActionSimulator sim;
   const wxRect r = bar->GetToolRect(show->GetId());
-  sim.MouseMove(bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+  sim.MouseMove(vmbuitest::ScreenPoint(bar, wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
   vmbuitest::PumpPending();
   sim.MouseClick();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return (Update(f, 10222).m_nCheck != 0) != foldersShown; }, "folders toggled"));
@@ -892,6 +893,102 @@ TEST_F(BarsTest, ToolbarButtonsDropTheirMenusDown) {
   CloseFrame(f);
 }
 
+// A toolbar button's tip shows while the pointer rests on the button, by
+// the pointer and on the screen, and goes when the pointer leaves it.
+TEST_F(BarsTest, AToolbarButtonsTipShowsByThePointerAndGoesWithIt) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  f->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
+  vmbuitest::PumpPending();
+  CCustomToolBar* bar = f->GetBrowserToolBar();
+  wxAuiToolBarItem* open = bar->FindToolByIndex(bar->CommandToIndex(10201));
+  ASSERT_NE(open, nullptr);
+  const wxRect r = bar->GetToolRect(open->GetId());
+  const wxPoint on = vmbuitest::ScreenPoint(bar, r.GetPosition() + r.GetSize() / 2);
+  ASSERT_TRUE(vmbuitest::MappedPopups().empty());
+  wxUIActionSimulator sim;
+  sim.MouseMove(on);
+  vmbuitest::PumpPending();
+  sim.MouseMove(on + wxPoint(2, 2));
+  ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the button's tip shown"));
+  EXPECT_EQ(bar->GetToolTipText(), open->GetShortHelp());
+  // Just below the pointer. (On Wayland the toolkit tells no sure place
+  // of a popup; the screenshot shows it.)
+  const wxRect tip = vmbuitest::MappedPopups()[0];
+  if (!platform::ui::OnWayland()) {
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(tip)) << tip.x << "," << tip.y;
+    EXPECT_GT(tip.y, on.y);
+    EXPECT_LT(tip.y, on.y + 64);
+    EXPECT_LE(tip.x, on.x + 32);
+    EXPECT_GE(tip.GetRight(), on.x - 32);
+  }
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("toolbar_button_tip").empty());
+  // Off to the empty end of the menu bar.
+  wxMenuBar* menus = f->GetMenuBar();
+  ASSERT_NE(menus, nullptr);
+  sim.MouseMove(vmbuitest::ScreenPoint(menus, wxPoint(menus->GetSize().x - 20, menus->GetSize().y / 2)));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the tip gone"));
+  CloseFrame(f);
+}
+
+// The menu bar by the keyboard: F10 opens the first menu, Right the next,
+// whose window hangs below the bar on the screen; the arrows go down to an
+// item and Return carries it out.
+TEST_F(BarsTest, F10AndTheArrowsChooseAMenuBarItem) {
+  const fs::path folder = vmbtest::MakeScratchDir("keys");
+  for (const char* name : {"a.jpg", "b.jpg"})
+    vmbtest::WritePicture(folder / name, vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  f->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
+  ASSERT_TRUE(f->BrowseFolder(folder.string()));
+  CBrowserList* list = f->GetFileView()->GetList();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return list->GetItemCount() == 2; }, "the pictures listed"));
+  ASSERT_TRUE(f->SelectedNames().empty());
+  wxMenuBar* bar = f->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  wxMenu* edit = bar->GetMenu(1);
+  ASSERT_EQ(bar->GetMenuLabelText(1), "Edit");
+  bool editOpen = false;
+  int highlighted = wxID_NONE;
+  f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    e.Skip();
+    if (e.GetMenu() == edit) editOpen = true;
+  });
+  f->Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& e) {
+    e.Skip();
+    highlighted = e.GetMenuId();
+  });
+  // Where the bar is on the screen, for the menu's window below it.
+  const wxPoint barBottom = vmbuitest::ScreenPoint(bar, wxPoint(0, bar->GetSize().y));
+  f->Raise();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_F10);
+  ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the first menu open"));
+  keys.Char(WXK_RIGHT);
+  ASSERT_TRUE(
+      vmbuitest::PumpUntil([&] { return editOpen && vmbuitest::MappedPopups().size() == 1; }, "the Edit menu open"));
+  const wxRect shown = vmbuitest::MappedPopups()[0];
+  if (!platform::ui::OnWayland()) {  // (as for the tip above)
+    EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(shown)) << shown.x << "," << shown.y;
+    EXPECT_GE(shown.y, barBottom.y - 2);
+    EXPECT_LE(shown.y, barBottom.y + 8);
+    EXPECT_GT(shown.x, barBottom.x);
+  }
+  EXPECT_FALSE(vmbuitest::SaveWholeScreen("edit_menu_by_keys").empty());
+  const int selectAll = static_cast<int>(platform::ui::ToolkitId(10108));
+  for (size_t presses = 0; highlighted != selectAll && presses < edit->GetMenuItemCount(); ++presses) {
+    const int before = highlighted;
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return highlighted != before; }, "the next item highlighted"));
+  }
+  ASSERT_EQ(highlighted, selectAll);
+  keys.Char(WXK_RETURN);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f->SelectedNames().size() == 2; }, "all chosen"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "the menu closed"));
+  CloseFrame(f);
+}
+
 // With a picture chosen the File menu holds the picture's items; its first
 // opening shows every item down to Exit, as the next one does, with no
 // scroll arrow.
@@ -900,6 +997,7 @@ TEST_F(BarsTest, FileMenuShowsAllItsItemsAtItsFirstOpening) {
   vmbtest::WritePicture(folder / "a.jpg", vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg);
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
+  f->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
   CBrowserList* list = f->GetFileView()->GetList();
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return list->GetItemCount() == 1; }, "the picture listed"));

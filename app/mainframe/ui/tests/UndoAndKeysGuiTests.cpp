@@ -469,9 +469,10 @@ TEST_F(UndoAndKeysTest, TheThumbnailsMenuOffersPictureEditing) {
       closer.StartOnce(30000);
     });
   });
+  f->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
   f->Raise();
   wxUIActionSimulator mouse;
-  mouse.MouseMove(thumbs->ClientToScreen(wxPoint(30, 30)));
+  mouse.MouseMove(vmbuitest::ScreenPoint(thumbs, wxPoint(30, 30)));
   vmbuitest::PumpPending();
   mouse.MouseClick(wxMOUSE_BTN_RIGHT);
   const auto width = [&] {

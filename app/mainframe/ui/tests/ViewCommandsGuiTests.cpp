@@ -353,6 +353,7 @@ TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
   using namespace std::chrono_literals;
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
+  f->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
   ASSERT_TRUE(f->BrowseFolder(samples_.string()));
   CBrowserList* list = f->GetFileView()->GetList();
   ASSERT_TRUE(list->IsIconView());
@@ -364,9 +365,9 @@ TEST_F(ViewCommandsTest, ThumbnailTipGoesWithTheThumbnailView) {
   // The mouse rests on the first thumbnail: its tip shows.
   wxUIActionSimulator mouse;
   const auto hover = [&](wxPoint at) {
-    mouse.MouseMove(thumbs->ClientToScreen(at));
+    mouse.MouseMove(vmbuitest::ScreenPoint(thumbs, at));
     vmbuitest::PumpPending();
-    mouse.MouseMove(thumbs->ClientToScreen(at + wxPoint(2, 2)));
+    mouse.MouseMove(vmbuitest::ScreenPoint(thumbs, at + wxPoint(2, 2)));
     vmbuitest::PumpPending();
   };
   hover(wxPoint(30, 30));

@@ -13,6 +13,7 @@
 #include "NavigatorGeometry.h"
 #include "PictureRender.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace inview {
 
@@ -60,6 +61,7 @@ CGlobalViewer::CGlobalViewer(wxWindow* owner)
               wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_SIMPLE |
                   wxRESIZE_BORDER) {
   AttachWindow(this);
+  platform::ui::MakePopupOfParent(this);
   child_ = new CPseudoView(this);  // a child window, owned by this frame
   Bind(wxEVT_ACTIVATE, &CGlobalViewer::OnActivateEvent, this);
   Bind(wxEVT_CLOSE_WINDOW, &CGlobalViewer::OnCloseEvent, this);
@@ -103,17 +105,22 @@ void CGlobalViewer::Open(CViewerView* view, POINT at) {
                           SIZE{std::min<LONG>(pr.right - pr.left, l.DisplayedWidth()),
                                std::min<LONG>(pr.bottom - pr.top, l.DisplayedHeight())});
   openedAt_ = at;
-  const wxRect screen = wxDisplay(wxDisplay::GetFromPoint(wxPoint(at.x, at.y)) == wxNOT_FOUND
-                                      ? 0u
-                                      : static_cast<unsigned>(wxDisplay::GetFromPoint(wxPoint(at.x, at.y))))
-                            .GetGeometry();
+  // On Wayland the navigator is a popup of the main window, which the
+  // program knows only from the inside: it is kept within the window.
+  const bool wayland = platform::ui::OnWayland();
+  const wxRect screen =
+      wayland ? wxRect(GetParent()->ClientToScreen(wxPoint(0, 0)), GetParent()->GetClientSize())
+              : wxDisplay(wxDisplay::GetFromPoint(wxPoint(at.x, at.y)) == wxNOT_FOUND
+                              ? 0u
+                              : static_cast<unsigned>(wxDisplay::GetFromPoint(wxPoint(at.x, at.y))))
+                    .GetGeometry();
   const wxSize outer = GetSize();
   const wxSize inner = GetClientSize();
   const wxPoint origin((outer.x - inner.x) / 2, (outer.y - inner.y) / 2);
   const NavigatorPlacement place =
       PlaceNavigator(at, frame_, SIZE{outer.x, outer.y}, SIZE{origin.x, origin.y},
                      RECT{screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1});
-  Move(place.topLeft.x, place.topLeft.y);
+  platform::ui::MoveOverParent(this, wxPoint(place.topLeft.x, place.topLeft.y));
   Show(true);
   Raise();
   Enable(true);
@@ -121,8 +128,14 @@ void CGlobalViewer::Open(CViewerView* view, POINT at) {
   child_->Refresh();
   child_->SetFocus();
   if (!child_->HasCapture()) child_->CaptureMouse();
-  if (place.moved) child_->WarpPointer((frame_.left + frame_.right) / 2, (frame_.top + frame_.bottom) / 2);
-  last_ = child_->ScreenToClient(place.moved ? wxPoint(place.cursor.x, place.cursor.y) : wxPoint(at.x, at.y));
+  // Wayland moves no pointer: it stays where it was, off the frame's middle
+  // when the navigator had to move; and the popup's place is the
+  // compositor's answer, which comes later, so the pointer's place in it is
+  // reckoned from the place asked for.
+  const bool warped = place.moved && !wayland;
+  if (warped) child_->WarpPointer((frame_.left + frame_.right) / 2, (frame_.top + frame_.bottom) / 2);
+  const wxPoint pointer = warped ? wxPoint(place.cursor.x, place.cursor.y) : wxPoint(at.x, at.y);
+  last_ = wayland ? pointer - wxPoint(place.topLeft.x, place.topLeft.y) - origin : child_->ScreenToClient(pointer);
   child_->SetCursor(wxCursor(wxCURSOR_CROSS));  // the navigator's cursor
 }
 

@@ -169,11 +169,16 @@ TEST_F(InviewGui, NavigatorOpensAndCloses) {
   vmbuitest::PumpPending();
   const size_t windows = wxTopLevelWindows.GetCount();
   const wxPoint centre = host->ClientToScreen(wxPoint(400, 300));
+  const wxPoint pointerAt = vmbuitest::ScreenPoint(host, wxPoint(400, 300));
   POINT at{centre.x, centre.y};
   ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_NAVIGATOR, reinterpret_cast<INT_PTR>(&at), 1), 1);
   ASSERT_TRUE(PumpUntil([&] { return wxTopLevelWindows.GetCount() > windows; }, "navigator shown"));
   wxWindow* nav = wxTopLevelWindows.GetLast()->GetData();
   EXPECT_EQ(nav->GetSize().x, wxGetDisplaySize().x / 4);
+  // Over the host, under the mouse; on Wayland too, where it is the host's
+  // popup (a window of its own would go wherever the compositor put it).
+  wxUIActionSimulator().MouseMove(pointerAt);
+  EXPECT_TRUE(PumpUntil([&] { return vmbuitest::TopLevelUnderPointer() == nav; }, "the navigator under the mouse"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(nav, "inview-navigator").empty());
   wxWeakRef<wxWindow> navRef(nav);
   ASSERT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_NAVIGATOR, 0, 0), 1);

@@ -8,7 +8,9 @@
 // server) the whole screen is still read from that X server, where the
 // compositor shows its output; the popups, which the compositor keeps to
 // itself, are this process's own as the toolkit maps them, and the
-// compositor is the window manager.
+// compositor is the window manager. The pointer is moved on that X server
+// too: the compositor takes it as its seat's, at the same place, as its
+// output fills the X screen from its top left corner.
 #include "vmbuitest/UiTest.h"
 
 #include <gtk/gtk.h>
@@ -23,8 +25,10 @@
 #include <unistd.h>
 
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -129,6 +133,96 @@ WindowManager::~WindowManager() {
 
 namespace {
 
+// Where the compositor put a top-level window of this process (Wayland),
+// while it keeps the size and state it had then.
+struct SurfacePlace {
+  GdkWindow* surface = nullptr;
+  int width = 0;
+  int height = 0;
+  GdkWindowState state{};
+  wxPoint topLeft;  // on the screen
+};
+
+std::vector<SurfacePlace>& FoundPlaces() {
+  static std::vector<SurfacePlace> places;
+  return places;
+}
+
+std::optional<wxPoint> FoundPlace(GdkWindow* surface) {
+  for (const SurfacePlace& place : FoundPlaces())
+    if (place.surface == surface && place.width == gdk_window_get_width(surface) &&
+        place.height == gdk_window_get_height(surface) && place.state == gdk_window_get_state(surface))
+      return place.topLeft;
+  return std::nullopt;
+}
+
+// The toolkit's surface of the window's top-level window.
+GdkWindow* TopLevelSurface(wxWindow* window) {
+  wxWindow* top = wxGetTopLevelParent(window);
+  GdkWindow* surface = top && top->m_widget ? gtk_widget_get_window(top->m_widget) : nullptr;
+  return surface ? gdk_window_get_toplevel(surface) : nullptr;
+}
+
+// Where the toolkit last heard the pointer was in the surface; false when
+// it is over none of it.
+bool PointerIn(GdkWindow* surface, wxPoint& at) {
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+  int x = 0, y = 0;
+  GdkWindow* under = gdk_device_get_window_at_position(pointer, &x, &y);
+  if (!under || gdk_window_get_toplevel(under) != surface) return false;
+  gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
+  at = wxPoint(x, y);
+  return true;
+}
+
+// The pointer on the display server's screen.
+wxPoint ServerPointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return wxPoint(-1, -1);
+  Window root = 0, child = 0;
+  int x = -1, y = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  XCloseDisplay(display);
+  return wxPoint(x, y);
+}
+
+// Finds where the compositor shows the surface: the pointer is moved to the
+// middle of the screen, which the surface must cover, and the place the
+// toolkit then hears it at in the surface tells the surface's top left.
+std::optional<wxPoint> FindSurface(GdkWindow* surface) {
+  const wxSize screen = wxGetDisplaySize();
+  if (gdk_window_get_width(surface) * 2 <= screen.x || gdk_window_get_height(surface) * 2 <= screen.y) {
+    ADD_FAILURE() << "on Wayland a window the pointer goes to must be larger than half the screen each way, so "
+                     "that it covers the middle wherever the compositor puts it: it is "
+                  << gdk_window_get_width(surface) << "x" << gdk_window_get_height(surface);
+    return std::nullopt;
+  }
+  wxPoint before;
+  const bool wasIn = PointerIn(surface, before);
+  // A move to where the pointer is already is no move, and nothing comes.
+  wxPoint middle(screen.x / 2, screen.y / 2);
+  if (ServerPointer() == middle) middle += wxPoint(3, 3);
+  wxUIActionSimulator().MouseMove(middle);
+  wxPoint at;
+  if (!PumpUntil([&] { return PointerIn(surface, at) && (!wasIn || at != before); },
+                 "the pointer over the window in the middle of the screen"))
+    return std::nullopt;
+  // One place a surface: found again, it was moved or changed its size.
+  const bool known = std::erase_if(FoundPlaces(), [surface](const SurfacePlace& place) { return place.surface == surface; }) > 0;
+  FoundPlaces().push_back({surface, gdk_window_get_width(surface), gdk_window_get_height(surface),
+                           gdk_window_get_state(surface), middle - at});
+  // Forgotten with the surface, whose address a later window may take.
+  if (!known)
+    g_object_weak_ref(
+      G_OBJECT(surface),
+      [](gpointer, GObject* gone) {
+        std::erase_if(FoundPlaces(), [gone](const SurfacePlace& place) { return G_OBJECT(place.surface) == gone; });
+      },
+      nullptr);
+  return middle - at;
+}
+
 // This process's popup windows mapped now, where the toolkit has them.
 std::vector<wxRect> OwnMappedPopups() {
   std::vector<wxRect> popups;
@@ -149,6 +243,33 @@ std::vector<wxRect> OwnMappedPopups() {
 }
 
 }  // namespace
+
+wxWindow* TopLevelUnderPointer() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  int x = 0, y = 0;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* under = gdk_device_get_window_at_position(pointer, &x, &y);
+  if (!under) return nullptr;
+  GdkWindow* surface = gdk_window_get_toplevel(under);
+  for (wxWindow* top : wxTopLevelWindows)
+    if (top->m_widget && gtk_widget_get_window(top->m_widget) == surface) return top;
+  return nullptr;
+}
+
+wxPoint ScreenPoint(wxWindow* window, const wxPoint& client) {
+  const wxPoint inWindow = window->ClientToScreen(client);
+  if (!platform::ui::OnWayland()) return inWindow;
+  // The toolkit counts from the top left of the window's top-level surface.
+  GdkWindow* surface = TopLevelSurface(window);
+  if (!surface) {
+    ADD_FAILURE() << "the window has no surface";
+    return inWindow;
+  }
+  std::optional<wxPoint> topLeft = FoundPlace(surface);
+  if (!topLeft) topLeft = FindSurface(surface);
+  return inWindow + topLeft.value_or(wxPoint());
+}
 
 std::vector<wxRect> MappedPopups() {
   if (platform::ui::OnWayland()) return OwnMappedPopups();

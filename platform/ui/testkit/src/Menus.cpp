@@ -27,16 +27,24 @@ namespace vmbuitest {
   wxMenu* menu = bar && index < bar->GetMenuCount() ? bar->GetMenu(index) : nullptr;
   GtkWidget* title = menu ? menu->m_owner : nullptr;
   if (!title || !gtk_widget_get_mapped(title)) return ::testing::AssertionFailure() << "no title " << index << " shown";
+  // The title's middle in the bar's own terms; ScreenPoint finds it on the
+  // screen (on Wayland no program knows where its windows lie).
   GtkAllocation place{};
   gtk_widget_get_allocation(title, &place);
-  int x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(title), &x, &y);
+  int inBarX = 0, inBarY = 0;
+  if (!gtk_widget_translate_coordinates(title, bar->m_widget, place.width / 2, place.height / 2, &inBarX, &inBarY))
+    return ::testing::AssertionFailure() << "title " << index << " is not inside its bar";
   const size_t before = MappedPopups().size();
   wxUIActionSimulator input;
-  input.MouseMove(x + place.x + place.width / 2, y + place.y + place.height / 2);
-  input.MouseClick();
-  return PumpUntil([&] { return MappedPopups().size() == before + 1 && gtk_widget_get_mapped(menu->m_menu); },
-                   "the menu open");
+  input.MouseMove(ScreenPoint(bar, wxPoint(inBarX, inBarY)));
+  // Let go once the menu shows, as a hand does: on Wayland a menu that
+  // comes after the button was let go has no press to open from, and the
+  // compositor closes it again.
+  input.MouseDown();
+  ::testing::AssertionResult open = PumpUntil(
+      [&] { return MappedPopups().size() == before + 1 && gtk_widget_get_mapped(menu->m_menu); }, "the menu open");
+  input.MouseUp();
+  return open;
 }
 
 ::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item) {

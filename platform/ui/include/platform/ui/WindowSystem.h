@@ -5,6 +5,9 @@
 // the root window, and let a screen saver such as xscreensaver run programs.
 // Callers that do such things ask here and do what Wayland allows instead.
 
+class wxPoint;
+class wxTopLevelWindow;
+
 namespace platform::ui {
 
 // True when the toolkit shows the windows on a Wayland compositor (GTK's
@@ -15,5 +18,19 @@ bool OnWayland();
 // process took (a program on the session's X server for older programs
 // included): WAYLAND_DISPLAY or XDG_SESSION_TYPE says so.
 bool InWaylandSession();
+
+// A small window that belongs to another and opens at a place over it, as
+// the viewer's navigator opens under the pointer. X11 lets the program move
+// it there. Wayland does not, and would put a window of its own anywhere:
+// there it is made the compositor's popup of its parent (as a drop-down
+// menu is), which opens where asked relative to the parent and which the
+// compositor keeps on the screen. Called once the window is made, before it
+// is first shown; nothing on X11.
+void MakePopupOfParent(wxTopLevelWindow* window);
+
+// Moves such a window to `at` (screen coordinates as the toolkit gives
+// them, which on Wayland count from the parent's top left); on Wayland
+// before it is shown, where it opens there.
+void MoveOverParent(wxTopLevelWindow* window, const wxPoint& at);
 
 }  // namespace platform::ui

@@ -95,7 +95,8 @@ wxImage ScreenArea(const wxRect& area);
 
 // The places of the popups (menus, tips, drop-down lists) mapped on the
 // display now, as the display server knows them; on Wayland, where the
-// compositor tells no program of other windows, this process's own.
+// compositor tells no program of other windows, this process's own (their
+// places there are not sure: the toolkit gives no screen to count from).
 std::vector<wxRect> MappedPopups();
 
 // Clicks the title of the bar's menu at `index` where the toolkit placed
@@ -104,6 +105,22 @@ std::vector<wxRect> MappedPopups();
 // Points at the item of the open menu, as the user's mouse does, and waits
 // for its submenu on the screen.
 ::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item);
+
+// The point of the screen where the pointer goes (wxUIActionSimulator,
+// xdotool) to be at `client` in the window. On X11 the window knows its
+// place on the screen. On Wayland a program knows where its windows lie
+// only relative to themselves and the compositor places them where it
+// likes: the first call for a window moves the pointer to the middle of the
+// screen and reads where the toolkit saw it arrive in the window's
+// top-level window, which must therefore cover the middle (a window larger
+// than half the screen each way covers it wherever it is put). The place is
+// kept while the top-level window keeps its size and state.
+wxPoint ScreenPoint(wxWindow* window, const wxPoint& client);
+
+// The top-level window of this process that the toolkit last heard the
+// pointer over, or null: where a window really is on Wayland, which tells
+// no program its windows' places.
+wxWindow* TopLevelUnderPointer();
 
 // Whether the menu, open on the screen, shows all its items: its window is
 // as tall as they need, so that no scroll arrow hides some of them.
