@@ -144,12 +144,19 @@ bool CCustomToolBar::TrackDropDown(UINT command) {
   wxWindow* frame = wxGetTopLevelParent(this);
   const wxRect r = GetToolRect(item->GetId());
   const wxPoint below = ClientToScreen(r.GetBottomLeft());
+  // The button's tip goes while its menu is open: the menu belongs below the
+  // button, not over the tip (on Wayland a popup opened while another shows
+  // is made the child of that one).
+  const wxString tip = GetToolTipText();
+  UnsetToolTip();
   frame->PopupMenu(menu.get(), frame->ScreenToClient(below));
   m_pressed = 0;
   // The button may have gone with a rebuild made by the chosen command.
   const int after = CommandToIndex(command);
-  if (wxAuiToolBarItem* still = after >= 0 ? FindToolByIndex(after) : nullptr)
+  if (wxAuiToolBarItem* still = after >= 0 ? FindToolByIndex(after) : nullptr) {
     still->SetState(still->GetState() & ~(wxAUI_BUTTON_STATE_PRESSED | wxAUI_BUTTON_STATE_HOVER));
+    if (!tip.empty()) SetToolTip(tip);
+  }
   Refresh(false);
   return true;
 }
