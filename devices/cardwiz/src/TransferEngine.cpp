@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <unordered_set>
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/FileFinder.h"
@@ -56,12 +57,14 @@ BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExi
     ::close(in);
     return platform::FailWith(ERROR_ACCESS_DENIED);
   }
+  // A file that must not be replaced is guarded by the rename that names
+  // the copy (the same answer, one look less per file); one that may be is
+  // looked at first.
   struct stat existing {};
-  if (::stat(to.c_str(), &existing) == 0) {
-    if (failIfExists || S_ISDIR(existing.st_mode) || (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)) {
-      ::close(in);
-      return platform::FailWith(failIfExists ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
-    }
+  if (!failIfExists && ::stat(to.c_str(), &existing) == 0 &&
+      (S_ISDIR(existing.st_mode) || (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino))) {
+    ::close(in);
+    return platform::FailWith(ERROR_ACCESS_DENIED);
   }
   // A link in the target's place is followed: the file it names is
   // replaced, keeping its mode, and the link stays.
@@ -340,7 +343,10 @@ void QueueSourceDelete(TransferContext& ctx, CopyOutcome outcome, const std::str
 void DeleteQueuedSources(TransferContext& ctx) { DeletePendingSources(ctx); }
 
 CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::string& destination, bool renumber) {
-  const Plan plan = PlanCopy(ctx, LocalSize(source, -1), destination, renumber);
+  // A renumbered name is free: the source's size is wanted only beside an
+  // existing file.
+  const bool renumbering = renumber && ctx.options.autoRenumber;
+  const Plan plan = PlanCopy(ctx, renumbering ? -1 : LocalSize(source, -1), destination, renumber);
   if (!plan.go) return plan.outcome;
   if (!CopyCardFile(source, destination, plan.failIfExists)) return CopyFailed(ctx, source, destination);
   return CopyOutcome::Copied;
@@ -377,7 +383,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
   std::vector<std::string> fileNames;
   for (const Entry& e : entries)
     if (!e.folder) fileNames.push_back(e.name);
-  std::vector<std::string> copied;
+  std::unordered_set<std::string> copied;
   for (const Entry& entry : entries) {
     const std::string sourcePath = source + entry.name;
     if (entry.folder) {
@@ -399,14 +405,14 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
         continue;
       }
     }
-    if (Contains(copied, sourcePath)) continue;
+    if (copied.count(sourcePath) != 0) continue;
     if (Cancelled(ctx, entry.name)) return false;
     std::string target = destination + entry.name;
     const CopyOutcome outcome = CopyOneFile(ctx, sourcePath, target, true);
     if (outcome == CopyOutcome::Failed) return false;
     DeleteCardSourceIfCopied(ctx, outcome, sourcePath, target);
     Stepped(ctx);
-    copied.push_back(sourcePath);
+    copied.insert(sourcePath);
     if (!(picture || sound) || !partners) continue;
     // Every picture and sound of the same name goes with it, under its new
     // name with their own extensions.
@@ -415,7 +421,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
     const std::string finalBase = dot == std::string::npos ? finalName : finalName.substr(0, dot);
     for (const std::string& partnerName : FindPartnerNames(entry.name, fileNames)) {
       const std::string partnerPath = source + partnerName;
-      if (Contains(copied, partnerPath)) continue;
+      if (copied.count(partnerPath) != 0) continue;
       std::string partnerTarget = destination + finalBase + "." + GetExtension(partnerName);
       // The partner's failure stops the walk but is not counted.
       TransferContext partnerCtx = ctx;
@@ -425,7 +431,7 @@ bool TransferCardFolder(TransferContext& ctx, const std::string& sourceFolder, c
       if (partnerOutcome == CopyOutcome::Failed) return false;
       DeleteCardSourceIfCopied(ctx, partnerOutcome, partnerPath, partnerTarget);
       Stepped(ctx);
-      copied.push_back(partnerPath);
+      copied.insert(partnerPath);
       ctx.companions.push_back(partnerPath);
     }
   }

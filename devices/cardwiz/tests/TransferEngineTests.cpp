@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -498,4 +499,79 @@ TEST_F(TransferTest, CardFilesArriveWholeOrNotAtAll) {
   EXPECT_EQ(Tree(card), (std::set<std::string>{"DSC00003.JPG"}));
   EXPECT_EQ(Tree(dest), (std::set<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
   EXPECT_EQ(ctx.counters.notCopied, 1);
+}
+
+namespace {
+
+// No room for the file of 17 bytes.
+ssize_t NoRoomForSeventeen(int in, int out, size_t length) {
+  if (length == 17) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+}
+
+// A card of `count` pictures, the nth of n bytes, and two older pictures in
+// the destination.
+void MakeNumberedCard(const fs::path& card, const fs::path& dest, int count) {
+  for (int n = 1; n <= count; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DSC%05d.JPG", n);
+    vmbtest::WriteFile(card / "DCIM" / "100TEST" / name, std::string(static_cast<size_t>(n), 'p'));
+  }
+  vmbtest::WriteFile(dest / "DSC00001.JPG", "old");
+  vmbtest::WriteFile(dest / "DSC00002.JPG", "old");
+}
+
+// The destination's names from number `first` to `last`.
+std::set<std::string> Numbers(int first, int last) {
+  std::set<std::string> names;
+  for (int n = first; n <= last; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DSC%05d.JPG", n);
+    names.insert(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// A full disk or a cancel in a renumbered move leaves exactly the files
+// before it under their names and no temporary file, with the count and the
+// steps of those files: their sources go, the rest stay, and the same
+// transfer goes on after the number the failed file was given.
+TEST_F(TransferTest, AStoppedRenumberedTransferLeavesTheFilesBeforeTheStop) {
+  MakeNumberedCard(card, dest, 30);
+  platform::SetCopyRangeForTesting(NoRoomForSeventeen);
+  ScriptedProgress progress;
+  TransferContext ctx;
+  ctx.options.autoRenumber = 1;
+  ctx.options.clearAfterTransfer = 1;
+  ctx.progress = &progress;
+  EXPECT_FALSE(TransferCardFolder(ctx, (card / "DCIM").string(), dest.string(), true));
+  platform::SetCopyRangeForTesting(nullptr);
+  EXPECT_EQ(Tree(dest), Numbers(1, 18));
+  for (int n = 1; n <= 16; ++n)
+    EXPECT_EQ(vmbtest::ReadFile(dest / *Numbers(n + 2, n + 2).begin()), std::string(static_cast<size_t>(n), 'p'));
+  EXPECT_EQ(ctx.counters.processed, 17);
+  EXPECT_EQ(ctx.counters.notCopied, 1);
+  EXPECT_EQ(progress.steps, 16);
+  EXPECT_NE(GetLastErrorText().find("DSC00017.JPG"), std::string::npos);
+  std::set<std::string> left = {"DCIM/", "DCIM/100TEST/"};
+  for (const std::string& name : Numbers(17, 30)) left.insert("DCIM/100TEST/" + name);
+  EXPECT_EQ(Tree(card), left);
+
+  // The rest, with the same transfer's numbers; a cancel before the fifth.
+  progress = ScriptedProgress();
+  progress.cancelAtText = 4;
+  ctx.counters = TransferCounters();
+  EXPECT_FALSE(TransferCardFolder(ctx, (card / "DCIM").string(), dest.string(), true));
+  EXPECT_EQ(GetLastErrorText(), LoadText(kTextCancelled));
+  std::set<std::string> expected = Numbers(1, 18);
+  expected.merge(Numbers(20, 23));  // 19 went to the file that found no room
+  EXPECT_EQ(Tree(dest), expected);
+  EXPECT_EQ(ctx.counters.processed, 4);
+  EXPECT_EQ(progress.steps, 4);
+  EXPECT_EQ(Tree(card).size(), 2u + 14 - 4);
 }
