@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "search/VfsSearchSource.h"
 
 #include <dirent.h>
@@ -36,7 +37,7 @@ void CopyName(WIN32_FIND_DATAA* data, const std::string& name) {
   std::snprintf(data->cFileName, sizeof data->cFileName, "%s", name.c_str());
 }
 
-constexpr UINT kSearchRootText = 24507;
+constexpr UINT kSearchRootText = res::Vmb_Res::text::SearchResults;
 constexpr char kSearchRootFallback[] = "Search Results";
 
 // The search source takes its slot in every manager, with the search

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "vmbapp/VmbApp.h"
 
 #include <semaphore.h>
@@ -55,8 +56,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kTextAppName = 57344;
-constexpr UINT kTextNoInstanceWindow = 25162;
+constexpr UINT kTextAppName = res::Vmb_Res::text::AppTitle;
+constexpr UINT kTextNoInstanceWindow = res::Vmb_Res::text::NoInstanceWindow;
 constexpr UINT kFrameResource = 1;
 constexpr UINT kCmdAbout = 57664;
 constexpr UINT kCmdCardTransfer = 10005;

@@ -24,6 +24,7 @@
 #include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/Dialog.h"
 #include "platform/uiframe/DialogControls.h"
+#include "res/VMBWVCD_Res.h"
 #include "settings/SettingsStore.h"
 #include "vmbwvcd/FileHelpers.h"
 #include "vmbwvcd/WvcdRunIds.h"
@@ -116,7 +117,7 @@ CWvcdFinish::CWvcdFinish()
   if (CoCreateInstance(discplan::CLSID_KXContentCenter, nullptr, CLSCTX_INPROC_SERVER,
                        discplan::IID_IKXContentCenterEdit, &center) == S_OK)
     m_center = static_cast<discplan::IKXContentCenterEdit*>(center);
-  m_settings = LoadWizardSettings(Store(), wvcd::Text(4030));
+  m_settings = LoadWizardSettings(Store(), wvcd::Text(res::VMBWVCD_Res::text::SLIDESHOW));
   m_run = std::make_unique<CWvcdRun>(*this, m_burner, m_slides, m_work, m_callback, m_imageSource);
   m_run->SetContentCenter(m_center);
   m_run->SetExtraFiles(this);
@@ -233,7 +234,7 @@ BOOL CWvcdFinish::OnInitDialog() {
     m_stillsOnly = IsStillsShow(m_package);
   } else if (!m_pcSource.Build(m_package)) {
     // Said, not only done: the wizard closes as it opens.
-    const std::string why = m_pcSource.Error().empty() ? wvcd::Text(4039) : m_pcSource.Error();
+    const std::string why = m_pcSource.Error().empty() ? wvcd::Text(res::VMBWVCD_Res::text::FileThatSlideshowPlayerNeeds) : m_pcSource.Error();
     ::MessageBox(sheet ? sheet->GetSafeHwnd() : GetSafeHwnd(), why.c_str(), nullptr, MB_OK | MB_ICONSTOP);
     if (sheet) sheet->PostMessage(WM_CLOSE);
     return TRUE;

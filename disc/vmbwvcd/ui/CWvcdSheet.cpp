@@ -7,15 +7,16 @@
 #include "WizardModule.h"
 #include "monitor/DesktopEvents.h"
 #include "platform/ui/Messages.h"
+#include "res/VMBWVCD_Res.h"
 
 namespace wvcd {
 
 namespace {
 
-constexpr UINT kCloseText = 4011;
+constexpr UINT kCloseText = res::VMBWVCD_Res::text::Close;
 // The window's own titles; the sheet's caption is an inner name.
-constexpr UINT kVideoDiscTitle = 4047;
-constexpr UINT kPcDiscTitle = 4048;
+constexpr UINT kVideoDiscTitle = res::VMBWVCD_Res::text::MakeSlideshowDisc;
+constexpr UINT kPcDiscTitle = res::VMBWVCD_Res::text::MakeSlideshowForPCDisc;
 
 }  // namespace
 

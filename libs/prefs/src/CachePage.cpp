@@ -7,6 +7,7 @@
 #include "PageSupport.h"
 #include "platform/MessageBoxCodes.h"
 #include "prefs/PageServices.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace prefs {
@@ -25,11 +26,11 @@ enum : int {
   kClearHistory = 583,
 };
 constexpr int kCompanions[] = {601, 602, 603, 604};
-constexpr UINT kIdsBadCacheSize = 20410;
-constexpr UINT kIdsNoCacheFolder = 20411;
-constexpr UINT kIdsEmptyCache = 20420;
-constexpr UINT kIdsClearHistory = 20422;
-constexpr UINT kIdsReadOnly = 22011;
+constexpr UINT kIdsBadCacheSize = res::Vmb_Res::text::BadCacheSize;
+constexpr UINT kIdsNoCacheFolder = res::Vmb_Res::text::NoCacheFolder;
+constexpr UINT kIdsEmptyCache = res::Vmb_Res::text::EmptyCache;
+constexpr UINT kIdsClearHistory = res::Vmb_Res::text::ClearHistory;
+constexpr UINT kIdsReadOnly = res::Vmb_Res::text::ReadOnly;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/ui/Messages.h"
 #include "prefs/InstalledPrograms.h"
 #include "prefs/PageServices.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
@@ -28,9 +29,9 @@ enum : int {
   kZoomHigh = 543,
   kInfo = 581,
 };
-constexpr UINT kIdsRange = 25151;
-constexpr UINT kIdsInvalid = 25152;
-constexpr UINT kIdsZoomOrder = 28301;
+constexpr UINT kIdsRange = res::Vmb_Res::text::NumberRange;
+constexpr UINT kIdsInvalid = res::Vmb_Res::text::EnterValidNumber;
+constexpr UINT kIdsZoomOrder = res::Vmb_Res::text::ZoomOrder;
 
 std::string TwoPlaces(double v) {
   char text[64];

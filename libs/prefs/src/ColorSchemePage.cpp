@@ -16,6 +16,7 @@
 #include "platform/Profile.h"
 #include "platform/ui/Colors.h"
 #include "prefs/PageServices.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace prefs {
@@ -30,7 +31,7 @@ enum : int {
   kFullScreenOwn = 521,
   kDefaults = 581,
 };
-constexpr UINT kIdsUnreadable = 20409;
+constexpr UINT kIdsUnreadable = res::Vmb_Res::text::UnknownFormat;
 
 // A packed DIB handed out as a malloc block, copied whole.
 std::vector<uint8_t> TakeDibBlock(HGLOBAL block) {

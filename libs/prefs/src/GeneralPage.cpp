@@ -4,6 +4,7 @@
 #include "appcore/KnownPaths.h"
 #include "platform/MessageBoxCodes.h"
 #include "prefs/PageServices.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
 #include "K32BROWS/k32Brows.h"
@@ -33,9 +34,9 @@ enum : int {
   kWizard = 525,
 };
 
-constexpr UINT kIdsRecentCount = 21001;
-constexpr UINT kIdsNoStartFolder = 20411;
-constexpr UINT kIntentTexts[] = {29018, 29020, 29019, 29021};
+constexpr UINT kIdsRecentCount = res::Vmb_Res::text::RecentCount;
+constexpr UINT kIdsNoStartFolder = res::Vmb_Res::text::NoCacheFolder;
+constexpr UINT kIntentTexts[] = {res::Vmb_Res::text::Perceptual, res::Vmb_Res::text::RelativeColorimetric, res::Vmb_Res::text::Saturation, res::Vmb_Res::text::AbsoluteColorimetric};
 
 bool IsFolder(const std::string& path) { return !path.empty() && CVfsManager::Instance().IsFolder(path); }
 

@@ -7,13 +7,14 @@
 #include "platform/TextCodec.h"
 #include "prefs/InstalledPrograms.h"
 #include "prefs/PageServices.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
 namespace {
 
-constexpr UINT kIdsNoProgram = 21002;
-constexpr UINT kIdsNoName = 21003;
+constexpr UINT kIdsNoProgram = res::Vmb_Res::text::NoProgram;
+constexpr UINT kIdsNoName = res::Vmb_Res::text::EnterNameForEditor;
 constexpr UINT kQuickFillNames[] = {appcore::kIdsPhotoEditorName, appcore::kIdsConsumerEditorName, 20414};
 constexpr char kPhotoEditorProgram[] = "qnedit";
 

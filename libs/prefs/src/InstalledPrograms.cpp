@@ -10,15 +10,16 @@
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
 namespace {
 
-constexpr UINT kIdsIniSection = 25161;
-constexpr UINT kIdsPhotoEditorKey = 20416;
-constexpr UINT kIdsConsumerEditorKey = 20417;
-constexpr UINT kIdsAnimationEditorKey = 20418;
+constexpr UINT kIdsIniSection = res::Vmb_Res::text::IniSection;
+constexpr UINT kIdsPhotoEditorKey = res::Vmb_Res::text::PhotoEditorKey;
+constexpr UINT kIdsConsumerEditorKey = res::Vmb_Res::text::ConsumerEditorKey;
+constexpr UINT kIdsAnimationEditorKey = res::Vmb_Res::text::AnimationEditorKey;
 constexpr int kMaxVersionKeys = 10;
 
 class Key {

@@ -2,15 +2,16 @@
 
 #include "PageSupport.h"
 #include "platform/MessageBoxCodes.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
 namespace {
 constexpr int kPresetFirst = 581;
 constexpr int kPresets[] = {64, 80, 96, 128, 160, 192, 256};
-constexpr UINT kIdsBadSize = 21004;
-constexpr UINT kIdsExifCaption = 24535;
-constexpr UINT kIdsExifQuestion = 24536;
+constexpr UINT kIdsBadSize = res::Vmb_Res::text::BadSize;
+constexpr UINT kIdsExifCaption = res::Vmb_Res::text::ExifCaption;
+constexpr UINT kIdsExifQuestion = res::Vmb_Res::text::ExifQuestion;
 constexpr int kMargin = 5;
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "PageSupport.h"
 #include "platform/MessageBoxCodes.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
@@ -26,7 +27,7 @@ constexpr int kDelay = 541;
 constexpr int kDelaySpin = 651;
 constexpr int kZoom = 671;
 constexpr int kCheckDelay = 581;
-constexpr UINT kIdsBadDelay = 21008;
+constexpr UINT kIdsBadDelay = res::Vmb_Res::text::BadDelay;
 
 // The delay as the page reads it: text that is no number counts as 0.
 long long DelayOf(const std::string& text) {

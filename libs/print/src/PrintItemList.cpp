@@ -10,6 +10,7 @@
 #include "appcore/AppResources.h"
 #include "appcore/Preferences.h"
 #include "appcore/SizeText.h"
+#include "res/Vmb_Res.h"
 #include "settings/SettingsStore.h"
 #include "vmbDesc/vmbDesc.h"
 #include "k32Base/k32Base.h"
@@ -33,7 +34,7 @@ constexpr int kPrintResample = GFN_RESAMPLE_BICUBIC;
 const std::string kNoPath;
 
 // The text after the camera settings of a picture taken with the flash.
-constexpr UINT kFlashFiredText = 27300;
+constexpr UINT kFlashFiredText = res::Vmb_Res::text::Flash;
 // The preferences page that holds the 35 mm focal length choice.
 constexpr int kCachePreferencePage = 2;
 

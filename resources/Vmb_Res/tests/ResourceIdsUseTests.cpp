@@ -1,15 +1,16 @@
 // Numbers the resource tables name are written once, in the table: product
-// code takes them from the generated header (res/<Library>.h). Reads every
-// resource library's strings.txt and XRC documents and every product
-// source, and names each place that writes a named text or control number
-// of a library the source reads as a literal, and each fallback text beside
-// a named text that says something other than the table. Small text
-// numbers repeat from library to library: a source is held to the program's
-// texts and to those of the libraries it includes the header of or loads by
-// name; a module's sources are held to the texts of its own folder's
-// table as well. A text number kept in a local constant is found too: a
-// constant (or a list of them) that holds a named text and is handed to a
-// call that loads a text.
+// code takes them from the generated header (res/<Library>.h). Every text of
+// every table carries a name. Reads every resource library's strings.txt and
+// XRC documents and every product source, and names each place that writes
+// a text or named control number of a library the source reads as a
+// literal, each text constant that holds a number no table has, and each
+// fallback text beside a named text that says something other than the
+// table. Small text numbers repeat from library to library: a source is
+// held to the texts of the libraries it includes the header of or loads by
+// name, a module's sources to those of its own folder's table as well, and
+// constants named as texts (kText..., kIds...) to the program's texts too.
+// A text number kept in a local constant is found too: a constant (or a
+// list of them) that holds a text and is handed to a call that loads one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,11 @@ const std::pair<const char*, const char*> kSecondArgumentTextCalls[] = {
 constexpr char kProgramLibrary[] = "Vmb_Res";
 // Names of constants that hold a text's number.
 const char* const kTextConstants[] = {"kText", "kIds", "kMsg", "kStr"};
+// Whether a text number that no table holds is a fault: the program and its
+// modules number their texts from 20000; smaller numbers are the common
+// library's own texts (or sizes and counts that share a text's name), and
+// so are 21010 and 21011, which the common library's messages use.
+bool OwesATable(long number) { return number >= 20000 && number != 21010 && number != 21011; }
 
 class ResourceIdsUse : public ::testing::Test {
  protected:
@@ -195,6 +201,13 @@ class ResourceIdsUse : public ::testing::Test {
           s.find("\"" + l.name + "\"") != std::string::npos || InFolder(path, l.module))
         out.push_back(&l);
     return out;
+  }
+  // Whether a source loads texts of the program's library by a call that
+  // loads only those.
+  static bool ReadsProgramTexts(const std::string& s) {
+    for (const auto& [call, library] : kTextCalls)
+      if (library && std::string(library) == kProgramLibrary && s.find(call) != std::string::npos) return true;
+    return false;
   }
   static bool InFolder(const fs::path& path, const fs::path& folder) {
     if (folder.empty()) return false;
@@ -271,6 +284,12 @@ TEST_F(ResourceIdsUse, TheTablesAreFoundAndSomeNameTheirNumbers) {
   EXPECT_FALSE(Named("Renamer_Res")->namedControls.empty());
 }
 
+TEST_F(ResourceIdsUse, EveryTextOfEveryTableCarriesAName) {
+  for (const Library& lib : *libs_)
+    for (const auto& [id, text] : lib.texts)
+      EXPECT_TRUE(lib.namedTexts.count(id)) << lib.name << ": text " << id << " has no name";
+}
+
 TEST_F(ResourceIdsUse, ATextNumberKeptInAConstantIsFoundWhereItIsLoaded) {
   Library lib;
   lib.name = "Lib";
@@ -304,12 +323,17 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
     // Text numbers of the libraries the source reads.
     const std::vector<const Library*> read = ReadBy(path, s, true);
     const std::vector<const Library*> own = ReadBy(path, s, false);
+    const std::vector<const Library*> loaded = ReadBy(path, s, ReadsProgramTexts(s));
     for (const auto& [call, library] : kTextCalls) {
       const std::vector<const Library*> loader = library ? std::vector<const Library*>{Named(library)} : own;
       for (size_t at = 0; (at = s.find(call, at)) != std::string::npos; ++at) {
         if (at > 0 && IsIdentChar(s[at - 1])) continue;
-        if (const Library* lib = NamingText(loader, ReadNumber(s, at + std::strlen(call))))
+        const long number = ReadNumber(s, at + std::strlen(call));
+        if (const Library* lib = NamingText(loader, number))
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " written");
+        else if (OwesATable(number) && !loader.empty())
+          faults.push_back(where + std::to_string(LineOf(s, at)) + ": text " + std::to_string(number) +
+                           " is in no table the source reads");
       }
     }
     for (const char* prefix : kTextConstants) {
@@ -317,10 +341,15 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
         if (at > 0 && IsIdentChar(s[at - 1])) continue;
         size_t i = at;
         while (i < s.size() && IsIdentChar(s[i])) ++i;
+        const std::string name = s.substr(at, i - at);
         SkipSpace(s, i);
         if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
-        if (const Library* lib = NamingText(read, ReadNumber(s, i + 1)))
+        const long number = ReadNumber(s, i + 1);
+        if (const Library* lib = NamingText(read, number))
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " defined");
+        else if (OwesATable(number) && HandedToATextCall(s, name, i))
+          faults.push_back(where + std::to_string(LineOf(s, at)) + ": text " + std::to_string(number) +
+                           " is in no table the source reads");
       }
     }
     for (const auto& [call, library] : kSecondArgumentTextCalls) {
@@ -335,7 +364,7 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
           faults.push_back(where + std::to_string(LineOf(s, at)) + ": text number of " + lib->name + " written");
       }
     }
-    for (const std::string& constant : TextNumberConstants(s, read)) faults.push_back(where + constant);
+    for (const std::string& constant : TextNumberConstants(s, loaded)) faults.push_back(where + constant);
     // Controls of the libraries the source reads by header or by name.
     for (const Library* lib : own) {
       for (const char* call : kControlCalls) {

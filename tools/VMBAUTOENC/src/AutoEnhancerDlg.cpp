@@ -25,6 +25,7 @@
 #include "exifcarry/ExifCarry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
+#include "res/Vmb_Res.h"
 #include "vmbBuf/vmbBuf.h"
 
 namespace autoenc {
@@ -32,7 +33,7 @@ namespace autoenc {
 namespace {
 
 constexpr UINT kMsgStart = 1124;
-constexpr UINT kMsgSave = 1224;
+constexpr UINT kMsgSave = res::Vmb_Res::text::Save;
 constexpr UINT kMsgApply = 1324;
 constexpr UINT kMsgSaved = 1424;
 constexpr UINT kMsgSkipped = 1524;

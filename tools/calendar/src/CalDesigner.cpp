@@ -264,7 +264,7 @@ bool CCalDesigner::Prepare() {
     m_opt.bSundayFirst = 1;
   }
   m_opt.nMonth = std::clamp(m_opt.nMonth, 1, 12);
-  SetField(m_opt.szCaption, CalText(515));
+  SetField(m_opt.szCaption, CalText(res::Calendar_Res::text::MyCalendar));
   m_texts.year = Field(m_opt.szYear, sizeof m_opt.szYear);
   m_texts.monthNumber = m_opt.nMonth;
   m_texts.month = m_texts.monthNames[static_cast<size_t>(m_opt.nMonth - 1)];
@@ -272,7 +272,7 @@ bool CCalDesigner::Prepare() {
   m_texts.sundayFirst = m_opt.bSundayFirst != 0;
 
   if (LoadCalendarStyles(CalPluginFolder() / CAL_STYLE_FILE, m_styles, m_param.nImageType) < 0) {
-    ShowCalendarError(m_param.hWndParent, 472, CALENDAR_DESIGNER_MODULE, 2, 1, 0);
+    ShowCalendarError(m_param.hWndParent, res::Calendar_Res::text::CalendarStylesCalendarDatCannotBeRead, CALENDAR_DESIGNER_MODULE, 2, 1, 0);
     return false;
   }
   if (m_opt.nStyle < 0 || m_opt.nStyle >= CAL_STYLE_COUNT) m_opt.nStyle = 0;
@@ -418,7 +418,7 @@ void CCalDesigner::Changed(bool relayout) {
 bool CCalDesigner::ValidateYear() {
   const std::string text = GetDlgItemText(kYearEdit);
   if (CalYearValid(ParseCalYear(text))) return false;
-  ShowCalendarError(GetSafeHwnd(), 476, CALENDAR_DESIGNER_MODULE, 0, 5, 0);
+  ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::EnterYearFrom1600To9999, CALENDAR_DESIGNER_MODULE, 0, 5, 0);
   GotoDlgCtrl(kYearEdit);
   return true;
 }
@@ -1052,13 +1052,13 @@ void CCalDesigner::PrintCommand() {
   if (ValidateYear()) return;
   ClearSelection();
   if (m_setup.dpiX == 0 || m_setup.dpiY == 0) {
-    ShowCalendarError(GetSafeHwnd(), 475, CALENDAR_PRINT_MODULE, 0, 1, 0);
+    ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::PrinterReportsNoResolution, CALENDAR_PRINT_MODULE, 0, 1, 0);
     return;
   }
   int copies = 1;
   const std::string printer = JobPrinter();
   if (printer.empty()) {
-    ShowCalendarError(GetSafeHwnd(), 482, CALENDAR_PRINT_MODULE, 0, 4, 0);
+    ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::CalendarCouldNotBePrinted, CALENDAR_PRINT_MODULE, 0, 4, 0);
     return;
   }
   CalPrintData().SetPrinterName(wxString::FromUTF8(printer));
@@ -1074,7 +1074,7 @@ void CCalDesigner::PrintCommand() {
   wxPrinter printer2(&data);
   CCalendarPrintout printout(scratch, m_setup, m_texts, m_picture, CalText(res::Calendar_Res::text::ItemName));
   if (!printer2.Print(this, &printout, false) && wxPrinter::GetLastError() == wxPRINTER_ERROR)
-    ShowCalendarError(GetSafeHwnd(), 482, CALENDAR_PRINT_MODULE, 0, 4, 0);
+    ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::CalendarCouldNotBePrinted, CALENDAR_PRINT_MODULE, 0, 4, 0);
   Changed(false);
 }
 
@@ -1102,8 +1102,8 @@ void CCalDesigner::WallpaperCommand(bool clipboard) {
   } else {
     switch (SetDesktopPicture(image, kWallpaperFile)) {
       case DesktopResult::Set: break;
-      case DesktopResult::NoDesktop: ShowCalendarError(GetSafeHwnd(), 474, CALENDAR_DESKTOP_MODULE, 0, 3, 0); break;
-      case DesktopResult::Failed: ShowCalendarError(GetSafeHwnd(), 473, CALENDAR_DESKTOP_MODULE, 0, 2, 0); break;
+      case DesktopResult::NoDesktop: ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::DesktopOffersNoWayToSet, CALENDAR_DESKTOP_MODULE, 0, 3, 0); break;
+      case DesktopResult::Failed: ShowCalendarError(GetSafeHwnd(), res::Calendar_Res::text::DesktopWallpaperCouldNotBeSet, CALENDAR_DESKTOP_MODULE, 0, 2, 0); break;
     }
   }
   Changed(false);

@@ -1,3 +1,4 @@
+#include "res/Stamper_Res.h"
 #include "stamper/StampDlg.h"
 
 #include <wx/bmpbuttn.h>
@@ -35,11 +36,11 @@ constexpr int kPreview = 8017, kText = 1031, kDate = 583, kTime = 1034, kFace = 
               kItalic = 8008, kUnderline = 8009, kBackground = 8006, kTextColour = 8015, kBackColour = 8016,
               kConfirm = 8027, kAdd = 8002, kRemove = 8012, kSave = 1017, kSaveAs = 1018, kPrevious = 1029,
               kNext = 1030, kHelp = 8013, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
-constexpr UINT kTextPresetBase = 26399, kTextKeep = 26414, kTextKeepCaption = 26415, kTextNoFit = 26416,
-               kTextNoFitCaption = 26417, kTitleText = 26418, kTitlePreset = 26419, kTextNotOpened = 26420,
-               kTextNotRead = 26421, kTextNotConverted = 26422, kTextNotWritten = 26423, kTextFilter = 26424,
-               kTextSizeCaption = 26425, kTextSize = 26426, kTextRefused = 26427, kTextOverwrite = 26432,
-               kTextOverwriteCaption = 26433;
+constexpr UINT kTextPresetBase = res::Stamper_Res::text::HappyBirthday - 1, kTextKeep = res::Stamper_Res::text::Keep, kTextKeepCaption = res::Stamper_Res::text::KeepCaption, kTextNoFit = res::Stamper_Res::text::NoFit,
+               kTextNoFitCaption = res::Stamper_Res::text::NoFitCaption, kTitleText = res::Stamper_Res::text::TextStamp, kTitlePreset = res::Stamper_Res::text::ReadyMadeStamp, kTextNotOpened = res::Stamper_Res::text::NotOpened,
+               kTextNotRead = res::Stamper_Res::text::NotRead, kTextNotConverted = res::Stamper_Res::text::NotConverted, kTextNotWritten = res::Stamper_Res::text::NotWritten, kTextFilter = res::Stamper_Res::text::Filter,
+               kTextSizeCaption = res::Stamper_Res::text::SizeCaption, kTextSize = res::Stamper_Res::text::EnterSize, kTextRefused = res::Stamper_Res::text::Refused, kTextOverwrite = res::Stamper_Res::text::Overwrite,
+               kTextOverwriteCaption = res::Stamper_Res::text::OverwriteCaption;
 
 HINSTANCE Resources() {
   static HINSTANCE lib = LoadResourceLibrary("Stamper_Res");
@@ -61,8 +62,8 @@ std::string Today(const char* format) {
 
 constexpr UINT kHelpTopic = 8000;
 constexpr UINT kToolImages = 165;
-constexpr UINT kTextZoomInTip = 26428;
-constexpr UINT kTextUnsaved = 26434;
+constexpr UINT kTextZoomInTip = res::Stamper_Res::text::ZoomInTip;
+constexpr UINT kTextUnsaved = res::Stamper_Res::text::Unsaved;
 constexpr int kToolImageSide = 16;
 
 // The stamp help lies beside this library.

@@ -4,12 +4,13 @@
 
 #include "WizardSheet.h"
 #include "platform/ResourceLibrary.h"
+#include "res/vmbwizard_RES.h"
 #include "vmbwizard/VmbWizard.h"
 
 using namespace wizard;
 
 extern "C" __attribute__((visibility("default"))) int keasywizard(int hostId, HWND host, WizardQueryProc query) {
-  if (Text(204).empty()) {
+  if (Text(res::vmbwizard_RES::text::WhatDoYouWant).empty()) {
     wxMessageBox("Load Vmb_Res.dll fail!");
     return 0;
   }

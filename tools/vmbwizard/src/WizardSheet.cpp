@@ -15,6 +15,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
+#include "res/vmbwizard_RES.h"
 
 namespace wizard {
 
@@ -263,7 +264,7 @@ CWizardPage::CWizardPage(CWizardSheet* sheet, wxWindow* parent, const PageSpec& 
   top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
   auto* bottom = new wxBoxSizer(wxHORIZONTAL);
   if (m_index == kStartPage) {
-    m_showAtStart = new wxCheckBox(this, kIdShowAtStart, wxString::FromUTF8(Text(303)));
+    m_showAtStart = new wxCheckBox(this, kIdShowAtStart, wxString::FromUTF8(Text(res::vmbwizard_RES::text::ShowTaskWizardWhenProgram)));
     m_showAtStart->SetValue(Ask(m_sheet->Query(), kQueryShowAtStart));
     m_showAtStart->Bind(wxEVT_CHECKBOX, &CWizardPage::OnShowAtStart, this);
     m_showAtStart->Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& event) {

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "StripLayout.h"
+#include "res/klcutcfRC.h"
 
 namespace klcutcf::ui {
 class CuButtonEx;
@@ -29,7 +30,7 @@ class CCutDialog;
 
 constexpr int kIdDeleteClips = 6009;
 constexpr int kIdClipStrip = 6008;
-constexpr int kStripScrollBarHeight = 14;
+constexpr int kStripScrollBarHeight = res::klcutcfRC::text::MarkOut;
 constexpr int kThumbWidth = 120;
 constexpr int kThumbHeight = 90;
 

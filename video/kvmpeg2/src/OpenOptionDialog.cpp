@@ -22,6 +22,7 @@
 #include "platform/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "res/Viores.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -35,12 +36,12 @@ enum : int {
 };
 
 enum : unsigned {
-  kTextFits = 25854,
-  kTextImplausible = 25855,
-  kTextDeclared = 25856,
-  kTextMeasured = 25857,
-  kTextVariable = 25858,
-  kTextSaveFilter = 25859,
+  kTextFits = res::Viores::text::Fits,
+  kTextImplausible = res::Viores::text::Implausible,
+  kTextDeclared = res::Viores::text::Declared,
+  kTextMeasured = res::Viores::text::Measured,
+  kTextVariable = res::Viores::text::Variable,
+  kTextSaveFilter = res::Viores::text::SaveFilter,
 };
 
 // A text of the driver formatted with a kind word and a rate.

@@ -20,6 +20,7 @@
 #include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "res/Viores.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -41,7 +42,7 @@ enum : int {
 };
 
 constexpr unsigned long kHelpContext = 18001;
-constexpr UINT kTextHelpFile = 25503;
+constexpr UINT kTextHelpFile = res::Viores::text::HelpFile;
 
 // The page's help file lies in the folder "vio" beside the driver.
 void ShowOptionsHelp() {

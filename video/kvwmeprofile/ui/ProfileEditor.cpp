@@ -19,14 +19,15 @@
 #include "platform/ResourceUi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "res/kvCaptureRC.h"
 
 namespace kvp::ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kIdsShipped = 45622, kIdsDelete = 45623, kIdsIncomplete = 45624, kIdsSaveFailed = 45625,
-              kIdsCopyOf = 45626;
+constexpr int kIdsShipped = res::kvCaptureRC::text::Shipped, kIdsDelete = res::kvCaptureRC::text::DeleteProfile, kIdsIncomplete = res::kvCaptureRC::text::Incomplete, kIdsSaveFailed = res::kvCaptureRC::text::SaveFailed,
+              kIdsCopyOf = res::kvCaptureRC::text::CopyOf;
 
 std::string WithName(const std::string& pattern, const std::string& name) {
   const size_t at = pattern.find("%s");

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "FrontEnd.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/FrontEndRules.h"
 
 namespace vmbvideo::ui {
@@ -26,20 +27,20 @@ constexpr int kVolumeRange = 65535;
 }  // namespace
 
 CveAudioQualityDialog::CveAudioQualityDialog(wxWindow* parent, int quality)
-    : wxDialog(parent, kAudioDialogId, wxString::FromUTF8(Text(32832))),
+    : wxDialog(parent, kAudioDialogId, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::SoundQuality2))),
       m_quality(quality >= 0 && quality <= 2 ? quality : 1),
       m_timer(this) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new wxRadioButton(this, kIdQualityFirst + i, wxString::FromUTF8(Text(32833 + unsigned(i))),
+    auto* radio = new wxRadioButton(this, kIdQualityFirst + i, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::CDQuality44_100Hz + unsigned(i))),
                                     wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
     radio->SetValue(i == m_quality);
     sizer->Add(radio, 0, wxLEFT | wxRIGHT | wxTOP, 8);
   }
-  sizer->Add(new wxStaticText(this, kIdVolumeText, wxString::FromUTF8(Text(32836))), 0, wxLEFT | wxTOP, 8);
+  sizer->Add(new wxStaticText(this, kIdVolumeText, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::RecordingVolume))), 0, wxLEFT | wxTOP, 8);
   m_slider = new wxSlider(this, kIdVolume, 0, 0, kVolumeRange, wxDefaultPosition, wxSize(260, -1));
   sizer->Add(m_slider, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-  sizer->Add(new wxStaticText(this, kIdVolumeLabel, wxString::FromUTF8(Text(32837))), 0, wxLEFT | wxTOP, 8);
+  sizer->Add(new wxStaticText(this, kIdVolumeLabel, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::InputLevel))), 0, wxLEFT | wxTOP, 8);
   m_meter = new wxGauge(this, kIdLevel, kMeterRange, wxDefaultPosition, wxSize(260, 16));
   sizer->Add(m_meter, 0, wxALL | wxEXPAND, 8);
   sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);

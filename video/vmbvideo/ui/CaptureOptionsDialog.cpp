@@ -14,6 +14,7 @@
 
 #include "FrontEnd.h"
 #include "k32Comm/ErrorRecord.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/VideoSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -36,7 +37,7 @@ std::string Trimmed(std::string text) {
 }  // namespace
 
 CveCaptureOptionsDialog::CveCaptureOptionsDialog(wxWindow* parent, HWND owner, CveCaptureManager& manager)
-    : wxDialog(parent, kOptionsDialogId, wxString::FromUTF8(Text(32842))), m_owner(owner), m_manager(manager) {
+    : wxDialog(parent, kOptionsDialogId, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::CaptureOptions))), m_owner(owner), m_manager(manager) {
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   auto label = [&](unsigned id) { grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Text(id)))); };
   label(32843);
@@ -48,7 +49,7 @@ CveCaptureOptionsDialog::CveCaptureOptionsDialog(wxWindow* parent, HWND owner, C
   label(32845);
   m_rate = new wxChoice(this, kIdFrameRate);
   grid->Add(m_rate, 1, wxEXPAND);
-  m_autoStop = new wxCheckBox(this, kIdAutoStop, wxString::FromUTF8(Text(32846)));
+  m_autoStop = new wxCheckBox(this, kIdAutoStop, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::StopAfterSeconds)));
   grid->Add(m_autoStop);
   m_limit = new wxTextCtrl(this, kIdLimit);
   m_limit->SetMaxLength(4);
@@ -58,12 +59,12 @@ CveCaptureOptionsDialog::CveCaptureOptionsDialog(wxWindow* parent, HWND owner, C
   m_folder->SetMaxLength(260);
   auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
   folderRow->Add(m_folder, 1, wxEXPAND | wxRIGHT, 4);
-  folderRow->Add(new wxButton(this, kIdBrowseFolder, wxString::FromUTF8(Text(32854))));
+  folderRow->Add(new wxButton(this, kIdBrowseFolder, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Browse))));
   grid->Add(folderRow, 1, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL | wxEXPAND, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, kIdOptionsHelp, wxString::FromUTF8(Text(32855))));
+  buttons->Add(new wxButton(this, kIdOptionsHelp, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Help))));
   buttons->AddStretchSpacer();
   buttons->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL));
   sizer->Add(buttons, 0, wxALL | wxEXPAND, 8);

@@ -11,6 +11,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "platform/ui/MessageBox.h"
 #include "kvwmeprofile/kvWMEProfile.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/VideoSave.h"
 
 namespace vmbvideo::ui {
@@ -104,17 +105,17 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
   // The page below the save dialog: sending by mail (only with a mail
   // client) and the encoding profile, the format's own settings first.
   const ProfileList profiles(owner);
-  const std::string mailText = Text(32857), listText = Text(32858), ownSettings = Text(32859);
+  const std::string mailText = Text(res::VMBVIDEO_Res::text::SendVideoByMail), listText = Text(res::VMBVIDEO_Res::text::EncodingProfile), ownSettings = Text(res::VMBVIDEO_Res::text::FormatOwnSettings);
   std::vector<const char*> items{ownSettings.c_str()};
   for (const std::string& name : profiles.names) items.push_back(name.c_str());
   KVIDEOSAVEPAGE page{};
   page.checkLabel = mailText.c_str();
   page.checked = mail;
   page.checkEnabled = kfnIsThereMAPI() ? 1 : 0;
-  const std::string helpText = Text(32855);
+  const std::string helpText = Text(res::VMBVIDEO_Res::text::Help);
   page.helpLabel = helpText.c_str();
   page.help = [](void*) { ShowVideoHelp(kHelpSavePage); };
-  const std::string chooseText = Text(32861);
+  const std::string chooseText = Text(res::VMBVIDEO_Res::text::Profiles);
   ProfileChooser chooser{owner, &profiles, VideoHelpPath()};
   if (!profiles.names.empty()) {
     page.listLabel = listText.c_str();
@@ -155,7 +156,7 @@ int ConvertVideo(HWND owner, const std::string& path, int& mail, std::string& ou
     }
   }
   if (!source.bHasAudio) save.bAudio = 0;
-  const int result = RunInWaitDialog(WindowOf(owner), Text(32781), Text(32782), [&](const SaveProgress& progress) {
+  const int result = RunInWaitDialog(WindowOf(owner), Text(res::VMBVIDEO_Res::text::ConvertVideo), Text(res::VMBVIDEO_Res::text::ConvertingVideo), [&](const SaveProgress& progress) {
     return ConvertSave(source, save, progress);
   });
   kVideoFreeSaveFileInfo(&save);

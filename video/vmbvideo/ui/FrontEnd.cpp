@@ -25,6 +25,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageBox.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/FrontEndRules.h"
 #include "vmbvideo/VideoSettings.h"
 
@@ -165,7 +166,7 @@ bool CheckCodecPresent(HWND owner, const std::string& path) {
   }
   // Pictures that cannot be decoded cannot be trimmed.
   if (info.bHasVideo && kVideoGetMiscData(&info, KVIDEO_MISC_FRAMES, 0, 0) < 0) {
-    c32SetDLLErrInfo(Text(32810).c_str(), kErrWithText, kErrorModule, kCheckSource, 1, 0);
+    c32SetDLLErrInfo(Text(res::VMBVIDEO_Res::text::CodecOfVideoNotInstalled).c_str(), kErrWithText, kErrorModule, kCheckSource, 1, 0);
     ReportVideoError(owner, 0);
     return false;
   }
@@ -205,9 +206,9 @@ namespace {
 class CveWaitDialog : public wxDialog {
  public:
   CveWaitDialog(wxWindow* parent, const std::string& title, const std::string& text, const SaveJobFn& job)
-      : wxDialog(parent, 21007, title.empty() ? Text(32825) : title), m_job(job) {
+      : wxDialog(parent, 21007, title.empty() ? Text(res::VMBVIDEO_Res::text::SavingVideo) : title), m_job(job) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, 601, text.empty() ? Text(32825) : text), 0, wxALL, 10);
+    sizer->Add(new wxStaticText(this, 601, text.empty() ? Text(res::VMBVIDEO_Res::text::SavingVideo) : text), 0, wxALL, 10);
     m_gauge = new wxGauge(this, 721, 100, wxDefaultPosition, wxSize(300, -1));
     sizer->Add(m_gauge, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     m_percent = new wxStaticText(this, 602, TextFormat(32783, 0));

@@ -18,6 +18,7 @@
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
 #include "platform/ui/MessageBox.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbBuf/vmbBuf.h"
 #include "vmbvideo/VideoSettings.h"
 
@@ -29,7 +30,7 @@ constexpr int kDialogId = 21003;
 }  // namespace
 
 CveImageCaptureDialog::CveImageCaptureDialog(wxWindow* parent, HWND owner, std::string folder)
-    : wxDialog(parent, kDialogId, Text(32806).empty() ? wxString("Capture Still Pictures") : wxString::FromUTF8(Text(32806))),
+    : wxDialog(parent, kDialogId, Text(res::VMBVIDEO_Res::text::CaptureStillPictures).empty() ? wxString("Capture Still Pictures") : wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::CaptureStillPictures))),
       m_owner(owner),
       m_folder(std::move(folder)),
       m_timer(this) {
@@ -40,21 +41,21 @@ CveImageCaptureDialog::CveImageCaptureDialog(wxWindow* parent, HWND owner, std::
   m_previewTarget->AttachWindow(m_preview);
   sizer->Add(m_preview, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 6);
   auto* modes = new wxBoxSizer(wxHORIZONTAL);
-  m_manual = new wxRadioButton(this, kIdManual, wxString::FromUTF8(Text(32826)), wxDefaultPosition, wxDefaultSize,
+  m_manual = new wxRadioButton(this, kIdManual, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::OnePictureClick)), wxDefaultPosition, wxDefaultSize,
                                wxRB_GROUP);
-  m_automatic = new wxRadioButton(this, kIdAutomatic, wxString::FromUTF8(Text(32827)));
+  m_automatic = new wxRadioButton(this, kIdAutomatic, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Automatic)));
   m_interval = new wxStaticText(this, kIdInterval, "");
   modes->Add(m_manual, 0, wxRIGHT, 8);
   modes->Add(m_automatic, 0, wxRIGHT, 8);
   modes->Add(m_interval, 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(modes, 0, wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, kIdStillSettings, wxString::FromUTF8(Text(32853))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdCapture, wxString::FromUTF8(Text(32828))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdStopRun, wxString::FromUTF8(Text(32789))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdRefresh, wxString::FromUTF8(Text(32829))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdCloseStill, wxString::FromUTF8(Text(32824))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdStillHelp, wxString::FromUTF8(Text(32855))));
+  buttons->Add(new wxButton(this, kIdStillSettings, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Settings2))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdCapture, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Capture2))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdStopRun, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Stop))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdRefresh, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::RefreshPreview))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdCloseStill, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Close))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdStillHelp, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Help))));
   sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
   SetSizerAndFit(sizer);
   SetEscapeId(kIdCloseStill);
@@ -138,7 +139,7 @@ bool CveImageCaptureDialog::Snapshot() {
   });
   if (name.empty()) {
     // Every number is taken: nothing is overwritten.
-    c32SetDLLErrInfo(Text(32830).c_str(), kErrWithText, kErrorModule, kStillSource, 2, 0);
+    c32SetDLLErrInfo(Text(res::VMBVIDEO_Res::text::EveryPictureNumberOfName).c_str(), kErrWithText, kErrorModule, kStillSource, 2, 0);
     return false;
   }
   BYTE* dib = nullptr;
@@ -176,9 +177,9 @@ bool CveImageCaptureDialog::Snapshot() {
 void CveImageCaptureDialog::ShowSettingsMenu() {
   // The capture settings menu without the sound and compression entries.
   wxMenu menu;
-  menu.Append(kIdStillMenuSettings, wxString::FromUTF8(Text(32853)));
-  menu.Append(kIdStillMenuVideoFormat, wxString::FromUTF8(Text(32839)));
-  menu.Append(kIdStillMenuVideoSource, wxString::FromUTF8(Text(32841)));
+  menu.Append(kIdStillMenuSettings, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Settings2)));
+  menu.Append(kIdStillMenuVideoFormat, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::VideoFormat)));
+  menu.Append(kIdStillMenuVideoSource, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::VideoSource)));
   const DWORD caps = m_manager->GetCapability();
   menu.Enable(kIdStillMenuVideoFormat, (caps & KVC_CAP_FORMAT_DLG) != 0);
   menu.Enable(kIdStillMenuVideoSource, (caps & KVC_CAP_SOURCE_DLG) != 0);

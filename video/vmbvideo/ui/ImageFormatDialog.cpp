@@ -15,6 +15,7 @@
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ui/MessageBox.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/VideoSettings.h"
 
 namespace vmbvideo::ui {
@@ -37,7 +38,7 @@ std::string FormatEntry(int id, const char* ext) {
 
 CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCaptureManager& manager,
                                            CveCaptureImageSettings& settings)
-    : wxDialog(parent, kFormatDialogId, wxString::FromUTF8(Text(32849))),
+    : wxDialog(parent, kFormatDialogId, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::StillPictureSettings))),
       m_owner(owner),
       m_manager(manager),
       m_settings(settings) {
@@ -59,8 +60,8 @@ CveImageFormatDialog::CveImageFormatDialog(wxWindow* parent, HWND owner, CveCapt
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL | wxEXPAND, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, kIdStillSaveOptions, wxString::FromUTF8(Text(32856))), 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdStillSettingsHelp, wxString::FromUTF8(Text(32855))));
+  buttons->Add(new wxButton(this, kIdStillSaveOptions, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Options))), 0, wxRIGHT, 6);
+  buttons->Add(new wxButton(this, kIdStillSettingsHelp, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Help))));
   buttons->AddStretchSpacer();
   buttons->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL));
   sizer->Add(buttons, 0, wxALL | wxEXPAND, 8);
@@ -101,8 +102,8 @@ bool CveImageFormatDialog::Fill() {
   m_interval->SetValue(std::to_string(m_settings.interval));
   m_prefix->SetMaxLength(251);
   m_prefix->SetValue(wxString::FromUTF8(m_settings.prefix));
-  m_unit->Append(wxString::FromUTF8(Text(32801)));
-  m_unit->Append(wxString::FromUTF8(Text(32802)));
+  m_unit->Append(wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Seconds)));
+  m_unit->Append(wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Minutes)));
   m_unit->SetSelection(m_settings.unit == 1 ? 1 : 0);
   for (int format = 0; format < 3; ++format) {
     const char* ext = CveCaptureImageSettings::GetExtension(format);

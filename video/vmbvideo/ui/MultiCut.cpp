@@ -6,6 +6,7 @@
 #include "klcutcf/klCutCF.h"
 #include "platform/Modules.h"
 #include "platform/ui/MessageBox.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/FrontEndRules.h"
 #include "vmbvideo/VideoSave.h"
 
@@ -75,11 +76,11 @@ int MultiCutVideo(HWND owner, const std::string& path) {
     });
   }
   if (saved == kSaveFailed) {
-    MessageBox(owner, Text(32816).c_str(), Text(32817).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBox(owner, Text(res::VMBVIDEO_Res::text::ClipCouldNotBeSaved).c_str(), Text(res::VMBVIDEO_Res::text::TrimVideoClips).c_str(), MB_OK | MB_ICONINFORMATION);
     c32ResetDLLErrInfo();  // told above; not to show up in a later report
   }
   else if (saved == kSaveCancelled)
-    MessageBox(owner, Text(32815).c_str(), Text(32817).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBox(owner, Text(res::VMBVIDEO_Res::text::SavingClipsCancelledClipsSaved).c_str(), Text(res::VMBVIDEO_Res::text::TrimVideoClips).c_str(), MB_OK | MB_ICONINFORMATION);
   return finish();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ResourceUi.h"
 #include "platform/TemporaryName.h"
 #include "platform/ui/MessageBox.h"
+#include "res/VMBVIDEO_Res.h"
 #include "vmbvideo/FrontEndRules.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
@@ -71,7 +72,7 @@ bool CopyOver(const std::string& from, const std::string& to) {
 }  // namespace
 
 CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
-    : wxDialog(parent, 21001, Text(32804), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+    : wxDialog(parent, 21001, Text(res::VMBVIDEO_Res::text::CaptureVideo), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       m_owner(owner),
       m_captureExport(capture) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -102,22 +103,22 @@ CveVideoDialog::CveVideoDialog(wxWindow* parent, HWND owner, bool capture)
   auto* grid = new wxFlexGridSizer(2, 4, 4, 8);
   for (int i = 0; i < 4; ++i) {
     grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(Text(kTextLabels[i]))));
-    m_texts[i] = new wxStaticText(this, kIdSelection + i, wxString::FromUTF8(Text(32773)));
+    m_texts[i] = new wxStaticText(this, kIdSelection + i, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::EmptyTimeCode)));
     grid->Add(m_texts[i]);
   }
   sizer->Add(grid, 0, wxALL, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  m_recordSound = new wxCheckBox(this, kIdRecordSound, wxString::FromUTF8(Text(32831)));
+  m_recordSound = new wxCheckBox(this, kIdRecordSound, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::RecordSound)));
   m_recordSound->Show(capture);
   buttons->Add(m_recordSound, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
-  m_settings = new wxButton(this, kIdSettings, wxString::FromUTF8(Text(32838)));
+  m_settings = new wxButton(this, kIdSettings, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Settings)));
   m_settings->Show(capture);
   buttons->Add(m_settings, 0, wxRIGHT, 6);
-  m_save = new wxButton(this, kIdSave, wxString::FromUTF8(Text(32822)));
-  m_saveAs = new wxButton(this, kIdSaveAs, wxString::FromUTF8(Text(32823)));
+  m_save = new wxButton(this, kIdSave, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Save)));
+  m_saveAs = new wxButton(this, kIdSaveAs, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::SaveAs)));
   buttons->Add(m_save, 0, wxRIGHT, 6);
   buttons->Add(m_saveAs, 0, wxRIGHT, 6);
-  buttons->Add(new wxButton(this, kIdClose, wxString::FromUTF8(Text(32824))));
+  buttons->Add(new wxButton(this, kIdClose, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::Close))));
   sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
   SetSizerAndFit(sizer);
   SetEscapeId(kIdClose);
@@ -162,7 +163,7 @@ bool CveVideoDialog::EnterCaptureMode() {
   wxBusyCursor wait;
   m_player.reset();
   m_captureMode = true;
-  SetTitle(wxString::FromUTF8(Text(32804)));
+  SetTitle(wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::CaptureVideo)));
   m_save->Hide();
   m_saveAs->Enable(false);
   m_recordSound->Show();
@@ -173,7 +174,7 @@ bool CveVideoDialog::EnterCaptureMode() {
   m_slider->Enable(false);
   for (int id = kIdPlay; id <= kIdMarkOut; ++id) m_toolbar->EnableTool(id, false);
   SetRecordButton(false);
-  for (wxStaticText* text : m_texts) text->SetLabel(wxString::FromUTF8(Text(32773)));
+  for (wxStaticText* text : m_texts) text->SetLabel(wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::EmptyTimeCode)));
   DeleteTempFile();
   m_file.clear();
   m_manager = std::make_unique<CveCaptureManager>();
@@ -241,7 +242,7 @@ void CveVideoDialog::Record() {
     m_manager.reset();
     m_captureMode = false;
     if (EnterTrimMode()) {
-      SetTitle(wxString::FromUTF8(Text(32803)));
+      SetTitle(wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::ReviewRecording)));
       m_toolbar->EnableTool(kIdRecord, false);
       m_toolbar->EnableTool(kIdCaptureMode, true);
       SetCurrentCaptureDialog(this);
@@ -258,11 +259,11 @@ void CveVideoDialog::Record() {
 
 void CveVideoDialog::ShowSettingsMenu() {
   wxMenu menu;
-  menu.Append(kIdMenuOptions, wxString::FromUTF8(Text(32848)));
-  menu.Append(kIdMenuAudio, wxString::FromUTF8(Text(32811)));
-  menu.Append(kIdMenuVideoFormat, wxString::FromUTF8(Text(32839)));
-  menu.Append(kIdMenuCompression, wxString::FromUTF8(Text(32840)));
-  menu.Append(kIdMenuVideoSource, wxString::FromUTF8(Text(32841)));
+  menu.Append(kIdMenuOptions, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::CaptureOptions2)));
+  menu.Append(kIdMenuAudio, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::SoundQuality)));
+  menu.Append(kIdMenuVideoFormat, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::VideoFormat)));
+  menu.Append(kIdMenuCompression, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::VideoCompression)));
+  menu.Append(kIdMenuVideoSource, wxString::FromUTF8(Text(res::VMBVIDEO_Res::text::VideoSource)));
   const DWORD caps = m_manager->GetCapability();
   menu.Enable(kIdMenuVideoFormat, (caps & KVC_CAP_FORMAT_DLG) != 0);
   menu.Enable(kIdMenuCompression, (caps & KVC_CAP_COMPRESS_DLG) != 0);
@@ -362,7 +363,7 @@ void CveVideoDialog::UpdateTexts() {
   const uint64_t size = marks.AllSelected() || marks.Count() == 0
                             ? m_player->FileSize()
                             : m_player->FileSize() * selected / marks.Count();
-  m_texts[1]->SetLabel(wxString::FromUTF8(FormatByteSize(size, Text(32778), Text(32779), Text(32780))));
+  m_texts[1]->SetLabel(wxString::FromUTF8(FormatByteSize(size, Text(res::VMBVIDEO_Res::text::Bytes), Text(res::VMBVIDEO_Res::text::KB), Text(res::VMBVIDEO_Res::text::MB))));
   m_texts[2]->SetLabel(wxString::FromUTF8(FormatTimeCode(marks.MarkIn() / fps)));
   m_texts[3]->SetLabel(wxString::FromUTF8(FormatTimeCode(marks.MarkOut() / fps)));
   Layout();

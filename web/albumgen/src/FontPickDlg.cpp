@@ -12,14 +12,15 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Colors.h"
 #include "platform/uiframe/Controls.h"
+#include "res/Albumgen_Res.h"
 
 namespace albumgen {
 
 namespace {
 
-constexpr UINT kTextStyleFirst = 26019;  // normal, bold, italic, bold italic
-constexpr UINT kTextDefaultSize = 26023;
-constexpr UINT kTextDefaultFace = 26024;
+constexpr UINT kTextStyleFirst = res::Albumgen_Res::text::Regular;  // normal, bold, italic, bold italic
+constexpr UINT kTextDefaultSize = res::Albumgen_Res::text::DefaultSize;
+constexpr UINT kTextDefaultFace = res::Albumgen_Res::text::DefaultFace;
 constexpr char kSampleText[] = "AaBbYyGgLl";
 
 // Puts `replacement` where the template's placeholder `id` is: same place

@@ -14,14 +14,15 @@
 #include "albumgen/PictureConvert.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
+#include "res/Albumgen_Res.h"
 
 namespace albumgen {
 
 namespace {
 
 constexpr UINT kBuiltInTexture = 110;
-constexpr UINT kTextTextureFilter = 26120;
-constexpr UINT kTextNotATexture = 26121;
+constexpr UINT kTextTextureFilter = res::Albumgen_Res::text::TextureFilter;
+constexpr UINT kTextNotATexture = res::Albumgen_Res::text::NotATexture;
 
 }  // namespace
 

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CFileOperationEngine;
 class CVfsManager;
 class IFileOpHost;
 
-constexpr UINT kIdsCopyPrefix = 25013;          // "Copy of "
-constexpr UINT kIdsNumberedCopyPrefix = 25014;  // "Copy (%d) of "
-constexpr UINT kIdsDropParentFolder = 25124;    // a ".." entry cannot be dropped
-constexpr UINT kIdsDropOntoItself = 25125;      // a folder dropped onto itself
+constexpr UINT kIdsCopyPrefix = res::Vmb_Res::text::CopyPrefix;          // "Copy of "
+constexpr UINT kIdsNumberedCopyPrefix = res::Vmb_Res::text::NumberedCopyPrefix;  // "Copy (%d) of "
+constexpr UINT kIdsDropParentFolder = res::Vmb_Res::text::DropParentFolder;    // a ".." entry cannot be dropped
+constexpr UINT kIdsDropOntoItself = res::Vmb_Res::text::DropOntoItself;      // a folder dropped onto itself
 
 // What the program does around a drop: `begin` before the files are touched
 // (busy, folder watch off), `end` afterwards (descriptions re-read, watch

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 // The copier's answers to a name clash: the replace dialog's buttons.
 constexpr int kAnswerReplace = 585;     // also the starting value
@@ -18,11 +19,11 @@ constexpr int kAnswerSkip = 589;
 constexpr int kAnswerCancel = 2;
 
 // Texts of the copier.
-constexpr UINT kIdsFolderTargetIsFile = 21012;  // "%s" exists as a file
-constexpr UINT kIdsMergeFolder = 21013;         // "%s" exists: merge?
-constexpr UINT kIdsTargetInsideSource = 21014;  // a folder into its own sub-folder
-constexpr UINT kIdsCopyCaption = 24440;
-constexpr UINT kIdsMoveCaption = 24441;
+constexpr UINT kIdsFolderTargetIsFile = res::Vmb_Res::text::FolderTargetIsFile;  // "%s" exists as a file
+constexpr UINT kIdsMergeFolder = res::Vmb_Res::text::MergeFolder;         // "%s" exists: merge?
+constexpr UINT kIdsTargetInsideSource = res::Vmb_Res::text::TargetInsideSource;  // a folder into its own sub-folder
+constexpr UINT kIdsCopyCaption = res::Vmb_Res::text::CopyCaption;
+constexpr UINT kIdsMoveCaption = res::Vmb_Res::text::MoveCaption;
 
 class IFileOpHost {
  public:

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CFileOperationEngine;
 
-constexpr UINT kIdsUndoMenu = 25121;   // "&Undo %s"
-constexpr UINT kIdsRedoMenu = 25122;   // "&Redo %s"
-constexpr UINT kIdsUndoDelete = 25154; // the name of the undoable operation
+constexpr UINT kIdsUndoMenu = res::Vmb_Res::text::UndoMenu;   // "&Undo %s"
+constexpr UINT kIdsRedoMenu = res::Vmb_Res::text::RedoMenu;   // "&Redo %s"
+constexpr UINT kIdsUndoDelete = res::Vmb_Res::text::UndoDelete; // the name of the undoable operation
 
 class CFileUndoHistory {
  public:

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CVfsManager;
 
@@ -85,8 +86,8 @@ int DeleteFileEx(CVfsManager& vfs, const std::string& path, BOOL force);
 // the path that fills it; the answer (IDYES, IDNO, ...). A question box's
 // Ask serves (it gives the remembered answer while its questions are off).
 using DeleteQuestion = std::function<int(UINT textId, const std::string& path)>;
-constexpr UINT kIdsAskDelete = 25090;
-constexpr UINT kIdsDeleteFailed = 25091;
+constexpr UINT kIdsAskDelete = res::Vmb_Res::text::AskDelete;
+constexpr UINT kIdsDeleteFailed = res::Vmb_Res::text::DeleteFailed;
 // DeleteFileEx after `askDelete` (when given) said Yes: No keeps the file
 // (0), any other answer aborts (-2). A ".dcs" file takes its four plates
 // (".c", ".m", ".y", ".k" of the same base) with it. When the file or a
@@ -97,13 +98,13 @@ int DeleteWithQuestions(CVfsManager& vfs, const std::string& path, BOOL force, c
                         const DeleteQuestion& askFailed);
 
 // Texts recorded in the common library's pending error.
-constexpr UINT kIdsBadDestinationRoot = 25028;
-constexpr UINT kIdsBadDestinationDrive = 25029;
-constexpr UINT kIdsNoSuchPicture = 25086;
-constexpr UINT kIdsNoPictureData = 25087;
-constexpr UINT kIdsGifModeRefused = 25088;
-constexpr UINT kIdsNoGifLibrary = 25089;
-constexpr UINT kIdsUnknownFormat = 20409;
+constexpr UINT kIdsBadDestinationRoot = res::Vmb_Res::text::BadDestinationRoot;
+constexpr UINT kIdsBadDestinationDrive = res::Vmb_Res::text::BadDestinationDrive;
+constexpr UINT kIdsNoSuchPicture = res::Vmb_Res::text::NoSuchPicture;
+constexpr UINT kIdsNoPictureData = res::Vmb_Res::text::NoPictureData;
+constexpr UINT kIdsGifModeRefused = res::Vmb_Res::text::GifModeRefused;
+constexpr UINT kIdsNoGifLibrary = res::Vmb_Res::text::NoGifLibrary;
+constexpr UINT kIdsUnknownFormat = res::Vmb_Res::text::UnknownFormat;
 // Records the text `textId` (its %s filled with `argument`) as the pending
 // error of the common library; without that text, the id itself with the
 // argument.

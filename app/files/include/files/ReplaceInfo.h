@@ -6,22 +6,23 @@
 #include <string>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CVfsManager;
 
 // Texts of the replace dialog.
-constexpr UINT kIdsPixelSize = 24422;  // "%d x %d pixels, %d bits"
-constexpr UINT kIdsUnitMegabytes = 24423;
-constexpr UINT kIdsUnitKilobytes = 24424;
-constexpr UINT kIdsUnitBytes = 24425;
-constexpr UINT kIdsDateFormat = 24426;  // strftime form
-constexpr UINT kIdsFewerPixels = 24427;
-constexpr UINT kIdsMorePixels = 24428;
-constexpr UINT kIdsSmaller = 24429;
-constexpr UINT kIdsLarger = 24430;
-constexpr UINT kIdsOlder = 24431;
-constexpr UINT kIdsNewer = 24432;
-constexpr UINT kIdsSame = 24433;
+constexpr UINT kIdsPixelSize = res::Vmb_Res::text::PixelSize;  // "%d x %d pixels, %d bits"
+constexpr UINT kIdsUnitMegabytes = res::Vmb_Res::text::MB;
+constexpr UINT kIdsUnitKilobytes = res::Vmb_Res::text::KB;
+constexpr UINT kIdsUnitBytes = res::Vmb_Res::text::Bytes;
+constexpr UINT kIdsDateFormat = res::Vmb_Res::text::DateFormat;  // strftime form
+constexpr UINT kIdsFewerPixels = res::Vmb_Res::text::FewerPixels;
+constexpr UINT kIdsMorePixels = res::Vmb_Res::text::MorePixels;
+constexpr UINT kIdsSmaller = res::Vmb_Res::text::Smaller;
+constexpr UINT kIdsLarger = res::Vmb_Res::text::Larger;
+constexpr UINT kIdsOlder = res::Vmb_Res::text::Older;
+constexpr UINT kIdsNewer = res::Vmb_Res::text::Newer;
+constexpr UINT kIdsSame = res::Vmb_Res::text::Same;
 
 // Colours of the comparison texts (0x00BBGGRR).
 constexpr COLORREF kLessColour = 0x0000FF;

@@ -15,6 +15,7 @@
 #include "files/FileOpHost.h"
 #include "files/PathUtils.h"
 #include "platform/ui/MessageTarget.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int kShowPreviews = 521;
 constexpr int kZoomIn = 581, kZoomOut = 582, kActual = 583, kFit = 584;
 constexpr int kDeleteSource = 590;
 constexpr UINT kTextInputDialog = 467;
-constexpr UINT kTextRenameCaption = 25072;  // "Rename"
+constexpr UINT kTextRenameCaption = res::Vmb_Res::text::RenameCaption;  // "Rename"
 constexpr UINT kMsgSecondPreview = 1025, kMsgPreviewsDone = 1026;
 constexpr int kZoomMax = 30, kZoomStart = 15;
 

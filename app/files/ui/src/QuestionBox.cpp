@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenFit.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ constexpr int kQuestionText = 601;
 constexpr int kQuestionAskCheck = 521;
 constexpr int kQuestionFirstIcon = 746;
 constexpr UINT kFirstIconId = 32512;  // application, hand, question, exclamation, asterisk
-constexpr UINT kIdsYes = 25093;
-constexpr UINT kIdsNo = 25094;
-constexpr UINT kIdsCancel = 25092;
+constexpr UINT kIdsYes = res::Vmb_Res::text::Yes;
+constexpr UINT kIdsNo = res::Vmb_Res::text::No;
+constexpr UINT kIdsCancel = res::Vmb_Res::text::Cancel;
 
 // Replaces %s and %d in order; %% gives one %.
 std::string FormatArgs(std::string_view format, std::initializer_list<std::string_view> args) {

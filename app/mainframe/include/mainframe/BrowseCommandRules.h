@@ -76,15 +76,15 @@ constexpr UINT kVolumeUp = 10263;
 constexpr UINT kVolumeDown = 10264;
 
 // Texts.
-constexpr UINT kIdsFolderNotFound = 25119;
-constexpr UINT kIdsFolderNotWritable = 22011;
+constexpr UINT kIdsFolderNotFound = res::Vmb_Res::text::FolderNotFound;
+constexpr UINT kIdsFolderNotWritable = res::Vmb_Res::text::ReadOnly;
 constexpr UINT kIdsBadFileName = appcore::kIdsBadFileName;
-constexpr UINT kIdsNoProgram = 24329;
-constexpr UINT kIdsCreateFolder = 25038;
-constexpr UINT kIdsCannotCreateFolder = 25039;
-constexpr UINT kIdsFolderReadOnly = 25040;
-constexpr UINT kIdsReplaceVoiceNote = 24612;
-constexpr UINT kIdsTurning = 22025;
+constexpr UINT kIdsNoProgram = res::Vmb_Res::text::NoProgramOnComputerSet;
+constexpr UINT kIdsCreateFolder = res::Vmb_Res::text::CreateFolder;
+constexpr UINT kIdsCannotCreateFolder = res::Vmb_Res::text::CannotCreateFolder;
+constexpr UINT kIdsFolderReadOnly = res::Vmb_Res::text::FolderReadOnly;
+constexpr UINT kIdsReplaceVoiceNote = res::Vmb_Res::text::ReplaceVoiceNote;
+constexpr UINT kIdsTurning = res::Vmb_Res::text::Turning;
 constexpr UINT kIdsRawNotTurned = res::Vmb_Res::text::RawRefused;
 
 // Errors recorded for the common library's report (module 16313).

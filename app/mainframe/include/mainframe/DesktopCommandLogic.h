@@ -8,6 +8,7 @@
 #include "appcore/Preferences.h"
 #include "platform/DesktopBackground.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace desktopcmd {
 
@@ -20,7 +21,7 @@ constexpr int kFavoritesPopup = 3;  // the menu bar's fourth popup
 constexpr UINT kCmdFavoritesTab = 10302;
 constexpr UINT kCmdDeleteFavorite = 10396;
 constexpr UINT kCmdRenameFavorite = 10397;
-constexpr UINT kTextTooManyFavorites = 28394;  // "%d": how many are left out
+constexpr UINT kTextTooManyFavorites = res::Vmb_Res::text::TooManyFavorites;  // "%d": how many are left out
 
 // External editors: 10435 the first enabled one, 10436 + i editor i.
 constexpr UINT kCmdFirstEditor = 10435;
@@ -29,13 +30,13 @@ constexpr UINT kCmdEditor2 = 10438;
 constexpr int kEditorCount = 3;
 constexpr int kEditorsPopup = 5;          // the menu bar's sixth popup
 constexpr int kEditorsMenuPosition = 8;   // where the frame puts the items
-constexpr UINT kTextEditWith = 24335;     // "%s": the editor's name
-constexpr UINT kTextEditorFailed = 22017;
+constexpr UINT kTextEditWith = res::Vmb_Res::text::EditWith;     // "%s": the editor's name
+constexpr UINT kTextEditorFailed = res::Vmb_Res::text::EditorFailed;
 
 // The wallpaper.
 constexpr UINT kCmdWallpaper = 10503;
 constexpr UINT kTextWallpaperFailed = 21011;
-constexpr UINT kTextNoWallpaperSetting = 28395;
+constexpr UINT kTextNoWallpaperSetting = res::Vmb_Res::text::NoWallpaperSetting;
 constexpr char kBackgroundSchema[] = "org.gnome.desktop.background";
 
 struct MenuEntry {

@@ -14,6 +14,7 @@
 
 #include "platform/HiveFile.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace extcmd {
 
@@ -34,8 +35,8 @@ constexpr UINT kFirstViewerId = 11170;
 constexpr UINT kBrowserInsertBefore = 10416;
 constexpr UINT kViewerInsertBefore = 11106;
 // "The extension could not be run." and "The program could not be started."
-constexpr UINT kTextRunFailed = 22024;
-constexpr UINT kTextStartFailed = 22017;
+constexpr UINT kTextRunFailed = res::Vmb_Res::text::RunFailed;
+constexpr UINT kTextStartFailed = res::Vmb_Res::text::EditorFailed;
 
 // The answer record a library fills for code 1.
 constexpr size_t kMenuTextBytes = 256;

@@ -11,23 +11,24 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 struct BROWSERITEM;
 
 namespace status {
 
 // Resource text numbers.
-constexpr UINT kTextNothingSelected = 25107;
-constexpr UINT kTextSelected = 25108;
-constexpr UINT kTextFreeSpace = 25109;
-constexpr UINT kTextKindImage = 25110;
-constexpr UINT kTextKindVideo = 25111;
-constexpr UINT kTextKindAudio = 25112;
-constexpr UINT kTextHours = 25113;
-constexpr UINT kTextMinutes = 25114;
-constexpr UINT kTextSeconds = 25115;
-constexpr UINT kTextFraction = 25116;
-constexpr UINT kTextImageInfo = 25117;
+constexpr UINT kTextNothingSelected = res::Vmb_Res::text::NothingSelected;
+constexpr UINT kTextSelected = res::Vmb_Res::text::Selected;
+constexpr UINT kTextFreeSpace = res::Vmb_Res::text::FreeSpace;
+constexpr UINT kTextKindImage = res::Vmb_Res::text::KindImage;
+constexpr UINT kTextKindVideo = res::Vmb_Res::text::KindVideo;
+constexpr UINT kTextKindAudio = res::Vmb_Res::text::AudioFilter;
+constexpr UINT kTextHours = res::Vmb_Res::text::H;
+constexpr UINT kTextMinutes = res::Vmb_Res::text::Min;
+constexpr UINT kTextSeconds = res::Vmb_Res::text::S;
+constexpr UINT kTextFraction = res::Vmb_Res::text::Fraction;
+constexpr UINT kTextImageInfo = res::Vmb_Res::text::ImageInfo;
 constexpr char kMissingTemplate[] = "Warning about resource string";
 
 // File kinds.

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class CZipArchiveCache;
 struct ZIPARCHIVE;
@@ -25,10 +26,10 @@ namespace zippack {
 // Commands and their texts and windows.
 constexpr UINT kCmdPackZip = 10090;
 constexpr UINT kCmdNewZip = 10092;
-constexpr UINT kTextPackCaption = 10090;
-constexpr UINT kTextCannotOpen = 24463;  // "%s": the archive
-constexpr UINT kTextSaveFilter = 24550;  // pairs separated by '|'
-constexpr UINT kTextNewArchiveBase = 25123;
+constexpr UINT kTextPackCaption = res::Vmb_Res::text::PackCaption;
+constexpr UINT kTextCannotOpen = res::Vmb_Res::text::CannotOpen;  // "%s": the archive
+constexpr UINT kTextSaveFilter = res::Vmb_Res::text::SaveFilter;  // pairs separated by '|'
+constexpr UINT kTextNewArchiveBase = res::Vmb_Res::text::NewFolder2;
 constexpr UINT kProgressDialog = 242;
 constexpr int kProgressBar = 752;
 constexpr int kPercentText = 602;

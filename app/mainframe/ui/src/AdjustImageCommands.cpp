@@ -44,9 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace res::Vmb_Res;
 
-constexpr UINT kTextNoTool = 24407;
+constexpr UINT kTextNoTool = res::Vmb_Res::text::AdjustToolNotStarted;
 constexpr UINT kTextPrintMatching = kIdsPrintMatchingWarning;
-constexpr UINT kTextProgress = 24471;
+constexpr UINT kTextProgress = res::Vmb_Res::text::AdjustingFile;
 constexpr int kProgressText = 541;
 
 // Kept for the whole run of the program: the batch mode chosen last and

@@ -12,11 +12,12 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
 constexpr UINT kTextInputDialog = 467;
-constexpr UINT kTextRenameCaption = 25072;  // "Rename"
+constexpr UINT kTextRenameCaption = res::Vmb_Res::text::RenameCaption;  // "Rename"
 
 browsertree::CFavoriteStore Store(const std::string& folder) {
   browsertree::CFavoriteStore store(folder);
@@ -155,8 +156,8 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
 void CFavoritesMenu::OnFavoriteRButtonUp(int index) {
   if (index < 0 || index >= static_cast<int>(m_names.size())) return;
   wxMenu menu;
-  menu.Append(static_cast<int>(desktopcmd::kCmdDeleteFavorite), piccmd::AppText(25073, "Delete"));
-  menu.Append(static_cast<int>(desktopcmd::kCmdRenameFavorite), piccmd::AppText(25072, "Rename"));
+  menu.Append(static_cast<int>(desktopcmd::kCmdDeleteFavorite), piccmd::AppText(res::Vmb_Res::text::Delete, "Delete"));
+  menu.Append(static_cast<int>(desktopcmd::kCmdRenameFavorite), piccmd::AppText(res::Vmb_Res::text::RenameCaption, "Rename"));
   const int chosen = Frame().Window()->GetPopupMenuSelectionFromUser(menu);
   if (chosen == static_cast<int>(desktopcmd::kCmdDeleteFavorite)) DeleteFavorite(index);
   if (chosen == static_cast<int>(desktopcmd::kCmdRenameFavorite)) RenameFavorite(index);

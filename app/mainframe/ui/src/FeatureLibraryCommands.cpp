@@ -17,14 +17,15 @@
 #include "platform/Paths.h"
 #include "platform/ui/MessageBox.h"
 #include "previewui/PreviewPane.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace featurelib {
 namespace {
 
-constexpr UINT kTextNoLibrary = 26002;
-constexpr UINT kTextDownloadEnd = 26500;
-constexpr UINT kTextDownloadFailure = 26501;  // 26501-26505 for codes 2 to 6
+constexpr UINT kTextNoLibrary = res::Vmb_Res::text::NoLibrary;
+constexpr UINT kTextDownloadEnd = res::Vmb_Res::text::DownloadEnd;
+constexpr UINT kTextDownloadFailure = res::Vmb_Res::text::DownloadFailure;  // 26501-26505 for codes 2 to 6
 constexpr LPARAM kNoFilesFound = 9999;
 constexpr size_t kPathBuffer = 260;
 

@@ -44,6 +44,7 @@
 #include "appcore/Preferences.h"
 #include "platform/Paths.h"
 #include "previewui/PreviewPane.h"
+#include "res/Vmb_Res.h"
 #include "settings/SettingsStore.h"
 #include "mainframeui/ToolbarCustomizeDlg.h"
 #include "mainframeui/ViewerCommands.h"
@@ -104,9 +105,9 @@ std::vector<ViewerSourceItem> ViewerSourceItems(CFolderModel& model, CBrowserLis
 }
 
 // The viewer's status texts: its place in the list, the picture and the zoom.
-constexpr UINT kTextViewerPosition = 25132;
-constexpr UINT kTextViewerPicture = 25133;
-constexpr UINT kTextViewerZoom = 25134;
+constexpr UINT kTextViewerPosition = res::Vmb_Res::text::ViewerPosition;
+constexpr UINT kTextViewerPicture = res::Vmb_Res::text::ViewerPicture;
+constexpr UINT kTextViewerZoom = res::Vmb_Res::text::ViewerZoom;
 constexpr const char* kViewerPositionFallback = "%d / %d";
 constexpr const char* kViewerPictureFallback = "%d x %d x %d bit, %s, %s";
 constexpr const char* kViewerZoomFallback = "Zoom";
@@ -116,7 +117,7 @@ appcore::CPreferences* g_framePrefs = nullptr;
 
 
 // Texts of the media menu's five rows and their look.
-constexpr UINT kMediaMenuTexts = 24726;
+constexpr UINT kMediaMenuTexts = res::Vmb_Res::text::PlaySlideshow3;
 constexpr const char* kMediaMenuFallback[] = {"Play Slideshow", "Browse Folders", "Browse by Date",
                                               "Leave Full Screen", "Exit"};
 
@@ -1038,7 +1039,7 @@ BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   // (the folder may be shown again behind it, after an undo): the browser
   // takes them back on the return from the viewer.
   if (!IsViewerMode()) {
-    const std::string app = appcore::LoadAppString(57344);
+    const std::string app = appcore::LoadAppString(res::Vmb_Res::text::AppTitle);
     SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
   }
   UpdateStatusTexts();
@@ -1768,7 +1769,7 @@ void CMainFrame::OnReturnFromViewer(const std::string& path) {
   OnDoRefresh(0, 0);
   const std::string name = fs::path(path).filename().string();
   if (m_pStatusBar) m_pStatusBar->SetDisplayMode(1);
-  const std::string app = appcore::LoadAppString(57344);
+  const std::string app = appcore::LoadAppString(res::Vmb_Res::text::AppTitle);
   SetTitle(wxString::FromUTF8(m_folder + (app.empty() ? "" : " - " + app)));
   CFileView* view = GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;

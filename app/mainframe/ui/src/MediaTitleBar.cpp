@@ -13,12 +13,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/Process.h"
 #include "platform/ResourceUi.h"
+#include "res/Vmb_Res.h"
 
 namespace {
 const wxColour kTextColour(255, 128, 0);
 const wxColour kShadowColour(202, 202, 202);
 constexpr size_t kOemTextMax = 520;
-constexpr UINT kProgramName = 57344;
+constexpr UINT kProgramName = res::Vmb_Res::text::AppTitle;
 // A logo is a small picture; anything larger is not read.
 constexpr uint64_t kMaxLogoBytes = uint64_t{16} << 20;
 }  // namespace

@@ -38,8 +38,8 @@ namespace {
 constexpr int kReportOperation = 4;
 constexpr UINT kTextMakeWritable = res::Vmb_Res::text::ReadOnlyChange;  // "%s" is read-only: change it?
 constexpr UINT kTextNotChanged = res::Vmb_Res::text::NotChanged;
-constexpr UINT kTextNotForExif = 28255;
-constexpr UINT kTextWatchFolder = 24742;  // "%s": add to the album's folders?
+constexpr UINT kTextNotForExif = res::Vmb_Res::text::NotForExif;
+constexpr UINT kTextWatchFolder = res::Vmb_Res::text::WatchFolder;  // "%s": add to the album's folders?
 constexpr DWORD kKindFolder = 8;
 constexpr char kJpegExtensions[] = "JPG;JPEG";  // voice notes live in JPEGs
 

@@ -12,13 +12,14 @@
 #include "mainframeui/CommandHost.h"
 #include "platform/Paths.h"
 #include "VmbComm/FileDialogs.h"
+#include "res/Vmb_Res.h"
 
 namespace piccmd {
 
 namespace {
 
-constexpr UINT kTextSaveFilter = 24406;
-constexpr UINT kTextExifNotCarried = 24619;
+constexpr UINT kTextSaveFilter = res::Vmb_Res::text::PictureSaveFilter;
+constexpr UINT kTextExifNotCarried = res::Vmb_Res::text::ExifNotCarried;
 // The flags of the picture save prompts.
 constexpr DWORD kSaveFlags = 0x826;
 

@@ -45,7 +45,7 @@ constexpr UINT kTextNotRead = res::Vmb_Res::text::NotDecoded;
 constexpr UINT kTextNoFileData = res::Vmb_Res::text::NotRead;
 // The common library's "not enough memory".
 constexpr UINT kTextNoMemory = 1001;
-constexpr UINT kTextNotWritten = 24463;
+constexpr UINT kTextNotWritten = res::Vmb_Res::text::CannotOpen;
 constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
 constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;

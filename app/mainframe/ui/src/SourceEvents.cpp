@@ -9,6 +9,7 @@
 #include "mainframeui/CommandHost.h"
 #include "platform/Volumes.h"
 #include "platform/ui/Messages.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsZipSource.h"
 #include "vfsui/ZipPasswordDialog.h"
@@ -61,7 +62,7 @@ CSourceNotifier& CSourceEventCommands::Notifier() {
   // Lives as long as the process: a worker may still report while the
   // window goes; its report then finds no window and is answered 0.
   static CSourceNotifier notifier(
-      appcommon::LoadAppText(24507),
+      appcommon::LoadAppText(res::Vmb_Res::text::SearchResults),
       [](SOURCENOTIFY& record) {
         return static_cast<int>(platform::ui::CallOnUiThread([&record]() -> LRESULT {
           CSourceEventCommands* group = Instance();

@@ -32,7 +32,7 @@ constexpr UINT kTextProject = res::Vmb_Res::text::ProjectNotEnhanced;
 constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;
 constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
-constexpr UINT kTextPrintMatching = 24601;
+constexpr UINT kTextPrintMatching = res::Vmb_Res::text::PrintMatching;
 constexpr char kStamperLibrary[] = "Stamper.dll";
 constexpr char kStamperEntry[] = "ksStampers";
 

@@ -12,11 +12,12 @@
 #include "appcore/AppResources.h"
 #include "mainframeui/CustomToolBar.h"
 #include "platform/uiframe/AppHelp.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr UINT kTextLarge = 23003;
-constexpr UINT kTextSmall = 23004;
-constexpr UINT kTextSeparator = 23005;
+constexpr UINT kTextLarge = res::Vmb_Res::text::Large;
+constexpr UINT kTextSmall = res::Vmb_Res::text::Small;
+constexpr UINT kTextSeparator = res::Vmb_Res::text::Separator;
 
 }  // namespace
 
@@ -125,8 +126,8 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(wxWindow* parent)
 
 void CToolbarCustomizeDlg::Start() {
   m_toolbarChoice->Clear();
-  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(23001, "Browser")));
-  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(23002, "Viewer")));
+  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(res::Vmb_Res::text::BrowserToolbar, "Browser Toolbar")));
+  m_toolbarChoice->Append(wxString::FromUTF8(appcore::LoadAppStringOr(res::Vmb_Res::text::ViewerToolbar, "Viewer Toolbar")));
   m_toolbar = m_browserMode ? 0 : 1;
   m_size = ToolbarStyleValues().largeButtons ? 1 : 0;
   m_toolbarChoice->SetSelection(m_toolbar);

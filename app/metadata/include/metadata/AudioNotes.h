@@ -60,14 +60,14 @@ bool RelatedAudioPath(const std::string& picture, std::string& out);
 bool IsWavFile(const std::string& path);
 
 // Texts of the note questions and messages.
-constexpr UINT kMsgStoreNote = 20421;          // Yes, No, Cancel
+constexpr UINT kMsgStoreNote = res::Vmb_Res::text::StoreNote;          // Yes, No, Cancel
 constexpr UINT kMsgNoteNotStored = 21010;
-constexpr UINT kMsgCannotSavePicture = 24463;  // with the display path
-constexpr UINT kMsgRemoveNote = 24611;         // Yes, No
-constexpr UINT kMsgReplaceNote = 24612;        // Yes, No
-constexpr UINT kMsgNoteNotRemoved = 24613;
-constexpr UINT kMsgNotWav = 24614;
-constexpr UINT kMsgNoExif = 24618;
+constexpr UINT kMsgCannotSavePicture = res::Vmb_Res::text::CannotOpen;  // with the display path
+constexpr UINT kMsgRemoveNote = res::Vmb_Res::text::RemoveNote;         // Yes, No
+constexpr UINT kMsgReplaceNote = res::Vmb_Res::text::ReplaceVoiceNote;        // Yes, No
+constexpr UINT kMsgNoteNotRemoved = res::Vmb_Res::text::NoteNotRemoved;
+constexpr UINT kMsgNotWav = res::Vmb_Res::text::NotWav;
+constexpr UINT kMsgNoExif = res::Vmb_Res::text::NoExif;
 constexpr UINT kMsgPictureReadOnly = res::Vmb_Res::text::ReadOnlyChange;    // Yes, No
 constexpr UINT kMsgPictureNotChanged = res::Vmb_Res::text::NotChanged;  // with the display path
 

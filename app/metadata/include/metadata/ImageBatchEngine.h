@@ -31,18 +31,18 @@ constexpr UINT kAskMoveToTrash = 25090;
 constexpr UINT kAskTrashFailed = 25091;
 
 // Messages of the engine.
-constexpr UINT kMsgBatchRunning = 24408;
-constexpr UINT kMsgBadVolume = 25036;
-constexpr UINT kMsgNoShortName = 25101;
-constexpr UINT kMsgReadFailed = 25087;
+constexpr UINT kMsgBatchRunning = res::Vmb_Res::text::BatchRunning;
+constexpr UINT kMsgBadVolume = res::Vmb_Res::text::BadVolume;
+constexpr UINT kMsgNoShortName = res::Vmb_Res::text::NoShortName;
+constexpr UINT kMsgReadFailed = res::Vmb_Res::text::NoPictureData;
 // Asked after kMsgReadFailed where it offers Yes and No: the text alone
 // says what failed, not what the answer does.
 constexpr UINT kAskGoOnWithNext = 25142;
-constexpr UINT kMsgConvertFailedGoOn = 25104;
-constexpr UINT kMsgConvertFailed = 25146;
+constexpr UINT kMsgConvertFailedGoOn = res::Vmb_Res::text::ConvertFailedGoOn;
+constexpr UINT kMsgConvertFailed = res::Vmb_Res::text::ConvertFailed;
 constexpr UINT kMsgOutputReadOnly = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kMsgCannotWriteOutput = res::Vmb_Res::text::NotChanged;
-constexpr UINT kMsgNameOutsideFolder = 28351;
+constexpr UINT kMsgNameOutsideFolder = res::Vmb_Res::text::NameOutsideFolder;
 // Asked (Yes or No) before a photo whose EXIF data cannot be read is
 // written as a file that would not carry it.
 constexpr UINT kAskExifNotCarried = 24619;

@@ -31,18 +31,18 @@ constexpr int kAnswerNo = 13;
 constexpr int kAnswerCancelAll = 14;
 
 // Texts the rotator shows (resource texts of the program).
-constexpr UINT kMsgKfoRefused = 22006;
-constexpr UINT kMsgProjectRefused = 22007;
-constexpr UINT kMsgSeveralImages = 22008;
-constexpr UINT kMsgFileRefused = 22016;  // the reader refuses the file (flag below)
+constexpr UINT kMsgKfoRefused = res::Vmb_Res::text::KfoRefused;
+constexpr UINT kMsgProjectRefused = res::Vmb_Res::text::ProjectRefused;
+constexpr UINT kMsgSeveralImages = res::Vmb_Res::text::SeveralImages;
+constexpr UINT kMsgFileRefused = res::Vmb_Res::text::FileRefused;  // the reader refuses the file (flag below)
 constexpr UINT kMsgColourModeRefused = res::Vmb_Res::text::ColourDepthRefused;
 constexpr UINT kMsgCannotWrite = res::Vmb_Res::text::NotWritten;
 constexpr UINT kMsgCannotRead = res::Vmb_Res::text::NotRead;
-constexpr UINT kMsgAlphaLost = 28398;
+constexpr UINT kMsgAlphaLost = res::Vmb_Res::text::AlphaLost;
 constexpr UINT kMsgReadOnlyQuestion = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kMsgCannotChange = res::Vmb_Res::text::NotChanged;
-constexpr UINT kMsgRotateFailed = 28396;
-constexpr UINT kMsgFlipFailed = 28397;
+constexpr UINT kMsgRotateFailed = res::Vmb_Res::text::RotateFailed;
+constexpr UINT kMsgFlipFailed = res::Vmb_Res::text::FlipFailed;
 constexpr UINT kMsgRawRefused = res::Vmb_Res::text::RawRefused;
 constexpr UINT kMsgNoMemory = 1001;
 

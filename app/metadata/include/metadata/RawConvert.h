@@ -10,18 +10,19 @@
 #include "k32Base/k32Base.h"
 #include "k32RawOption/RawOption.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace metadata {
 
 constexpr UINT kAskRawNameTaken = 25102;    // output exists: take the free name?
-constexpr UINT kMsgRawNotWritten = 25065;   // the output could not be written
+constexpr UINT kMsgRawNotWritten = res::Vmb_Res::text::RawNotWritten;   // the output could not be written
 constexpr UINT kAskRawUnreadable = 25087;   // the RAW file cannot be read: go on?
 // At the end of a run: the files that were passed over, each with its reason.
-constexpr UINT kMsgRawNotConverted = 25137;
-constexpr UINT kTextRawNotReadable = 25138;
-constexpr UINT kTextRawNotRaw = 25139;
-constexpr UINT kTextRawNoFreeName = 25140;
-constexpr UINT kTextRawNoColourMode = 25141;
+constexpr UINT kMsgRawNotConverted = res::Vmb_Res::text::RawNotConverted;
+constexpr UINT kTextRawNotReadable = res::Vmb_Res::text::RawNotReadable;
+constexpr UINT kTextRawNotRaw = res::Vmb_Res::text::RawNotRaw;
+constexpr UINT kTextRawNoFreeName = res::Vmb_Res::text::RawNoFreeName;
+constexpr UINT kTextRawNoColourMode = res::Vmb_Res::text::RawNoColourMode;
 
 struct RAWCONVERTOPTIONS {
   int format = -1;  // output format of the file-format library; -1 none chosen

@@ -19,6 +19,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/KernelObject.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 #include "platform/ui/ImageHandlers.h"
 
@@ -32,7 +33,7 @@ constexpr int kChooseWav = 585, kRecord = 586, kStop = 587, kPlay = 588, kVolume
 constexpr int kNoteLive1 = 604, kNoteLive2 = 605, kPosition = 606;
 constexpr int kNoteFirst = 581, kNotePrevious = 582, kNoteNext = 583, kNoteLast = 584;
 constexpr size_t kNotePathChars = 259;
-constexpr UINT kTextAudioFilter = 25112;
+constexpr UINT kTextAudioFilter = res::Vmb_Res::text::AudioFilter;
 constexpr int kTickMs = 250;
 
 bool Exists(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "metadataui/CustomAspectDlg.h"
 #include "metadataui/FormatSaveOptions.h"
 #include "platform/KnownFolders.h"
+#include "res/Vmb_Res.h"
 
 using namespace metadata;
 
@@ -30,7 +31,7 @@ constexpr int kPanelPlace = 601;
 constexpr int kStartPixels = 1024, kStartPercent = 100;
 // The panel's two check boxes and what they mean here.
 constexpr int kPanelFlag1 = 15160, kPanelFlag2 = 15161;
-constexpr UINT kReplaceLabel = 28337, kTrashLabel = 28338;
+constexpr UINT kReplaceLabel = res::Vmb_Res::text::ReplacePicturesThatAlreadyExist, kTrashLabel = res::Vmb_Res::text::MoveOriginalPicturesToTrash;
 
 unsigned CapabilityOf(int format) {
   HGLOBAL block = kfFileGetFormatInfo(format);

@@ -8,6 +8,7 @@
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 #include "vmbDesc/vmbDesc.h"
 
@@ -15,7 +16,7 @@ using namespace metadata;
 
 namespace {
 constexpr UINT kBarAskWritable = 25301;
-constexpr UINT kMsgKeywordFileNotWritable = 25200;
+constexpr UINT kMsgKeywordFileNotWritable = res::Vmb_Res::text::KeywordFileNotWritable;
 constexpr char kKeywordFile[] = "keyword.bas";
 
 // A file of the file system manager as a local file for one job.

@@ -10,6 +10,7 @@
 #include "platform/uiframe/DialogControls.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
+#include "res/Vmb_Res.h"
 #include "vmbDesc/CvmbDescList.h"
 #include "vmbDesc/vmbDesc.h"
 #include "platform/ui/ImageHandlers.h"
@@ -24,8 +25,8 @@ constexpr int kDescSaveAll = 581;
 constexpr int kDescApplyAll = 583;
 constexpr int kDescRevert = 585;
 constexpr int kFirstItem = 721, kPreviousItem = 722, kNextItem = 723, kLastItem = 724;
-constexpr UINT kMsgApplyAll = 28311;
-constexpr UINT kMsgMakeWritable = 25301;
+constexpr UINT kMsgApplyAll = res::Vmb_Res::text::ApplyAll;
+constexpr UINT kMsgMakeWritable = res::Vmb_Res::text::MakeWritable;
 }  // namespace
 
 CDescriptionDlg::CDescriptionDlg(wxWindow* parent) : CDialog(231, parent) {

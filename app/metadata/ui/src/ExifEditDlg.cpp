@@ -17,6 +17,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/DibImage.h"
+#include "res/Vmb_Res.h"
 
 using namespace metadata;
 
@@ -35,8 +36,8 @@ constexpr int kDate = 721, kTime = 722;
 constexpr int kInfoCheckAll = 581, kInfoClearAll = 582, kRevert = 583;
 // Thumbnail page.
 constexpr int kStoredFrame = 601, kNewFrame = 602, kRenew = 521;
-constexpr UINT kMsgCancelEdit = 28254;
-constexpr UINT kMsgNumberRange = 25151;
+constexpr UINT kMsgCancelEdit = res::Vmb_Res::text::CancelEdit;
+constexpr UINT kMsgNumberRange = res::Vmb_Res::text::NumberRange;
 
 template <class T>
 T* As(wxWindow* w) {

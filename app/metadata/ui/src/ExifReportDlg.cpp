@@ -9,6 +9,7 @@
 #include "metadata/ExifReport.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ResourceLibrary.h"
+#include "res/Vmb_Res.h"
 
 using namespace metadata;
 
@@ -19,8 +20,8 @@ constexpr int kCsv = 501;
 constexpr int kTxt = 502;
 constexpr int kCheckAll = 581;
 constexpr int kClearAll = 582;
-constexpr UINT kTxtFilter = 28371;
-constexpr UINT kCsvFilter = 28372;
+constexpr UINT kTxtFilter = res::Vmb_Res::text::TextFilesTxtTxt;
+constexpr UINT kCsvFilter = res::Vmb_Res::text::CommaSeparatedFilesCsvCsv;
 constexpr UINT kWritten = 28391;
 constexpr UINT kNotWritten = 28392;
 constexpr UINT kReplace = 28393;

@@ -14,16 +14,17 @@
 #include "metadata/SaveFormats.h"
 #include "metadataui/FormatSaveOptions.h"
 #include "platform/MessageBoxCodes.h"
+#include "res/Vmb_Res.h"
 
 namespace {
 
 constexpr UINT kRcTemplate = 320;
 constexpr int kRcFormatList = 671, kRcFormatOptions = 581, kRcPrefix = 541, kRcSuffix = 542;
 constexpr int kRcFolder = 672, kRcBrowse = 582, kRcDefaultSettings = 501, kRcSecondCheck = 502;
-constexpr UINT kRcIdsKeepFormat = 25024;
-constexpr UINT kRcAskCreateFolder = 25038;
-constexpr UINT kRcMsgFolderNotMade = 25039;
-constexpr UINT kRcIdsBrowseTitle = 28981;
+constexpr UINT kRcIdsKeepFormat = res::Vmb_Res::text::KeepFormat;
+constexpr UINT kRcAskCreateFolder = res::Vmb_Res::text::CreateFolder;
+constexpr UINT kRcMsgFolderNotMade = res::Vmb_Res::text::CannotCreateFolder;
+constexpr UINT kRcIdsBrowseTitle = res::Vmb_Res::text::ChooseFolderForConvertedPictures;
 
 std::string RcTextWith(UINT id, const std::string& argument) {
   return appcommon::FormatText(appcore::LoadAppString(id), {argument});

@@ -85,7 +85,7 @@ void CDestinationDlg::OnOK() {
 namespace {
 constexpr int kFormatList = rid::FileFormatDialog::Formats, kFormatOptions = rid::FileFormatDialog::Options,
               kPanelPlace = rid::FileFormatDialog::Panel;
-constexpr UINT kTextKeepFormat = 25024;
+constexpr UINT kTextKeepFormat = res::Vmb_Res::text::KeepFormat;
 
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');

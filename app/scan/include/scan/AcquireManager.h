@@ -15,6 +15,7 @@
 
 #include "k32Base/k32Base.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace scan {
 
@@ -28,10 +29,10 @@ using SaveFormatDialogProc = int (*)(HWND parent, CSaveFormatChoice& choice);
 void SetSaveFormatDialog(SaveFormatDialogProc proc);
 
 constexpr char kAcquireSection[] = "AcquireImageParameter";
-constexpr UINT kIdsDefaultPrefix = 22003;
+constexpr UINT kIdsDefaultPrefix = res::Vmb_Res::text::DefaultPrefix;
 constexpr UINT kIdsManufacturer = 22004;
-constexpr UINT kIdsAcquireFailed = 22005;
-constexpr UINT kIdsAppTitle = 57344;
+constexpr UINT kIdsAcquireFailed = res::Vmb_Res::text::FolderNotWritable;
+constexpr UINT kIdsAppTitle = res::Vmb_Res::text::AppTitle;
 constexpr int kMaxFileCount = 9999;   // a larger stored or start number restarts at 0
 constexpr int kLastFileNumber = 65535;
 constexpr size_t kMaxSavePath = 259;  // names this long or longer are refused

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "searchui/CalendarPane.h"
 
 #include <wx/artprov.h>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned kMonthTexts = 24700;  // January .. December
+constexpr unsigned kMonthTexts = res::Vmb_Res::text::January;  // January .. December
 constexpr unsigned kToggleTip = 24737;
 constexpr unsigned kPreviousTip = 24738;
 constexpr unsigned kNextTip = 24739;

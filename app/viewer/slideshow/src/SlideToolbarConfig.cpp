@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "slideshow/SlideToolbarConfig.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ constexpr ButtonPicture kPictures[] = {
     {"window-close-symbolic", "X"},                        // 1013
 };
 static_assert(std::size(kPictures) == std::size(kCommands));
-constexpr UINT kFirstText = 1201;
+constexpr UINT kFirstText = res::Vmb_Res::text::NewSlideshow;
 
 // The built-in layout, with command ids for commands.
 constexpr int kDefaultIds[] = {-2, 1004, 1005, -3, -2, 1006, 1017, -3, -1, 1008, -2,   1009, 1010, -3,

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "viewerui/BackgroundDlg.h"
 
 #include <filesystem>
@@ -16,8 +17,8 @@ namespace {
 
 using Choice = viewer::CBackgroundChoice;
 
-constexpr UINT kTextureFolderText = 24230;
-constexpr UINT kUnreadablePictureText = 20409;
+constexpr UINT kTextureFolderText = res::Vmb_Res::text::Textures;
+constexpr UINT kUnreadablePictureText = res::Vmb_Res::text::UnknownFormat;
 constexpr const char* kDefaultTextureFolder = "textures";
 
 const COLORREF kEmptyTile = RGB(0xD8, 0xD8, 0xD8);

@@ -7,48 +7,49 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Cardwiz_Res.h"
 
 namespace cardwiz {
 
 enum TextId : unsigned {
-  kTextGenericCamera = 1,
-  kTextNoDestination = 2,
-  kTextFolderNotMade = 3,     // %s: the folder
-  kTextNoMediaOnCard = 4,     // %s: the card
-  kTextNoMediaOnCamera = 5,   // %s: the device
-  kTextCopyFailed = 6,        // %s, %s: source and destination
-  kTextNoFreeNumber = 7,
-  kTextCancelled = 8,
-  kTextLargeDrive = 9,
-  kTextNoSubFolderName = 10,
-  kTextNoFolder = 11,
-  kTextNoClearFolder = 12,
-  kTextNoDcim = 13,
-  kTextManyOtherFiles = 14,
-  kTextNoSourceFolder = 15,   // %s: the folder
-  kTextDriveNotReady = 16,    // %s: the drive
-  kTextDestinationInSource = 17,
-  kTextChooseOtherFolder = 18,
-  kTextCardNotReady = 19,
-  kTextCameraOpenFailed = 20,
-  kTextStatusFailed = 21,
-  kTextOutOfMemory = 22,
-  kTextListFailed = 23,
-  kTextPictureInfoFailed = 24,
-  kTextWriteFailed = 25,      // %s: the file
-  kTextTransferFailed = 26,
-  kTextSubFolderName = 28,
-  kTextNoRoomOnCard = 32,
-  kTextTransferDone = 33,     // %d: files transferred
-  kTextSomeNotCopied = 34,    // %d: files not copied
-  kTextNoCard = 35,
-  kTextNotThisCamera = 36,   // %s: the camera
-  kTextNamedByDate = 37,
-  kTextNamedByDateTime = 38,
-  kTextTransferCaption = 40,
-  kTextClearCaption = 41,
-  kTextOneTransferred = 42,   // the summary of 33 for one file
-  kTextOneNotCopied = 43,     // the summary of 34 for one file
+  kTextGenericCamera = res::Cardwiz_Res::text::GenericCamera,
+  kTextNoDestination = res::Cardwiz_Res::text::NoDestination,
+  kTextFolderNotMade = res::Cardwiz_Res::text::FolderNotMade,     // %s: the folder
+  kTextNoMediaOnCard = res::Cardwiz_Res::text::NoMediaOnCard,     // %s: the card
+  kTextNoMediaOnCamera = res::Cardwiz_Res::text::NoMediaOnCamera,   // %s: the device
+  kTextCopyFailed = res::Cardwiz_Res::text::CopyFailed,        // %s, %s: source and destination
+  kTextNoFreeNumber = res::Cardwiz_Res::text::NoFreeNumber,
+  kTextCancelled = res::Cardwiz_Res::text::Cancelled,
+  kTextLargeDrive = res::Cardwiz_Res::text::LargeDrive,
+  kTextNoSubFolderName = res::Cardwiz_Res::text::NoSubFolderName,
+  kTextNoFolder = res::Cardwiz_Res::text::NoFolder,
+  kTextNoClearFolder = res::Cardwiz_Res::text::NoClearFolder,
+  kTextNoDcim = res::Cardwiz_Res::text::NoDcim,
+  kTextManyOtherFiles = res::Cardwiz_Res::text::ManyOtherFiles,
+  kTextNoSourceFolder = res::Cardwiz_Res::text::NoSourceFolder,   // %s: the folder
+  kTextDriveNotReady = res::Cardwiz_Res::text::DriveNotReady,    // %s: the drive
+  kTextDestinationInSource = res::Cardwiz_Res::text::DestinationInSource,
+  kTextChooseOtherFolder = res::Cardwiz_Res::text::ChooseOtherFolder,
+  kTextCardNotReady = res::Cardwiz_Res::text::CardNotReady,
+  kTextCameraOpenFailed = res::Cardwiz_Res::text::CameraOpenFailed,
+  kTextStatusFailed = res::Cardwiz_Res::text::StatusFailed,
+  kTextOutOfMemory = res::Cardwiz_Res::text::OutOfMemory,
+  kTextListFailed = res::Cardwiz_Res::text::ListFailed,
+  kTextPictureInfoFailed = res::Cardwiz_Res::text::PictureInfoFailed,
+  kTextWriteFailed = res::Cardwiz_Res::text::WriteFailed,      // %s: the file
+  kTextTransferFailed = res::Cardwiz_Res::text::TransferFailed,
+  kTextSubFolderName = res::Cardwiz_Res::text::SubFolderName,
+  kTextNoRoomOnCard = res::Cardwiz_Res::text::NoRoomOnCard,
+  kTextTransferDone = res::Cardwiz_Res::text::TransferDone,     // %d: files transferred
+  kTextSomeNotCopied = res::Cardwiz_Res::text::SomeNotCopied,    // %d: files not copied
+  kTextNoCard = res::Cardwiz_Res::text::NoCard,
+  kTextNotThisCamera = res::Cardwiz_Res::text::NotThisCamera,   // %s: the camera
+  kTextNamedByDate = res::Cardwiz_Res::text::NamedByDate,
+  kTextNamedByDateTime = res::Cardwiz_Res::text::NamedByDateTime,
+  kTextTransferCaption = res::Cardwiz_Res::text::TransferCaption,
+  kTextClearCaption = res::Cardwiz_Res::text::ClearCaption,
+  kTextOneTransferred = res::Cardwiz_Res::text::OneTransferred,   // the summary of 33 for one file
+  kTextOneNotCopied = res::Cardwiz_Res::text::OneNotCopied,     // the summary of 34 for one file
 };
 
 constexpr char kResourceLibraryName[] = "Cardwiz_Res";

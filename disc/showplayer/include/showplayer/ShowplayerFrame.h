@@ -40,9 +40,9 @@ inline constexpr int kPerPage = 1015;
 inline constexpr int kPerPageSpin = 1016;
 
 // Texts of the player's resource library.
-inline constexpr UINT kTextTitle = 128;
-inline constexpr UINT kTextUnreadable = 4101;
-inline constexpr UINT kTextOpenFilter = 61446;
+inline constexpr UINT kTextTitle = res::SHOWPLAYER_Res::text::SlideshowPlayer;
+inline constexpr UINT kTextUnreadable = res::SHOWPLAYER_Res::text::SlideshowPackageCannotBeRead;
+inline constexpr UINT kTextOpenFilter = res::SHOWPLAYER_Res::text::OpenFilter;
 inline constexpr UINT kTextFirstPhotoSize = res::SHOWPLAYER_Res::text::FirstPhotoSize;
 
 class CShowplayerFrame : public wxFrame, public platform::ui::MessageTarget {

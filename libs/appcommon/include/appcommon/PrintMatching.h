@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include "res/Vmb_Res.h"
 
 // The warning shown before such a picture is edited (the "EnablePIM"
 // preference switches it off).
-constexpr unsigned kIdsPrintMatchingWarning = 24601;
+constexpr unsigned kIdsPrintMatchingWarning = res::Vmb_Res::text::PrintMatching;
 
 // False when the file cannot be read or holds no such block.
 bool IsPimImageFile(const std::string& path);

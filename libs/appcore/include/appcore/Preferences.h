@@ -18,15 +18,16 @@
 
 #include "appcore/BackgroundSetting.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace appcore {
 
 // Resource ids of the texts and bitmaps the record uses.
-constexpr UINT kIdsPageTitles = 24001;
-constexpr UINT kIdsPhotoEditorName = 24012;
-constexpr UINT kIdsConsumerEditorName = 20413;
-constexpr UINT kIdsSkinsFolder = 24201;
-constexpr UINT kIdsCacheFolder = 24202;
+constexpr UINT kIdsPageTitles = res::Vmb_Res::text::PageTitles;
+constexpr UINT kIdsPhotoEditorName = res::Vmb_Res::text::PhotoEditorName;
+constexpr UINT kIdsConsumerEditorName = res::Vmb_Res::text::ConsumerEditorName;
+constexpr UINT kIdsSkinsFolder = res::Vmb_Res::text::SkinsFolder;
+constexpr UINT kIdsCacheFolder = res::Vmb_Res::text::CacheFolder;
 constexpr UINT kIdbBackgroundTexture = 51;
 constexpr UINT kIdbThumbnailTexture = 52;
 

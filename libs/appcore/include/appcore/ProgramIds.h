@@ -6,6 +6,7 @@
 // that keeps a name of its own for one of them defines it from here.
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace appcore {
 
@@ -22,6 +23,6 @@ constexpr UINT kMsgSortByLast = 1255;
 constexpr UINT kCmdDelete = 10106;
 
 // Texts.
-constexpr UINT kIdsBadFileName = 22012;  // a name with a character a file name cannot hold
+constexpr UINT kIdsBadFileName = res::Vmb_Res::text::BadFileName;  // a name with a character a file name cannot hold
 
 }  // namespace appcore

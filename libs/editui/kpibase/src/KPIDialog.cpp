@@ -21,10 +21,11 @@
 #include "platform/ResourceUi.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/DialogControls.h"
+#include "res/kpirc.h"
 
 namespace {
 
-constexpr UINT kRangeMessage = 400;
+constexpr UINT kRangeMessage = res::kpirc::text::EnterNumber;
 constexpr char kRangeFallback[] = "Please enter a number from %d to %d.";
 constexpr int kRangeErrorCode = 1003;
 constexpr int kPlaceEditRange = 450;

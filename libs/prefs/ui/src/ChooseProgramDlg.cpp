@@ -17,12 +17,13 @@
 #include "prefsui/PreferencesDialog.h"
 #include "VmbComm/FileDialogs.h"
 #include "platform/ui/ImageHandlers.h"
+#include "res/Vmb_Res.h"
 
 namespace prefsui {
 
 namespace {
-constexpr UINT kIdsProgramFilter = 24005;
-constexpr UINT kIdsNoProgramList = 21005;
+constexpr UINT kIdsProgramFilter = res::Vmb_Res::text::ProgramFilter;
+constexpr UINT kIdsNoProgramList = res::Vmb_Res::text::NoProgramList;
 constexpr size_t kMaxName = 31;
 
 void CopyField(char* field, size_t size, const std::string& text) {

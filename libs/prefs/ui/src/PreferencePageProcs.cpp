@@ -32,6 +32,7 @@
 #include "platform/uiframe/AppHelp.h"
 #include "platform/uiframe/DialogControls.h"
 #include "platform/ui/ImageHandlers.h"
+#include "res/Vmb_Res.h"
 
 namespace prefsui {
 
@@ -39,7 +40,7 @@ namespace {
 
 using platform::ui::ToWxColour;
 
-constexpr UINT kIdsAppTitle = 57344;
+constexpr UINT kIdsAppTitle = res::Vmb_Res::text::AppTitle;
 constexpr UINT kMsgNoMemory = 1001;
 
 template <class Page>
@@ -102,8 +103,8 @@ void PaintThumbnailPreview(wxWindow* preview, prefs::CThumbnailSizePage& page) {
   dc.SetBrush(wxBrush(Sys(COLOR_BTNFACE)));
   dc.DrawRectangle(wxRect(thumb).Deflate(1));
   if (pulled) {
-    const wxString first = wxString::FromUTF8(appcore::LoadAppString(24221));
-    const wxString second = wxString::FromUTF8(appcore::LoadAppString(24222));
+    const wxString first = wxString::FromUTF8(appcore::LoadAppString(res::Vmb_Res::text::ThumbnailLarger));
+    const wxString second = wxString::FromUTF8(appcore::LoadAppString(res::Vmb_Res::text::ThanPreview));
     dc.SetTextForeground(wxColour(255, 0, 0));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const wxSize a = dc.GetTextExtent(first), b = dc.GetTextExtent(second);

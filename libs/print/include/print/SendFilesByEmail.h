@@ -30,20 +30,20 @@ constexpr int64_t kSmallPicture = 57344;
 constexpr int64_t kLargeVideo = 1048576;
 
 // Texts.
-constexpr UINT kTextVideoNote = 22001;     // %f megabytes
-constexpr UINT kTextPackageNote = 22002;
-constexpr UINT kTextVideoNote2 = 26302;
-constexpr UINT kTextPackageNote2 = 26303;
-constexpr UINT kTextOptionsNote = 26304;
-constexpr UINT kTextStillTooLarge = 26305;  // path, kilobytes
-constexpr UINT kTextNotConvertible = 26306; // path, kilobytes
+constexpr UINT kTextVideoNote = res::Vmb_Res::text::VideoNote;     // %f megabytes
+constexpr UINT kTextPackageNote = res::Vmb_Res::text::PackageNote;
+constexpr UINT kTextVideoNote2 = res::Vmb_Res::text::VideoNote2;
+constexpr UINT kTextPackageNote2 = res::Vmb_Res::text::PackageNote2;
+constexpr UINT kTextOptionsNote = res::Vmb_Res::text::OptionsNote;
+constexpr UINT kTextStillTooLarge = res::Vmb_Res::text::StillTooLarge;  // path, kilobytes
+constexpr UINT kTextNotConvertible = res::Vmb_Res::text::NotConvertible; // path, kilobytes
 constexpr UINT kTextUnreadable = res::Vmb_Res::text::NotRead;
-constexpr UINT kTextCannotConvert = 25063;
+constexpr UINT kTextCannotConvert = res::Vmb_Res::text::CannotConvert;
 constexpr UINT kTextCannotDecode = res::Vmb_Res::text::NotDecoded;
-constexpr UINT kTextCannotWrite = 25065;
-constexpr UINT kTextMailFailed = 26307;      // reason, number of files
-constexpr UINT kTextMailSaved = 26308;       // number of files, folder
-constexpr UINT kTextMailSaveFailed = 26309;  // name, folder, reason
+constexpr UINT kTextCannotWrite = res::Vmb_Res::text::RawNotWritten;
+constexpr UINT kTextMailFailed = res::Vmb_Res::text::MailFailed;      // reason, number of files
+constexpr UINT kTextMailSaved = res::Vmb_Res::text::MailSaved;       // number of files, folder
+constexpr UINT kTextMailSaveFailed = res::Vmb_Res::text::MailSaveFailed;  // name, folder, reason
 constexpr int kMessageNumber = 16333;
 
 // The JPEG quality of the copies lives in the common ini file.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "res/Vmb_Res.h"
 
 class wxWindow;
 
@@ -18,27 +19,27 @@ void UploadFiles(wxWindow* parent, const std::vector<std::string>& files);
 namespace upload {
 
 // Texts.
-constexpr unsigned kTextNoAccount = 25043;
-constexpr unsigned kTextDeleteAccount = 25042;
-constexpr unsigned kTextOptionsCaption = 25044;
-constexpr unsigned kTextConnecting = 25045;
-constexpr unsigned kTextStep = 25046;
-constexpr unsigned kTextDone = 25047;
-constexpr unsigned kTextNothingArrived = 25048;
-constexpr unsigned kTextEndedCaption = 25049;
-constexpr unsigned kTextPercent = 25050;         // %d
-constexpr unsigned kTextSeconds = 25051;         // %d
-constexpr unsigned kTextMinutes = 25052;         // %d %d
-constexpr unsigned kTextHours = 25053;           // %d %d %d
-constexpr unsigned kTextTooLarge = 25054;        // path
-constexpr unsigned kTextOverLimit = 25055;       // path, thousands of bytes
-constexpr unsigned kTextPreparing = 25056;
-constexpr unsigned kTextCannotGoOn = 25057;
+constexpr unsigned kTextNoAccount = res::Vmb_Res::text::NoAccount;
+constexpr unsigned kTextDeleteAccount = res::Vmb_Res::text::DeleteAccount;
+constexpr unsigned kTextOptionsCaption = res::Vmb_Res::text::OptionsCaption;
+constexpr unsigned kTextConnecting = res::Vmb_Res::text::Connecting;
+constexpr unsigned kTextStep = res::Vmb_Res::text::Wait;
+constexpr unsigned kTextDone = res::Vmb_Res::text::DonePressOKToSee;
+constexpr unsigned kTextNothingArrived = res::Vmb_Res::text::NothingArrived;
+constexpr unsigned kTextEndedCaption = res::Vmb_Res::text::EndedCaption;
+constexpr unsigned kTextPercent = res::Vmb_Res::text::UploadPercent;         // %d
+constexpr unsigned kTextSeconds = res::Vmb_Res::text::Seconds;         // %d
+constexpr unsigned kTextMinutes = res::Vmb_Res::text::Minutes;         // %d %d
+constexpr unsigned kTextHours = res::Vmb_Res::text::Hours;           // %d %d %d
+constexpr unsigned kTextTooLarge = res::Vmb_Res::text::TooLarge;        // path
+constexpr unsigned kTextOverLimit = res::Vmb_Res::text::OverLimit;       // path, thousands of bytes
+constexpr unsigned kTextPreparing = res::Vmb_Res::text::Preparing;
+constexpr unsigned kTextCannotGoOn = res::Vmb_Res::text::CannotGoOn;
 constexpr unsigned kTextServicePage = 25061;
-constexpr unsigned kTextFileSizeRange = 25069;
-constexpr unsigned kTextWidthRange = 25070;
-constexpr unsigned kTextEstimating = 25145;
-constexpr unsigned kTextClearLogin = 25163;      // server
+constexpr unsigned kTextFileSizeRange = res::Vmb_Res::text::FileSizeRange;
+constexpr unsigned kTextWidthRange = res::Vmb_Res::text::WidthRange;
+constexpr unsigned kTextEstimating = res::Vmb_Res::text::Estimating;
+constexpr unsigned kTextClearLogin = res::Vmb_Res::text::ClearLogin;      // server
 
 // The remaining-time text after `elapsedMs` at `percent` done (1 to 99).
 std::string RemainingTimeText(uint64_t elapsedMs, int percent);

@@ -19,6 +19,7 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PreferenceDialog.h"
+#include "res/k32FileRes.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ class AssociationPage : public CPreferencePage {
   }
 
  private:
-  static constexpr UINT kTextNotChanged = 1060;
+  static constexpr UINT kTextNotChanged = res::k32FileRes::text::NotChanged;
   HINSTANCE m_own;
   std::string m_appName;
   std::string m_desktopId;

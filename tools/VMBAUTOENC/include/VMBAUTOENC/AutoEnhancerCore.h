@@ -8,25 +8,26 @@
 #include <string>
 
 #include "VMBAUTOENC/ImgAutoEnhancer.h"
+#include "res/VmbAutoEnc_Res.h"
 
 namespace autoenc {
 
 // Text ids of the resource library.
-constexpr UINT kIdsFirstName = 500;
-constexpr UINT kIdsFirstMenu = 510;
-constexpr UINT kIdsFirstTitle = 520;
-constexpr UINT kIdsFirstExtra = 530;
-constexpr UINT kIdsSaveFilter = 534;
-constexpr UINT kIdsReadOnlyQuestion = 535;
-constexpr UINT kIdsCannotClearReadOnly = 536;
-constexpr UINT kIdsWriteFailed = 537;
-constexpr UINT kIdsNewNameSuffix = 538;
-constexpr UINT kIdsNumberedSuffix = 539;
-constexpr UINT kIdsFileMissing = 540;
-constexpr UINT kIdsCannotRead = 541;
-constexpr UINT kIdsTypeNotAccepted = 542;
-constexpr UINT kIdsEnhanceFailed = 543;
-constexpr UINT kIdsClose = 544;
+constexpr UINT kIdsFirstName = res::VmbAutoEnc_Res::text::AutoLevels;
+constexpr UINT kIdsFirstMenu = res::VmbAutoEnc_Res::text::AutoLevels2;
+constexpr UINT kIdsFirstTitle = res::VmbAutoEnc_Res::text::StretchEachColorTonesToFull;
+constexpr UINT kIdsFirstExtra = res::VmbAutoEnc_Res::text::SetsBlackAndWhitePoints;
+constexpr UINT kIdsSaveFilter = res::VmbAutoEnc_Res::text::SaveFilter;
+constexpr UINT kIdsReadOnlyQuestion = res::VmbAutoEnc_Res::text::ReadOnlyQuestion;
+constexpr UINT kIdsCannotClearReadOnly = res::VmbAutoEnc_Res::text::CannotClearReadOnly;
+constexpr UINT kIdsWriteFailed = res::VmbAutoEnc_Res::text::WriteFailed;
+constexpr UINT kIdsNewNameSuffix = res::VmbAutoEnc_Res::text::NewNameSuffix;
+constexpr UINT kIdsNumberedSuffix = res::VmbAutoEnc_Res::text::NumberedSuffix;
+constexpr UINT kIdsFileMissing = res::VmbAutoEnc_Res::text::FileMissing;
+constexpr UINT kIdsCannotRead = res::VmbAutoEnc_Res::text::CannotRead;
+constexpr UINT kIdsTypeNotAccepted = res::VmbAutoEnc_Res::text::TypeNotAccepted;
+constexpr UINT kIdsEnhanceFailed = res::VmbAutoEnc_Res::text::EnhanceFailed;
+constexpr UINT kIdsClose = res::VmbAutoEnc_Res::text::Close;
 // Bitmaps: the strip of 16 x 16 icons and the entries' own pictures.
 constexpr UINT kIconStrip = 100;
 constexpr int kIconSide = 16;

@@ -42,7 +42,7 @@ namespace {
 
 constexpr UINT kTemplate = 1030;
 constexpr UINT kTitleText = res::Barrelfix::text::ItemName;
-constexpr UINT kRangeText = 509;
+constexpr UINT kRangeText = res::Barrelfix::text::ValueMustBeWithinRange;
 constexpr int kPreviewPlace = 100;
 constexpr int kPickObject = 101;
 constexpr int kPreviewResult = 102;
@@ -64,7 +64,7 @@ void ShowLensHelp() {
   const std::filesystem::path module = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ShowLensHelp));
   if (!module.empty()) platform::ShowHelpFile(module.parent_path(), "kpi.hlp >d", kHelpTopic);
 }
-constexpr UINT kPresetNameText = 106;
+constexpr UINT kPresetNameText = res::Barrelfix::text::KPILensDistortion;
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
 constexpr int kRetain = 108;
 constexpr int kSwatch = 111;

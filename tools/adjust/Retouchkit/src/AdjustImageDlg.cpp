@@ -25,14 +25,15 @@
 #include "platform/ResourceUi.h"
 #include "platform/ui/BookLayout.h"
 #include "platform/ui/MessageBox.h"
+#include "res/KIPARES.h"
 
 namespace retouch {
 namespace {
 
 constexpr char kSettingsKey[] = "Software\\Kavlo Systems\\Kavlo Vimbra\\8.5\\AdjustImage";
-constexpr UINT kCaption = 61302;
+constexpr UINT kCaption = res::KIPARES::text::AdjustImage2;
 constexpr UINT kToolMissing = 9;
-constexpr UINT kFirstTabText = 300;
+constexpr UINT kFirstTabText = res::KIPARES::text::Rotate;
 constexpr UINT kFirstTabIcon = 263;
 
 HINSTANCE Resources() {

@@ -20,18 +20,19 @@
 #include "autoenh/autoenh.h"
 #include "k32Comm/Strings.h"
 #include "platform/ui/MessageBox.h"
+#include "res/KIPARES.h"
 #include "trimwiz/CropBuffers.h"
 #include "trimwiz/CropOption.h"
 
 namespace retouch {
 namespace {
 
-constexpr UINT kTextFailed = 7;
-constexpr UINT kTextRange = 61303;
-constexpr UINT kTextBadRatio = 61325;
-constexpr UINT kTextFreeRatio = 61326;
-constexpr UINT kTextFirstRatio = 61317;
-constexpr UINT kTextCustomRatio = 61324;
+constexpr UINT kTextFailed = res::KIPARES::text::CropFailed;
+constexpr UINT kTextRange = res::KIPARES::text::EnterNumber;
+constexpr UINT kTextBadRatio = res::KIPARES::text::BadRatio;
+constexpr UINT kTextFreeRatio = res::KIPARES::text::FreeRatio;
+constexpr UINT kTextFirstRatio = res::KIPARES::text::Ratio3To2;
+constexpr UINT kTextCustomRatio = res::KIPARES::text::CustomRatio;
 
 void Free(HBUF32& b) {
   if (b) buf32Free(b);

@@ -18,11 +18,12 @@
 #include "k32Comm/ColorChooser.h"
 #include "k32FeUI_s/DuotoneControls.h"
 #include "k32FeUI_s/k32FeUI.h"
+#include "res/KIPARES.h"
 
 namespace retouch {
 namespace {
 
-constexpr UINT kTextFailed = 7;
+constexpr UINT kTextFailed = res::KIPARES::text::CropFailed;
 constexpr int kTwoColour = 34;
 constexpr int kPreviewW = CPreviewBox::kWidth - 4;
 constexpr int kPreviewH = CPreviewBox::kHeight - 4;

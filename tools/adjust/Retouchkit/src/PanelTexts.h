@@ -5,20 +5,21 @@
 #include <string>
 
 #include "AdjustImageDlg.h"
+#include "res/KIPARES.h"
 
 namespace retouch {
 
-constexpr UINT kTextToolFailed = 7;
-constexpr UINT kTextNoTimer = 217;
-constexpr UINT kTipPreviewPick = 110;
-constexpr UINT kTipGrid = 111;
-constexpr UINT kTipSwatch = 112;
-constexpr UINT kTipZoomIn = 220;
-constexpr UINT kTipZoomOut = 221;
-constexpr UINT kTipActualSize = 222;
-constexpr UINT kTipFit = 223;
-constexpr UINT kTipCentre = 224;
-constexpr UINT kTextFirstChannel = 61304;  // composite, red, green, blue
+constexpr UINT kTextToolFailed = res::KIPARES::text::CropFailed;
+constexpr UINT kTextNoTimer = res::KIPARES::text::NoTimer;
+constexpr UINT kTipPreviewPick = res::KIPARES::text::ClickToTakeVariationShown;
+constexpr UINT kTipGrid = res::KIPARES::text::ClickVariationToTake;
+constexpr UINT kTipSwatch = res::KIPARES::text::ClickColourToMoveBalance;
+constexpr UINT kTipZoomIn = res::KIPARES::text::ZoomIn;
+constexpr UINT kTipZoomOut = res::KIPARES::text::ZoomOut;
+constexpr UINT kTipActualSize = res::KIPARES::text::ActualSize;
+constexpr UINT kTipFit = res::KIPARES::text::FitInWindow;
+constexpr UINT kTipCentre = res::KIPARES::text::CentrePicture;
+constexpr UINT kTextFirstChannel = res::KIPARES::text::AllColours;  // composite, red, green, blue
 
 // Id 120 of the shared library is a photo paper's name, so this tip lives
 // here.

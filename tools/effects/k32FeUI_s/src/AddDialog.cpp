@@ -14,12 +14,13 @@
 #include "k32Comm/MessageBox.h"
 #include "kpibase/ThumbPick.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace {
 
 constexpr UINT kAddTemplate = 1041;
 constexpr int kAddThumbnail = 299, kAddName = 336, kAddHelp = 303;
-constexpr UINT kTextAddCaption = 734, kTextUpdateCaption = 701, kTextRampCaption = 702, kTextNoName = 738;
+constexpr UINT kTextAddCaption = res::k32FeUIRes::text::AddCaption, kTextUpdateCaption = res::k32FeUIRes::text::UpdateCaption, kTextRampCaption = res::k32FeUIRes::text::RampCaption, kTextNoName = res::k32FeUIRes::text::NoName;
 
 // Blanks at both ends go.
 std::string Trimmed(const std::string& text) {

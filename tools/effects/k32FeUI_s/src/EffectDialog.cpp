@@ -39,12 +39,13 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
 namespace {
 
-constexpr UINT kTipStylebox = 812, kTipPreview = 813, kTipPick = 815;
+constexpr UINT kTipStylebox = res::k32FeUIRes::text::AddEffectToStylebox, kTipPreview = res::k32FeUIRes::text::PreviewResult, kTipPick = res::k32FeUIRes::text::PickOneObjectFromYourSelected;
 constexpr int kMotionBlur = 13;
 // The preview's zoom bar goes right under the views.
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);

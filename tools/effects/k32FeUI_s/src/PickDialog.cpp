@@ -23,13 +23,14 @@
 #include "k32FeUI_s/PictureFit.h"
 #include "kpibase/ThumbPick.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace {
 
 constexpr UINT kPickTemplate = 1040;
 constexpr int kRegion = 322, kPreview = 299, kPositionText = 361, kSizeText = 362, kModeText = 363;
 constexpr int kModeWhole = 311, kObjectList = 325;
-constexpr UINT kTextEmpty = 499, kTextSmall = 511, kTextCaption = 512, kTextLowMemory = 735;
+constexpr UINT kTextEmpty = res::k32FeUIRes::text::Empty, kTextSmall = res::k32FeUIRes::text::Small, kTextCaption = res::k32FeUIRes::text::Thumbnail, kTextLowMemory = res::k32FeUIRes::text::LowMemory;
 constexpr int kMinFreeSide = 16;
 constexpr int kPickHelpTopic = 2340;
 const char* const kModeTexts[3] = {"Use the entire image as the thumbnail.",

@@ -38,6 +38,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
 #include "platform/uiframe/DialogControls.h"
+#include "res/k32RawOptionRes.h"
 
 // One integer setting: its edit, spin button and slider, its range and
 // whether an empty or sign-only text keeps the value.
@@ -63,7 +64,7 @@ constexpr int kZoomIn = 3002, kZoomOut = 3003, kActualSize = 3004, kFit = 3005, 
 constexpr int kRotateLeft = 3007, kRotateRight = 3008;
 constexpr int kDecodeTimer = 1111, kRefreshTimer = 1112, kTempTimer = 1113;
 constexpr int kDecodeMs = 200, kRefreshMs = 100, kTempMs = 500;
-constexpr UINT kFirstScenarioText = 1, kFirstToolTipText = 10;
+constexpr UINT kFirstScenarioText = res::k32RawOptionRes::text::AsShot, kFirstToolTipText = res::k32RawOptionRes::text::ZoomIn;
 
 constexpr IntGroup kGroups[] = {
     {kTempEdit, kTempSpin, kTempSlider, 2000, 20000, &CRawOptionObject::temperature, false, true},

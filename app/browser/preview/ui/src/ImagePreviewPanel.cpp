@@ -11,6 +11,7 @@
 #include "preview/PanelRules.h"
 #include "previewui/PreviewPane.h"
 #include "previewui/WxMediaPlayback.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 #include "viewer/ExifAudio.h"
 
@@ -47,7 +48,7 @@ bool CImagePreviewPanel::Create() {
   if (!m_tempSound.empty()) CVfsManager::Instance().DeleteFile(m_tempSound, FALSE);
   m_soundPath.clear();
   m_sound.SetFactory(WxPlaybackFactory(m_info, true));
-  m_sound.SetTexts(PreviewText(24328, "%d:%02d:%02d"), PreviewText(24308, " File"));
+  m_sound.SetTexts(PreviewText(res::Vmb_Res::text::DurationFormat, "%d:%02d:%02d"), PreviewText(res::Vmb_Res::text::FileTypeSuffix, " File"));
   Bar()->Slider()->SetRange(0, viewer::kZoomSliderMax);
   ClearView();
   return true;

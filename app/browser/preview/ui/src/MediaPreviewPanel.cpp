@@ -3,6 +3,7 @@
 #include "preview/PanelRules.h"
 #include "previewui/PreviewPane.h"
 #include "previewui/WxMediaPlayback.h"
+#include "res/Vmb_Res.h"
 
 using namespace preview;
 
@@ -27,7 +28,7 @@ CVideoPreviewPanel::~CVideoPreviewPanel() {
 
 bool CVideoPreviewPanel::Create() {
   if (!CPreviewPanel::Create()) return false;
-  m_player.SetTexts(PreviewText(24328, "%d:%02d:%02d"), PreviewText(24308, " File"));
+  m_player.SetTexts(PreviewText(res::Vmb_Res::text::DurationFormat, "%d:%02d:%02d"), PreviewText(res::Vmb_Res::text::FileTypeSuffix, " File"));
   m_player.SetFactory(WxPlaybackFactory(PlayWindow(), Kind() == kPanelAudio));
   m_player.SetTypeNamer(ShellTypeName);
   m_player.SetRepaint([this] {

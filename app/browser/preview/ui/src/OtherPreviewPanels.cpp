@@ -15,11 +15,12 @@
 #include "prefs/InstalledPrograms.h"
 #include "previewui/PreviewGlyphs.h"
 #include "previewui/PreviewPane.h"
+#include "res/Vmb_Res.h"
 
 using namespace preview;
 
 namespace {
-constexpr UINT kMsgNoProgram = 24329;
+constexpr UINT kMsgNoProgram = res::Vmb_Res::text::NoProgramOnComputerSet;
 constexpr int kCaptionWidth = 800;
 }  // namespace
 

@@ -81,7 +81,7 @@ void CPreviewInfoWnd::SetInfo(const char* path) {
     CVfsManager& vfs = CVfsManager::Instance();
     const DWORD attrs = vfs.GetFileAttributes(m_path);
     m_folder = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
-    m_type = m_folder ? PreviewText(24309, "File Folder") : ShellTypeName(m_path);
+    m_type = m_folder ? PreviewText(res::Vmb_Res::text::FileFolder, "File Folder") : ShellTypeName(m_path);
     WIN32_FIND_DATAA data{};
     if (HANDLE h = vfs.FindFirstFile(m_path, &data); h && h != INVALID_HANDLE_VALUE) {
       vfs.FindClose(h);
@@ -93,7 +93,7 @@ void CPreviewInfoWnd::SetInfo(const char* path) {
       std::tm tm{};
       localtime_r(&t, &tm);
       char text[128];
-      const std::string format = PreviewText(24307, "%x %X");
+      const std::string format = PreviewText(res::Vmb_Res::text::ModifiedDateFormat, "%Y-%m-%d %H:%M");
       if (ticks && std::strftime(text, sizeof text, format.c_str(), &tm)) m_date = text;
     }
   }

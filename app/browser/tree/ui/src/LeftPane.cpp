@@ -20,13 +20,14 @@
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 using namespace browsertree;
 
 namespace {
 
-constexpr UINT kTabTitles[] = {24521, 24526, 24522, 24523, 24524};
+constexpr UINT kTabTitles[] = {res::Vmb_Res::text::Folders, res::Vmb_Res::text::Calendar, res::Vmb_Res::text::Favorites, res::Vmb_Res::text::Recent, res::Vmb_Res::text::Find};
 const char* const kTabFallbacks[] = {"Folders", "Calendar", "Favorites", "Recent", "Find"};
 constexpr int kTabImages[] = {0, 4, 1, 2, 3};
 
@@ -95,7 +96,7 @@ class CStripDropTarget : public wxDropTarget {
 // The name of a new favourite: the name (suggested at first, all selected)
 // and the folder it points at.
 bool AskFavoriteName(wxWindow* parent, const CFavoriteStore& store, std::string& name, const std::string& target) {
-  wxDialog dlg(parent, 261, AppText(24522, "Favorites"));
+  wxDialog dlg(parent, 261, AppText(res::Vmb_Res::text::Favorites, "Favorites"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* edit = new wxTextCtrl(&dlg, 262, wxString::FromUTF8(name));
   edit->SetMaxLength(std::max(1, 255 - static_cast<int>(store.Folder().size()) - 1));

@@ -10,6 +10,7 @@
 #include "appdialogs/ThemedButton.h"
 #include "appdialogs/UxTheme.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CAutoFixActionDlg : public CDialog {
  public:
@@ -18,7 +19,7 @@ class CAutoFixActionDlg : public CDialog {
   static constexpr int kDontAskAgainBox = 521;
   static constexpr int kActionCount = 3;
   static constexpr UINT kFirstBitmap = 161;
-  static constexpr UINT kIdsDontAskAgain = 28204;
+  static constexpr UINT kIdsDontAskAgain = res::Vmb_Res::text::DontAskAgain;
 
   explicit CAutoFixActionDlg(appcore::CPreferences& prefs, wxWindow* parent = nullptr);
 

@@ -7,13 +7,14 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "platform/uiframe/CmdUICache.h"
+#include "res/Vmb_Res.h"
 
 namespace browsecmd {
 constexpr UINT kViewerBatchConvert = 11105;
 // Texts of the command.
-constexpr UINT kIdsNothingToConvert = 25031;
-constexpr UINT kIdsOwnFormatRefused = 25026;
-constexpr UINT kIdsProjectRefused = 25027;
+constexpr UINT kIdsNothingToConvert = res::Vmb_Res::text::NothingToConvert;
+constexpr UINT kIdsOwnFormatRefused = res::Vmb_Res::text::OwnFormatRefused;
+constexpr UINT kIdsProjectRefused = res::Vmb_Res::text::ProjectOrTemplateFileAndCannotBeConverted;
 }  // namespace browsecmd
 
 // Converts the list's chosen pictures (`path` null) or the one file `path`

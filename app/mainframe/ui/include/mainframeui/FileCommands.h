@@ -14,13 +14,14 @@
 #include "files/FileUndoHistory.h"
 #include "mainframeui/FrameCommands.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace file_cmd {
 constexpr UINT kUndo = 57643;
 constexpr UINT kProperties = 10015;
 }  // namespace file_cmd
 // Caption of the properties of several items.
-constexpr UINT kIdsSeveralItemsProperties = 29030;
+constexpr UINT kIdsSeveralItemsProperties = res::Vmb_Res::text::SeveralItemsProperties;
 
 class CFileCommands : public CFrameCommands {
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mainframeui/FrameCommands.h"
+#include "res/Vmb_Res.h"
 
 namespace thumbcmd {
 
@@ -17,9 +18,9 @@ constexpr UINT kCmdClearFolderThumbnails = 10239;
 constexpr UINT kProgressDialog = 242;
 constexpr int kProgressBar = 752;
 constexpr int kItemText = 601;
-constexpr UINT kTextMakeCaption = 25446;
-constexpr UINT kTextClearCaption = 10239;
-constexpr UINT kTextThumbnailsMade = 25460;  // number of folders
+constexpr UINT kTextMakeCaption = res::Vmb_Res::text::MakeCaption;
+constexpr UINT kTextClearCaption = res::Vmb_Res::text::ClearCaption;
+constexpr UINT kTextThumbnailsMade = res::Vmb_Res::text::ThumbnailsMade;  // number of folders
 
 // What the enable rule of both commands reads.
 struct FolderThumbState {

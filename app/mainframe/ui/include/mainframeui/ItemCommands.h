@@ -11,6 +11,7 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "platform/uiframe/CmdUICache.h"
+#include "res/Vmb_Res.h"
 
 class wxMenu;
 class wxMenuEvent;
@@ -20,9 +21,9 @@ constexpr UINT kProperties = 10015;
 constexpr UINT kImageInfo = 15001;
 constexpr UINT kMediaInfo = 15002;
 constexpr UINT kShotInfoCopy = 1102;
-constexpr UINT kIdsImageInfo = 28001;
-constexpr UINT kIdsMediaInfo = 28002;
-constexpr UINT kIdsNoMediaInfo = 25202;
+constexpr UINT kIdsImageInfo = res::Vmb_Res::text::ImageFileInformation;
+constexpr UINT kIdsMediaInfo = res::Vmb_Res::text::MediaInfo;
+constexpr UINT kIdsNoMediaInfo = res::Vmb_Res::text::NoMediaInfo;
 }  // namespace itemcmd
 
 class CItemCommands : public CFrameCommands {

@@ -8,12 +8,13 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 #include <wx/panel.h>
+#include "res/Vmb_Res.h"
 
 class CMediaTitleBar : public wxPanel {
  public:
   static constexpr UINT kTemplate = 22;
   static constexpr UINT kPicture = 111;
-  static constexpr UINT kText = 24736;
+  static constexpr UINT kText = res::Vmb_Res::text::DigitalMedia;
   static constexpr int kHeight = 48;
   explicit CMediaTitleBar(wxWindow* parent);
 

@@ -11,10 +11,11 @@
 
 #include "mainframe/PathHistory.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 constexpr int kIdPathCombo = 11404;
-constexpr UINT kTextPathBarLabel = 25012;
-constexpr UINT kTextNoSuchFolder = 25119;
+constexpr UINT kTextPathBarLabel = res::Vmb_Res::text::PathBarLabel;
+constexpr UINT kTextNoSuchFolder = res::Vmb_Res::text::FolderNotFound;
 
 class CPathBar : public wxPanel {
  public:

@@ -6,6 +6,7 @@
 // their EXIF date (10511).
 
 #include "mainframeui/FrameCommands.h"
+#include "res/Vmb_Res.h"
 
 namespace photocmd {
 constexpr UINT kCollapse = 10507;
@@ -13,7 +14,7 @@ constexpr UINT kReadExifDates = 10509;
 constexpr UINT kClearReadOnly = 10510;
 constexpr UINT kTimesFromExif = 10511;
 constexpr UINT kAskTimesFailed = 25155;
-constexpr UINT kMsgFilesChanged = 25156;
+constexpr UINT kMsgFilesChanged = res::Vmb_Res::text::FilesChanged;
 }  // namespace photocmd
 
 class CPhotoDataCommands : public CFrameCommands {

@@ -12,6 +12,7 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace print_cmd {
 constexpr UINT kImageOptions = 10050;
@@ -35,7 +36,7 @@ constexpr UINT kViewerCardOptions = 10806;
 constexpr UINT kViewerSpecialOptions = 10807;
 
 // Shown by page setup when no printer is installed.
-constexpr UINT kIdsNoPrinter = 27020;
+constexpr UINT kIdsNoPrinter = res::Vmb_Res::text::NoPrinter;
 }  // namespace print_cmd
 
 enum class PrintLayout { Image, ThumbnailIndex, Card, Special };

@@ -9,6 +9,7 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class wxMenu;
 class wxMenuEvent;
@@ -23,8 +24,8 @@ constexpr UINT kLastFolder = 10027;
 constexpr UINT kFirstSlideshow = 10029;
 constexpr UINT kLastSlideshow = 10044;
 
-constexpr UINT kIdsFolderGone = 25119;
-constexpr UINT kIdsSlideshowGone = 25086;  // %s: the package's path
+constexpr UINT kIdsFolderGone = res::Vmb_Res::text::FolderNotFound;
+constexpr UINT kIdsSlideshowGone = res::Vmb_Res::text::NoSuchPicture;  // %s: the package's path
 }  // namespace recent_cmd
 
 class CRecentCommands : public CFrameCommands {

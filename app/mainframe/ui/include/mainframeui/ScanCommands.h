@@ -12,6 +12,7 @@
 
 #include "mainframeui/FrameCommands.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace scan_cmd {
 constexpr UINT kSelectSource = 10006;
@@ -21,7 +22,7 @@ constexpr UINT kSlicingAcquire = 10011;
 }  // namespace scan_cmd
 
 // A folder that cannot be written shows this text.
-constexpr UINT kIdsFolderNotWritable = 22005;
+constexpr UINT kIdsFolderNotWritable = res::Vmb_Res::text::FolderNotWritable;
 
 class CScanCommands : public CFrameCommands {
  public:

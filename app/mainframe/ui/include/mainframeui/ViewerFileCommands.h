@@ -49,18 +49,18 @@ constexpr UINT kRankNone = 11034;
 constexpr UINT kFrameAdjustImage = 10416;
 // "Camera RAW files cannot be ..." and "Turning %s".
 constexpr UINT kIdsRawRefused = res::Vmb_Res::text::RawRefused;
-constexpr UINT kIdsTurning = 22025;
+constexpr UINT kIdsTurning = res::Vmb_Res::text::Turning;
 // No picture among the files chosen to open.
-constexpr UINT kIdsNoPicture = 20409;
+constexpr UINT kIdsNoPicture = res::Vmb_Res::text::UnknownFormat;
 // The common library's "not enough memory" for a clipboard that takes nothing.
 constexpr UINT kIdsClipboardFailed = 1001;
 // Save As: the source cannot be decoded, the copy cannot be written, no
 // name was given.
 constexpr UINT kIdsNotDecoded = res::Vmb_Res::text::NotDecoded;
-constexpr UINT kIdsNotWritten = 25065;
-constexpr UINT kIdsNoName = 28203;
+constexpr UINT kIdsNotWritten = res::Vmb_Res::text::RawNotWritten;
+constexpr UINT kIdsNoName = res::Vmb_Res::text::NoName;
 // File information: the file cannot be identified.
-constexpr UINT kIdsNoFileData = 25120;
+constexpr UINT kIdsNoFileData = res::Vmb_Res::text::NoFileData;
 // The open dialog's result buffer.
 constexpr int kOpenResultSize = 67600;
 }  // namespace viewer_cmd

@@ -12,8 +12,8 @@
 namespace webalbumcmd {
 constexpr UINT kCmdThumbnailAlbum = 10611;
 constexpr UINT kCmdSlideShowAlbum = 10612;
-constexpr UINT kTextNoPictures = 26001;
-constexpr UINT kTextTemplateLeftOut = 26199;  // %s: the file's name
+constexpr UINT kTextNoPictures = res::Vmb_Res::text::NoPictures;
+constexpr UINT kTextTemplateLeftOut = res::Vmb_Res::text::TemplateLeftOut;  // %s: the file's name
 constexpr UINT kTextRawLeftOut = res::Vmb_Res::text::RawRefused;
 constexpr char kAlbumLibrary[] = "Albumgen";
 constexpr char kAlbumExport[] = "kwExportHtml";

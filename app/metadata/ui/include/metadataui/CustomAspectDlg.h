@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CCustomAspectDlg : public CDialog {
  public:
@@ -17,4 +18,4 @@ class CCustomAspectDlg : public CDialog {
   float m_fRatio = 0;
 };
 
-constexpr UINT kMsgBadAspect = 28336;
+constexpr UINT kMsgBadAspect = res::Vmb_Res::text::BadAspect;

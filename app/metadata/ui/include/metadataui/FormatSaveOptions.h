@@ -4,6 +4,7 @@
 // dialog use it for their format's options button.
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 // Shows the options of format `formatId` for pictures of `colourMode`
 // (-1: the first mode the format writes). Nothing for an unknown format;
@@ -11,4 +12,4 @@
 // file-format library where its writer reads it.
 void ShowFormatSaveOptions(HWND owner, int formatId, int colourMode);
 
-constexpr UINT kMsgNoSaveOptions = 25030;
+constexpr UINT kMsgNoSaveOptions = res::Vmb_Res::text::NoSaveOptions;

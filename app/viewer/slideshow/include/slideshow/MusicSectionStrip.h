@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 #include "slideshow/SlideStrip.h"
 
 namespace slideshow {
@@ -20,8 +21,8 @@ constexpr UINT kCmdMusicFlag = 1051;       // music on or off for the slide
 constexpr UINT kCmdMusicList = 1052;       // the section's music list dialog
 constexpr UINT kCmdRemoveMusic = 1053;     // the section
 constexpr UINT kCmdRemoveAllMusic = 1054;  // every section
-constexpr UINT kTextMusicOn = 24473;       // item 1051 for a silent slide
-constexpr UINT kTextMusicOff = 24474;      // item 1051 for a slide with music
+constexpr UINT kTextMusicOn = res::Vmb_Res::text::MusicOn;       // item 1051 for a silent slide
+constexpr UINT kTextMusicOff = res::Vmb_Res::text::MusicOff;      // item 1051 for a slide with music
 // Hit test modes.
 constexpr int kHitAnyCell = 0;
 constexpr int kHitSectionCell = 1;

@@ -35,12 +35,12 @@ constexpr char kBlankImagePath[] = "BLANK_IMAGE";
 
 // Texts (resource string ids).
 constexpr UINT kMsgOutOfMemory = 1001;
-constexpr UINT kTextBuildingPreviews = 24449;     // after adding or duplicating
-constexpr UINT kTextLoadingPreviews = 24450;      // after opening a package
-constexpr UINT kTextResizingPreviews = 24451;     // after a new thumbnail size
-constexpr UINT kMsgSaveChanges = 24462;           // Yes, No, Cancel
-constexpr UINT kMsgCannotSavePackage = 24463;     // with the path
-constexpr UINT kMsgCannotMakeLocal = 24617;       // a virtual package, or a file of the VFS's temporary folder
+constexpr UINT kTextBuildingPreviews = res::Vmb_Res::text::BuildingPreviews;     // after adding or duplicating
+constexpr UINT kTextLoadingPreviews = res::Vmb_Res::text::LoadingPreviews;      // after opening a package
+constexpr UINT kTextResizingPreviews = res::Vmb_Res::text::ResizingPreviews;     // after a new thumbnail size
+constexpr UINT kMsgSaveChanges = res::Vmb_Res::text::SaveChanges;           // Yes, No, Cancel
+constexpr UINT kMsgCannotSavePackage = res::Vmb_Res::text::CannotOpen;     // with the path
+constexpr UINT kMsgCannotMakeLocal = res::Vmb_Res::text::CannotMakeLocal;       // a virtual package, or a file of the VFS's temporary folder
 constexpr UINT kMsgCannotReadPackage = res::Vmb_Res::text::NotRead;     // with the path
 // The locate dialog's Skip button.
 constexpr int kLocateSkip = 581;

@@ -14,7 +14,7 @@
 namespace slideshow {
 
 // The message the main window's commands pass for skipped items.
-constexpr UINT kMsgSomeItemsSkipped = 29008;
+constexpr UINT kMsgSomeItemsSkipped = res::Vmb_Res::text::SomeItemsSkipped;
 // "%s" could not be read.
 constexpr UINT kMsgPackageUnreadable = res::Vmb_Res::text::NotRead;
 // The kind mask every caller in the main window passes: pictures, videos, sounds.

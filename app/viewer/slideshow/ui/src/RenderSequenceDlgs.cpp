@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "slideshowui/RenderSequenceDlgs.h"
 
 #include <wx/wx.h>
@@ -25,10 +26,10 @@
 
 namespace {
 
-constexpr UINT kMsgRenderDone = 28130;
-constexpr UINT kMsgRenderFailed = 28132;
-constexpr UINT kTextProgress = 28133;
-constexpr UINT kMsgSomeUnusable = 28134;
+constexpr UINT kMsgRenderDone = res::Vmb_Res::text::RenderDone;
+constexpr UINT kMsgRenderFailed = res::Vmb_Res::text::RenderFailed;
+constexpr UINT kTextProgress = res::Vmb_Res::text::CreatingVideoFile;
+constexpr UINT kMsgSomeUnusable = res::Vmb_Res::text::SomeUnusable;
 
 int DefaultChooser(KVIDEOSAVEDLG* dialog) { return kVideoGetSaveFileName(nullptr, dialog); }
 CRenderProgressDlg::SaveNameChooser g_chooser = &DefaultChooser;

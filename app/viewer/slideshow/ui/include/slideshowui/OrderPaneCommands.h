@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 #include "slideshowui/OrderPaneView.h"
 
 class IFileOpHost;
@@ -19,15 +20,15 @@ class IFileOpHost;
 namespace slideshowui {
 
 // Texts and dialogs of the commands.
-constexpr UINT kMsgLibraryMissing = 25089;       // the library's name
-constexpr UINT kMsgAlbumPicturesOnly = 24616;
-constexpr UINT kMsgPanoramaPicturesOnly = 24615;
-constexpr UINT kMsgNoScreenSaver = 25159;        // the package's path
-constexpr UINT kMsgNoScreenSaverOnWayland = 25160;  // the package's path
-constexpr UINT kMsgScreenSaverInstalled = 25157;
-constexpr UINT kTextPackageFilter = 24460;
-constexpr UINT kTextSlideshowFolder = 24461;
-constexpr UINT kTextSaveWithMediaTitle = 24466;
+constexpr UINT kMsgLibraryMissing = res::Vmb_Res::text::NoGifLibrary;       // the library's name
+constexpr UINT kMsgAlbumPicturesOnly = res::Vmb_Res::text::AlbumPicturesOnly;
+constexpr UINT kMsgPanoramaPicturesOnly = res::Vmb_Res::text::PanoramaPicturesOnly;
+constexpr UINT kMsgNoScreenSaver = res::Vmb_Res::text::NoScreenSaver;        // the package's path
+constexpr UINT kMsgNoScreenSaverOnWayland = res::Vmb_Res::text::NoScreenSaverOnWayland;  // the package's path
+constexpr UINT kMsgScreenSaverInstalled = res::Vmb_Res::text::ScreenSaverInstalled;
+constexpr UINT kTextPackageFilter = res::Vmb_Res::text::PackageFilter;
+constexpr UINT kTextSlideshowFolder = res::Vmb_Res::text::SlideshowFolder;
+constexpr UINT kTextSaveWithMediaTitle = res::Vmb_Res::text::SaveWithMediaTitle;
 constexpr UINT kDlgPanoramaMissing = 487;
 constexpr UINT kDlgSaveWithMedia = 306;
 constexpr int kCheckMailAfterSave = 521;

@@ -8,15 +8,16 @@
 #include <wx/colour.h>
 #include <wx/dc.h>
 
+#include "res/Vmb_Res.h"
 #include "slideshow/MusicSectionStrip.h"
 #include "slideshow/SlideEntry.h"
 
 namespace slideshowui {
 
 // Resource numbers.
-constexpr UINT kTextNoSlides = 24997;
-constexpr UINT kTextBlankSlide = 24448;
-constexpr UINT kTextBandTitle = 24447;
+constexpr UINT kTextNoSlides = res::Vmb_Res::text::NoSlides;
+constexpr UINT kTextBlankSlide = res::Vmb_Res::text::BlankSlide;
+constexpr UINT kTextBandTitle = res::Vmb_Res::text::BandTitle;
 constexpr UINT kIconNarration = 101;
 constexpr UINT kIconVideo = 102;
 constexpr UINT kBitmapSeparator = 66;

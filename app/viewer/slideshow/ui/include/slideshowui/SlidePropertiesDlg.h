@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "slideshow/SlideEntry.h"
 #include "slideshowui/NarrationDevice.h"
 
@@ -35,15 +36,15 @@ class CSlidePropertiesDlg : public CDialog {
   // Modes.
   static constexpr int kModeNormal = 0, kModeRecord = 1, kModePlay = 2;
   // Texts.
-  static constexpr UINT kTextAudioFilter = 25112;
-  static constexpr UINT kMsgNotWavExtension = 24516;   // Yes/No
-  static constexpr UINT kMsgReplaceFile = 25103;       // Yes/No/Cancel, path
-  static constexpr UINT kMsgCannotWrite = 24463;       // path
-  static constexpr UINT kMsgNoRecording = 24635;
-  static constexpr UINT kMsgNoNarrationFile = 24634;
-  static constexpr UINT kMsgNarrationMissing = 24633;
-  static constexpr UINT kMsgDeleteOldRecording = 24514;  // Yes/No/Cancel, path
-  static constexpr UINT kMsgCannotDelete = 25091;        // path
+  static constexpr UINT kTextAudioFilter = res::Vmb_Res::text::AudioFilter;
+  static constexpr UINT kMsgNotWavExtension = res::Vmb_Res::text::NotWavExtension;   // Yes/No
+  static constexpr UINT kMsgReplaceFile = res::Vmb_Res::text::ReplaceFile;       // Yes/No/Cancel, path
+  static constexpr UINT kMsgCannotWrite = res::Vmb_Res::text::CannotOpen;       // path
+  static constexpr UINT kMsgNoRecording = res::Vmb_Res::text::NoRecording;
+  static constexpr UINT kMsgNoNarrationFile = res::Vmb_Res::text::NoNarrationFile;
+  static constexpr UINT kMsgNarrationMissing = res::Vmb_Res::text::NarrationMissing;
+  static constexpr UINT kMsgDeleteOldRecording = res::Vmb_Res::text::DeleteOldRecording;  // Yes/No/Cancel, path
+  static constexpr UINT kMsgCannotDelete = res::Vmb_Res::text::DeleteFailed;        // path
 
   explicit CSlidePropertiesDlg(wxWindow* parent = nullptr);
   ~CSlidePropertiesDlg() override;
