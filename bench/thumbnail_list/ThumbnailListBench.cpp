@@ -4,19 +4,33 @@
 //          again (drawn from the list's scaled copies);
 //   scroll: the list scrolls one row per frame from the top to the end;
 //          each frame's time is from the scroll request to the end of the
-//          window's paint.
+//          window's paint, and again to when the X server has drawn it
+//          (a round trip after the paint: the server does the requests in
+//          order, and it may be the one that is slow).
+// The processor time of this process and of the X server (when it runs on
+// this machine: its pid comes from the connection's socket) over the scroll
+// is printed per frame, so that a frame's cost can be split between our
+// drawing, the toolkit's copy and the server's.
 // The thumbnails stand in for ones the loader read back from the cache:
 // before each frame the visible items get theirs (untimed), as the loader
 // delivers the cached ones near the top first. Per-frame times are printed,
-// then the median, the 95th percentile and the worst against 16 ms.
+// then the least, the median, the 95th percentile and the worst against 16 ms.
+//
+// THUMBNAIL_LIST_PERF_CONTROL=FIFO: the scroll alone is profiled, under
+// `perf record -D -1 --control=fifo:FIFO` (enabled before it, disabled after).
+//
+// THUMBNAIL_LIST_DUMP=FILE.png: one full-screen paint is also saved, to
+// compare what two builds draw.
 //
 // The pictures are empty files in a scratch folder (their names and sizes
 // are what the list reads); the folder is removed at the end.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +40,18 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include "appcore/FileKinds.h"
+#include "bench/BenchCommon.h"
 #include "browser/BrowserItem.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
+
+// Last: X11's macros (None, Status) would clash with the names above.
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -70,8 +90,34 @@ void Summary(const char* what, std::vector<double> frames) {
   std::sort(frames.begin(), frames.end());
   const double median = frames[frames.size() / 2];
   const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
-  std::printf("%s: %zu frames, median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target 16 ms: %s)\n", what,
-              frames.size(), median, p95, frames.back(), p95 < 16.0 ? "met" : "missed");
+  std::printf("%s: %zu frames, min %.2f ms, median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target 16 ms: %s)\n",
+              what, frames.size(), frames.front(), median, p95, frames.back(), p95 < 16.0 ? "met" : "missed");
+}
+
+// The X server's process when it runs on this machine (the peer of the
+// connection's Unix socket), else 0.
+pid_t XServerPid() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return 0;
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(ConnectionNumber(gdk_x11_display_get_xdisplay(display)), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0)
+    return 0;
+  return peer.pid;
+}
+
+// Processor seconds a process has used (user and system), -1 when unknown.
+double ProcessSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return -1;
+  const size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  // After the name: state is field 3, utime 14 and stime 15.
+  const char* p = stat.c_str() + paren + 2;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 class BenchApp : public wxApp {
@@ -146,6 +192,15 @@ int main(int argc, char** argv) {
     list->PaintThumbnails(dc, wxRect(wxPoint(0, 0), client));
     (round % 2 == 0 ? cold : warm).push_back(Ms(Clock::now() - t0));
   }
+  if (const char* dump = std::getenv("THUMBNAIL_LIST_DUMP")) {
+    wxBitmap bmp(client.x, client.y, 24);
+    {
+      wxMemoryDC dc(bmp);
+      list->PaintThumbnails(dc, wxRect(wxPoint(0, 0), client));
+    }
+    wxImage::AddHandler(new wxPNGHandler);
+    bmp.ConvertToImage().SaveFile(dump, wxBITMAP_TYPE_PNG);
+  }
   for (int round = 0; round < 20; ++round) {
     const Clock::time_point t0 = Clock::now();
     view->Refresh(false);
@@ -157,8 +212,15 @@ int main(int argc, char** argv) {
   Summary("full-screen repaint through the window", window);
 
   // Scrolling row by row to the end.
-  std::vector<double> frames;
+  std::vector<double> frames, drawn;
   const int step = geo.Spacing().height;
+  const pid_t server = XServerPid();
+  const char* perfControl = std::getenv("THUMBNAIL_LIST_PERF_CONTROL");
+  auto perf = [&](const char* command) {
+    if (perfControl) std::ofstream(perfControl) << command << '\n' << std::flush;
+  };
+  perf("enable");
+  const double ours0 = vmbbench::ProcessorSeconds(), server0 = server ? ProcessSeconds(server) : -1;
   for (int top = step;; top += step) {
     geo.VisibleRange(top, client.y, kItems, &first, &count);
     deliver(first, count + geo.ItemsPerRow());
@@ -167,15 +229,27 @@ int main(int argc, char** argv) {
     list->ScrollTo(top);
     view->Update();
     frames.push_back(Ms(Clock::now() - t0));
+    gdk_display_sync(gdk_display_get_default());
+    drawn.push_back(Ms(Clock::now() - t0));
     if (list->GetScrollTop() == before) {
       frames.pop_back();
+      drawn.pop_back();
       break;
     }
   }
+  perf("disable");
+  const double ours1 = vmbbench::ProcessorSeconds(), server1 = server ? ProcessSeconds(server) : -1;
   std::printf("scroll frames (ms):");
   for (size_t i = 0; i < frames.size(); ++i) std::printf("%s%.1f", i % 20 == 0 ? "\n  " : " ", frames[i]);
   std::printf("\n");
-  Summary("scroll by one row", frames);
+  std::printf("%s, on cores %s\n", vmbbench::LoadNote().c_str(), vmbbench::CoresUsed().c_str());
+  Summary("scroll by one row, to the end of the paint", frames);
+  Summary("scroll by one row, to the X server's drawing", drawn);
+  if (!frames.empty()) {
+    std::printf("processor time a frame: this process %.2f ms", (ours1 - ours0) * 1000 / frames.size());
+    if (server0 >= 0 && server1 >= 0) std::printf(", the X server (pid %d) %.2f ms", server, (server1 - server0) * 1000 / frames.size());
+    std::printf("\n");
+  }
 
   frame->Destroy();
   wxYield();
