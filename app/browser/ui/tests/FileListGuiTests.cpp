@@ -331,13 +331,20 @@ TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {
   vmbuitest::MessageBoxRecorder boxes;
   const int32_t i = Find("img0010.jpg");
   ASSERT_GE(i, 0);
+  // The name box takes the keys once the window manager made the new frame
+  // the active window, which a busy display does when it gets to it.
+  frame_->Raise();
+  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
   list_->SelectOnly(i);
   list_->RenameFocused();
   ASSERT_TRUE(list_->IsLabelEditing());
-  vmbuitest::PumpPending();
+  wxTextCtrl* editor = nullptr;
+  const auto nameBoxFocused = [&] {
+    editor = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
+    return editor != nullptr;
+  };
+  ASSERT_TRUE(PumpUntil(nameBoxFocused, "the name box focused"));
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_rename").empty());
-  auto* editor = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
-  ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetValue(), "img0010.jpg");
   editor->SetValue("  beach.jpg ");
   list_->EndLabelEdit(true);
@@ -350,9 +357,7 @@ TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {
   list_->SelectOnly(i);
   list_->RenameFocused();
   ASSERT_TRUE(list_->IsLabelEditing());
-  vmbuitest::PumpPending();
-  editor = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus());
-  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(PumpUntil(nameBoxFocused, "the name box focused again"));
   EXPECT_GE(editor->GetSize().x, editor->GetTextExtent(wxString(wide)).x + 16);
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame_, "file_list_rename_long_name").empty());
   list_->EndLabelEdit(false);
