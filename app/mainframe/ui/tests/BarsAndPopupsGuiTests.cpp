@@ -962,6 +962,9 @@ TEST_F(BarsTest, F10AndTheArrowsChooseAMenuBarItem) {
   // Where the bar is on the screen, for the menu's window below it.
   const wxPoint barBottom = vmbuitest::ScreenPoint(bar, wxPoint(0, bar->GetSize().y));
   f->Raise();
+  // The keys go to the active window: on Wayland the compositor makes the
+  // new frame active when it gets to it.
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsActive(); }, "the frame active"));
   wxUIActionSimulator keys;
   keys.Char(WXK_F10);
   ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the first menu open"));

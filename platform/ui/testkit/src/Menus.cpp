@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "platform/ui/WindowSystem.h"
 #include "vmbuitest/UiTest.h"
 
 namespace vmbuitest {
@@ -35,14 +36,20 @@ namespace vmbuitest {
   if (!gtk_widget_translate_coordinates(title, bar->m_widget, place.width / 2, place.height / 2, &inBarX, &inBarY))
     return ::testing::AssertionFailure() << "title " << index << " is not inside its bar";
   const size_t before = MappedPopups().size();
+  const auto shown = [&] { return MappedPopups().size() == before + 1 && gtk_widget_get_mapped(menu->m_menu); };
   wxUIActionSimulator input;
   input.MouseMove(ScreenPoint(bar, wxPoint(inBarX, inBarY)));
-  // Let go once the menu shows, as a hand does: on Wayland a menu that
-  // comes after the button was let go has no press to open from, and the
-  // compositor closes it again.
+  if (!platform::ui::OnWayland()) {
+    // A click: GTK takes a button let go on the title more than half a
+    // second after the press for the end of a drag through the menu, and
+    // closes it, so the press is not held while a busy display catches up.
+    input.MouseClick();
+    return PumpUntil(shown, "the menu open");
+  }
+  // On Wayland a menu that comes after the button was let go has no press
+  // to open from, and the compositor closes it again: let go once it shows.
   input.MouseDown();
-  ::testing::AssertionResult open = PumpUntil(
-      [&] { return MappedPopups().size() == before + 1 && gtk_widget_get_mapped(menu->m_menu); }, "the menu open");
+  ::testing::AssertionResult open = PumpUntil(shown, "the menu open");
   input.MouseUp();
   return open;
 }
