@@ -91,6 +91,12 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
     ASSERT_TRUE(host_->ListFolder(dir.string()));
     folder_ = dir;
   }
+  // Brings the frame to the front and waits until the window manager made
+  // it the active window, which takes the keys and the focus.
+  ::testing::AssertionResult MakeActive(const char* what = "the frame active") {
+    frame_->Raise();
+    return PumpUntil([&] { return frame_->IsActive(); }, what);
+  }
   CFolderModel& Model() { return *host_->GetModel(); }
   int32_t Find(const std::string& name) { return Model().FindItem(name.c_str()); }
   int Thumbnails() {
@@ -200,8 +206,7 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
     e.Skip();
     ++menusOpened;
   });
-  frame_->Raise();
-  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
+  ASSERT_TRUE(MakeActive());
   wxWindow* thumbs = list_->GetThumbWindow();
   const auto centreOf = [&](const std::string& name) {
     const browserui::Rect r = list_->Geometry().Cell(Find(name));
@@ -267,8 +272,7 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
   vmbuitest::PumpPending();
 
   // The mouse leaves the list: the tip goes.
-  frame_->Raise();
-  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active again"));
+  ASSERT_TRUE(MakeActive("the frame active again"));
   hover("img0060.jpg");
   ASSERT_TRUE(PumpUntil(tipShown, "the tip shown a fourth time"));
   sim.MouseMove(vmbuitest::ScreenPoint(frame_, wxPoint(-40, -40)));
@@ -283,8 +287,7 @@ TEST_F(FileListGuiTest, AThumbnailDraggedOntoAFolderMovesIntoIt) {
   const fs::path dir = MakeFolder("drag", 2);
   Open(dir);
   frame_->SetSize(1000, 700);  // larger than half the screen (ScreenPoint on Wayland)
-  frame_->Raise();
-  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
+  ASSERT_TRUE(MakeActive());
   wxWindow* thumbs = list_->GetThumbWindow();
   const auto centreOf = [&](const std::string& name) {
     const browserui::Rect r = list_->Geometry().Cell(Find(name));
@@ -333,8 +336,7 @@ TEST_F(FileListGuiTest, RenameInPlaceAndItsRefusals) {
   ASSERT_GE(i, 0);
   // The name box takes the keys once the window manager made the new frame
   // the active window, which a busy display does when it gets to it.
-  frame_->Raise();
-  ASSERT_TRUE(PumpUntil([&] { return frame_->IsActive(); }, "the frame active"));
+  ASSERT_TRUE(MakeActive());
   list_->SelectOnly(i);
   list_->RenameFocused();
   ASSERT_TRUE(list_->IsLabelEditing());
