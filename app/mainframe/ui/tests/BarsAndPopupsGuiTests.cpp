@@ -965,12 +965,10 @@ TEST_F(BarsTest, F10AndTheArrowsChooseAMenuBarItem) {
   // The keys go to the active window: on Wayland the compositor makes the
   // new frame active when it gets to it.
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsActive(); }, "the frame active"));
-  wxUIActionSimulator keys;
-  keys.Char(WXK_F10);
-  ASSERT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().size() == 1; }, "the first menu open"));
-  keys.Char(WXK_RIGHT);
-  ASSERT_TRUE(
-      vmbuitest::PumpUntil([&] { return editOpen && vmbuitest::MappedPopups().size() == 1; }, "the Edit menu open"));
+  ASSERT_TRUE(vmbuitest::PressKeyUntil(
+      WXK_F10, [] { return vmbuitest::MappedPopups().size() == 1; }, "the first menu open"));
+  ASSERT_TRUE(vmbuitest::PressKeyUntil(
+      WXK_RIGHT, [&] { return editOpen && vmbuitest::MappedPopups().size() == 1; }, "the Edit menu open"));
   const wxRect shown = vmbuitest::MappedPopups()[0];
   if (!platform::ui::OnWayland()) {  // (as for the tip above)
     EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(shown)) << shown.x << "," << shown.y;
@@ -980,6 +978,7 @@ TEST_F(BarsTest, F10AndTheArrowsChooseAMenuBarItem) {
   }
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("edit_menu_by_keys").empty());
   const int selectAll = static_cast<int>(platform::ui::ToolkitId(10108));
+  wxUIActionSimulator keys;
   for (size_t presses = 0; highlighted != selectAll && presses < edit->GetMenuItemCount(); ++presses) {
     const int before = highlighted;
     keys.Char(WXK_DOWN);

@@ -54,6 +54,18 @@ namespace vmbuitest {
   return open;
 }
 
+::testing::AssertionResult PressKeyUntil(int key, const std::function<bool()>& done, const std::string& what) {
+  wxUIActionSimulator keys;
+  if (!platform::ui::OnWayland()) {
+    keys.Char(key);
+    return PumpUntil(done, what);
+  }
+  keys.KeyDown(key);
+  ::testing::AssertionResult result = PumpUntil(done, what);
+  keys.KeyUp(key);
+  return result;
+}
+
 ::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item) {
   wxMenu* sub = item ? item->GetSubMenu() : nullptr;
   GtkWidget* widget = item ? item->GetMenuItem() : nullptr;

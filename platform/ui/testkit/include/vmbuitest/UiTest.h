@@ -102,6 +102,13 @@ std::vector<wxRect> MappedPopups();
 // Clicks the title of the bar's menu at `index` where the toolkit placed
 // it, as a user opens the menu, and waits for the menu on the screen.
 ::testing::AssertionResult ClickMenuTitle(wxMenuBar* bar, size_t index);
+// Presses `key` and holds it until `done` (a menu shown), then lets it go
+// (on X11 a plain key press, then the wait).
+// On Wayland a menu opened by a key is a popup tied to that key's press;
+// when the toolkit has read the release before it asks for the popup (a
+// busy machine delivers both at once), it names the release and the
+// compositor closes the menu at once. A person's key is held long enough.
+::testing::AssertionResult PressKeyUntil(int key, const std::function<bool()>& done, const std::string& what);
 // Points at the item of the open menu, as the user's mouse does, and waits
 // for its submenu on the screen.
 ::testing::AssertionResult OpenSubmenu(wxMenu* menu, wxMenuItem* item);
