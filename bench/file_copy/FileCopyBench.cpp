@@ -4,8 +4,9 @@
 // written beside its target and renamed), and the same tree with "cp -r".
 // The total size is FILE_COPY_MB megabytes (400 unless set). The emptying
 // of the target is not timed. The two run in turn round by round (the one
-// that goes first changing each round). Prints both rates, ours over cp's
-// and the median of the rounds' ratios.
+// that goes first changing each round). Prints each side's times and cores
+// used (min/median/max), the rounds' ratios of our time over cp's, and both
+// rates.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -93,11 +94,10 @@ struct QuietHost : IFileOpHost {
 
 vmbbench::Figure g_ours, g_cp;
 
-// One copy by the engine into a fresh target; false when it failed.
-bool EngineRound(CFileOperationEngine& engine, double& seconds) {
-  const std::string target = FreshTarget("ours");
+// One copy by the engine into the fresh target; false when it failed.
+bool EngineCopy(CFileOperationEngine& engine) {
   const std::string from = MakeFileOpList({Source().string()});
-  const std::string to = MakeFileOpList({target});
+  const std::string to = MakeFileOpList({(Scratch() / "ours").string()});
   SHFILEOPSTRUCTA op;
   op.wFunc = FO_COPY;
   op.pFrom = from.c_str();
@@ -105,18 +105,16 @@ bool EngineRound(CFileOperationEngine& engine, double& seconds) {
   const long f0 = vmbbench::MinorFaults();
   const auto t0 = std::chrono::steady_clock::now();
   if (engine.DoFileOperation(op, FALSE, FALSE) != 0) return false;
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  g_ours.Add(seconds, kFiles, vmbbench::MinorFaults() - f0);
+  g_ours.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles,
+             vmbbench::MinorFaults() - f0);
   return true;
 }
 
-bool CpRound(double& seconds) {
-  const std::string target = FreshTarget("cp");
+bool CpCopy() {
   long faults = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  if (!vmbbench::RunProgram({"cp", "-r", Source().string(), target}, &faults)) return false;
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  g_cp.Add(seconds, kFiles, faults);
+  if (!vmbbench::RunProgram({"cp", "-r", Source().string(), (Scratch() / "cp").string()}, &faults)) return false;
+  g_cp.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles, faults);
   return true;
 }
 
@@ -127,30 +125,23 @@ int main() {
     std::fprintf(stderr, "the source tree cannot be made\n");
     return 1;
   }
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   CVfsManager vfs;
   QuietHost host;
   CFileOperationEngine engine(vfs, host, nullptr);
   bool oursOk = true, cpOk = true;
-  std::vector<double> ratios;
-  for (int r = 0; r < 5 && oursOk && cpOk; ++r) {
-    double a = 0, b = 0;
-    if (r % 2 == 0) {
-      oursOk = EngineRound(engine, a);
-      cpOk = CpRound(b);
-    } else {
-      cpOk = CpRound(b);
-      oursOk = EngineRound(engine, a);
-    }
-    if (a > 0 && b > 0) ratios.push_back(b / a);
-  }
+  constexpr int kRounds = 5;
+  const std::vector<vmbbench::Contender> sides = {
+      {"CFileOperationEngine", [&] { oursOk = EngineCopy(engine) && oursOk; }, false, [] { FreshTarget("ours"); }},
+      {"cp -r", [&] { cpOk = CpCopy() && cpOk; }, true, [] { FreshTarget("cp"); }},
+  };
+  const std::string title = std::to_string(kFiles) + " files, " + std::to_string(TotalBytes() >> 20) +
+                            " MB, copied into an empty folder";
+  vmbbench::PrintHeading(title, kRounds);
+  const auto times = vmbbench::RunInTurn(kRounds, sides);
   if (!oursOk) std::printf("the engine's copy failed\n");
   if (!cpOk) std::printf("cp cannot be run\n");
-  vmbbench::PrintComparison(std::to_string(kFiles) + " files, " + std::to_string(TotalBytes() >> 20) +
-                                " MB, copied into an empty folder",
-                            "file", "CFileOperationEngine", g_ours, "cp -r", g_cp);
-  if (!ratios.empty()) std::printf("  %-40s %9.2f\n", "ours / cp -r, median of rounds", vmbbench::Median(ratios));
+  vmbbench::PrintRounds(sides, times);
+  vmbbench::PrintComparison(title, "file", "CFileOperationEngine", g_ours, "cp -r", g_cp);
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
   return oursOk && cpOk ? 0 : 1;

@@ -625,7 +625,7 @@ int CountOnDevice(CVfsSource& camera, const CCameraSettings& options) {
 
 std::vector<std::string> RefreshWiaDeviceNames(CVfsSource& camera) {
   std::vector<std::string> names;
-  camera.GetRoots(names);
+  camera.GetRootsLookedUp(names);
   return names;
 }
 

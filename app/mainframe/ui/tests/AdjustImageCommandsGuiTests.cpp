@@ -221,7 +221,10 @@ TEST_F(AdjustImageCommandsTest, TheFirstPhotoIsAdjustedInTheDialogAndTheOthersLi
   // The history holds the turn and the cut first; of the tabs only visited,
   // the tone tab records its (untouched) levels, and nothing else does.
   std::vector<int32_t> tabs;
-  ASSERT_TRUE(retouch::LoadHistory(retouch::HistoryPath(), [&](const retouch::HistoryRecord& r) { tabs.push_back(r.tab); }));
+  ASSERT_TRUE(retouch::LoadHistory(retouch::HistoryPath(), [&](const retouch::HistoryRecord& r) {
+    tabs.push_back(r.tab);
+    return true;
+  }));
   ASSERT_GE(tabs.size(), 2u);
   EXPECT_EQ(tabs[0], retouch::kTabRotate);
   EXPECT_EQ(tabs[1], retouch::kTabCrop);

@@ -52,6 +52,7 @@ CVfsCameraSource::CVfsCameraSource(std::shared_ptr<CCameraBackend> backend) : m_
 
 CVfsCameraSource::~CVfsCameraSource() {
   // Events stop first, without the lock, which an event in delivery waits for.
+  JoinFirstLook();
   m_wia.SetEventCallback({});
   std::lock_guard lock(m_lock);
   for (FindState* find : m_finds) delete find;
@@ -65,14 +66,44 @@ void CVfsCameraSource::SetNotifyCallback(VFSNOTIFYPROC proc) {
       m_notify = nullptr;
     }
     // Waits for an event in delivery, which takes the lock.
+    JoinFirstLook();
     m_wia.SetEventCallback({});
     return;
   }
   m_wia.SetEventCallback([this](int code, const std::string& id) { OnDeviceEvent(code, id); });
-  std::lock_guard lock(m_lock);
+  std::scoped_lock lock(m_firstLookLock, m_lock);
   m_notify = proc;
-  m_wia.EnsureOpen();
-  m_wia.EnsureOpen();  // the second use registers the events
+  if (m_wia.IsOpen() || m_firstLook.joinable()) {
+    m_wia.EnsureOpen();  // registers the events
+    return;
+  }
+  // The program asks for the events as its window opens: the first look
+  // for devices (seconds, for the camera drivers' table) is not waited for.
+  m_wia.OpenUnlisted();
+  m_firstLookPending = true;
+  const unsigned generation = m_wia.Generation();
+  m_firstLook = std::thread([this, generation] { FirstLook(generation); });
+}
+
+void CVfsCameraSource::FirstLook(unsigned generation) {
+  std::vector<CameraDeviceInfo> devices = m_wia.LookUpDevices();
+  VFSNOTIFYPROC notify = nullptr;
+  {
+    std::lock_guard lock(m_lock);
+    // A newer list (an arrival, a path looked up meanwhile) stays; the
+    // listeners hear of the devices either way.
+    m_wia.InstallDevices(std::move(devices), generation);
+    m_firstLookPending = false;
+    if (!m_wia.HasDevices()) return;
+    m_lastEventDevice.clear();
+    notify = m_notify;
+  }
+  if (notify) notify(VFS_SOURCE_CAMERA, CAMERA_EVENT_CONNECTED, 0, this);
+}
+
+void CVfsCameraSource::JoinFirstLook() {
+  std::lock_guard lock(m_firstLookLock);
+  if (m_firstLook.joinable()) m_firstLook.join();
 }
 
 void CVfsCameraSource::GetRoots(std::vector<std::string>& out) {
@@ -81,12 +112,33 @@ void CVfsCameraSource::GetRoots(std::vector<std::string>& out) {
   m_wia.GetDeviceNames(out);
 }
 
+void CVfsCameraSource::GetRootsLookedUp(std::vector<std::string>& out) {
+  std::lock_guard lock(m_lock);
+  if (m_firstLookPending) {
+    m_firstLookPending = false;
+    m_wia.RefreshDevices();
+  }
+  out.clear();
+  m_wia.GetDeviceNames(out);
+}
+
+CWiaDevice* CVfsCameraSource::DeviceNamed(const std::string& root) {
+  CWiaDevice* device = m_wia.GetDeviceByName(root);
+  if (!device && m_firstLookPending) {
+    // A camera path before the first look has answered: look now.
+    m_firstLookPending = false;
+    m_wia.RefreshDevices();
+    device = m_wia.GetDeviceByName(root);
+  }
+  return device;
+}
+
 CWiaDevice* CVfsCameraSource::Resolve(const std::string& path, std::optional<CWiaItem>* item, bool* isRoot) {
   *isRoot = false;
   if (path.empty() || IsNativeVfsPath(path)) return nullptr;
   std::string root, rest;
   SplitVfsPath(path, &root, &rest);
-  CWiaDevice* device = m_wia.GetDeviceByName(root);
+  CWiaDevice* device = DeviceNamed(root);
   if (!device) return nullptr;
   if (rest.empty()) {
     *isRoot = true;
@@ -265,7 +317,7 @@ BOOL CVfsCameraSource::IsDevicePresent(const std::string& path) {
   if (path.empty() || IsNativeVfsPath(path)) return FALSE;
   std::string root;
   SplitVfsPath(path, &root);
-  return m_wia.GetDeviceByName(root) ? TRUE : FALSE;
+  return DeviceNamed(root) ? TRUE : FALSE;
 }
 
 std::string CVfsCameraSource::GetLastEventDevice() {

@@ -218,13 +218,30 @@ void CWiaManager::SetEventCallback(CCameraBackend::EventProc callback) {
 
 BOOL CWiaManager::RefreshDevices() {
   if (!m_backend || !m_open) return FALSE;
+  InstallDevices(m_backend->ListDevices(), m_generation);
+  return TRUE;
+}
+
+void CWiaManager::OpenUnlisted() {
+  if (!m_backend) return;
+  m_open = true;
+  EnsureOpen();  // registers the events
+}
+
+std::vector<CameraDeviceInfo> CWiaManager::LookUpDevices() const {
+  return m_backend ? m_backend->ListDevices() : std::vector<CameraDeviceInfo>{};
+}
+
+bool CWiaManager::InstallDevices(std::vector<CameraDeviceInfo> devices, unsigned generation) {
+  if (!m_backend || !m_open || generation != m_generation) return false;
+  ++m_generation;
   m_devices.clear();
-  for (CameraDeviceInfo& info : m_backend->ListDevices()) {
+  for (CameraDeviceInfo& info : devices) {
     if (info.kind < CAMERA_KIND_DEFAULT || info.kind > CAMERA_KIND_VIDEO) continue;
     if (!IsSafeCameraName(info.name)) continue;
     m_devices.push_back(std::make_unique<CWiaDevice>(*m_backend, std::move(info)));
   }
-  return TRUE;
+  return true;
 }
 
 BOOL CWiaManager::GetDeviceNames(std::vector<std::string>& out) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "FakeCameraBackend.h"
@@ -374,6 +376,8 @@ TEST(CameraSourceEvents, StoppingWaitsForAnEventInDeliveryWithoutDeadlock) {
   auto source = std::make_unique<CVfsCameraSource>(backend);
   source->SetEventSettleMs(200);
   g_heard.clear();
+  std::vector<std::string> roots;
+  source->GetRoots(roots);  // looked at before: no first look is heard
   source->SetNotifyCallback(&Listen);
   backend->Deliver(CAMERA_EVENT_CONNECTED, "usb:001,004");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -385,6 +389,87 @@ TEST(CameraSourceEvents, StoppingWaitsForAnEventInDeliveryWithoutDeadlock) {
   backend->Deliver(CAMERA_EVENT_ITEM_CREATED, "usb:001,004");
   source.reset();  // likewise when the source goes
   EXPECT_LE(g_heard.size(), 1u);
+}
+
+// A back-end whose looks for devices from other threads than the test's
+// wait until the test lets them go, as loading the camera drivers' table
+// takes seconds; the test's own answer at once.
+class SlowFirstLookBackend : public CFakeCameraBackend {
+ public:
+  std::vector<CameraDeviceInfo> ListDevices() override {
+    std::unique_lock lock(gate);
+    if (std::this_thread::get_id() != testThread) released.wait(lock, [&] { return open; });
+    return devices;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(gate);
+      open = true;
+    }
+    released.notify_all();
+  }
+  std::mutex gate;
+  std::condition_variable released;
+  bool open = false;
+  const std::thread::id testThread = std::this_thread::get_id();
+};
+
+// What a listener on another thread heard.
+struct Heard2 {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<int> codes;
+  bool WaitFor(size_t count) {
+    std::unique_lock l(lock);
+    return arrived.wait_for(l, std::chrono::seconds(90), [&] { return codes.size() >= count; });
+  }
+} g_heard2;
+int ListenFromAnyThread(int, int code, int, CVfsSource*) {
+  {
+    std::lock_guard l(g_heard2.lock);
+    g_heard2.codes.push_back(code);
+  }
+  g_heard2.arrived.notify_all();
+  return 0;
+}
+
+// Asking for events (the program does as its window opens) does not wait
+// for the first look; its devices are heard as an arrival naming none, a
+// camera path (or the roots the camera download asks for) used meanwhile is
+// looked up at once, and an empty look is not heard.
+TEST(CameraSourceEvents, TheFirstLookIsNotWaitedForAndIsHeardAsAnArrival) {
+  for (const bool usePathMeanwhile : {false, true}) {
+    SCOPED_TRACE(usePathMeanwhile ? "a path used meanwhile" : "nothing used meanwhile");
+    auto backend = std::make_shared<SlowFirstLookBackend>();
+    backend->devices = {{"usb:001,004", "Cam One", CAMERA_KIND_CAMERA}};
+    auto source = std::make_unique<CVfsCameraSource>(backend);
+    g_heard2.codes.clear();
+    source->SetNotifyCallback(&ListenFromAnyThread);  // returns while the look waits
+    std::vector<std::string> roots;
+    source->GetRoots(roots);
+    EXPECT_TRUE(roots.empty());
+    if (usePathMeanwhile) {
+      EXPECT_EQ(source->GetFileAttributes("Cam One"), kCameraFolderAttributes);
+      source->GetRootsLookedUp(roots);  // as the camera download asks
+      EXPECT_EQ(roots, std::vector<std::string>{"Cam One"});
+    }
+    backend->Release();
+    ASSERT_TRUE(g_heard2.WaitFor(1));
+    EXPECT_EQ(source->GetLastEventDevice(), "");
+    source->GetRoots(roots);
+    EXPECT_EQ(roots, std::vector<std::string>{"Cam One"});
+    source->SetNotifyCallback(nullptr);
+    std::lock_guard l(g_heard2.lock);
+    EXPECT_EQ(g_heard2.codes, std::vector<int>{CAMERA_EVENT_CONNECTED});
+  }
+  auto backend = std::make_shared<SlowFirstLookBackend>();
+  auto source = std::make_unique<CVfsCameraSource>(backend);
+  g_heard2.codes.clear();
+  source->SetNotifyCallback(&ListenFromAnyThread);
+  backend->Release();
+  source->SetNotifyCallback(nullptr);  // waits for the look
+  std::lock_guard l(g_heard2.lock);
+  EXPECT_TRUE(g_heard2.codes.empty());
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ int CountEvent(int, int, int, CVfsSource*) { return ++g_events, 0; }
 
 TEST_F(DirectoryCameraTest, EventWatchRunsAndStopsWithTheSource) {
   g_events = 0;
-  source->SetNotifyCallback(&CountEvent);
   // An open camera is asked for its events once a second; a folder reports none.
   EXPECT_EQ(source->GetFileAttributes(std::string(kRoot) + "/DCIM"), kCameraFolderAttributes);
+  source->SetNotifyCallback(&CountEvent);
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   EXPECT_EQ(g_events, 0);
   source->SetNotifyCallback(nullptr);

@@ -28,6 +28,10 @@ class CVfsSource {
   virtual BOOL AddRoot(const CVfsRootInfo& info);
   virtual BOOL RemoveRoot(const std::string& name);
   virtual void GetRoots(std::vector<std::string>& out);
+  // The roots once a look the source has under way has answered (the
+  // camera source looks for its devices off the window's start; GetRoots
+  // gives what is known now).
+  virtual void GetRootsLookedUp(std::vector<std::string>& out) { GetRoots(out); }
   virtual int FindRoot(const std::string& name);
   virtual void ClearRoots();
   virtual HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data);

@@ -91,7 +91,7 @@ bool SaveHistory(const std::filesystem::path& path, const std::vector<HistoryRec
 }
 
 bool LoadHistory(const std::filesystem::path& path,
-                 const std::function<void(const HistoryRecord&)>& replay) {
+                 const std::function<bool(const HistoryRecord&)>& replay) {
   // Only a regular file is a history: a FIFO or a device under its name is
   // neither opened nor removed.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path.c_str()), &std::fclose);
@@ -123,7 +123,7 @@ bool LoadHistory(const std::filesystem::path& path,
     return false;
   }
   for (const HistoryRecord& r : records)
-    if (r.tab >= 0 && r.tab < kTabCount) replay(r);
+    if (r.tab >= 0 && r.tab < kTabCount && !replay(r)) return false;
   return true;
 }
 

@@ -92,8 +92,8 @@ void AdjustSession::RemoveLastRecord() {
 
 bool AdjustSession::LoadHistory(const std::filesystem::path& path, const std::vector<Replayer>& replayers) {
   return retouch::LoadHistory(path, [this, &replayers](const HistoryRecord& r) {
-    if (static_cast<size_t>(r.tab) < replayers.size() && replayers[static_cast<size_t>(r.tab)])
-      replayers[static_cast<size_t>(r.tab)](*this, r.state.data());
+    const size_t tab = static_cast<size_t>(r.tab);
+    return tab >= replayers.size() || !replayers[tab] || replayers[tab](*this, r.state.data());
   });
 }
 

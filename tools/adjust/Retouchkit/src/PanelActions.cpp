@@ -124,16 +124,42 @@ bool ApplyToneRecord(AdjustSession& s, const uint8_t* state) {
 }
 
 std::vector<AdjustSession::Replayer> PanelReplayers() {
+  // Each tab's record: whether its state is in range (a record out of range
+  // is skipped), and how it is applied (a failure there fails the replay:
+  // the picture must not be handed back unchanged as if it were done).
+  struct Replay {
+    int tab;
+    bool (*inRange)(const AdjustSession&, const uint8_t*);
+    AdjustSession::Replayer apply;
+  };
+  const Replay replays[] = {
+      {kTabRotate, [](const AdjustSession&, const uint8_t* st) { return RotateBlockFromState(st).has_value(); },
+       ApplyRotate},
+      {kTabCrop,
+       [](const AdjustSession& s, const uint8_t* st) {
+         int w = 0, h = 0;
+         return !buf32GetWHU(s.WorkingImage(), &w, &h, nullptr) || CropRectFromState(st, w, h).has_value();
+       },
+       ApplyCrop},
+      {kTabHueSat, [](const AdjustSession&, const uint8_t* st) { return HueSatFromState(st).has_value(); },
+       ApplyHueSatRecord},
+      {kTabBrightness, [](const AdjustSession&, const uint8_t* st) { return BrightContrastFromState(st).has_value(); },
+       ApplyBrightContrastRecord},
+      {kTabColourBalance, [](const AdjustSession&, const uint8_t*) { return true; }, ApplyColourBalanceRecord},
+      {kTabTone, [](const AdjustSession&, const uint8_t* st) { return ToneLevelsFromPayload(st).has_value(); },
+       ApplyToneRecord},
+      {kTabFocus, [](const AdjustSession&, const uint8_t* st) { return FocusFromState(st).has_value(); },
+       ApplyFocusRecord},
+      {kTabTwoColour, [](const AdjustSession&, const uint8_t* st) { return st != nullptr; }, ApplyTwoColourRecord},
+      {kTabArtistic, [](const AdjustSession&, const uint8_t* st) { return ArtisticFromState(st).has_value(); },
+       ApplyArtisticRecord},
+  };
   std::vector<AdjustSession::Replayer> r(kTabCount);
-  r[kTabRotate] = ApplyRotate;
-  r[kTabCrop] = ApplyCrop;
-  r[kTabHueSat] = ApplyHueSatRecord;
-  r[kTabBrightness] = ApplyBrightContrastRecord;
-  r[kTabColourBalance] = ApplyColourBalanceRecord;
-  r[kTabTone] = ApplyToneRecord;
-  r[kTabFocus] = ApplyFocusRecord;
-  r[kTabTwoColour] = ApplyTwoColourRecord;
-  r[kTabArtistic] = ApplyArtisticRecord;
+  for (const Replay& replay : replays)
+    r[static_cast<size_t>(replay.tab)] = [inRange = replay.inRange, apply = replay.apply](AdjustSession& s,
+                                                                                          const uint8_t* st) {
+      return !inRange(s, st) || apply(s, st);
+    };
   return r;
 }
 

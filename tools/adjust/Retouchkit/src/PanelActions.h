@@ -48,8 +48,8 @@ bool RunAutoAdjust(IAdjustTool* tool, HBUF32 src, HBUF32 mask, HBUF32* dst);
 bool ApplyBrightContrast(AdjustSession& s, IAdjustTool* tool, const BrightContrast& v);
 bool ApplyColourBalance(AdjustSession& s, IAdjustTool* tool, const Levels& l);
 
-// Replayers for every tab (the tabs still without a panel of their own
-// replay nothing).
+// Replayers for every tab: a record whose state is out of range is skipped
+// (true); one whose tool cannot be made or fails is a failure (false).
 std::vector<AdjustSession::Replayer> PanelReplayers();
 
 }  // namespace retouch

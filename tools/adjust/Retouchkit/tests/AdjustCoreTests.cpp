@@ -102,6 +102,15 @@ TEST(History, WritesTheGoldenLayoutAndReplaysInOrder) {
     };
   ASSERT_TRUE(session.LoadHistory(file, fakes));
   EXPECT_EQ(seen, (std::vector<int>{0, 0, 4}));
+  // A record its panel fails (a tool that cannot be made) fails the replay
+  // there: the picture is not handed back as if it were done.
+  seen.clear();
+  fakes[0] = [&seen](AdjustSession&, const uint8_t*) {
+    seen.push_back(0);
+    return false;
+  };
+  EXPECT_FALSE(session.LoadHistory(file, fakes));
+  EXPECT_EQ(seen, std::vector<int>{0});
 }
 
 TEST(History, EmptyRunWritesCountZeroAndBadFilesAreRefused) {
@@ -111,17 +120,17 @@ TEST(History, EmptyRunWritesCountZeroAndBadFilesAreRefused) {
   ASSERT_TRUE(SaveHistory(file, {}, 2));
   EXPECT_EQ(fs::file_size(file), 1080u) << "a confirmed run without adjustments replaces the older history";
   int calls = 0;
-  EXPECT_TRUE(LoadHistory(file, [&calls](const HistoryRecord&) { ++calls; }));
+  EXPECT_TRUE(LoadHistory(file, [&calls](const HistoryRecord&) { return ++calls > 0; }));
   EXPECT_EQ(calls, 0);
 
   // A file cut inside a record replays nothing and is removed.
   ASSERT_TRUE(SaveHistory(file, std::vector<HistoryRecord>(2), 0));
   fs::resize_file(file, 1080 + 1072 + 100);
-  EXPECT_FALSE(LoadHistory(file, [&calls](const HistoryRecord&) { ++calls; }));
+  EXPECT_FALSE(LoadHistory(file, [&calls](const HistoryRecord&) { return ++calls > 0; }));
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists(file));
   // No file: false and no file made.
-  EXPECT_FALSE(LoadHistory(file, [](const HistoryRecord&) {}));
+  EXPECT_FALSE(LoadHistory(file, [](const HistoryRecord&) { return true; }));
   EXPECT_FALSE(fs::exists(file));
   // A FIFO or a device under the history's name: refused at once, neither
   // read nor removed.
@@ -131,7 +140,7 @@ TEST(History, EmptyRunWritesCountZeroAndBadFilesAreRefused) {
   for (const fs::path& special : {pipe, zero}) {
     bool loaded = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { loaded = LoadHistory(special, [&calls](const HistoryRecord&) { ++calls; }); },
+        std::chrono::seconds(20), [&] { loaded = LoadHistory(special, [&calls](const HistoryRecord&) { return ++calls > 0; }); },
         {pipe}))
         << special;
     EXPECT_FALSE(loaded) << special;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vfs/VfsSource.h"
@@ -27,6 +28,7 @@ class CVfsCameraSource : public CVfsSource {
 
   void SetNotifyCallback(VFSNOTIFYPROC proc) override;
   void GetRoots(std::vector<std::string>& out) override;
+  void GetRootsLookedUp(std::vector<std::string>& out) override;
   HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) override;
   BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) override;
   BOOL FindClose(HANDLE find) override;
@@ -59,6 +61,12 @@ class CVfsCameraSource : public CVfsSource {
   struct FindState;
 
   bool FillNext(FindState& find, WIN32_FIND_DATAA* data);
+  // The devices present when the events were first asked for, looked up off
+  // the caller's thread; heard as an arrival when there are any.
+  void FirstLook(unsigned generation);
+  void JoinFirstLook();
+  // The device of that name, looked up now when the first look is pending.
+  CWiaDevice* DeviceNamed(const std::string& root);
   // Device and item of a camera path; the item is empty for a device root.
   CWiaDevice* Resolve(const std::string& path, std::optional<CWiaItem>* item, bool* isRoot);
 
@@ -70,6 +78,9 @@ class CVfsCameraSource : public CVfsSource {
   std::set<FindState*> m_finds;
   std::atomic<int> m_settleMs{2000};
   std::atomic<bool> m_flushCopies{true};
+  std::mutex m_firstLookLock;  // who starts and who joins the first look
+  std::thread m_firstLook;
+  bool m_firstLookPending = false;  // under m_lock
 };
 
 // Makes the packed 24-bit DIB of a camera thumbnail: a 40-byte header, then

@@ -103,6 +103,18 @@ class CWiaManager {
   // must not be called under a lock that the callback takes.
   void SetEventCallback(CCameraBackend::EventProc callback);
   BOOL RefreshDevices();
+  // The first look without the wait: opens with an empty list and hands the
+  // back-end the event callback; the caller then asks LookUpDevices off its
+  // lock (the back-end loads its camera drivers' table at the first look,
+  // which takes seconds) and gives the answer to InstallDevices.
+  void OpenUnlisted();
+  bool IsOpen() const { return m_open; }
+  std::vector<CameraDeviceInfo> LookUpDevices() const;
+  // Makes `devices` the list, unless the list was built since `generation`
+  // (an arrival's newer look wins); false then.
+  bool InstallDevices(std::vector<CameraDeviceInfo> devices, unsigned generation);
+  unsigned Generation() const { return m_generation; }
+  bool HasDevices() const { return !m_devices.empty(); }
   BOOL GetDeviceNames(std::vector<std::string>& out);
   // Null when no device has that name (or identifier).
   CWiaDevice* GetDeviceByName(const std::string& name);
@@ -114,6 +126,7 @@ class CWiaManager {
   std::shared_ptr<CCameraBackend> m_backend;
   std::vector<std::unique_ptr<CWiaDevice>> m_devices;
   bool m_open = false;
+  unsigned m_generation = 0;  // counts the lists built
   std::mutex m_eventLock;  // the callback and whether the back-end has it
   CCameraBackend::EventProc m_callback;
   bool m_eventsRegistered = false;

@@ -66,9 +66,10 @@ bool SaveHistory(const std::filesystem::path& path, const std::vector<HistoryRec
 // Reads the file and hands each whole record to `replay` in order (tabs
 // outside 0-8 are skipped). false when there is no file, the header cannot
 // be read, or a count does not match the file's length (such a file is
-// deleted); a record cut short is never handed on.
+// deleted); a record cut short is never handed on. false too, at once, when
+// `replay` fails a record.
 bool LoadHistory(const std::filesystem::path& path,
-                 const std::function<void(const HistoryRecord&)>& replay);
+                 const std::function<bool(const HistoryRecord&)>& replay);
 
 // ---- Rotate panel ----
 // The rotate tool's option block: 288 bytes, mode at 264, angle at 272,

@@ -50,7 +50,8 @@ class AdjustSession {
   void RemoveLastRecord();
 
   // Replays the file's records through `replayers` (one per tab; an empty
-  // function skips its records). false when the file is missing or bad.
+  // function skips its records). false when the file is missing or bad, or
+  // a replayer fails its record.
   using Replayer = std::function<bool(AdjustSession&, const uint8_t* state)>;
   bool LoadHistory(const std::filesystem::path& path, const std::vector<Replayer>& replayers);
   bool SaveHistory(const std::filesystem::path& path) const;
