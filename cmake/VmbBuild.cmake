@@ -164,6 +164,52 @@ function(vmb_program_part)
   set_target_properties(${ARGN} PROPERTIES VMB_PROGRAM_PART TRUE)
 endfunction()
 
+# vmb_plugin(NAME SOURCES ... [LIBS ...] [RESOURCES library [RESOURCE_DIR dir]]
+#            [DEPENDS target...] [TEST_FILES file...] [ONE_UNIT] [FOR_TESTS])
+# An image plug-in: the module NAME.kpi (target NAME_plugin) in bin/plugin/,
+# where the program looks for plug-ins. RESOURCES makes its resource library
+# from RESOURCE_DIR (the folder's resources/ by default); DEPENDS are targets
+# it needs built beside it. Test programs find plug-ins in the plugin/
+# folder beside them: with tests the module and its TEST_FILES (files of
+# bin/plugin/ it reads) are copied there. FOR_TESTS makes a plug-in only the
+# tests load, built straight into that folder. ONE_UNIT compiles the sources
+# as one unit (they must keep no clashing names).
+function(vmb_plugin name)
+  cmake_parse_arguments(A "ONE_UNIT;FOR_TESTS" "RESOURCES;RESOURCE_DIR" "SOURCES;LIBS;DEPENDS;TEST_FILES" ${ARGN})
+  set(target ${name}_plugin)
+  set(tests_dir ${CMAKE_BINARY_DIR}/tests/plugin)
+  set(dir ${VMB_BIN_DIR}/plugin)
+  if(A_FOR_TESTS)
+    set(dir ${tests_dir})
+  endif()
+  add_library(${target} MODULE ${A_SOURCES})
+  if(A_ONE_UNIT)
+    vmb_unity_groups(${target} GROUP ${A_SOURCES})
+  endif()
+  target_link_libraries(${target} PRIVATE vmb_warnings ${A_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".kpi" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+  if(A_RESOURCES)
+    if(NOT A_RESOURCE_DIR)
+      set(A_RESOURCE_DIR resources)
+    endif()
+    vmb_resource_library(${A_RESOURCES} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${A_RESOURCE_DIR})
+    if(A_FOR_TESTS)
+      vmb_test_helper(${A_RESOURCES})
+    endif()
+    add_dependencies(${target} ${A_RESOURCES})
+  endif()
+  if(A_DEPENDS)
+    add_dependencies(${target} ${A_DEPENDS})
+  endif()
+  if(VMB_TESTS AND NOT A_FOR_TESTS)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${tests_dir}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${A_TEST_FILES} ${tests_dir}/
+      VERBATIM)
+  endif()
+endfunction()
+
 function(_vmb_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 namespace {
@@ -11,7 +12,7 @@ std::string g_lastArguments;
 int g_runs = 0;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VMExtensionProc(HWND /*window*/, int code, void* data) {
+extern "C" VMB_EXPORT int VMExtensionProc(HWND /*window*/, int code, void* data) {
   if (code == 1) {
     char* record = static_cast<char*>(data);
     std::strcpy(record, "Fake Extension");
@@ -27,9 +28,9 @@ extern "C" __attribute__((visibility("default"))) int VMExtensionProc(HWND /*win
   return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) const char* FakeExtensionLastArguments(size_t* size) {
+extern "C" VMB_EXPORT const char* FakeExtensionLastArguments(size_t* size) {
   *size = g_lastArguments.size();
   return g_lastArguments.data();
 }
 
-extern "C" __attribute__((visibility("default"))) int FakeExtensionRuns() { return g_runs; }
+extern "C" VMB_EXPORT int FakeExtensionRuns() { return g_runs; }

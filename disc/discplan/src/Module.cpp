@@ -79,7 +79,7 @@ const bool g_vcdWriter = (SetVcdWriterFactory(CreateVcdxWriter), true);
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   IClassFactory* factory = FactoryOf(clsid);
@@ -87,9 +87,9 @@ VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return factory->QueryInterface(riid, ppv);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return ModuleLock().CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() {
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
   const std::filesystem::path module = OwnPath();
   for (const DiscplanClass& entry : kDiscplanClasses) {
     if (FactoryOf(entry.clsid) == nullptr) continue;  // not made by this build
@@ -98,7 +98,7 @@ VMB_EXPORT HRESULT DllRegisterServer() {
   return S_OK;
 }
 
-VMB_EXPORT HRESULT DllUnregisterServer() {
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   HRESULT result = S_OK;
   for (const DiscplanClass& entry : kDiscplanClasses) {
     if (platform::UnregisterComClass(RegistrationOf(entry)) != S_OK) result = SELFREG_E_CLASS;

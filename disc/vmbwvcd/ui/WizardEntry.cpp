@@ -42,7 +42,7 @@ void RunWizard(HWND parent, const char* package, const WVCDREQUEST* request) {
 
 }  // namespace
 
-VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUEST* request) {
+extern "C" VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUEST* request) {
   // Nothing escapes into the caller, which deletes its package whatever
   // happened here.
   try {
@@ -52,17 +52,17 @@ VMB_EXPORT int WritdOridiVCDEx(HWND parent, const char* package, const WVCDREQUE
   return 1;
 }
 
-VMB_EXPORT int WritdOridiVCD2(HWND parent, const char* package) {
+extern "C" VMB_EXPORT int WritdOridiVCD2(HWND parent, const char* package) {
   const WVCDREQUEST request{8, 1};
   return WritdOridiVCDEx(parent, package, &request);
 }
 
-VMB_EXPORT int WritePCDisc(HWND parent, const char* package) {
+extern "C" VMB_EXPORT int WritePCDisc(HWND parent, const char* package) {
   const WVCDREQUEST request{8, 0};
   return WritdOridiVCDEx(parent, package, &request);
 }
 
-VMB_EXPORT int IsCDRWAvailable(int) { return 0; }
+extern "C" VMB_EXPORT int IsCDRWAvailable(int) { return 0; }
 
 // The burner names the main program once asked for; it is given nothing.
-VMB_EXPORT void GetCDRWNameArray(std::vector<std::string>& names) {}
+extern "C" VMB_EXPORT void GetCDRWNameArray(std::vector<std::string>& names) {}

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "K32VIDEO/K32Video.h"
+#include "platform/Export.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
 
@@ -74,7 +75,7 @@ void Reached(Player& p) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int kVideoUiPlayBeginEx(KVIDEOFILEINFO* info, HWND video, HWND notify,
+VMB_EXPORT int kVideoUiPlayBeginEx(KVIDEOFILEINFO* info, HWND video, HWND notify,
                                                                HANDLE* handle, int) {
   if (!info || !handle) return 0;
   *handle = nullptr;
@@ -122,7 +123,7 @@ __attribute__((visibility("default"))) int kVideoUiPlayBeginEx(KVIDEOFILEINFO* i
   return 1;
 }
 
-__attribute__((visibility("default"))) int kVideoUiPlayAction(KVIDEOFILEINFO*, int action, INT_PTR a, int b, int c,
+VMB_EXPORT int kVideoUiPlayAction(KVIDEOFILEINFO*, int action, INT_PTR a, int b, int c,
                                                               HANDLE handle) {
   Player* p = Find(handle);
   if (!p) return 0;
@@ -169,7 +170,7 @@ __attribute__((visibility("default"))) int kVideoUiPlayAction(KVIDEOFILEINFO*, i
   }
 }
 
-__attribute__((visibility("default"))) int kVideoUiPlayEnd(KVIDEOFILEINFO*, HANDLE handle) {
+VMB_EXPORT int kVideoUiPlayEnd(KVIDEOFILEINFO*, HANDLE handle) {
   auto* p = static_cast<Player*>(handle);
   if (!Players().erase(p)) return 0;
   p->watch->Stop();

@@ -29,17 +29,17 @@ const platform::ComClassInfo kCalcClass{CLSID_VmbTestCalc, kCalcProgId,
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return platform::GetClassObject(clsid, riid, ppv, CLSID_VmbTestCalc, g_factory);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() {
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
   return platform::RegisterComClass(
       kCalcClass, platform::ModulePathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer)));
 }
 
-VMB_EXPORT HRESULT DllUnregisterServer() {
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   return platform::UnregisterComClassByProgId(kCalcVersionIndependentProgId);
 }

@@ -300,16 +300,16 @@ platform::ComClassInfo Info(REFCLSID clsid, const char* progId) {
 
 using namespace adjtools;
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (IsEqualCLSID(clsid, CLSID_Rotate)) return platform::GetClassObject(clsid, riid, ppv, CLSID_Rotate, g_rotateFactory);
   if (IsEqualCLSID(clsid, CLSID_BrightContrast))
     return platform::GetClassObject(clsid, riid, ppv, CLSID_BrightContrast, g_brightnessFactory);
   return platform::GetClassObject(clsid, riid, ppv, CLSID_ColourBalance, g_balanceFactory);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() {
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
   const auto module = platform::ModulePathOfAddress(&kModuleMark);
   for (const auto& info : {Info(CLSID_Rotate, kRotateProgId), Info(CLSID_BrightContrast, kBrightnessProgId),
                            Info(CLSID_ColourBalance, kColourBalanceProgId)})
@@ -317,7 +317,7 @@ VMB_EXPORT HRESULT DllRegisterServer() {
   return S_OK;
 }
 
-VMB_EXPORT HRESULT DllUnregisterServer() {
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   HRESULT result = S_OK;
   for (const char* progId : {kRotateProgId, kBrightnessProgId, kColourBalanceProgId})
     if (platform::UnregisterComClassByProgId(progId) != S_OK) result = SELFREG_E_CLASS;

@@ -42,19 +42,19 @@ void TakePaperFromThePrinter() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   TakePaperFromThePrinter();
   return platform::GetClassObject(clsid, riid, ppv, trimwiz::CLSID_CropDisp, g_factory);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() {
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
   return platform::RegisterComClass(
       ClassInfo(), platform::ModulePathOfAddress(&kModuleMark));
 }
 
-VMB_EXPORT HRESULT DllUnregisterServer() {
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   return platform::UnregisterComClassByProgId(trimwiz::kCropProgId) == S_OK ? S_OK
                                                                              : SELFREG_E_CLASS;
 }

@@ -3,13 +3,14 @@
 #include <wx/msgdlg.h>
 
 #include "WizardSheet.h"
+#include "platform/Export.h"
 #include "platform/ResourceLibrary.h"
 #include "res/vmbwizard_RES.h"
 #include "vmbwizard/VmbWizard.h"
 
 using namespace wizard;
 
-extern "C" __attribute__((visibility("default"))) int keasywizard(int hostId, HWND host, WizardQueryProc query) {
+extern "C" VMB_EXPORT int keasywizard(int hostId, HWND host, WizardQueryProc query) {
   if (Text(res::vmbwizard_RES::text::WhatDoYouWant).empty()) {
     wxMessageBox("Load Vmb_Res.dll fail!");
     return 0;
@@ -39,7 +40,7 @@ extern "C" __attribute__((visibility("default"))) int keasywizard(int hostId, HW
   return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) int kenablewizard() {
+extern "C" VMB_EXPORT int kenablewizard() {
   CWizardSheet* sheet = CurrentSheet();
   if (!sheet || !Lifecycle().Exists()) return 0;
   sheet->Enable();
@@ -47,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) int kenablewizard() {
   return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) int kdestorywizard() {
+extern "C" VMB_EXPORT int kdestorywizard() {
   CWizardSheet* sheet = CurrentSheet();
   if (!sheet || !Lifecycle().Exists()) return 0;
   sheet->Destroy();

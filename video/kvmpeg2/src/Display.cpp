@@ -11,6 +11,7 @@
 #include <span>
 
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/Messages.h"
 
@@ -30,7 +31,7 @@ std::set<DISPLAYCONTEXT*>& Contexts() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* VIODRIVER_DisplayBegin(HWND window) {
+VMB_EXPORT void* VIODRIVER_DisplayBegin(HWND window) {
   wxWindow* w = platform::ui::GetHandleWindow(window);
   if (!w) return nullptr;
   auto* c = new DISPLAYCONTEXT{w, wxRect(w->GetClientSize())};
@@ -38,7 +39,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_DisplayBegin(HWND window)
   return c;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_Display(void* context, const BITMAPINFOHEADER* dib) {
+VMB_EXPORT BOOL VIODRIVER_Display(void* context, const BITMAPINFOHEADER* dib) {
   auto* c = static_cast<DISPLAYCONTEXT*>(context);
   if (!Contexts().contains(c) || !dib) return FALSE;
   wxWindow* w = c->window;
@@ -52,7 +53,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_Display(void* context, con
                                                                                                          : FALSE;
 }
 
-__attribute__((visibility("default"))) void VIODRIVER_DisplayEnd(void* context) {
+VMB_EXPORT void VIODRIVER_DisplayEnd(void* context) {
   auto* c = static_cast<DISPLAYCONTEXT*>(context);
   if (Contexts().erase(c)) delete c;
 }

@@ -26,12 +26,12 @@ extern "C" {
 #include "mpegcore/MpegOptions.h"
 #include "mpegcore/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/RegularFile.h"
 
 namespace kvmpeg2 {
 namespace {
-
 
 struct DriverState {
   std::mutex lock;
@@ -148,7 +148,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
+VMB_EXPORT BOOL VIODRIVER_Init() {
   DriverState& st = State();
   std::lock_guard guard(st.lock);
   const std::string ini = IniPath();
@@ -170,7 +170,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_Init() {
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_Init2(DWORD flags) {
+VMB_EXPORT BOOL VIODRIVER_Init2(DWORD flags) {
   if (flags & 1) {
     std::lock_guard guard(State().lock);
     State().formatLock = true;
@@ -178,7 +178,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_Init2(DWORD flags) {
   return VIODRIVER_Init();
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_UnInit() {
+VMB_EXPORT BOOL VIODRIVER_UnInit() {
   DriverState& st = State();
   std::lock_guard guard(st.lock);
   LogPrint(st, "VIODRIVER_UnInit() enter \r\n");
@@ -188,7 +188,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_UnInit() {
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetCapability(DWORD* word) {
+VMB_EXPORT BOOL VIODRIVER_GetCapability(DWORD* word) {
   DriverState& st = State();
   std::lock_guard guard(st.lock);
   LogPrint(st, "VIODRIVER_GetCapability() enter\r\n");
@@ -197,11 +197,11 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetCapability(DWORD* word)
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetDriverName(char* name) { return CopyName(25500, name); }
+VMB_EXPORT BOOL VIODRIVER_GetDriverName(char* name) { return CopyName(25500, name); }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetEncoderName(char* name) { return CopyName(25501, name); }
+VMB_EXPORT BOOL VIODRIVER_GetEncoderName(char* name) { return CopyName(25501, name); }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo) {
+VMB_EXPORT BOOL VIODRIVER_GetFileInfo(const char* name, void* fileInfo) {
   if (!name || !fileInfo) return FALSE;
   MPEGINFO info;
   const bool stream = IsStreamName(name);
@@ -226,7 +226,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetFileInfo(const char* na
   return ok ? TRUE : FALSE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer,
+VMB_EXPORT BOOL VIODRIVER_GetMiscData(const char* name, int type, void* buffer,
                                                                  int bufferSize) {
   DriverState& st = State();
   {
@@ -279,7 +279,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetMiscData(const char* na
   return ok ? TRUE : FALSE;
 }
 
-__attribute__((visibility("default"))) int VIODRIVER_Query(const char* name, int type, void* inOut, void*) {
+VMB_EXPORT int VIODRIVER_Query(const char* name, int type, void* inOut, void*) {
   if (!IsStreamName(name) || (type != 1 && type != 2 && type != 4 && type != 8)) return -1;
   // The I-frame queries have no answer here: the stream's groups are not
   // indexed.
@@ -310,14 +310,14 @@ MpegOptions ValidOrDefault(const MPEGOPTIONS* record) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_PackOptions(const MPEGOPTIONS* record, void* blob,
+VMB_EXPORT BOOL VIODRIVER_PackOptions(const MPEGOPTIONS* record, void* blob,
                                                                    DWORD* size) {
   if (blob && record) std::memcpy(blob, record, kOptionsSize);
   else if (size) *size = kOptionsSize;
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS** record, const void* blob,
+VMB_EXPORT BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS** record, const void* blob,
                                                                      DWORD size) {
   if (!record) return FALSE;
   MpegOptions def;
@@ -336,7 +336,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_UnpackOptions(MPEGOPTIONS*
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetOptions(MPEGOPTIONS** record, const char* name) {
+VMB_EXPORT BOOL VIODRIVER_GetOptions(MPEGOPTIONS** record, const char* name) {
   if (!record) return FALSE;
   MpegOptions made;
   DriverState& st = State();
@@ -356,7 +356,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetOptions(MPEGOPTIONS** r
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record) {
+VMB_EXPORT BOOL VIODRIVER_SetOptions(const MPEGOPTIONS* record) {
   MpegOptions o = ValidOrDefault(record);
   if (o.RateMode() != 0 && o.RateMode() != 1) {
     o.SetU16(opt::kRateMode, 0);
@@ -368,12 +368,12 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_SetOptions(const MPEGOPTIO
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record) {
+VMB_EXPORT BOOL VIODRIVER_FreeOptions(MPEGOPTIONS* record) {
   delete reinterpret_cast<MpegOptions*>(record);
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record,
+VMB_EXPORT BOOL VIODRIVER_GetPublicOptions(const MPEGOPTIONS* record,
                                                                         VIOPUBLICOPTIONS* out) {
   if (!out) return TRUE;
   const PublicOptions p = GetPublicOptions(ValidOrDefault(record));
@@ -388,7 +388,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptions(const MPE
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record,
+VMB_EXPORT BOOL VIODRIVER_SetPublicOptions(MPEGOPTIONS* record,
                                                                         const VIOPUBLICOPTIONS* in) {
   if (!record || !in) return TRUE;
   auto* o = reinterpret_cast<MpegOptions*>(record);
@@ -405,7 +405,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptions(MPEGOPTIO
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptionsEx(MPEGOPTIONS** record,
+VMB_EXPORT BOOL VIODRIVER_GetPublicOptionsEx(MPEGOPTIONS** record,
                                                                           VIOPUBLICOPTIONSEX* out) {
   if (!record) return FALSE;
   MpegOptions def;
@@ -445,7 +445,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_GetPublicOptionsEx(MPEGOPT
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptionsEx(
+VMB_EXPORT BOOL VIODRIVER_SetPublicOptionsEx(
     MPEGOPTIONS** record, DWORD, DWORD videoKbpsLayer, DWORD audioModeKbps, DWORD sampleRate, DWORD streamType,
     DWORD rateModeFieldOrder, DWORD height, DWORD widthFrameRate, DWORD flags, DWORD, DWORD audioKind) {
   if (!record) return FALSE;
@@ -484,7 +484,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_SetPublicOptionsEx(
   return TRUE;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate) {
+VMB_EXPORT BOOL VIODRIVER_CheckFrameSize(int* width, int* height, int frameRate) {
   if (!width || !height) return FALSE;
   int type = 0;
   {

@@ -18,6 +18,7 @@
 #include "mpegcore/MpegOptions.h"
 #include "mpegcore/RateRepair.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Profile.h"
 #include "platform/ui/MessageBox.h"
@@ -163,7 +164,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) INT_PTR VIODRIVER_OpenOption(HWND parent, const char* name,
+VMB_EXPORT INT_PTR VIODRIVER_OpenOption(HWND parent, const char* name,
                                                                      const void* fileInfo) {
   if (!name || !fileInfo) return 0;
   VIOFILEINFO info;

@@ -15,6 +15,7 @@
 #include "mpegcore/MpegOptions.h"
 #include "DriverState.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 #include "platform/HelpFile.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Modules.h"
@@ -352,13 +353,13 @@ BOOL HandOutPage(int mode, void** instance, int* templateNumber, VIOOPTIONSPAGEP
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetOptionsUIPageTemplate(void*, void** instance,
+VMB_EXPORT BOOL VIODRIVER_GetOptionsUIPageTemplate(void*, void** instance,
                                                                                 int* templateNumber,
                                                                                 VIOOPTIONSPAGEPROC* proc) {
   return HandOutPage(1, instance, templateNumber, proc);
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_GetPreviewUIPageTemplate(void*, void** instance,
+VMB_EXPORT BOOL VIODRIVER_GetPreviewUIPageTemplate(void*, void** instance,
                                                                                 int* templateNumber,
                                                                                 VIOOPTIONSPAGEPROC* proc) {
   return HandOutPage(0, instance, templateNumber, proc);

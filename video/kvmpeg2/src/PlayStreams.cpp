@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "FfmpegHandles.h"
+#include "platform/Export.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -155,7 +156,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_AddStream(IPlayStream* stream, char* name) {
+VMB_EXPORT BOOL VIODRIVER_AddStream(IPlayStream* stream, char* name) {
   if (!stream || !name) return FALSE;
   std::uint32_t halves[2] = {};
   if (!stream->GetSize(halves)) return FALSE;
@@ -173,7 +174,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_AddStream(IPlayStream* str
   return TRUE;
 }
 
-__attribute__((visibility("default"))) void VIODRIVER_RemoveStream(const char* name) {
+VMB_EXPORT void VIODRIVER_RemoveStream(const char* name) {
   const std::uint64_t n = NumberOf(name);
   if (!n) return;
   StreamTable& t = Table();

@@ -28,6 +28,7 @@
 #include "mpegcore/Switches.h"
 #include "kvmpeg2/kvMPEG2.h"
 #include "k32Comm/SystemInfo.h"
+#include "platform/Export.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
@@ -295,7 +296,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify,
+VMB_EXPORT void* VIODRIVER_PlayBeginEx(const char* name, HWND host, HWND notify,
                                                                   DWORD flags) {
   if (!name) return nullptr;
   wxWindow* parent = platform::ui::GetHandleWindow(host);
@@ -343,11 +344,11 @@ __attribute__((visibility("default"))) void* VIODRIVER_PlayBeginEx(const char* n
   return p.release();
 }
 
-__attribute__((visibility("default"))) void* VIODRIVER_PlayBegin(const char* name, HWND host, HWND notify) {
+VMB_EXPORT void* VIODRIVER_PlayBegin(const char* name, HWND host, HWND notify) {
   return VIODRIVER_PlayBeginEx(name, host, notify, 0);
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_Play(void* handle, long duration) {
+VMB_EXPORT long VIODRIVER_Play(void* handle, long duration) {
   VIOPLAYER* p = Find(handle);
   if (!p) return kPlayBadHandle;
   Interrupted(*p);
@@ -364,7 +365,7 @@ __attribute__((visibility("default"))) long VIODRIVER_Play(void* handle, long du
   return 1;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayStop(void* handle) {
+VMB_EXPORT long VIODRIVER_PlayStop(void* handle) {
   VIOPLAYER* p = Find(handle);
   if (!p) return kPlayBadHandle;
   p->playEnd = -1;
@@ -374,33 +375,33 @@ __attribute__((visibility("default"))) long VIODRIVER_PlayStop(void* handle) {
   return Position(*p);
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayPause(void* handle) {
+VMB_EXPORT long VIODRIVER_PlayPause(void* handle) {
   VIOPLAYER* p = Find(handle);
   if (!p) return kPlayBadHandle;
   p->media->Pause();
   return Position(*p);
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayGoto(void* handle, long position) {
+VMB_EXPORT long VIODRIVER_PlayGoto(void* handle, long position) {
   VIOPLAYER* p = Find(handle);
   if (!p) return kPlayBadHandle;
   const std::int64_t to = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(p->length - 1, 0));
   return p->media->Seek(static_cast<wxFileOffset>(ToMs(*p, to).GetValue())) >= 0 ? 1 : kPlayBadHandle;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayGetCurrentPos(void* handle) {
+VMB_EXPORT long VIODRIVER_PlayGetCurrentPos(void* handle) {
   VIOPLAYER* p = Find(handle);
   return p ? Position(*p) : kPlayBadHandle;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlaySetWindowSize(void* handle, int width, int height) {
+VMB_EXPORT long VIODRIVER_PlaySetWindowSize(void* handle, int width, int height) {
   VIOPLAYER* p = Find(handle);
   if (!p || width < 0 || height < 0) return 0;
   (p->hostMedia ? p->hostMedia.get() : p->media.get())->SetSize(width, height);
   return 1;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlaySetStatus(void* handle, const VIOPLAYSTATUS* status) {
+VMB_EXPORT long VIODRIVER_PlaySetStatus(void* handle, const VIOPLAYSTATUS* status) {
   VIOPLAYER* p = Find(handle);
   if (!p || !status) return kPlayBadHandle;
   if (status->dwFlags & 0x18) {
@@ -412,12 +413,12 @@ __attribute__((visibility("default"))) long VIODRIVER_PlaySetStatus(void* handle
   return 1;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayGetStatus(void*, DWORD* status) {
+VMB_EXPORT long VIODRIVER_PlayGetStatus(void*, DWORD* status) {
   if (status) *status = 20;
   return 1;
 }
 
-__attribute__((visibility("default"))) void VIODRIVER_PlayEnd(void* handle) {
+VMB_EXPORT void VIODRIVER_PlayEnd(void* handle) {
   auto* p = static_cast<VIOPLAYER*>(handle);
   if (!Players().erase(p)) return;
   p->watch->Stop();
@@ -430,12 +431,12 @@ __attribute__((visibility("default"))) void VIODRIVER_PlayEnd(void* handle) {
   delete p;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_PlayUpdate(void* handle) {
+VMB_EXPORT long VIODRIVER_PlayUpdate(void* handle) {
   VIOPLAYER* p = Find(handle);
   if (!p) return 0;
   p->media->Refresh();
   return 1;
 }
 
-__attribute__((visibility("default"))) long VIODRIVER_DisplayFromFile() { return 0; }
+VMB_EXPORT long VIODRIVER_DisplayFromFile() { return 0; }
 }

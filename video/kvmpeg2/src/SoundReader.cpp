@@ -14,6 +14,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -54,7 +55,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* VIODRIVER_ReadAudioBegin(const char* name, void*, void*) {
+VMB_EXPORT void* VIODRIVER_ReadAudioBegin(const char* name, void*, void*) {
   if (!name) return nullptr;
   auto reader = std::make_unique<READAY>();
   if (!VIODRIVER_GetFileInfo(name, &reader->info) || reader->info.audioRate <= 0) return nullptr;
@@ -70,7 +71,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadAudioBegin(const char
   return *r.alive.insert(reader.release()).first;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_ReadAudio(void* handle, DWORD first, DWORD count,
+VMB_EXPORT BOOL VIODRIVER_ReadAudio(void* handle, DWORD first, DWORD count,
                                                                void** buffer, DWORD) {
   if (!buffer) return FALSE;
   SoundReaders& r = AliveSound();
@@ -94,7 +95,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadAudio(void* handle, DW
   return TRUE;
 }
 
-__attribute__((visibility("default"))) void VIODRIVER_ReadAudioEnd(void* handle) {
+VMB_EXPORT void VIODRIVER_ReadAudioEnd(void* handle) {
   SoundReaders& r = AliveSound();
   std::lock_guard guard(r.lock);
   auto* reader = static_cast<READAY*>(handle);

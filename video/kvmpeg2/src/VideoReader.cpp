@@ -18,6 +18,7 @@ extern "C" {
 #include "k32Comm/ErrorRecord.h"
 #include "mpegcore/MpegInfo.h"
 #include "kvmpeg2/kvMPEG2.h"
+#include "platform/Export.h"
 
 namespace kvmpeg2 {
 namespace {
@@ -85,7 +86,7 @@ using namespace kvmpeg2;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char* name, void*, DWORD) {
+VMB_EXPORT void* VIODRIVER_ReadVideoBegin(const char* name, void*, DWORD) {
   if (!name) return nullptr;
   auto reader = std::make_unique<VIDEOREADER>();
   if (!VIODRIVER_GetFileInfo(name, &reader->info) || reader->info.width <= 0) return nullptr;
@@ -100,7 +101,7 @@ __attribute__((visibility("default"))) void* VIODRIVER_ReadVideoBegin(const char
   return *r.alive.insert(reader.release()).first;
 }
 
-__attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib,
+VMB_EXPORT BOOL VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib,
                                                                void*) {
   if (!dib) return FALSE;
   auto* reader = static_cast<VIDEOREADER*>(handle);
@@ -124,7 +125,7 @@ __attribute__((visibility("default"))) BOOL VIODRIVER_ReadVideo(void* handle, in
   return TRUE;
 }
 
-__attribute__((visibility("default"))) void VIODRIVER_ReadVideoEnd(void* handle) {
+VMB_EXPORT void VIODRIVER_ReadVideoEnd(void* handle) {
   auto* reader = static_cast<VIDEOREADER*>(handle);
   {
     Readers& r = AliveVideo();

@@ -17,10 +17,11 @@
 #include "DriverState.h"
 #include "ReuseWrite.h"
 #include "TimelineEncode.h"
+#include "platform/Export.h"
 
 using namespace kvmpeg2;
 
-extern "C" __attribute__((visibility("default"))) BOOL VIODRIVER_Write(void* user, const char* path,
+extern "C" VMB_EXPORT BOOL VIODRIVER_Write(void* user, const char* path,
                                                                       VIOWRITEPARAM* param, void*) {
   if (!path || !param) return FALSE;
   VIOWRITEPARAM& p = *param;

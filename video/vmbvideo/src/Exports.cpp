@@ -11,12 +11,11 @@
 #include "../ui/VideoDialog.h"
 #include "Mailgate/Mailgate.h"
 #include "k32Comm/ErrorRecord.h"
+#include "platform/Export.h"
 #include "vmbvideo/VideoSave.h"
 #include "vmbvideo/VideoSettings.h"
 
 #include <wx/utils.h>
-
-#define VMBVIDEO_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -30,18 +29,18 @@ bool Admitted(HWND owner, const std::string& path, bool codec) {
 
 }  // namespace
 
-VMBVIDEO_EXPORT int kfnShowTrimVideoDB(HWND parent, const char* path) {
+extern "C" VMB_EXPORT int kfnShowTrimVideoDB(HWND parent, const char* path) {
   if (!path || !Admitted(parent, path, true)) return kRefused;
   vmbvideo::ui::CveVideoDialog dialog(vmbvideo::ui::WindowOf(parent), parent);
   return dialog.RunTrimMode(path);
 }
 
-VMBVIDEO_EXPORT int kfnShowTrimVideoDBEx(HWND parent, const char* path) {
+extern "C" VMB_EXPORT int kfnShowTrimVideoDBEx(HWND parent, const char* path) {
   if (!path || !Admitted(parent, path, true)) return kRefused;
   return vmbvideo::ui::MultiCutVideo(parent, path);
 }
 
-VMBVIDEO_EXPORT int kfnShowConvertVideoDB(HWND parent, const char* path, int mail) {
+extern "C" VMB_EXPORT int kfnShowConvertVideoDB(HWND parent, const char* path, int mail) {
   if (!path || vmbvideo::ui::CheckPreProcessing(parent, path)) return kRefused;
   kfnCreateMAPIObj();
   int wanted = kfnIsThereMAPI() ? mail : 0;
@@ -77,14 +76,14 @@ void UseFrontEndHooks() {
 
 }  // namespace
 
-VMBVIDEO_EXPORT int kfnShowImageCaptureDB(HWND parent, const char* folder) {
+extern "C" VMB_EXPORT int kfnShowImageCaptureDB(HWND parent, const char* folder) {
   UseFrontEndHooks();
   vmbvideo::ui::CveImageCaptureDialog dialog(vmbvideo::ui::WindowOf(parent), parent, folder ? folder : "");
   dialog.Run();
   return 1;
 }
 
-VMBVIDEO_EXPORT int kfnShowVideoCaptureDB(HWND parent, const char* folder) {
+extern "C" VMB_EXPORT int kfnShowVideoCaptureDB(HWND parent, const char* folder) {
   UseFrontEndHooks();
   vmbvideo::ui::CveVideoDialog dialog(vmbvideo::ui::WindowOf(parent), parent, true);
   return dialog.RunCaptureMode(folder ? folder : "");
@@ -105,7 +104,7 @@ DWORD OpenSession(HWND window, DWORD style, std::string& ini) {
 
 }  // namespace
 
-VMBVIDEO_EXPORT int kfnShowSwitchPluginDB(HWND parent) {
+extern "C" VMB_EXPORT int kfnShowSwitchPluginDB(HWND parent) {
   std::string ini;
   const DWORD session = OpenSession(parent, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, ini);
   if (!session) return 0;
@@ -114,7 +113,7 @@ VMBVIDEO_EXPORT int kfnShowSwitchPluginDB(HWND parent) {
   return 1;
 }
 
-VMBVIDEO_EXPORT int kfnGetCapDeviceNum() {
+extern "C" VMB_EXPORT int kfnGetCapDeviceNum() {
   std::string ini;
   const DWORD session = OpenSession(nullptr, WS_CHILD | WS_VISIBLE, ini);
   if (!session) return 0;

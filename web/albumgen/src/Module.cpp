@@ -9,6 +9,7 @@
 
 #include "AlbumSheet.h"
 #include "albumgen/AlbumTextIds.h"
+#include "platform/Export.h"
 #include "platform/ResourceBlob.h"
 #include "platform/ResourceLibrary.h"
 #include "settings/SettingsStore.h"
@@ -51,7 +52,7 @@ albumgen::AlbumResources Resources(HINSTANCE lib) {
 // `list`: paths each ended by a zero, the list ended by an empty one.
 // `result`: 260 bytes that receive the package to mail. 1 when a list was
 // given, whatever the user did.
-extern "C" __attribute__((visibility("default"))) int kwExportHtml(HINSTANCE host, const char* list,
+extern "C" VMB_EXPORT int kwExportHtml(HINSTANCE host, const char* list,
                                                                     char* result, int flag) {
   (void)host;  // callers inside the program pass no instance of their own
   if (!list) return 0;

@@ -227,7 +227,7 @@ std::unique_ptr<CWebDownloader>& Downloader() {
 
 using download::Downloader;
 
-VMB_EXPORT int StartDownload(HINSTANCE instance, HWND host) {
+extern "C" VMB_EXPORT int StartDownload(HINSTANCE instance, HWND host) {
   // Every window and text of the downloader comes from its resource library.
   if (!download::Resources()) return 0;
   PRODUCTINFO info{};
@@ -246,14 +246,14 @@ VMB_EXPORT int StartDownload(HINSTANCE instance, HWND host) {
   return Downloader()->StartRun();
 }
 
-VMB_EXPORT void StopDownload() {
+extern "C" VMB_EXPORT void StopDownload() {
   Downloader().reset();
   // The host frees the library next: nothing of it may be left to the
   // toolkit's idle time.
   download::DeleteClosedWindows();
 }
 
-VMB_EXPORT int GetDownloadFolder(char* buffer) {
+extern "C" VMB_EXPORT int GetDownloadFolder(char* buffer) {
   if (!Downloader() || !buffer) return 0;
   const std::string& folder = Downloader()->Settings().folder;
   const size_t n = std::min(folder.size(), download::kPathBuffer - 1);
@@ -262,4 +262,4 @@ VMB_EXPORT int GetDownloadFolder(char* buffer) {
   return 1;
 }
 
-VMB_EXPORT int GetDownloadFileNum() { return Downloader() ? Downloader()->FileNum() : 0; }
+extern "C" VMB_EXPORT int GetDownloadFileNum() { return Downloader() ? Downloader()->FileNum() : 0; }

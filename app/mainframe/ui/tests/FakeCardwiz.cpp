@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Cardwiz/CardwizApi.h"
+#include "platform/Export.h"
 
 namespace {
 
@@ -38,22 +39,22 @@ int Download(const char* name, HWND parent, char* folder, size_t size, DSCWSTATU
 
 extern "C" {
 
-__attribute__((visibility("default"))) int dscwCreateWizard(HWND parent, char* folder, size_t size, void*,
+VMB_EXPORT int dscwCreateWizard(HWND parent, char* folder, size_t size, void*,
                                                             const char*, DSCWSTATUS* status) {
   return Download("wizard", parent, folder, size, status);
 }
 
-__attribute__((visibility("default"))) int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t size, void*,
+VMB_EXPORT int dscwDownloadFromMemorycard(HWND parent, char* folder, size_t size, void*,
                                                                       const char*, DSCWSTATUS* status) {
   return Download("download", parent, folder, size, status);
 }
 
-__attribute__((visibility("default"))) int dscwClear(HWND parent, void*) {
+VMB_EXPORT int dscwClear(HWND parent, void*) {
   Log(std::string("clear parent=") + (parent ? "yes" : "no"));
   return 1;
 }
 
-__attribute__((visibility("default"))) int dscwTransferToMemorycard(HWND, char** paths, int32_t* count,
+VMB_EXPORT int dscwTransferToMemorycard(HWND, char** paths, int32_t* count,
                                                                     uint32_t low, uint32_t high, void*,
                                                                     int companions) {
   std::string line = "transfer low=" + std::to_string(low) + " high=" + std::to_string(high) +

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 namespace {
@@ -18,7 +19,7 @@ void Record(const std::string& line) {
 }  // namespace
 
 #ifdef FAKE_STAMPER
-extern "C" __attribute__((visibility("default"))) int ksStampers(HINSTANCE, std::vector<std::string>* files, int mode,
+extern "C" VMB_EXPORT int ksStampers(HINSTANCE, std::vector<std::string>* files, int mode,
                                                                  HWND) {
   std::string line = "ksStampers " + std::to_string(mode);
   for (const std::string& f : *files) line += " " + f;
@@ -26,7 +27,7 @@ extern "C" __attribute__((visibility("default"))) int ksStampers(HINSTANCE, std:
   return 0;
 }
 #elif !defined(FAKE_VMBVIDEO)
-extern "C" __attribute__((visibility("default"))) int WritdOridiVCD2(HWND, const char* package) {
+extern "C" VMB_EXPORT int WritdOridiVCD2(HWND, const char* package) {
   std::ifstream in(package, std::ios::binary);
   const bool readable = in.good() && in.peek() != EOF;
   Record(std::string("WritdOridiVCD2 ") + package + (readable ? " readable" : " missing"));
@@ -35,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) int WritdOridiVCD2(HWND, const
 #endif
 
 #if !defined(FAKE_STAMPER) && !defined(FAKE_VMBVIDEO)
-extern "C" __attribute__((visibility("default"))) int WritePCDisc(HWND, const char* package) {
+extern "C" VMB_EXPORT int WritePCDisc(HWND, const char* package) {
   std::ifstream in(package, std::ios::binary);
   const bool readable = in.good() && in.peek() != EOF;
   Record(std::string("WritePCDisc ") + package + (readable ? " readable" : " missing"));
@@ -45,28 +46,27 @@ extern "C" __attribute__((visibility("default"))) int WritePCDisc(HWND, const ch
 
 #ifdef FAKE_VMBVIDEO
 // The video front end's dialogs: each records its arguments.
-#define VIDEO_EXPORT extern "C" __attribute__((visibility("default")))
-VIDEO_EXPORT int kfnShowVideoCaptureDB(HWND, const char* folder) {
+extern "C" VMB_EXPORT int kfnShowVideoCaptureDB(HWND, const char* folder) {
   Record(std::string("kfnShowVideoCaptureDB ") + folder);
   return 1;
 }
-VIDEO_EXPORT int kfnShowImageCaptureDB(HWND, const char* folder) {
+extern "C" VMB_EXPORT int kfnShowImageCaptureDB(HWND, const char* folder) {
   Record(std::string("kfnShowImageCaptureDB ") + folder);
   return 1;
 }
-VIDEO_EXPORT int kfnShowSwitchPluginDB(HWND) {
+extern "C" VMB_EXPORT int kfnShowSwitchPluginDB(HWND) {
   Record("kfnShowSwitchPluginDB");
   return 1;
 }
-VIDEO_EXPORT int kfnShowConvertVideoDB(HWND, const char* path, int mail) {
+extern "C" VMB_EXPORT int kfnShowConvertVideoDB(HWND, const char* path, int mail) {
   Record(std::string("kfnShowConvertVideoDB ") + path + " " + std::to_string(mail));
   return 1;
 }
-VIDEO_EXPORT int kfnShowTrimVideoDB(HWND, const char* path) {
+extern "C" VMB_EXPORT int kfnShowTrimVideoDB(HWND, const char* path) {
   Record(std::string("kfnShowTrimVideoDB ") + path);
   return 0;
 }
-VIDEO_EXPORT int kfnShowTrimVideoDBEx(HWND, const char* path) {
+extern "C" VMB_EXPORT int kfnShowTrimVideoDBEx(HWND, const char* path) {
   Record(std::string("kfnShowTrimVideoDBEx ") + path);
   // Asked to, it saves a clip beside the video, as the trim dialog does.
   if (std::getenv("VMB_FAKE_TRIM_SAVES")) {

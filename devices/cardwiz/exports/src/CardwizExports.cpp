@@ -24,6 +24,7 @@
 #include "cardwizui/FileExistsDlg.h"
 #include "cardwizui/TransferProgressDlg.h"
 #include "cardwizui/TransferWizardDlg.h"
+#include "platform/Export.h"
 #include "platform/Modules.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MessageBox.h"
@@ -224,7 +225,7 @@ extern "C" {
 
 // Called by the module loader (platform/Modules.h) when the library is first
 // loaded and when it is let go.
-__attribute__((visibility("default"))) BOOL DllMain(HINSTANCE self, DWORD reason, void*) {
+VMB_EXPORT BOOL DllMain(HINSTANCE self, DWORD reason, void*) {
   if (reason == 1) return Start(self);
   if (reason == 0) ReleaseResourceInstance();
   return TRUE;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Titles.h"
+#include "capture/CaptureCompile.h"
 #include "discplan/DiscplanIds.h"
-#include "discplan/RecordPool.h"
 #include "kdvdrec/area/DiscReader.h"
 #include "platform/ComDual.h"
 #include "read/TitleCopy.h"
@@ -96,29 +96,11 @@ HRESULT KLXOnDiscCaptureDVDDiscCompiler::Compile(DWORD mode, LPCSTR discFolder, 
                                                  LPCSTR tempFolder, IExtraFilesCallBack* imageHook, DWORD flags,
                                                  DWORD menuOption, IKLXDvdCompileLog* log) {
   if (project_ == nullptr || authoring_ == nullptr) return Record(E_FAIL);
-  HRESULT hr = core_.SetUpRecordings(authoring_, placement_.setCount, placement_.titlesPerSet.data(),
-                                     placement_.chapters, static_cast<DWORD>(recordings_.size()));
-  IKXContent* content = nullptr;
-  if (SUCCEEDED(hr)) hr = project_->GetContent(&content);
-  void* pool = nullptr;
-  if (SUCCEEDED(hr)) hr = TheRecordPool().QueryInterface(IID_IKXRecordPool, &pool);
-  if (SUCCEEDED(hr)) hr = core_.SetRecordPool(static_cast<IKXRecordPool*>(pool));
-  if (SUCCEEDED(hr)) {
-    core_.SetProgressCallback(callback);
-    hr = core_.SetDiscContent(content);
-  }
-  if (SUCCEEDED(hr)) {
-    core_.SetFlags(flags, menuOption);
-    core_.SetLogSink(log);
-    auto* build = AskRaw<IKXContentBuild>(content, IID_IKXContentBuild);
-    hr = build != nullptr ? build->SetCompilerValue(static_cast<LONG>(menuOption)) : E_NOINTERFACE;
-  }
-  if (SUCCEEDED(hr)) {
-    core_.SetMode(mode);
-    hr = core_.CompileAndWrite(updateFlags, volumeLabel, tempFolder, discFolder, imageHook);
-  }
-  if (content != nullptr) content->Release();
-  return Record(hr);
+  // The recordings are placed on the disc before the project is compiled.
+  const HRESULT placed = core_.SetUpRecordings(authoring_, placement_.setCount, placement_.titlesPerSet.data(),
+                                               placement_.chapters, static_cast<DWORD>(recordings_.size()));
+  return Record(CompileCaptureProject(core_, project_, placed, mode, discFolder, callback, updateFlags, volumeLabel,
+                                      tempFolder, imageHook, flags, menuOption, log));
 }
 
 HRESULT KLXOnDiscCaptureDVDDiscCompiler::GetDiscQuery(IUnknown** query) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Titles.h"
-#include "discplan/RecordPool.h"
+#include "capture/CaptureCompile.h"
 #include "platform/ComDual.h"
 #include "read/KXFileStream.h"
 #include "read/TitleCopy.h"
@@ -75,27 +75,8 @@ HRESULT KLXOnDiscFileBasedCaptureDVDDiscCompiler::Compile(DWORD mode, LPCSTR dis
                                                           IExtraFilesCallBack* imageHook, DWORD flags, DWORD menuOption,
                                                           IKLXDvdCompileLog* log) {
   if (project_ == nullptr) return Record(E_FAIL);
-  IKXContent* content = nullptr;
-  HRESULT hr = project_->GetContent(&content);
-  void* pool = nullptr;
-  if (SUCCEEDED(hr)) hr = TheRecordPool().QueryInterface(IID_IKXRecordPool, &pool);
-  if (SUCCEEDED(hr)) hr = core_.SetRecordPool(static_cast<IKXRecordPool*>(pool));
-  if (SUCCEEDED(hr)) {
-    core_.SetProgressCallback(callback);
-    hr = core_.SetDiscContent(content);
-  }
-  if (SUCCEEDED(hr)) {
-    core_.SetFlags(flags, menuOption);
-    core_.SetLogSink(log);
-    auto* build = AskRaw<IKXContentBuild>(content, IID_IKXContentBuild);
-    hr = build != nullptr ? build->SetCompilerValue(static_cast<LONG>(menuOption)) : E_NOINTERFACE;
-  }
-  if (SUCCEEDED(hr)) {
-    core_.SetMode(mode);
-    hr = core_.CompileAndWrite(updateFlags, volumeLabel, tempFolder, discFolder, imageHook);
-  }
-  if (content != nullptr) content->Release();
-  return Record(hr);
+  return Record(CompileCaptureProject(core_, project_, S_OK, mode, discFolder, callback, updateFlags, volumeLabel,
+                                      tempFolder, imageHook, flags, menuOption, log));
 }
 
 HRESULT KLXOnDiscFileBasedCaptureDVDDiscCompiler::GetDiscQuery(IUnknown** query) {

@@ -45,13 +45,13 @@ void StartModule() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   StartModule();
   return platform::GetClassObject(clsid, riid, ppv, CLSID_KdvdRecorder, g_factory);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_lock.CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return g_lock.CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() { return platform::RegisterComClass(Registration(), ModulePath()); }
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() { return platform::RegisterComClass(Registration(), ModulePath()); }
 
-VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(Registration()); }
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() { return platform::UnregisterComClass(Registration()); }

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/ui/Dib.h"
-
-#define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -63,26 +62,26 @@ void End(void* handle, const char* call) {
 
 }  // namespace
 
-STANDIN_EXPORT const char* STANDIN_Calls() {
+extern "C" VMB_EXPORT const char* STANDIN_Calls() {
   std::lock_guard guard(g_lock);
   static std::string copy;
   copy = g_calls;
   return copy.c_str();
 }
 
-STANDIN_EXPORT int VIODRIVER_Init() {
+extern "C" VMB_EXPORT int VIODRIVER_Init() {
   std::lock_guard guard(g_lock);
   Record("Init");
   return 1;
 }
 
-STANDIN_EXPORT int VIODRIVER_UnInit() {
+extern "C" VMB_EXPORT int VIODRIVER_UnInit() {
   std::lock_guard guard(g_lock);
   Record("UnInit");
   return 1;
 }
 
-STANDIN_EXPORT int VIODRIVER_GetFileInfo(const char* name, void* record) {
+extern "C" VMB_EXPORT int VIODRIVER_GetFileInfo(const char* name, void* record) {
   if (!name || !record) return 0;
   std::int32_t fields[22] = {};
   std::memcpy(fields, record, sizeof fields);
@@ -97,12 +96,12 @@ STANDIN_EXPORT int VIODRIVER_GetFileInfo(const char* name, void* record) {
   return 1;
 }
 
-STANDIN_EXPORT void* VIODRIVER_ReadVideoBegin(const char*, void*, std::uint32_t) {
+extern "C" VMB_EXPORT void* VIODRIVER_ReadVideoBegin(const char*, void*, std::uint32_t) {
   std::lock_guard guard(g_lock);
   return Begin("ReadVideoBegin");
 }
 
-STANDIN_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib, void*) {
+extern "C" VMB_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER** dib, void*) {
   std::lock_guard guard(g_lock);
   Reader* r = Known(handle, "ReadVideo");
   if (!r) return 0;
@@ -116,18 +115,18 @@ STANDIN_EXPORT int VIODRIVER_ReadVideo(void* handle, int frame, BITMAPINFOHEADER
   return 1;
 }
 
-STANDIN_EXPORT void VIODRIVER_ReadVideoEnd(void* handle) {
+extern "C" VMB_EXPORT void VIODRIVER_ReadVideoEnd(void* handle) {
   std::lock_guard guard(g_lock);
   End(handle, "ReadVideoEnd");
 }
 
-STANDIN_EXPORT void* VIODRIVER_ReadAudioBegin(const char*, void*, void*) {
+extern "C" VMB_EXPORT void* VIODRIVER_ReadAudioBegin(const char*, void*, void*) {
   std::lock_guard guard(g_lock);
   return Begin("ReadAudioBegin");
 }
 
-STANDIN_EXPORT int VIODRIVER_ReadAudio(void* handle, std::uint32_t first, std::uint32_t count, void** buffer,
-                                       std::uint32_t) {
+extern "C" VMB_EXPORT int VIODRIVER_ReadAudio(void* handle, std::uint32_t first, std::uint32_t count, void** buffer,
+                                              std::uint32_t) {
   std::lock_guard guard(g_lock);
   Reader* r = Known(handle, "ReadAudio");
   if (!r) return 0;
@@ -139,7 +138,7 @@ STANDIN_EXPORT int VIODRIVER_ReadAudio(void* handle, std::uint32_t first, std::u
   return 1;
 }
 
-STANDIN_EXPORT void VIODRIVER_ReadAudioEnd(void* handle) {
+extern "C" VMB_EXPORT void VIODRIVER_ReadAudioEnd(void* handle) {
   std::lock_guard guard(g_lock);
   End(handle, "ReadAudioEnd");
 }

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "kExifLib/kExifLib.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
-
-#define VMBEXIF_API __attribute__((visibility("default")))
 
 // Tag numbers and field types are kExifLib's: KEXIF_TAG_* and KEXIF_TYPE_*.
 
@@ -39,7 +38,7 @@ enum : int {
   VMBEXIF_DATA_BIAS = 1011,          // "+0.3 EV"
 };
 
-class VMBEXIF_API CVmbExifObj {
+class VMB_EXPORT CVmbExifObj {
  public:
   CVmbExifObj();
   ~CVmbExifObj();
@@ -136,7 +135,7 @@ class VMBEXIF_API CVmbExifObj {
 };
 
 // Several files edited together and written at once.
-class VMBEXIF_API CVmbExifMgr {
+class VMB_EXPORT CVmbExifMgr {
  public:
   CVmbExifMgr();
   ~CVmbExifMgr();
@@ -152,21 +151,21 @@ class VMBEXIF_API CVmbExifMgr {
 };
 
 // TRUE for file names whose extension can carry EXIF data (JPEG and TIFF).
-VMBEXIF_API BOOL VmbExif_IsFileWithExifExtension(const char* path);
+VMB_EXPORT BOOL VmbExif_IsFileWithExifExtension(const char* path);
 
 // Lossless JPEG transforms: angle 90, 180 or 270 clockwise; direction 1 top
 // to bottom, 0 left to right. The EXIF data is carried over, the picture is
 // stored upright (orientation 1) and the thumbnail and pixel size follow.
 // Source and target may be the same path. Non-zero on success.
-VMBEXIF_API BOOL VmbExif_JpgRotate(const char* source, const char* target, int angle);
-VMBEXIF_API BOOL VmbExif_JpgFlip(const char* source, const char* target, int direction);
+VMB_EXPORT BOOL VmbExif_JpgRotate(const char* source, const char* target, int angle);
+VMB_EXPORT BOOL VmbExif_JpgFlip(const char* source, const char* target, int direction);
 
 // After a picture was rewritten: its EXIF pixel size follows the new picture,
 // and with renewThumbnail its thumbnail is made again. A progress callback may
 // be given (it is told 0 and 100). TRUE on success or when there is no EXIF.
 using VmbExifProgress = BOOL (*)(int percent, void* user);
-VMBEXIF_API BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgress progress,
-                                        void* user = nullptr);
+VMB_EXPORT BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, VmbExifProgress progress,
+                                       void* user = nullptr);
 
 // The 35 mm conversion: the factor applied to focal lengths without the
 // camera's own 35 mm figure, and the zoom range shown for a lens.
@@ -174,8 +173,8 @@ VMBEXIF_API BOOL VmbExif_UpdateExifInfo(const char* path, int renewThumbnail, Vm
 // (pixels per unit across and down, the EXIF unit code) and the picture's
 // size in pixels: the film frame's diagonal over the sensor's. 0 when the
 // figures give no size.
-VMBEXIF_API double VmbExif_FocalPlaneCropFactor(double xRes, double yRes, int unit, double width, double height);
-VMBEXIF_API double VmbExif_GetE35mmConvertFactor();
-VMBEXIF_API void VmbExif_SetE35mmConvertFactor(double factor);
-VMBEXIF_API void VmbExif_GetE35mmZoomRange(double& lower, double& upper);
-VMBEXIF_API void VmbExif_SetE35mmZoomRange(double lower, double upper);
+VMB_EXPORT double VmbExif_FocalPlaneCropFactor(double xRes, double yRes, int unit, double width, double height);
+VMB_EXPORT double VmbExif_GetE35mmConvertFactor();
+VMB_EXPORT void VmbExif_SetE35mmConvertFactor(double factor);
+VMB_EXPORT void VmbExif_GetE35mmZoomRange(double& lower, double& upper);
+VMB_EXPORT void VmbExif_SetE35mmZoomRange(double lower, double upper);

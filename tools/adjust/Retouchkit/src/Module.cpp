@@ -20,19 +20,19 @@ platform::ComClassInfo ClassInfo() {
 
 }  // namespace
 
-VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+extern "C" VMB_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return platform::GetClassObject(clsid, riid, ppv, retouch::CLSID_BasicEditing, g_factory);
 }
 
-VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
+extern "C" VMB_EXPORT HRESULT DllCanUnloadNow() { return g_serverLock.CanUnloadNow(); }
 
-VMB_EXPORT HRESULT DllRegisterServer() {
+extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
   return platform::RegisterComClass(
              ClassInfo(), platform::ModulePathOfAddress(&kModuleMark)) == S_OK
              ? S_OK
              : SELFREG_E_CLASS;
 }
 
-VMB_EXPORT HRESULT DllUnregisterServer() {
+extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   return platform::UnregisterComClassByProgId(retouch::kBasicEditingProgId) == S_OK ? S_OK : SELFREG_E_CLASS;
 }

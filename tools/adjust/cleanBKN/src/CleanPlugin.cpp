@@ -11,13 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "../ui/CleanDialog.h"
 #include "k32Base/k32Base.h"
-#include "k32Comm/ErrorRecord.h"
 #include "kpibase/KPIPlugin.h"
 #include "kpibase/KpiExports.h"
+#include "kpibase/KpiPixelFilter.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
@@ -41,8 +40,6 @@ constexpr int kPlaceNoActionBit = 20;
 constexpr int kPlaceActionName = 21;
 constexpr int kPlaceTooSmall = 22;
 constexpr int kPlaceNoResult = 23;
-
-void Record(int code, int place) { c32SetDLLErrInfo(nullptr, code, kErrorModule, 0, 1, place); }
 
 void ModuleMarker() {}
 
@@ -71,44 +68,37 @@ void GetUIParam(int* resultKind, int* sendByMail) {
 
 int CleanAction(HWND hwnd, int flags, int, void* options, int imageType, void* src, void*, void** ppDest,
                 DSAIK32PCB*) {
-  auto* source = static_cast<HBUF32>(src);
-  int width = 0, height = 0, bytes = 0;
-  if (!source || !(imageType & kImageTypeMask) || !buf32GetWHU(source, &width, &height, &bytes) ||
-      (bytes != 3 && bytes != 1))
-    return 0;
-  if (width < kMinimumSide || height < kMinimumSide) {
-    Record(KPIERR_TOO_SMALL, kPlaceTooSmall);
-    return 0;
-  }
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * size_t(bytes));
-  if (!buf32GetMem(source, 0, 0, width, height, pixels.data())) return 0;
-
-  // The action works on its own copy; the host's block changes only when
-  // the dialog ends with OK.
-  CLEANBKNOPTION option = ReadCleanOption(options);
-  // A run without the dialog keeps the page in place.
-  g_keep = CLEANKEEP{};
-  if (flags & (KPIACT_DIALOG | KPIACT_PREVIEW)) {
-    CLEANKEEP keep{};
-    keep.mailAvailable = g_mailAvailable != 0;
-    if (!RunCleanDialog(Resources(), hwnd, pixels.data(), width, height, bytes, option, keep)) return 0;
-    g_keep = keep;
-    if (options) std::memcpy(options, &option, sizeof option);
-    if (!(flags & (KPIACT_PREVIEW | KPIACT_APPLY))) return 1;
-  }
-  if (!ppDest) return 1;
-  if (!CleanBackground(option, pixels.data(), width, height, bytes)) return 0;
-  auto** result = reinterpret_cast<HBUF32*>(ppDest);
-  const bool allocated = !*result;
-  if (allocated && !buf32Alloc(result, bytes * 8, width, height, BUF32_KIND_PLAIN, nullptr)) {
-    Record(KPIERR_NO_MEMORY, kPlaceNoResult);
-    return 0;
-  }
-  if (!buf32MergeMem(*result, 0, 0, pixels.data(), width, height)) {
-    if (allocated) ResetBuf0(ppDest);
-    return 0;
-  }
-  return 1;
+  CLEANBKNOPTION option{};
+  const KpiPixelFilter filter{
+      .imageTypeMask = kImageTypeMask,
+      .takesGrey = true,
+      .minimumSide = kMinimumSide,
+      .errorModule = kErrorModule,
+      .placeTooSmall = kPlaceTooSmall,
+      .placeNoResult = kPlaceNoResult,
+      .prepare =
+          [&](const KpiPixels&) {
+            option = ReadCleanOption(options);
+            // A run without the dialog keeps the page in place.
+            g_keep = CLEANKEEP{};
+          },
+      .dialog =
+          [&](KpiPixels& pixels) {
+            CLEANKEEP keep{};
+            keep.mailAvailable = g_mailAvailable != 0;
+            if (!RunCleanDialog(Resources(), hwnd, pixels.data.data(), pixels.width, pixels.height, pixels.bytes,
+                                option, keep))
+              return false;
+            g_keep = keep;
+            if (options) std::memcpy(options, &option, sizeof option);
+            return true;
+          },
+      .apply =
+          [&](KpiPixels& pixels) {
+            return CleanBackground(option, pixels.data.data(), pixels.width, pixels.height, pixels.bytes);
+          },
+  };
+  return KpiRunPixelFilter(filter, flags, imageType, src, ppDest);
 }
 
 const KpiItemTable kCleanItem{

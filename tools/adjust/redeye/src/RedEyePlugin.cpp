@@ -7,13 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "../ui/RedEyeDialog.h"
 #include "k32Base/k32Base.h"
-#include "k32Comm/ErrorRecord.h"
 #include "kpibase/KPIPlugin.h"
 #include "kpibase/KpiExports.h"
+#include "kpibase/KpiPixelFilter.h"
 #include "kpibase/KpiProtocol.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
@@ -38,8 +37,6 @@ constexpr int kPlaceActionName = 21;
 constexpr int kPlaceTooSmall = 22;
 constexpr int kPlaceNoResult = 23;
 
-void Record(int code, int place) { c32SetDLLErrInfo(nullptr, code, kErrorModule, 0, 1, place); }
-
 void ModuleMarker() {}
 
 // The plug-in's texts and dialog: the resource library of its own name.
@@ -55,42 +52,34 @@ void SetDefaults(void* block) { SetDefaultRedEyeOption(static_cast<REDEYEOPTION*
 
 int RedEyeAction(HWND hwnd, int flags, int, void* options, int imageType, void* src, void*, void** ppDest,
                  DSAIK32PCB*) {
-  auto* source = static_cast<HBUF32>(src);
-  int width = 0, height = 0, bytes = 0;
-  if (!source || !(imageType & kImageTypeMask) || !buf32GetWHU(source, &width, &height, &bytes) || bytes != 3)
-    return 0;
-  if (width < kMinimumSide || height < kMinimumSide) {
-    Record(KPIERR_TOO_SMALL, kPlaceTooSmall);
-    return 0;
-  }
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
-  if (!buf32GetMem(source, 0, 0, width, height, pixels.data())) return 0;
-
-  // The action works on its own copy; the host's block changes only when
-  // the dialog ends with OK.
   REDEYEOPTION option;
-  SetDefaultRedEyeOption(&option);
-  if (options) std::memcpy(&option, options, sizeof option);
-  ClampRedEyeOption(option, width, height);
-  if (flags & (KPIACT_DIALOG | KPIACT_PREVIEW)) {
-    if (!RunRedEyeDialog(Resources(), hwnd, pixels.data(), width, height, option)) return 0;
-    if (options) std::memcpy(options, &option, sizeof option);
-    if (!(flags & (KPIACT_PREVIEW | KPIACT_APPLY))) return 1;
-  }
-  if (!ppDest) return 1;
-  // Nothing marked or nothing red: there is no result to write.
-  if (FixRedEyes(option, pixels.data(), width, height) == 0) return 0;
-  auto** result = reinterpret_cast<HBUF32*>(ppDest);
-  const bool allocated = !*result;
-  if (allocated && !buf32Alloc(result, 24, width, height, BUF32_KIND_PLAIN, nullptr)) {
-    Record(KPIERR_NO_MEMORY, kPlaceNoResult);
-    return 0;
-  }
-  if (!buf32MergeMem(*result, 0, 0, pixels.data(), width, height)) {
-    if (allocated) ResetBuf0(ppDest);
-    return 0;
-  }
-  return 1;
+  const KpiPixelFilter filter{
+      .imageTypeMask = kImageTypeMask,
+      .takesGrey = false,
+      .minimumSide = kMinimumSide,
+      .errorModule = kErrorModule,
+      .placeTooSmall = kPlaceTooSmall,
+      .placeNoResult = kPlaceNoResult,
+      .prepare =
+          [&](const KpiPixels& pixels) {
+            SetDefaultRedEyeOption(&option);
+            if (options) std::memcpy(&option, options, sizeof option);
+            ClampRedEyeOption(option, pixels.width, pixels.height);
+          },
+      .dialog =
+          [&](KpiPixels& pixels) {
+            if (!RunRedEyeDialog(Resources(), hwnd, pixels.data.data(), pixels.width, pixels.height, option))
+              return false;
+            if (options) std::memcpy(options, &option, sizeof option);
+            return true;
+          },
+      // Nothing marked or nothing red: there is no result to write.
+      .apply =
+          [&](KpiPixels& pixels) {
+            return FixRedEyes(option, pixels.data.data(), pixels.width, pixels.height) != 0;
+          },
+  };
+  return KpiRunPixelFilter(filter, flags, imageType, src, ppDest);
 }
 
 const KpiItemTable kRedEyeItem{

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
-
-#define RENAMER_API __attribute__((visibility("default")))
 
 // Renames the files of `paths` (full paths) by the user's rules. Answers 2
 // when `paths` is empty (nothing shown), else the dialog's result: IDOK
@@ -15,10 +14,10 @@
 // it now is on disk (no folder; elements that named no file keep only their
 // name); IDCANCEL; -1 when the dialog cannot be made. `folder` is the start
 // folder of the rule file dialogs.
-RENAMER_API int AutoReEx(HWND parent, std::vector<std::string>& paths, const char* folder, int allItemsAreFolders,
-                         int metadataSourcesAllowed);
+VMB_EXPORT int AutoReEx(HWND parent, std::vector<std::string>& paths, const char* folder, int allItemsAreFolders,
+                        int metadataSourcesAllowed);
 
 extern "C" {
 // The same for a "|"-separated list of paths, without the names reported back.
-RENAMER_API int AutoRe(HWND parent, const char* list, const char* folder);
+VMB_EXPORT int AutoRe(HWND parent, const char* list, const char* folder);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 extern "C" {
@@ -12,6 +13,6 @@ extern "C" {
 // never changed, only the pictures on disk). `mode` 0 is a text stamp of the
 // user's own, 1 to 12 the ready-made stamps. Answers 0, 1 when a path of the
 // list was empty, 2 when a picture could not be read.
-__attribute__((visibility("default"))) int ksStampers(HINSTANCE host, std::vector<std::string>* files, int mode,
+VMB_EXPORT int ksStampers(HINSTANCE host, std::vector<std::string>* files, int mode,
                                                       HWND parent);
 }

@@ -8,13 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "platform/Export.h"
+
 namespace kvmpeg2 {
 
 // Called after every frame or block of sound; an answer below 1 cancels.
 using SpanProgress = std::function<long()>;
 
 // True when the piece was written; otherwise nothing is left at `target`.
-__attribute__((visibility("default"))) bool EncodeSourceSpan(const std::string& source, const std::string& target,
+VMB_EXPORT bool EncodeSourceSpan(const std::string& source, const std::string& target,
                                                              long markIn, long markOut, bool video,
                                                              const SpanProgress& progress);
 

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "albumgen/ColorPicker.h"
+#include "platform/Export.h"
 
 #ifdef PICKER_WITHOUT_ENTRY
 #define ShowColorPickerDlg ShowSomethingElse
 #endif
 
-extern "C" __attribute__((visibility("default"))) int ShowColorPickerDlg(albumgen::COLORPICKERINFO* info, HWND) {
+extern "C" VMB_EXPORT int ShowColorPickerDlg(albumgen::COLORPICKERINFO* info, HWND) {
   uint8_t* record = reinterpret_cast<uint8_t*>(info);
   const uint32_t size = record[0] | record[1] << 8 | record[2] << 16 | static_cast<uint32_t>(record[3]) << 24;
   if (size != 188 || record[4] != 1) return 7;

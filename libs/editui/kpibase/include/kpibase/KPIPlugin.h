@@ -18,6 +18,7 @@
 
 #include "kpibase/KpiProtocol.h"
 #include "kpibase/KpViewParam.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 // The plug-in's option block. The derived class implements it; the base
@@ -240,33 +241,31 @@ HINSTANCE GetKPIRCInstance();
 // Defines the protocol entry points of a plug-in module over its one
 // CKPIPlugin object, and hands the object its module when the module loads.
 // Use once, in one source of the plug-in, after the object's definition.
-#define KPI_IMPLEMENT_EXPORTS(thePlugin)                                                        \
-  extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) { \
-    return (thePlugin).MyQueryItems(ppItem);                                                    \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(                          \
-      const char* name, HWND hwnd, int flags, void* out) {                                      \
-    return (thePlugin).MyGetInfo(name, hwnd, flags, out);                                       \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) int k32kPiAction(                           \
-      const char* name, HWND hwnd, int flags, int actionParam, void* options, int imageType,    \
-      void* src, void* srcMask, void** ppDest, DSAIK32PCB* pcb) {                               \
-    return (thePlugin).MyAction(name, hwnd, flags, actionParam, options, imageType, src,        \
-                                srcMask, ppDest, pcb);                                          \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) int k32kPiAskStyler(const char* name,       \
-                                                                        int count, void* out) { \
-    return (thePlugin).MyAskStyler(name, count, out);                                           \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) int k32kPiAskVariation(                     \
-      const char* name, void* options, int count, void* out) {                                  \
-    return (thePlugin).MyAskVariation(name, options, count, out);                               \
-  }                                                                                             \
-  namespace {                                                                                   \
-  struct KpiModuleEntry {                                                                       \
-    KpiModuleEntry() { (thePlugin).MyDllMain(KpiOwnModule(&KpiModuleEntryMarker), 1, nullptr); } \
-    static void KpiModuleEntryMarker() {}                                                       \
-  } g_kpiModuleEntry;                                                                           \
+#define KPI_IMPLEMENT_EXPORTS(thePlugin)                                                          \
+  extern "C" VMB_EXPORT int k32kPiQueryItems(tagDSPiItem** ppItem) {                              \
+    return (thePlugin).MyQueryItems(ppItem);                                                      \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiGetInfo(const char* name, HWND hwnd, int flags, void* out) {    \
+    return (thePlugin).MyGetInfo(name, hwnd, flags, out);                                         \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiAction(const char* name, HWND hwnd, int flags, int actionParam, \
+                                         void* options, int imageType, void* src, void* srcMask,  \
+                                         void** ppDest, DSAIK32PCB* pcb) {                        \
+    return (thePlugin).MyAction(name, hwnd, flags, actionParam, options, imageType, src,          \
+                                srcMask, ppDest, pcb);                                            \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiAskStyler(const char* name, int count, void* out) {             \
+    return (thePlugin).MyAskStyler(name, count, out);                                             \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiAskVariation(const char* name, void* options, int count,        \
+                                               void* out) {                                       \
+    return (thePlugin).MyAskVariation(name, options, count, out);                                 \
+  }                                                                                               \
+  namespace {                                                                                     \
+  struct KpiModuleEntry {                                                                         \
+    KpiModuleEntry() { (thePlugin).MyDllMain(KpiOwnModule(&KpiModuleEntryMarker), 1, nullptr); }  \
+    static void KpiModuleEntryMarker() {}                                                         \
+  } g_kpiModuleEntry;                                                                             \
   }
 
 // The module handle of the loaded module that holds `address`.

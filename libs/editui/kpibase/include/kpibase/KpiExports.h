@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kpibase/KpiProtocol.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 // The two place numbers an error record carries beside the module.
@@ -77,31 +78,31 @@ int KpiItemRunAction(const KpiItemTable& table, const char* name, HWND hwnd, int
                         int actionParam, void* options, int imageType, void* src, void* srcMask,
                      void** ppDest, DSAIK32PCB* pcb);
 
-#define KPI_EXPORT_FN extern "C" __attribute__((visibility("default")))
-
 // Defines the five protocol exports over `table` (a KpiItemTable). Use once,
 // in one source of the plug-in, after the table's definition.
-#define KPI_ITEM_EXPORTS(table)                                                                  \
-  namespace {                                                                                    \
-  void KpiItemModuleMarker() {}                                                                  \
-  }                                                                                              \
-  KPI_EXPORT_FN int k32kPiQueryItems(tagDSPiItem** ppItem) { return KpiItemQuery(table, ppItem); } \
-  KPI_EXPORT_FN int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {                \
-    return KpiItemGetInfo(table, &KpiItemModuleMarker, name, flags, out);                        \
-  }                                                                                              \
-  KPI_EXPORT_FN int k32kPiAction(const char* name, HWND hwnd, int flags, int actionParam,        \
-                                 void* options, int imageType, void* src, void* srcMask,         \
-                                 void** ppDest, DSAIK32PCB* pcb) {                               \
-    return KpiItemRunAction(table, name, hwnd, flags, actionParam, options, imageType, src,      \
-                            srcMask, ppDest, pcb);                                               \
-  }                                                                                              \
-  KPI_EXPORT_FN int k32kPiAskStyler(const char*, int, void*) { return 0; }                       \
-  KPI_EXPORT_FN int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
+#define KPI_ITEM_EXPORTS(table)                                                                   \
+  namespace {                                                                                     \
+  void KpiItemModuleMarker() {}                                                                   \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiQueryItems(tagDSPiItem** ppItem) {                              \
+    return KpiItemQuery(table, ppItem);                                                           \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiGetInfo(const char* name, HWND, int flags, void* out) {         \
+    return KpiItemGetInfo(table, &KpiItemModuleMarker, name, flags, out);                         \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiAction(const char* name, HWND hwnd, int flags, int actionParam, \
+                                         void* options, int imageType, void* src, void* srcMask,  \
+                                         void** ppDest, DSAIK32PCB* pcb) {                        \
+    return KpiItemRunAction(table, name, hwnd, flags, actionParam, options, imageType, src,       \
+                            srcMask, ppDest, pcb);                                                \
+  }                                                                                               \
+  extern "C" VMB_EXPORT int k32kPiAskStyler(const char*, int, void*) { return 0; }                \
+  extern "C" VMB_EXPORT int k32kPiAskVariation(const char*, void*, int, void*) { return 0; }
 
 // Defines the UI status exports over the plug-in's two hooks:
 // void setStatus(int mailAvailable) and void getParam(int* resultKind, int* showResult).
 #define KPI_UI_STATUS_EXPORTS(setStatus, getParam)                                              \
-  KPI_EXPORT_FN void k32kPiSetUIStatus(int mailAvailable) { setStatus(mailAvailable); }         \
-  KPI_EXPORT_FN void k32kPiGetUIParam(int* resultKind, int* showResult) {                       \
+  extern "C" VMB_EXPORT void k32kPiSetUIStatus(int mailAvailable) { setStatus(mailAvailable); } \
+  extern "C" VMB_EXPORT void k32kPiGetUIParam(int* resultKind, int* showResult) {               \
     getParam(resultKind, showResult);                                                           \
   }

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "kpibase/KpiProtocol.h"
+#include "platform/Export.h"
 
-extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiItem** ppItem) {
+extern "C" VMB_EXPORT int k32kPiQueryItems(tagDSPiItem** ppItem) {
   if (!*ppItem) *ppItem = static_cast<tagDSPiItem*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(tagDSPiItem)));
 #ifdef KPI_BROKEN_NAME
   std::memset((*ppItem)->szName, 'A', sizeof (*ppItem)->szName);
@@ -19,12 +20,12 @@ extern "C" __attribute__((visibility("default"))) int k32kPiQueryItems(tagDSPiIt
   return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) int k32kPiGetInfo(const char*, HWND, int, void*) {
+extern "C" VMB_EXPORT int k32kPiGetInfo(const char*, HWND, int, void*) {
   return 1;
 }
 
 #ifdef KPI_BROKEN_NAME
-extern "C" __attribute__((visibility("default"))) int k32kPiAction(const char*, HWND, int, int,
+extern "C" VMB_EXPORT int k32kPiAction(const char*, HWND, int, int,
                                                                    void*, int, void*, void*,
                                                                    void**, DSAIK32PCB*) {
   return 1;

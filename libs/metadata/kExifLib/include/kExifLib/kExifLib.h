@@ -15,11 +15,11 @@
 
 #include <stdint.h>
 
+#include "platform/Export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define KEXIF_API __attribute__((visibility("default")))
 
 typedef struct EXIFHANDLE_* EXIFHANDLE;
 typedef struct REXIFHANDLE_* REXIFHANDLE;
@@ -163,24 +163,24 @@ enum { KEXIF_MARKER_APP1 = 0xE1 };
 enum { KEXIF_THUMB_JPEG = 0x800 };
 
 // Handles, load and save.
-KEXIF_API EXIFHANDLE kExifLoadFile(const char* path);
-KEXIF_API int kExifGetFileFormat(EXIFHANDLE h);
-KEXIF_API int kExifIsExifExist(EXIFHANDLE h);
-KEXIF_API int kExifSaveFile(EXIFHANDLE h, const char* path);
-KEXIF_API void kExifDestroy(EXIFHANDLE h);
-KEXIF_API int kExifRemoveMarker(EXIFHANDLE h, int marker, int id);
-KEXIF_API int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block);
+VMB_EXPORT EXIFHANDLE kExifLoadFile(const char* path);
+VMB_EXPORT int kExifGetFileFormat(EXIFHANDLE h);
+VMB_EXPORT int kExifIsExifExist(EXIFHANDLE h);
+VMB_EXPORT int kExifSaveFile(EXIFHANDLE h, const char* path);
+VMB_EXPORT void kExifDestroy(EXIFHANDLE h);
+VMB_EXPORT int kExifRemoveMarker(EXIFHANDLE h, int marker, int id);
+VMB_EXPORT int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block);
 // 0 when `block` (an APP1 payload as kExifInsertExifMarker takes it) is one
 // that kExifInsertExifMarker accepts: its TIFF structure can be read. -1
 // otherwise: a save that carries the block into a new picture would lose
 // it, and can say so before it writes.
-KEXIF_API int kExifCheckExifMarker(const EXIFBLOCK* block);
+VMB_EXPORT int kExifCheckExifMarker(const EXIFBLOCK* block);
 
 // Tags.
-KEXIF_API int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd);
-KEXIF_API int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd);
-KEXIF_API int kExifDelTag(EXIFHANDLE h, int tag, int ifd);
-KEXIF_API int kExifSetTIFExifData(EXIFHANDLE h, EXIFITEMLIST* list);
+VMB_EXPORT int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd);
+VMB_EXPORT int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd);
+VMB_EXPORT int kExifDelTag(EXIFHANDLE h, int tag, int ifd);
+VMB_EXPORT int kExifSetTIFExifData(EXIFHANDLE h, EXIFITEMLIST* list);
 // The tags of the handle's structure in their order (each IFD's entries,
 // with those of the IFD an entry points to after that entry), each as
 // kExifGetTag reaches it: what a reader that lists a file's tags asks for.
@@ -188,39 +188,39 @@ KEXIF_API int kExifSetTIFExifData(EXIFHANDLE h, EXIFITEMLIST* list);
 // left out (kExifGetTag answers those from the GPS IFD). Fills at most
 // `capacity` of `out` and answers the number of tags, which may be more (ask
 // again with room for them); 0 for a JPEG without EXIF, -1 without a handle.
-KEXIF_API int kExifListTags(EXIFHANDLE h, EXIFTAGREF* out, int capacity);
+VMB_EXPORT int kExifListTags(EXIFHANDLE h, EXIFTAGREF* out, int capacity);
 
 // Thumbnails.
-KEXIF_API int kExifIsThumbnailExist(EXIFHANDLE h);
-KEXIF_API int kExifGetThumbType(EXIFHANDLE h);
-KEXIF_API int kExifGetThumbnailData(EXIFHANDLE h, EXIFBLOCK* out);
-KEXIF_API int kExifGetThumbDataEx(EXIFHANDLE h, EXIFBLOCK* out, int type);
-KEXIF_API int kExifSetThumbnailData(EXIFHANDLE h, EXIFBLOCK* in);
-KEXIF_API int kExifSetThumbDataEx(EXIFHANDLE h, EXIFBLOCK* in, int type);
+VMB_EXPORT int kExifIsThumbnailExist(EXIFHANDLE h);
+VMB_EXPORT int kExifGetThumbType(EXIFHANDLE h);
+VMB_EXPORT int kExifGetThumbnailData(EXIFHANDLE h, EXIFBLOCK* out);
+VMB_EXPORT int kExifGetThumbDataEx(EXIFHANDLE h, EXIFBLOCK* out, int type);
+VMB_EXPORT int kExifSetThumbnailData(EXIFHANDLE h, EXIFBLOCK* in);
+VMB_EXPORT int kExifSetThumbDataEx(EXIFHANDLE h, EXIFBLOCK* in, int type);
 
 // Voice notes kept in "FPXR" APP2 segments.
-KEXIF_API int kExifIsAudioExist(EXIFHANDLE h);
-KEXIF_API int kExifGetAudioFile(EXIFHANDLE h, const char* path);
-KEXIF_API int kExifRemoveAudio(EXIFHANDLE h);  // always 1
-KEXIF_API int kExifSetAudioFile(EXIFHANDLE h, const char* path);
+VMB_EXPORT int kExifIsAudioExist(EXIFHANDLE h);
+VMB_EXPORT int kExifGetAudioFile(EXIFHANDLE h, const char* path);
+VMB_EXPORT int kExifRemoveAudio(EXIFHANDLE h);  // always 1
+VMB_EXPORT int kExifSetAudioFile(EXIFHANDLE h, const char* path);
 
 // Read-only interface.
-KEXIF_API REXIFHANDLE kRExifBeginRead(const char* path);
-KEXIF_API int kRExifGetFileFormat(REXIFHANDLE h);
-KEXIF_API void kRExifEndRead(REXIFHANDLE h);
-KEXIF_API int kRExifIsExifExist(REXIFHANDLE h);
-KEXIF_API int kRExifGetTag(REXIFHANDLE h, int tag, EXIFTAGVALUE* out);
-KEXIF_API int kRExifIsThumbnailExist(REXIFHANDLE h);
-KEXIF_API int kRExifGetThumbnailData(REXIFHANDLE h, EXIFBLOCK* out);
-KEXIF_API int kRExifGetExifMarker(REXIFHANDLE h, EXIFBLOCK* out);
-KEXIF_API int kRExifGetTIFExifData(REXIFHANDLE h, EXIFITEMLIST** out);
-KEXIF_API int kRExifIsAudioExist(REXIFHANDLE h);
-KEXIF_API int kRExifGetAudioFile(REXIFHANDLE h, const char* path);
+VMB_EXPORT REXIFHANDLE kRExifBeginRead(const char* path);
+VMB_EXPORT int kRExifGetFileFormat(REXIFHANDLE h);
+VMB_EXPORT void kRExifEndRead(REXIFHANDLE h);
+VMB_EXPORT int kRExifIsExifExist(REXIFHANDLE h);
+VMB_EXPORT int kRExifGetTag(REXIFHANDLE h, int tag, EXIFTAGVALUE* out);
+VMB_EXPORT int kRExifIsThumbnailExist(REXIFHANDLE h);
+VMB_EXPORT int kRExifGetThumbnailData(REXIFHANDLE h, EXIFBLOCK* out);
+VMB_EXPORT int kRExifGetExifMarker(REXIFHANDLE h, EXIFBLOCK* out);
+VMB_EXPORT int kRExifGetTIFExifData(REXIFHANDLE h, EXIFITEMLIST** out);
+VMB_EXPORT int kRExifIsAudioExist(REXIFHANDLE h);
+VMB_EXPORT int kRExifGetAudioFile(REXIFHANDLE h, const char* path);
 
 // The orientation tag (1 to 8) of a JPEG file's main picture, read cheaply;
 // 1 when the file has none, holds another value or is no JPEG file (TIFF
 // readers apply their own orientation).
-KEXIF_API int kExifReadOrientation(const char* path);
+VMB_EXPORT int kExifReadOrientation(const char* path);
 
 #ifdef __cplusplus
 }

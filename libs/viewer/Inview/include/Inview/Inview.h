@@ -5,6 +5,7 @@
 // its decode thread and lets the host zoom, scroll, page and query the view
 // through InviewCommand. One view per host window; one decode at a time.
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 #include "k32Base/k32Base.h"
 
@@ -80,20 +81,19 @@ struct INVIEWSTATE {
 };
 
 // The library shows only these functions; everything else in it is hidden.
-#define INVIEW_API __attribute__((visibility("default")))
 
 extern "C" {
 
-INVIEW_API int EmbeddedViewExt(const INVIEWPARAM* param);
-INVIEW_API int EmbededViewEx(HWND host, const char* path, COLORREF back, int fitLarge, int fitSmall,
+VMB_EXPORT int EmbeddedViewExt(const INVIEWPARAM* param);
+VMB_EXPORT int EmbededViewEx(HWND host, const char* path, COLORREF back, int fitLarge, int fitSmall,
                              int zoom, int rotate, int dispOption, int grayRepaint, HBUF32 picture);
-INVIEW_API int EmbededView(HWND host, const char* path, COLORREF back, int fitLarge, int rotate,
+VMB_EXPORT int EmbededView(HWND host, const char* path, COLORREF back, int fitLarge, int rotate,
                            int dispOption, int grayRepaint, HBUF32 picture);
-INVIEW_API int InviewCommand(HWND host, int code, INT_PTR a, INT_PTR b);
-INVIEW_API int DestroyEmbededView(HWND host);
-INVIEW_API void TerminateEmbededView();
-INVIEW_API HANDLE GetEmbededViewThreadHandle();
-INVIEW_API int PopViewOption(int code, int value);
-INVIEW_API void SetupEmbededViewSyncParam(int a, int b, int c, int d);
+VMB_EXPORT int InviewCommand(HWND host, int code, INT_PTR a, INT_PTR b);
+VMB_EXPORT int DestroyEmbededView(HWND host);
+VMB_EXPORT void TerminateEmbededView();
+VMB_EXPORT HANDLE GetEmbededViewThreadHandle();
+VMB_EXPORT int PopViewOption(int code, int value);
+VMB_EXPORT void SetupEmbededViewSyncParam(int a, int b, int c, int d);
 
 }  // extern "C"
