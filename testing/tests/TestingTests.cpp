@@ -1,8 +1,13 @@
 // The private world and the picture helpers that every other test relies on.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -72,4 +77,24 @@ TEST(TestPictures, EncodedPicturesCarryTheirSignatureAndDecode) {
 
   const fs::path f = WritePicture(MakeScratchDir() / "a.png", MakeGradient(4, 4, 4), PictureFormat::Png);
   EXPECT_EQ(DecodePng(ReadFile(f)).channels, 4);
+}
+
+// The full disk of the save tests: the write that crosses the limit keeps
+// what fits, the next one fails; the limit goes with its scope.
+TEST(FileSizeLimit, StopsAWriterAtTheLimitWithinItsScopeOnly) {
+  const fs::path f = MakeScratchDir("limit") / "f";
+  const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(100, 'x');
+  {
+    FileSizeLimit limit(10);
+    EXPECT_EQ(::write(fd, bytes.data(), 4), 4);
+    EXPECT_EQ(::write(fd, bytes.data(), 20), 6);
+    errno = 0;
+    EXPECT_EQ(::write(fd, bytes.data(), 1), -1);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), 100);
+  ::close(fd);
+  EXPECT_EQ(fs::file_size(f), 110u);
 }

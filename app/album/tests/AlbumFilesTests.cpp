@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 #include "vfsalbum/AlbumDatabase.h"
 #include "vfsalbum/RecordFile.h"
@@ -242,9 +243,10 @@ TEST(AlbumFiles, AFailedWriteKeepsTheOldFile) {
   CAlbumDatabase db;
   ASSERT_EQ(db.Open(data, (dir / "DataBase.index").string()), 1);
   ASSERT_EQ(db.AddRecord(GoldenRecord("/photos/d", 3)), 3);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(1000);  // a full disk
-  EXPECT_FALSE(db.Flush());
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  {  // a full disk
+    const vmbtest::FileSizeLimit fullDisk(1000);
+    EXPECT_FALSE(db.Flush());
+  }
   EXPECT_EQ(Bytes(data), Bytes(Golden("DataBase.data")));
   EXPECT_TRUE(db.Flush());
   EXPECT_NE(Bytes(data), Bytes(Golden("DataBase.data")));

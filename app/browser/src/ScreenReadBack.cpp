@@ -11,12 +11,6 @@
 
 namespace browser {
 
-namespace {
-std::atomic<bool> g_finishWaitsForAll{false};
-}  // namespace
-
-void CScreenReadBack::SetFinishWaitsForAllForTesting(bool waits) { g_finishWaitsForAll = waits; }
-
 CScreenReadBack::~CScreenReadBack() {
   Finish([](const Record&, Read&) {});
 }
@@ -68,7 +62,7 @@ void CScreenReadBack::Work(size_t first, size_t step) {
 
 void CScreenReadBack::Finish(const std::function<void(const Record&, Read&)>& take) {
   if (!running_) return;
-  if (!g_finishWaitsForAll) stop_ = true;
+  if (!finishWaitsForAll_) stop_ = true;
   try {
     running_->Join();  // after it, every part's writes are seen here
   } catch (...) {

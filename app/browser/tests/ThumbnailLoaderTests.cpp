@@ -14,7 +14,6 @@
 
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
-#include "browser/ScreenReadBack.h"
 #include "browser/ThumbnailLoader.h"
 #include "kExifLib/kExifLib.h"
 #include "vfs/VfsManager.h"
@@ -794,10 +793,7 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
 // the warm open reads nothing back). The files past the first screen are
 // as large as their thumbnails, so that the makers only decode them.
 TEST_F(RealLoaderTest, AWarmOpenOfALargeFolderHoldsItsFirstScreenFromTheCache) {
-  struct WaitsForAll {
-    WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(true); }
-    ~WaitsForAll() { browser::CScreenReadBack::SetFinishWaitsForAllForTesting(false); }
-  } waitsForAll;
+  model_.SetOpeningWaitsForScreen(true);
   constexpr int kCount = 1100;  // listed beside its records
   const std::string plain = vmbtest::EncodeJpeg(vmbtest::MakeGradient(96, 72), 85);
   for (int i = 0; i < kCount; ++i) {

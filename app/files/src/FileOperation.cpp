@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 
 #include "files/Descriptions.h"
@@ -28,9 +27,6 @@ using files::CarryDescriptions;
 using files::RemoveDescription;
 
 namespace {
-
-std::atomic<bool> g_acrossDevices{false};
-std::atomic<int> g_interruptAfter{-1};
 
 // The find record's 64-bit size.
 int64_t SizeOf(const WIN32_FIND_DATAA& data) {
@@ -98,7 +94,7 @@ BOOL CopyLink(const std::string& source, const std::string& target, BOOL replace
 // over a file that appeared meanwhile. Nothing old is at stake, so the data
 // are not forced to the disk as they are when a file is replaced. The copy
 // has the source's mode less `umask`, as a new file has.
-BOOL CopyToNewFile(const std::string& source, const std::string& target, mode_t umask) {
+BOOL CopyToNewFile(const std::string& source, const std::string& target, mode_t umask, platform::CopyRangeFn range) {
   // Regular files only: a FIFO would hold the open, a device never ends.
   const int in = platform::OpenRegularFile(source.c_str());
   if (in < 0) return platform::FailWithErrno(errno == EINVAL ? EISDIR : errno);
@@ -115,7 +111,7 @@ BOOL CopyToNewFile(const std::string& source, const std::string& target, mode_t 
     ::close(in);
     return platform::FailWithErrno(err);
   }
-  int err = platform::CopyFileData(in, out, static_cast<uint64_t>(st.st_size));
+  int err = platform::CopyFileData(in, out, static_cast<uint64_t>(st.st_size), range);
   if (err == 0) {
     ::fchmod(out, st.st_mode & 07777 & ~umask);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -157,17 +153,13 @@ std::string MakeFileOpList(const std::vector<std::string>& names) {
   return list;
 }
 
-void CFileOperationEngine::SetMoveAcrossDevicesForTesting(bool on) { g_acrossDevices = on; }
-void CFileOperationEngine::SetInterruptAfterFilesForTesting(int afterFiles) { g_interruptAfter = afterFiles; }
-
 CFileOperationEngine::CFileOperationEngine(CVfsManager& vfs, IFileOpHost& host, CFileUndoHistory* undo)
     : m_vfs(vfs), m_host(host), m_undo(undo) {}
 
 bool CFileOperationEngine::Interrupted() {
-  int left = g_interruptAfter.load();
-  if (left < 0) return false;
-  if (left == 0) return true;
-  g_interruptAfter = left - 1;
+  if (m_stopAfter < 0) return false;
+  if (m_stopAfter == 0) return true;
+  --m_stopAfter;
   return false;
 }
 
@@ -309,7 +301,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
         }
       } else {
         targetKind = -1;
-        if (move && !g_acrossDevices && m_vfs.MoveFile(entry, folderTarget)) continue;
+        if (move && !m_moveByCopy && m_vfs.MoveFile(entry, folderTarget)) continue;
         SetLastError(0);
         if (!CreateFolderPath(folderTarget)) {
           if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
@@ -430,7 +422,7 @@ BOOL CFileOperationEngine::CopyOne(const std::string& source, const std::string&
   }
   SetLastError(0);
   if (IsNativeLink(source) && IsNativeVfsPath(target)) ok = CopyLink(source, target, replace);
-  else if (!replace && OnDisk(source) && OnDisk(target)) ok = CopyToNewFile(source, target, m_umask);
+  else if (!replace && OnDisk(source) && OnDisk(target)) ok = CopyToNewFile(source, target, m_umask, m_copyRange);
   else ok = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
   if (!ok) {
     const DWORD error = GetLastError();
@@ -462,7 +454,7 @@ BOOL CFileOperationEngine::MoveOne(const std::string& source, const std::string&
   SetLastError(0);
   BOOL ok = FALSE;
   const bool native = OnDisk(source) && OnDisk(target);
-  if (native && !g_acrossDevices) {
+  if (native && !m_moveByCopy) {
     // A rename over the target replaces it in one step; between file
     // systems the file is copied whole before its source goes.
     ok = MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
@@ -490,7 +482,7 @@ BOOL CFileOperationEngine::MoveFileByCopy(const std::string& source, const std::
   else copied = m_vfs.CopyFile(source, target, replace ? FALSE : TRUE);
   if (!copied) return FALSE;
   // The hook stops here: the copy is whole and the source still there.
-  if (g_interruptAfter.load() == 0) return platform::FailWith(ERROR_CANCELLED);
+  if (m_stopAfter == 0) return platform::FailWith(ERROR_CANCELLED);
   const bool removed = IsNativeLink(source) ? ::unlink(source.c_str()) == 0 : m_vfs.DeleteFile(source, FALSE) != FALSE;
   if (!removed) {
     const DWORD error = GetLastError();

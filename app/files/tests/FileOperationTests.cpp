@@ -28,14 +28,6 @@ struct EngineFixture {
   CFileOperationEngine engine{vfs, host, &undo};
   fs::path dir = vmbtest::MakeScratchDir("files");
 
-  EngineFixture() {
-    CFileOperationEngine::SetMoveAcrossDevicesForTesting(false);
-    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
-  }
-  ~EngineFixture() {
-    CFileOperationEngine::SetMoveAcrossDevicesForTesting(false);
-    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
-  }
   std::string P(const std::string& relative) const { return (dir / relative).string(); }
   void Write(const std::string& relative, const std::string& bytes) const { vmbtest::WriteFile(dir / relative, bytes); }
   std::string Read(const std::string& relative) const { return vmbtest::ReadFile(dir / relative); }
@@ -267,10 +259,10 @@ TEST(FileOperation, InterruptedMoveAcrossFileSystemsLeavesEveryFileWhole) {
     ASSERT_TRUE(vmbDesc_SaveDesc(nullptr, f.P("from/pic1.png").c_str(), "one"));
     f.host.messageAnswers = {IDYES};
     f.host.replaceAnswers = {kAnswerReplaceAll};
-    CFileOperationEngine::SetMoveAcrossDevicesForTesting(true);
-    CFileOperationEngine::SetInterruptAfterFilesForTesting(stopAfter);
+    f.engine.SetMoveByCopy(true);
+    f.engine.SetStopAfterFiles(stopAfter);
     EXPECT_EQ(f.Run(FO_MOVE, {"from"}, "to"), -1);
-    CFileOperationEngine::SetInterruptAfterFilesForTesting(-1);
+    f.engine.SetStopAfterFiles(-1);
     // Every file is whole on one side or both; none is lost or cut.
     for (const auto& [name, bytes] : files) {
       const bool there = f.Exists("from/" + name), here = f.Exists("to/from/" + name);
@@ -395,9 +387,9 @@ TEST(FileOperation, CopiesArriveWholeOrNotAtAllWhicheverWayTheBytesGo) {
 
   fs::create_directories(f.dir / "refused");
   fs::create_directories(f.dir / "kernel");
-  platform::SetCopyRangeForTesting(RefuseRange);
+  f.engine.SetCopyRange(RefuseRange);
   EXPECT_EQ(f.Run(FO_COPY, {"s"}, "refused"), 0);
-  platform::SetCopyRangeForTesting(nullptr);
+  f.engine.SetCopyRange(nullptr);
   EXPECT_EQ(f.Run(FO_COPY, {"s"}, "kernel"), 0);
   for (const char* copy : {"refused", "kernel"}) {
     SCOPED_TRACE(copy);
@@ -411,9 +403,8 @@ TEST(FileOperation, CopiesArriveWholeOrNotAtAllWhicheverWayTheBytesGo) {
 
   fs::create_directories(f.dir / "short");
   g_shrinking = f.P("s/large.png");
-  platform::SetCopyRangeForTesting(ShrinkSource);
+  f.engine.SetCopyRange(ShrinkSource);
   EXPECT_EQ(f.Run(FO_COPY, {"s/large.png"}, "short"), -1);
-  platform::SetCopyRangeForTesting(nullptr);
   EXPECT_EQ(f.host.systemErrors.size(), 1u);
   EXPECT_TRUE(fs::is_empty(f.dir / "short"));
 }

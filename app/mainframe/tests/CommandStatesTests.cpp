@@ -6,7 +6,7 @@
 #include "settings/SettingsStore.h"
 
 TEST(CommandStates, PictureCommandsTakePicturesOnly) {
-  appcore::ResetFileKindsForTesting();
+  appcore::ForgetFileKindLists();
   ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
   CSettingsStore().WriteString(appcore::kFileTypeSection, "Video", "*.AVI;*.KFO;");
   ASSERT_EQ(appcore::InitMediaExtensionLists(1), 1);
@@ -27,7 +27,7 @@ TEST(CommandStates, PictureCommandsTakePicturesOnly) {
   for (const auto& c : cases) {
     EXPECT_EQ(CanRunPictureCommands(c.folder, c.names), c.want) << c.names.size() << " " << c.folder;
   }
-  appcore::ResetFileKindsForTesting();
+  appcore::ForgetFileKindLists();
 }
 
 TEST(ToolbarStyle, TheUsersChoiceIsKeptWithItsMark) {

@@ -20,13 +20,19 @@ bool CNotifyThrottle::Forward(int64_t nowMs) {
 }
 
 CSourceNotifier::CSourceNotifier(std::string searchRootName, DeliverFn deliver, ClockFn clock)
-    : m_searchRoot(std::move(searchRootName)), m_deliver(std::move(deliver)), m_clock(std::move(clock)) {
-  if (!m_clock) {
-    m_clock = [] {
+    : m_searchRoot(std::move(searchRootName)), m_deliver(std::move(deliver)) {
+  SetClock(std::move(clock));
+}
+
+void CSourceNotifier::SetClock(ClockFn clock) {
+  if (!clock) {
+    clock = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count();
     };
   }
+  std::lock_guard lock(m_lock);
+  m_clock = std::move(clock);
 }
 
 int CSourceNotifier::Notify(int kind, int code, int value, CVfsSource* source, const FillFn& fill) {

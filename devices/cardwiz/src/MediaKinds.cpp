@@ -30,7 +30,6 @@ constexpr size_t kMaxOemValue = 259;
 struct ExtraLists {
   std::mutex lock;
   std::vector<std::string> pictures, videos, sounds, media;
-  std::string programFolder;
 };
 
 ExtraLists& Extras() {
@@ -63,11 +62,6 @@ bool InExtra(const std::vector<std::string>& list, std::string_view extension) {
 }
 
 std::string ProgramFolder() {
-  {
-    ExtraLists& x = Extras();
-    std::lock_guard lock(x.lock);
-    if (!x.programFolder.empty()) return x.programFolder;
-  }
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
@@ -132,13 +126,9 @@ std::string OemDataFilePath() {
   return folder.empty() ? std::string() : folder + "/kavlo.dat/oem.dat";
 }
 
-void SetProgramFolderForTesting(const std::string& folder) {
-  std::lock_guard lock(Extras().lock);
-  Extras().programFolder = folder;
-}
+void LoadExtraExtensions(const DSCWSTATUS* status) { LoadExtraExtensions(status, OemDataFilePath()); }
 
-void LoadExtraExtensions(const DSCWSTATUS* status) {
-  const std::string file = OemDataFilePath();
+void LoadExtraExtensions(const DSCWSTATUS* status, const std::string& file) {
   auto read = [&](const char* key) {
     char buffer[kMaxOemValue + 1] = {};
     if (!file.empty()) GetPrivateProfileString("DSCWizard", key, "", buffer, sizeof buffer, file.c_str());

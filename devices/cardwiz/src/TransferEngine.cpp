@@ -29,16 +29,14 @@ namespace cardwiz {
 
 namespace {
 
-CardCopyFn g_copy = nullptr;
-
 BOOL Fail(int err) {
   ::SetLastError(platform::ErrorFromErrno(err));
   return FALSE;
 }
 
 // The file's bytes at the kernel's pace; errno tells why when it fails.
-bool CopyBytes(int in, int out, uint64_t size) {
-  const int err = platform::CopyFileData(in, out, size);
+bool CopyBytes(int in, int out, uint64_t size, platform::CopyRangeFn range) {
+  const int err = platform::CopyFileData(in, out, size, range);
   errno = err;
   return err == 0;
 }
@@ -47,8 +45,8 @@ bool CopyBytes(int in, int out, uint64_t size) {
 // existing file unless told, never half a file under the target's name.
 // Flushing to disk is left to the moves, which do it once per folder before
 // any source goes.
-BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExists) {
-  if (g_copy) return g_copy(from.c_str(), to.c_str(), failIfExists);
+BOOL CopyCardFile(const TransferContext& ctx, const std::string& from, const std::string& to, BOOL failIfExists) {
+  if (ctx.copyFile) return ctx.copyFile(from.c_str(), to.c_str(), failIfExists);
   // Regular files only: a FIFO would hold the open, a device never ends.
   const int in = platform::OpenRegularFile(from.c_str());
   if (in < 0) return errno == EINVAL ? platform::FailWith(ERROR_ACCESS_DENIED) : Fail(errno);
@@ -91,7 +89,7 @@ BOOL CopyCardFile(const std::string& from, const std::string& to, BOOL failIfExi
     return Fail(err);
   }
   errno = 0;
-  bool ok = CopyBytes(in, out, static_cast<uint64_t>(st.st_size));
+  bool ok = CopyBytes(in, out, static_cast<uint64_t>(st.st_size), ctx.copyRange);
   int err = ok ? 0 : (errno ? errno : EIO);
   ::close(in);
   if (ok && ::fchmod(out, mode) != 0) ok = false, err = errno;
@@ -333,8 +331,6 @@ bool IsLargeSourceDrive(const std::string& root) {
   return DriveCapacityAtLeast(root, kLargeDriveMegabytes);
 }
 
-void SetCardCopyForTesting(CardCopyFn fn) { g_copy = fn; }
-
 void QueueSourceDelete(TransferContext& ctx, CopyOutcome outcome, const std::string& source,
                        const std::string& destination) {
   DeleteCardSourceIfCopied(ctx, outcome, source, destination);
@@ -348,7 +344,7 @@ CopyOutcome CopyOneFile(TransferContext& ctx, const std::string& source, std::st
   const bool renumbering = renumber && ctx.options.autoRenumber;
   const Plan plan = PlanCopy(ctx, renumbering ? -1 : LocalSize(source, -1), destination, renumber);
   if (!plan.go) return plan.outcome;
-  if (!CopyCardFile(source, destination, plan.failIfExists)) return CopyFailed(ctx, source, destination);
+  if (!CopyCardFile(ctx, source, destination, plan.failIfExists)) return CopyFailed(ctx, source, destination);
   return CopyOutcome::Copied;
 }
 

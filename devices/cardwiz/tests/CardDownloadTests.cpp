@@ -302,11 +302,10 @@ TEST_F(CardDownloadTest, ProfileDownloadFailuresAreNeverDone) {
     EXPECT_EQ(GetLastErrorText(), LoadText(kTextCancelled));
   }
   {  // A failed copy.
-    SetCardCopyForTesting([](const char*, const char*, int) { return 0; });
     TransferContext ctx;
     ctx.profile = TestProfile();
+    ctx.copyFile = [](const char*, const char*, int) { return 0; };
     EXPECT_FALSE(DownloadByProfile(ctx, card.string(), (dest / "other").string()));
-    SetCardCopyForTesting(nullptr);
     EXPECT_FALSE(GetLastErrorText().empty());
   }
 }

@@ -17,14 +17,13 @@ using namespace cardwiz;
 namespace {
 
 TEST(MediaKinds, BuiltInAndExtraExtensions) {
-  const fs::path program = vmbtest::MakeScratchDir("program");
-  SetProgramFolderForTesting(program.string());
-  vmbtest::WriteFile(program / "kavlo.dat" / "oem.dat", "[DSCWizard]\nImageFormat=pcd;Raw\nAudioFormat=AIFF;\n");
+  const fs::path oem = vmbtest::MakeScratchDir("program") / "kavlo.dat" / "oem.dat";
+  vmbtest::WriteFile(oem, "[DSCWizard]\nImageFormat=pcd;Raw\nAudioFormat=AIFF;\n");
   const char* hostVideos[] = {"MKV"};
   DSCWSTATUS status{};
   status.videoExtensions = hostVideos;
   status.videoCount = 1;
-  LoadExtraExtensions(&status);
+  LoadExtraExtensions(&status, oem.string());
 
   const struct {
     const char* name;
@@ -43,9 +42,8 @@ TEST(MediaKinds, BuiltInAndExtraExtensions) {
     EXPECT_EQ(IsOfKind(kKindSoundsOrVideos, c.name), c.video || c.sound) << c.name;
   }
   EXPECT_EQ(SplitExtensionList("a;;b;"), (std::vector<std::string>{"A", "B"}));
-  LoadExtraExtensions(nullptr);
-  SetProgramFolderForTesting("");
-  LoadExtraExtensions(nullptr);
+  LoadExtraExtensions(nullptr, oem.string());
+  LoadExtraExtensions(nullptr, "");
   EXPECT_FALSE(IsPictureFile("f.pcd"));
 }
 

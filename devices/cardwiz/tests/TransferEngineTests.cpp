@@ -54,7 +54,6 @@ class TransferTest : public ::testing::Test {
     dest = vmbtest::MakeScratchDir("dest");
     DiscardLastError();
   }
-  void TearDown() override { SetCardCopyForTesting(nullptr); }
   fs::path card, dest;
 };
 
@@ -200,8 +199,8 @@ int FullDisk(const char* from, const char* to, int) {
 TEST_F(TransferTest, AFailedCopyStopsAndLeavesTheCardFile) {
   vmbtest::WriteFile(card / "DSC00001.JPG", "picture");
   vmbtest::WriteFile(card / "DSC00002.JPG", "picture 2");
-  SetCardCopyForTesting(&FullDisk);
   TransferContext ctx;
+  ctx.copyFile = &FullDisk;
   ctx.options.clearAfterTransfer = 1;
   EXPECT_FALSE(TransferCardFolder(ctx, card.string(), dest.string(), true));
   EXPECT_EQ(Tree(card), (std::set<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
@@ -211,7 +210,6 @@ TEST_F(TransferTest, AFailedCopyStopsAndLeavesTheCardFile) {
   EXPECT_NE(GetLastErrorText().find((card / "DSC00001.JPG").string()), std::string::npos);
 
   // Renumbering with every number taken fails the same way.
-  SetCardCopyForTesting(nullptr);
   vmbtest::WriteFile(dest / "DSC99999.JPG", "full");
   ctx = TransferContext();
   ctx.options.autoRenumber = 1;
@@ -480,22 +478,20 @@ TEST_F(TransferTest, CardFilesArriveWholeOrNotAtAll) {
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
   vmbtest::WriteFile(card / "DSC00001.JPG", large);
   vmbtest::WriteFile(card / "DSC00002.JPG", "");
-  platform::SetCopyRangeForTesting(RefuseRange);
   TransferContext ctx;
   ctx.options.clearAfterTransfer = 1;
+  ctx.copyRange = RefuseRange;
   EXPECT_TRUE(TransferCardFolder(ctx, card.string(), dest.string(), true));
-  platform::SetCopyRangeForTesting(nullptr);
   EXPECT_TRUE(vmbtest::ReadFile(dest / "DSC00001.JPG") == large);
   EXPECT_EQ(vmbtest::ReadFile(dest / "DSC00002.JPG"), "");
   EXPECT_TRUE(Tree(card).empty());
 
   vmbtest::WriteFile(card / "DSC00003.JPG", large);
   g_shrinking = (card / "DSC00003.JPG").string();
-  platform::SetCopyRangeForTesting(ShrinkSource);
   ctx = TransferContext();
   ctx.options.clearAfterTransfer = 1;
+  ctx.copyRange = ShrinkSource;
   EXPECT_FALSE(TransferCardFolder(ctx, card.string(), dest.string(), true));
-  platform::SetCopyRangeForTesting(nullptr);
   EXPECT_EQ(Tree(card), (std::set<std::string>{"DSC00003.JPG"}));
   EXPECT_EQ(Tree(dest), (std::set<std::string>{"DSC00001.JPG", "DSC00002.JPG"}));
   EXPECT_EQ(ctx.counters.notCopied, 1);
@@ -543,14 +539,14 @@ std::set<std::string> Numbers(int first, int last) {
 // transfer goes on after the number the failed file was given.
 TEST_F(TransferTest, AStoppedRenumberedTransferLeavesTheFilesBeforeTheStop) {
   MakeNumberedCard(card, dest, 30);
-  platform::SetCopyRangeForTesting(NoRoomForSeventeen);
   ScriptedProgress progress;
   TransferContext ctx;
   ctx.options.autoRenumber = 1;
   ctx.options.clearAfterTransfer = 1;
   ctx.progress = &progress;
+  ctx.copyRange = NoRoomForSeventeen;
   EXPECT_FALSE(TransferCardFolder(ctx, (card / "DCIM").string(), dest.string(), true));
-  platform::SetCopyRangeForTesting(nullptr);
+  ctx.copyRange = nullptr;
   EXPECT_EQ(Tree(dest), Numbers(1, 18));
   for (int n = 1; n <= 16; ++n)
     EXPECT_EQ(vmbtest::ReadFile(dest / *Numbers(n + 2, n + 2).begin()), std::string(static_cast<size_t>(n), 'p'));

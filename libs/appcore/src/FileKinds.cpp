@@ -45,7 +45,6 @@ struct FileKindState {
   std::string video;
   std::string audio;
   std::optional<int> checkWhenExit;
-  MillisecondClock clock = SteadyMilliseconds;
   std::optional<DocumentRendererSwitches> renderer;
   // Counts the changes of the lists and switches above, for the answers
   // remembered by each thread (LastKind).
@@ -257,20 +256,21 @@ int LoadMediaExtensionLists(int askLibrary) {
   return 1;
 }
 
-int InitMediaExtensionLists(int atStart) {
+int InitMediaExtensionLists(int atStart, MillisecondClock clock) {
+  if (!clock) clock = SteadyMilliseconds;
   FileKindState& s = State();
   CSettingsStore store;
   if (!s.checkWhenExit) s.checkWhenExit = store.GetInt(kFileTypeSection, "CheckWhenExit", 0);
   const int checkWhenExit = *s.checkWhenExit;
   if (atStart) {
-    const long start = s.clock();
+    const long start = clock();
     if (!LoadMediaExtensionLists(checkWhenExit == 0 ? 1 : 0)) return 0;
-    const long elapsed = s.clock() - start;
+    const long elapsed = clock() - start;
     if (checkWhenExit == 0 && elapsed > kSlowQueryMs) store.WriteInt(kFileTypeSection, "CheckWhenExit", 1);
   } else if (checkWhenExit != 0) {
-    const long start = s.clock();
+    const long start = clock();
     if (!LoadMediaExtensionLists(1)) return 0;
-    const long elapsed = s.clock() - start;
+    const long elapsed = clock() - start;
     if (elapsed < kSlowQueryMs) store.WriteInt(kFileTypeSection, "CheckWhenExit", 0);
   }
   return 1;
@@ -278,18 +278,13 @@ int InitMediaExtensionLists(int atStart) {
 
 int RefreshMediaExtensionListsAtExit() { return InitMediaExtensionLists(0); }
 
-void SetMediaListClockForTesting(MillisecondClock clock) {
-  State().clock = clock ? clock : SteadyMilliseconds;
-}
-
-void ResetFileKindsForTesting() {
+void ForgetFileKindLists() {
   FileKindState& s = State();
   s.image.clear();
   s.video.clear();
   s.audio.clear();
   s.checkWhenExit.reset();
   s.renderer.reset();
-  s.clock = SteadyMilliseconds;
   NoteListsChanged();
 }
 

@@ -22,7 +22,7 @@ namespace {
 class AppCoreFileKinds : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFileKindsForTesting();
+    ForgetFileKindLists();
     ASSERT_EQ(BuildImageExtensionList(), 1);
     CSettingsStore store;
     store.WriteInt(kFileTypeSection, "CheckWhenExit", 1);
@@ -30,7 +30,7 @@ class AppCoreFileKinds : public ::testing::Test {
     store.WriteString(kFileTypeSection, "Audio", "*.WAV;*.MP3;");
     ASSERT_EQ(InitMediaExtensionLists(1), 1);
   }
-  void TearDown() override { ResetFileKindsForTesting(); }
+  void TearDown() override { ForgetFileKindLists(); }
 };
 
 }  // namespace
@@ -216,13 +216,12 @@ long FakeClock() {
 }
 
 int CheckWhenExitAfter(int stored, int atStart, long queryMs) {
-  ResetFileKindsForTesting();
+  ForgetFileKindLists();
   CSettingsStore store;
   store.WriteInt(kFileTypeSection, "CheckWhenExit", stored);
   g_step = queryMs * 2;
-  SetMediaListClockForTesting(FakeClock);
-  EXPECT_EQ(InitMediaExtensionLists(atStart), 1);
-  ResetFileKindsForTesting();
+  EXPECT_EQ(InitMediaExtensionLists(atStart, FakeClock), 1);
+  ForgetFileKindLists();
   return store.GetInt(kFileTypeSection, "CheckWhenExit", -1);
 }
 
@@ -238,7 +237,7 @@ TEST(AppCoreFileKindLists, SlowQueryMovesToShutDownAndBack) {
 }
 
 TEST(AppCoreFileKindLists, ListsComeFromTheLibraryAndAreStored) {
-  ResetFileKindsForTesting();
+  ForgetFileKindLists();
   ASSERT_EQ(LoadMediaExtensionLists(0), 1);  // nothing stored: the library is asked
   CSettingsStore store;
   const std::string video = store.GetString(kFileTypeSection, "Video", "");
@@ -259,7 +258,7 @@ TEST(AppCoreFileKindLists, ListsComeFromTheLibraryAndAreStored) {
   ASSERT_FALSE(image.empty());
   EXPECT_EQ(image.front(), "JPG");
   EXPECT_EQ(image.back(), "THM");
-  ResetFileKindsForTesting();
+  ForgetFileKindLists();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/Passwords.h"
 #include "print/UploadSettings.h"
 #include "settings/SettingsStore.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 
 namespace {
@@ -256,10 +257,12 @@ TEST_F(UploadSettingsTest, SaveTellsOfAFailedWrite) {
   ASSERT_TRUE(s.Load());
   s.width = 777;
   EXPECT_TRUE(s.Save());
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(0);
   s.width = 888;
-  const bool saved = s.Save();
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  bool saved = true;
+  {
+    const vmbtest::FileSizeLimit fullDisk(0);
+    saved = s.Save();
+  }
   EXPECT_FALSE(saved);
 }
 

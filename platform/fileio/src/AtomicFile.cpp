@@ -3,7 +3,6 @@
 #include "platform/RegularFile.h"
 #include "platform/TemporaryName.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-std::atomic<int64_t> g_failAfter{-1};
 
 // Renames `from` to `to` unless `to` exists (EEXIST then). File systems
 // without the no-replace rename get a hard link and an unlink, which fail
@@ -182,8 +179,6 @@ bool RenameKeepingMode(const fs::path& from, const fs::path& target, std::error_
   return true;
 }
 
-void AtomicFileWriter::SetFailAfterBytesForTesting(int64_t bytes) { g_failAfter = bytes; }
-
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
@@ -194,10 +189,9 @@ bool AtomicFileWriter::Open(const fs::path& target, std::error_code& ec) {
   target_ = std::move(real);
   failed_ = false;
   savedErrno_ = 0;
-  written_ = 0;
   // A hidden name beside the target, so the rename stays in one file system.
   std::string temp;
-  const int fd = CreateTemporaryBeside(target_.string(), temp);
+  const int fd = CreateTemporaryBeside(target_.string(), temp, O_WRONLY, 0600, staleAge_);
   if (fd < 0) {
     ec.assign(errno, std::generic_category());
     return false;
@@ -211,17 +205,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0 || failed_) return false;
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    size_t chunk = size;
-    const int64_t limit = g_failAfter.load();
-    if (limit >= 0) {
-      if (written_ >= limit) {
-        failed_ = true;
-        savedErrno_ = ENOSPC;
-        return false;
-      }
-      chunk = std::min<size_t>(chunk, static_cast<size_t>(limit - written_));
-    }
-    ssize_t n = ::write(fd_, p, chunk);
+    ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -230,7 +214,6 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     }
     p += n;
     size -= static_cast<size_t>(n);
-    written_ += n;
   }
   return true;
 }

@@ -1,6 +1,5 @@
 #include "platform/TemporaryName.h"
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -22,8 +21,6 @@ constexpr std::string_view kSuffix = ".vmbtmp";
 constexpr size_t kRandomChars = 8;
 // "." + part + "." + random + suffix
 constexpr size_t kPartMax = kTemporaryNameMax - 2 - kRandomChars - kSuffix.size();
-
-std::atomic<int64_t> g_staleSeconds{600};
 
 std::string RandomPart() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -119,13 +116,13 @@ Leftover Classify(std::string_view name, std::string* original) {
   return Leftover::None;
 }
 
-bool IsStale(const struct stat& st) {
+bool IsStale(const struct stat& st, std::chrono::seconds staleAge) {
   // The change time moves with every write, chmod and utimens and cannot be
   // set back, unlike the modification time that a copy sets to the source's.
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const int64_t ns = (int64_t{now.tv_sec} - st.st_ctim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_ctim.tv_nsec);
-  return ns >= g_staleSeconds.load() * 1000000000;
+  return ns >= int64_t{staleAge.count()} * 1000000000;
 }
 
 // Renames within one folder without replacing an existing name. Returns 0
@@ -139,14 +136,14 @@ int PutBack(int dir, const char* from, const char* to) {
   return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
 }
 
-void CleanOne(int dir, const std::string& name) {
+void CleanOne(int dir, const std::string& name, std::chrono::seconds staleAge) {
   std::string original;
   const Leftover kind = Classify(name, &original);
   if (kind == Leftover::None) return;
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && IsStale(st);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && IsStale(st, staleAge);
   if (ok && kind != Leftover::PutBack) ok = st.st_nlink == 1;
   if (ok && kind == Leftover::RemoveIfPrivate) ok = (st.st_mode & 07777) == 0600;
   // A writer holds its file locked while it works on it.
@@ -178,8 +175,9 @@ std::string TemporaryPathBeside(std::string_view target) {
   return t.has_parent_path() ? (t.parent_path() / temp).string() : temp;
 }
 
-int CreateTemporaryBeside(std::string_view target, std::string& path, int flags, mode_t mode) {
-  CleanStaleTemporaries(FolderOf(target));
+int CreateTemporaryBeside(std::string_view target, std::string& path, int flags, mode_t mode,
+                          std::chrono::seconds staleAge) {
+  CleanStaleTemporaries(FolderOf(target), false, staleAge);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = TemporaryPathBeside(target);
     const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -197,7 +195,7 @@ int CreateTemporaryBeside(std::string_view target, std::string& path, int flags,
 
 bool IsOurTemporaryName(std::string_view name) { return Classify(name, nullptr) != Leftover::None; }
 
-void CleanStaleTemporaries(std::string_view folder, bool always) {
+void CleanStaleTemporaries(std::string_view folder, bool always, std::chrono::seconds staleAge) {
   const std::string dirPath = folder.empty() ? std::string(".") : std::string(folder);
   {
     static std::mutex mutex;
@@ -205,7 +203,7 @@ void CleanStaleTemporaries(std::string_view folder, bool always) {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mutex);
     auto it = looked.find(dirPath);
-    if (!always && it != looked.end() && now - it->second < std::chrono::seconds(g_staleSeconds.load())) return;
+    if (!always && it != looked.end() && now - it->second < staleAge) return;
     if (looked.size() > 4096) looked.clear();
     looked[dirPath] = now;
   }
@@ -219,12 +217,8 @@ void CleanStaleTemporaries(std::string_view folder, bool always) {
     }
     ::closedir(d);
   }
-  for (const std::string& name : candidates) CleanOne(dir, name);
+  for (const std::string& name : candidates) CleanOne(dir, name, staleAge);
   ::close(dir);
-}
-
-void SetTemporaryStaleAgeForTesting(std::chrono::seconds age) {
-  g_staleSeconds = age.count() < 0 ? 600 : age.count();
 }
 
 }  // namespace platform

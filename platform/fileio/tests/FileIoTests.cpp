@@ -12,6 +12,7 @@
 #include "platform/TemporaryName.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
@@ -128,11 +129,12 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileWholeAndReportsFailure) {
   const fs::path dir = vmbtest::MakeScratchDir();
   const fs::path f = dir / "keyword.bas";
   vmbtest::WriteFile(f, "precious words");
-  AtomicFileWriter::SetFailAfterBytesForTesting(5);
   std::error_code ec;
-  EXPECT_FALSE(platform::WriteFileAtomic(f, std::string(100, 'x'), ec));
-  AtomicFileWriter::SetFailAfterBytesForTesting(-1);
-  EXPECT_EQ(ec, std::make_error_code(std::errc::no_space_on_device));
+  {
+    const vmbtest::FileSizeLimit fullDisk(5);
+    EXPECT_FALSE(platform::WriteFileAtomic(f, std::string(100, 'x'), ec));
+  }
+  EXPECT_EQ(ec, std::make_error_code(std::errc::file_too_large));
   EXPECT_EQ(vmbtest::ReadFile(f), "precious words");
   EXPECT_EQ(FilesIn(dir), 1u);
 }
@@ -469,10 +471,12 @@ TEST(TemporaryName, WritingAFolderCleansOnlyOurStaleLeftovers) {
   EXPECT_EQ(after, before);
 
   // Stale ones go when the folder is next written.
-  platform::SetTemporaryStaleAgeForTesting(std::chrono::seconds(0));
+  platform::AtomicFileWriter writer;
+  writer.SetStaleAge(std::chrono::seconds(0));
   std::error_code ec;
-  EXPECT_TRUE(platform::WriteFileAtomic(dir / "vm.inf", std::string_view("cache"), ec)) << ec.message();
-  platform::SetTemporaryStaleAgeForTesting(std::chrono::seconds(-1));
+  ASSERT_TRUE(writer.Open(dir / "vm.inf", ec)) << ec.message();
+  EXPECT_TRUE(writer.Write(std::string_view("cache")));
+  EXPECT_TRUE(writer.Commit(ec)) << ec.message();
   after.clear();
   for (auto& e : fs::directory_iterator(dir)) after.insert(e.path().filename().string());
   std::set<std::string> expected(theirs.begin(), theirs.end());

@@ -77,10 +77,8 @@ int CopyBytes(int in, int out, uint64_t size) {
   return 0;
 }
 
-void (*g_moveStepHook)(int step) = nullptr;
-
-void MoveStep(int step) {
-  if (g_moveStepHook) g_moveStepHook(step);
+void MoveStep(platform::MoveStepFn step, int at) {
+  if (step) step(at);
 }
 
 }  // namespace
@@ -106,7 +104,7 @@ int RenameNoReplace(const char* from, const char* to) {
 }
 
 int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary,
-                          struct stat* sourceStat) {
+                          struct stat* sourceStat, MoveStepFn step) {
   // Regular files only: a FIFO would hold the open, a device never ends
   // (refused as a folder is, as before).
   Fd in(OpenRegularFile(source));
@@ -117,7 +115,7 @@ int CopyToTemporaryBeside(const char* source, const std::string& target, std::st
   std::string name;
   Fd out(CreateTemporaryBeside(target, name));
   if (out.get() < 0) return errno;
-  MoveStep(0);
+  MoveStep(step, 0);
   int err = CopyBytes(in.get(), out.get(), static_cast<uint64_t>(st.st_size));
   if (err == 0 && ::fchmod(out.get(), st.st_mode & 07777) != 0) err = errno;
   if (err == 0) {
@@ -192,7 +190,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 //   remove the source, if it is still the file that was copied.
 // That the source can go is checked before the target is touched; a failure
 // to remove it after all takes the copy back out when nothing was replaced.
-BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
+BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace, platform::MoveStepFn step) {
   struct stat source {};
   if (::lstat(from, &source) != 0) return FailForPath(errno, from);
   if (int err = CheckRemovable(from, source)) return FailForPath(err, from);
@@ -201,8 +199,8 @@ BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
   CleanStaleTemporaries(PathFolder(from));
   std::string copy;
   struct stat copied {};
-  if (int err = CopyToTemporaryBeside(from, to, copy, &copied)) return FailForPath(err, from);
-  MoveStep(1);
+  if (int err = CopyToTemporaryBeside(from, to, copy, &copied, step)) return FailForPath(err, from);
+  MoveStep(step, 1);
   if (!SameContent(from, copy.c_str())) {
     ::unlink(copy.c_str());
     return FailWith(ERROR_WRITE_FAULT);
@@ -213,7 +211,7 @@ BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
     ::unlink(copy.c_str());
     return FailWithErrno(err);
   }
-  MoveStep(2);
+  MoveStep(step, 2);
   const int err = replace ? (::rename(copy.c_str(), to) == 0 ? 0 : errno)
                           : RenameNoReplace(copy.c_str(), to);
   if (err != 0) {
@@ -222,7 +220,7 @@ BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
   }
   // The new name is on the disk before the old one goes.
   SyncFolderOf(to);
-  MoveStep(3);
+  MoveStep(step, 3);
   struct stat now {};
   int removeErr = 0;
   if (::lstat(from, &now) != 0) {
@@ -239,7 +237,7 @@ BOOL MoveAcrossFileSystems(const char* from, const char* to, bool replace) {
     }
     return removeErr == EBUSY ? FailWith(ERROR_SHARING_VIOLATION) : FailForPath(removeErr, from);
   }
-  MoveStep(4);
+  MoveStep(step, 4);
   return TRUE;
 }
 
@@ -300,6 +298,10 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
 }
 
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+  return platform::MoveFileWithSteps(existingFileName, newFileName, flags, nullptr);
+}
+
+BOOL platform::MoveFileWithSteps(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags, MoveStepFn step) {
   if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return FailWith(ERROR_NOT_SUPPORTED);
   FileInfo src;
@@ -317,7 +319,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
   if (err == EXDEV) {
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(src.mode)) return FailWith(ERROR_NOT_SAME_DEVICE);
     if (targetExists && !replace) return FailWith(ERROR_ALREADY_EXISTS);
-    if (!platform::files::MoveAcrossFileSystems(existingFileName, newFileName, replace)) return FALSE;
+    if (!platform::files::MoveAcrossFileSystems(existingFileName, newFileName, replace, step)) return FALSE;
     err = 0;
   }
   if (err == EEXIST || err == ENOTEMPTY) return FailWith(err == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
@@ -329,8 +331,6 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
   if (flags & MOVEFILE_WRITE_THROUGH) platform::files::SyncFolderOf(newFileName);
   return TRUE;
 }
-
-void platform::SetMoveStepHookForTesting(void (*hook)(int step)) { platform::files::g_moveStepHook = hook; }
 
 BOOL MoveFileA(LPCSTR existingFileName, LPCSTR newFileName) {
   return MoveFileExA(existingFileName, newFileName, MOVEFILE_COPY_ALLOWED);

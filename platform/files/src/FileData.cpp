@@ -4,22 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 
 namespace platform {
 namespace {
 
-std::atomic<CopyRangeFn> g_copyRange{nullptr};
-
 // The fallback's block: large enough that a picture takes a few calls.
 constexpr size_t kBlock = size_t{1} << 20;
 // One call of copy_file_range at most (the kernel caps it near 2 GB anyway).
 constexpr uint64_t kRangeMax = uint64_t{1} << 30;
 
-ssize_t CopyRange(int in, int out, size_t length) {
-  if (const CopyRangeFn fn = g_copyRange.load()) return fn(in, out, length);
+ssize_t KernelCopyRange(int in, int out, size_t length) {
   return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
 }
 
@@ -40,16 +36,15 @@ int WriteAll(int out, const char* data, size_t length) {
 
 }  // namespace
 
-void SetCopyRangeForTesting(CopyRangeFn fn) { g_copyRange = fn; }
-
-int CopyFileData(int in, int out, uint64_t size) {
+int CopyFileData(int in, int out, uint64_t size, CopyRangeFn range) {
   if (size == 0) return 0;
+  const CopyRangeFn copyRange = range ? range : &KernelCopyRange;
   // A large source is read once front to back: a larger read-ahead. A small
   // one fits the default read-ahead, and the call would be one more per file.
   if (size > kBlock) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   uint64_t done = 0;
   while (done < size) {
-    const ssize_t n = CopyRange(in, out, static_cast<size_t>(std::min(size - done, kRangeMax)));
+    const ssize_t n = copyRange(in, out, static_cast<size_t>(std::min(size - done, kRangeMax)));
     if (n > 0) {
       done += static_cast<uint64_t>(n);
       continue;

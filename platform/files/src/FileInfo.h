@@ -73,9 +73,10 @@ int RenameNoReplace(const char* from, const char* to);
 // Copies the plain file `source` into a new hidden temporary file in the
 // folder of `target`, with the source's permissions and times, flushed to
 // disk. Returns 0 and the temporary path (and, when asked, the source's
-// status as it was copied), or errno (nothing left behind).
+// status as it was copied), or errno (nothing left behind). `step` (when
+// not null) is called with 0 once the copy is made.
 int CopyToTemporaryBeside(const char* source, const std::string& target, std::string& temporary,
-                          struct stat* sourceStat);
+                          struct stat* sourceStat, MoveStepFn step = nullptr);
 // True when both files hold the same bytes.
 bool SameContent(const char* a, const char* b);
 

@@ -49,15 +49,14 @@ ssize_t ShortThenNothing(int in, int out, size_t length) {
 
 class FileData : public ::testing::Test {
  protected:
-  void TearDown() override { platform::SetCopyRangeForTesting(nullptr); }
-
-  // Copies `source` into a new file through CopyFileData; answers its result.
-  int Copy(const fs::path& source, const fs::path& target, uint64_t size) {
+  // Copies `source` into a new file through CopyFileData with `range` in
+  // place of the kernel's copy; answers its result.
+  int Copy(const fs::path& source, const fs::path& target, uint64_t size, platform::CopyRangeFn range) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(in, 0);
     EXPECT_GE(out, 0);
-    const int err = platform::CopyFileData(in, out, size);
+    const int err = platform::CopyFileData(in, out, size, range);
     ::close(in);
     ::close(out);
     return err;
@@ -75,10 +74,9 @@ TEST_F(FileData, CopiesEveryByteWhicheverWayTheKernelAnswers) {
     for (size_t size : sizes) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
       g_calls = 0;
-      platform::SetCopyRangeForTesting(c.range);
       const std::string bytes = Pattern(size);
       vmbtest::WriteFile(dir / "in", bytes);
-      ASSERT_EQ(Copy(dir / "in", dir / "out", size), 0);
+      ASSERT_EQ(Copy(dir / "in", dir / "out", size, c.range), 0);
       EXPECT_TRUE(vmbtest::ReadFile(dir / "out") == bytes);
       if (c.range && size > 0) EXPECT_GE(g_calls, 1);
     }
@@ -96,8 +94,7 @@ TEST_F(FileData, ASparseFileArrivesWithItsHoleAsZeros) {
   }
   const uint64_t size = (5 << 20) + 4;
   for (platform::CopyRangeFn range : {static_cast<platform::CopyRangeFn>(nullptr), &Refuse}) {
-    platform::SetCopyRangeForTesting(range);
-    ASSERT_EQ(Copy(in, dir / "out", size), 0);
+    ASSERT_EQ(Copy(in, dir / "out", size, range), 0);
     const std::string copied = vmbtest::ReadFile(dir / "out");
     ASSERT_EQ(copied.size(), size);
     EXPECT_EQ(copied.substr(0, 4), "head");
@@ -109,18 +106,17 @@ TEST_F(FileData, ASparseFileArrivesWithItsHoleAsZeros) {
 TEST_F(FileData, ASourceShorterThanToldFailsWhicheverWay) {
   vmbtest::WriteFile(dir / "in", Pattern(1000));
   for (platform::CopyRangeFn range : {static_cast<platform::CopyRangeFn>(nullptr), &Refuse}) {
-    platform::SetCopyRangeForTesting(range);
-    EXPECT_EQ(Copy(dir / "in", dir / "out", 4000), EIO);
+    EXPECT_EQ(Copy(dir / "in", dir / "out", 4000, range), EIO);
   }
 }
 
 TEST_F(FileData, AnErrorOtherThanARefusalIsAnswered) {
   vmbtest::WriteFile(dir / "in", Pattern(1000));
-  platform::SetCopyRangeForTesting([](int, int, size_t) -> ssize_t {
+  const platform::CopyRangeFn full = [](int, int, size_t) -> ssize_t {
     errno = ENOSPC;
     return -1;
-  });
-  EXPECT_EQ(Copy(dir / "in", dir / "out", 1000), ENOSPC);
+  };
+  EXPECT_EQ(Copy(dir / "in", dir / "out", 1000, full), ENOSPC);
 }
 
 }  // namespace

@@ -466,10 +466,10 @@ TEST(MoveFile, AcrossFileSystemsKeepsTheFileUnderItsNameWhenKilledAtAnyStep) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         g_stopAtStep = step;
-        platform::SetMoveStepHookForTesting([](int at) {
-          if (at == g_stopAtStep) ::_exit(7);
-        });
-        MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0));
+        platform::MoveFileWithSteps(src.c_str(), dst.c_str(),
+                                    MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0), [](int at) {
+                                      if (at == g_stopAtStep) ::_exit(7);
+                                    });
         ::_exit(1);
       }
       int status = 0;

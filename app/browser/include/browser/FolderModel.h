@@ -93,6 +93,9 @@ class CFolderModel : public IThumbnailJobs {
 
   // Opening and filling.
   int Open(const std::string& path, BOOL noParent);
+  // Whether an opening waits for the whole first screen read back from the
+  // cache (off: it keeps what was read when the listing ends).
+  void SetOpeningWaitsForScreen(bool waits) { screenReadBack_.SetFinishWaitsForAll(waits); }
   BOOL LoadFolder(const std::string& path, BOOL noParent);
   // Re-reads the folder and merges; 1 when it still exists. `changed`
   // receives whether items came or went or changed.

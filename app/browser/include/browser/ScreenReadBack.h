@@ -55,11 +55,12 @@ class CScreenReadBack {
   // Stops what has not begun, waits for what has, and hands every record
   // read whole, in order, to `take`. Nothing is kept afterwards.
   void Finish(const std::function<void(const Record&, Read&)>& take);
-  // For tests: Finish waits for every record instead of stopping what has
-  // not begun. How many are read before the opening ends depends on the
-  // machine's load (the reading runs below the opening's priority); a test
-  // of what is kept must not.
-  static void SetFinishWaitsForAllForTesting(bool waits);
+  // Whether Finish waits for every record instead of stopping what has not
+  // begun (off by default: the opening does not wait for the screen). How
+  // many are read before the opening ends depends on the machine's load
+  // (the reading runs below the opening's priority); whoever needs every
+  // record kept turns this on.
+  void SetFinishWaitsForAll(bool waits) { finishWaitsForAll_ = waits; }
 
  private:
   void Work(size_t first, size_t step);
@@ -73,6 +74,7 @@ class CScreenReadBack {
   int cellWidth_ = 0;
   int cellHeight_ = 0;
   std::atomic<bool> stop_{false};
+  bool finishWaitsForAll_ = false;
   std::unique_ptr<WorkBeside> running_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/FileOpHost.h"
+#include "platform/FileData.h"
 #include "platform/WinTypes.h"
 #include "vfs/VfsTypes.h"
 
@@ -60,12 +61,17 @@ class CFileOperationEngine {
   // files of their own length).
   void CountFiles(const std::string& path, int& files, int64_t& bytes);
 
-  // Test hooks. Files are moved by copy and delete, as between two file
-  // systems; and, when `afterFiles` is not negative, the operation stops
+  // Moves of this engine go by copy and delete, as between two file systems
+  // (off: a move within one file system renames).
+  void SetMoveByCopy(bool on) { m_moveByCopy = on; }
+  // When `afterFiles` is not negative, an operation of this engine stops
   // after that many files were copied, before the last of them has lost its
-  // source, as a crash or a pulled cable would stop it.
-  static void SetMoveAcrossDevicesForTesting(bool on);
-  static void SetInterruptAfterFilesForTesting(int afterFiles);
+  // source, as a crash or a pulled cable would stop it (-1, the default:
+  // never).
+  void SetStopAfterFiles(int afterFiles) { m_stopAfter = afterFiles; }
+  // Stands in for the kernel's range copy in this engine's copies of plain
+  // files (null: copy_file_range).
+  void SetCopyRange(platform::CopyRangeFn range) { m_copyRange = range; }
 
  private:
   bool OnDisk(const std::string& path);
@@ -86,6 +92,9 @@ class CFileOperationEngine {
   bool m_progress = false;
   int m_depth = 0;
   mode_t m_umask = 022;  // read once per operation: new copies get the source's mode less it
+  bool m_moveByCopy = false;
+  int m_stopAfter = -1;
+  platform::CopyRangeFn m_copyRange = nullptr;
 };
 
 // The names of a NUL-separated list ended by an empty name.

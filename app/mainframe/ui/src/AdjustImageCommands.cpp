@@ -110,6 +110,220 @@ struct FileWork {
   }
 };
 
+// A warning about `path` (none: the text alone) with OK.
+void Warn(CCommandHost& frame, UINT id, const char* fallback, const std::string& path) {
+  const std::string text = piccmd::AppText(id, fallback);
+  piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
+}
+
+// What was read of a photo besides its picture.
+struct ReadPhoto {
+  char formatName[16] = {};
+  DWORD type = 0;  // the picture's type as read
+  LONG xResolution = 0;
+  LONG yResolution = 0;
+};
+
+// Reads one photo into `work` as an upright 24-bit picture with what its
+// result needs: its metadata, the writer's options, its format and type.
+// False, after warning where the user is told, for a file that is passed
+// over. The print image matching warning comes once (`warnPrintMatching`).
+bool ReadForAdjusting(CCommandHost& frame, const std::string& path, size_t count, bool& warnPrintMatching,
+                      FileWork& work, ReadPhoto& read) {
+  if (files::HasFileExtension(path, "kfo")) {
+    Warn(frame, text::EditorObjectNotEnhanced, "\"%s\" is an object file of the photo editor and is not enhanced.",
+         path);
+    return false;
+  }
+  if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
+    if (count == 1) Warn(frame, text::RawRefused, "This command cannot be used on camera RAW files.", {});
+    return false;
+  }
+  if (IsProjectFile(path)) {
+    Warn(frame, text::ProjectNotEnhanced, "\"%s\" is a project or template file and is not enhanced.", path);
+    return false;
+  }
+  if (warnPrintMatching && IsPimImageFile(path)) {
+    Warn(frame, kTextPrintMatching,
+         "The picture holds print image matching data, which no longer fits it once it is adjusted.", {});
+    warnPrintMatching = false;
+  }
+  work.fileData = kfFileGetFileData(path.c_str(), read.formatName);
+  if (!work.fileData) {
+    Warn(frame, text::NotRead, "\"%s\" could not be read.", path);
+    return false;
+  }
+  const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
+  read.xResolution = info->image.nXResolution;
+  read.yResolution = info->image.nYResolution;
+  const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
+  // Read before anything is written: the result may replace the photo.
+  work.exif.segment = metadata::ReadMetadataSegments(path);
+  kfFileGetJpegOptionsFor(path.c_str(), &work.jpeg);
+  work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &read.type, nullptr, nullptr, 0);
+  if (!work.source) {
+    Warn(frame, text::NotDecoded, "\"%s\" could not be decoded.", path);
+    return false;
+  }
+  // Asked before the photo is worked on: its EXIF data would not come along.
+  if (!piccmd::MayWriteWithoutExif(frame, path, work.exif.segment)) return false;
+  const DWORD type = read.type;
+  if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
+    Warn(frame, text::ColourDepthRefused, "Pictures of this colour depth cannot be turned.", {});
+    return false;
+  }
+  if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
+    Warn(frame, text::NotWritten, "\"%s\" could not be written.", path);
+    return false;
+  }
+  // A JPEG photo is adjusted as it shows, turned as its orientation tag
+  // says; the result then stands upright as stored.
+  if (jpeg) {
+    const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
+    if (turn != kexif::kTurnNone && !gfnTurnImage(&work.source, turn)) {
+      Warn(frame, text::NotWritten, "\"%s\" could not be written.", path);
+      return false;
+    }
+    work.exif.upright = turn != kexif::kTurnNone;
+  }
+  return true;
+}
+
+// Runs the adjustment on the photo read: the first one in the tool's window,
+// the next ones of a replayed run with the same settings and the progress
+// window (shown with the second). The tool's answer (0: stopped).
+LONG RunAdjustments(CCommandHost& frame, retouch::IBasicEditing& tool, FileWork& work, const std::string& path,
+                    bool replay, size_t count, CProgressDlg& progress, bool& progressShown) {
+  if (!replay) return tool.DoWizard(work.source, nullptr, &work.result, nullptr);
+  if (!progressShown && progress.Create(dialog::ProgressDialog, frame.Window(), ProgressDialog::Bar, 0)) {
+    progressShown = true;
+    progress.SetRange(0, int64_t(count), nullptr);
+  }
+  const std::string text =
+      WithPath(piccmd::AppText(kTextProgress, "Adjusting %s"), std::string(platform::PathName(path)));
+  if (progressShown) {
+    progress.Step(1);
+    progress.SetItemText(kProgressText, text.c_str());
+    progress.PumpMessages();
+  }
+  return tool.DoWizardEx(work.source, nullptr, &work.result, nullptr, 0);
+}
+
+// Where a run's results go: chosen once for a replayed run (the format
+// dialog, before the first result), or asked for each photo otherwise.
+struct Destination {
+  DESTOPTIONS options;
+  int formatId = -1;  // -1: each photo's own format
+  int processed = 0;  // the photos that reached this step
+  Destination() { options.nMode = 1; }
+};
+
+enum class NextStep { Write, Skip, Stop };
+
+// The target of one result in `path` (the photo's path on entry);
+// `refresh` is cleared when the result goes to another file the user named.
+NextStep ChooseTarget(CCommandHost& frame, int mode, CFileFormatDlg& format, Destination& to, std::string& path,
+                      bool& refresh) {
+  if (mode != adjustcmd::kReplay) {
+    ++to.processed;
+    CPathMessageDlg ask(frame.Window());
+    const INT_PTR answer = ask.DoModal(path);
+    if (answer == IDOK) {
+      to.options.nMode = 0;
+    } else if (answer == IDNO) {
+      const std::string chosen =
+          piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
+      if (chosen.empty()) return NextStep::Skip;
+      path = chosen;
+      refresh = false;
+    } else {
+      return NextStep::Skip;
+    }
+    return NextStep::Write;
+  }
+  if (to.processed == 0) {
+    if (format.DoModal() != IDOK) return NextStep::Stop;
+    format.GetOptions(to.options);
+    to.formatId = format.GetFormatId();
+  }
+  ++to.processed;
+  const DESTOPTIONS& dest = to.options;
+  if (dest.nMode == 1) path = MakeVariantFileName(files::BuildOutputPath(path, dest.strFolder), dest.strPrefix, dest.strSuffix);
+  if (to.formatId != -1) {
+    std::string renamed;
+    if (files::ReplaceExtensionByFormat(path, to.formatId, renamed)) path = renamed;
+  }
+  return NextStep::Write;
+}
+
+// A read-only target may be written once the user agrees; false when not.
+bool MayWriteOver(CCommandHost& frame, const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  if (piccmd::ShowText(
+          frame, MB_YESNO | MB_ICONQUESTION,
+          WithPath(piccmd::AppText(text::ReadOnlyChange, "\"%s\" is read-only. Do you want to change it anyway?"),
+                   path)) != IDYES)
+    return false;
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  if (ec) {
+    Warn(frame, text::NotChanged, "\"%s\" could not be changed.", path);
+    return false;
+  }
+  return true;
+}
+
+// The name the result is saved under: asked for (mode 2), or, when several
+// photos go to a folder where the name is taken, a free one (asked about
+// until the user stops the question). False when the user gives none.
+bool ChooseResultName(CCommandHost& frame, std::string& path, const DESTOPTIONS& dest, size_t count) {
+  std::error_code ec;
+  if (dest.nMode == 2) {
+    const std::string chosen =
+        piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
+    if (chosen.empty()) return false;
+    path = chosen;
+  } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
+    std::string proposed;
+    const BOOL changed = files::MakeUniqueFileName(path, proposed, TRUE, [](const std::string& p) {
+      std::error_code e;
+      return fs::exists(p, e);
+    });
+    if (changed) {
+      // Once the user stopped the question, every taken name gives way to
+      // the proposed one.
+      if (g_askNameConflicts) {
+        CQuestionBox question;
+        question.Init(kQuestionYesNo, IDYES, 32514, frame.Window());
+        question.m_nAsk = g_askNameConflicts;
+        const int answer = question.Ask(text::NameTakenSaveAs, {path, platform::PathName(proposed)});
+        g_askNameConflicts = question.m_nAsk;
+        if (answer != IDYES) return false;
+      }
+      path = proposed;
+    }
+  }
+  return true;
+}
+
+// Writes the result to `path` in the photo's format (`formatId` -1) or in
+// `formatId`, in the first type that format takes. The writer's result
+// (above 0: written).
+int WriteResult(const std::string& path, int formatId, int sourceFormat, FileWork& work, const ReadPhoto& read) {
+  if (formatId == -1)
+    return WriteThroughTemporary(path, sourceFormat, work.result, work.palette, read.type, read.xResolution,
+                                 read.yResolution, work.exif, work.jpeg);
+  for (DWORD t = 2; t <= 1024; t *= 2) {
+    if (!gfnCheckValidDataType(formatId, t)) continue;
+    if (t == read.type || gfnConvertDataType(&work.result, &work.palette, read.type, t))
+      return WriteThroughTemporary(path, formatId, work.result, work.palette, t, read.xResolution, read.yResolution,
+                                   work.exif, work.jpeg);
+    return 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace adjustcmd {
@@ -220,95 +434,22 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
   }
   CFileFormatDlg format(frame.Window(), browsed);
-  DESTOPTIONS dest;
-  dest.nMode = 1;
-  int formatId = -1;
-  int processed = 0;
+  Destination to;
+  const DESTOPTIONS& dest = to.options;
   bool ranToEnd = true;
   FileWork work;
   // The print image matching warning comes at most once a run.
   bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
-  auto warn = [&frame](UINT id, const char* fallback, const std::string& path) {
-    const std::string text = piccmd::AppText(id, fallback);
-    piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, path.empty() ? text : WithPath(text, path));
-  };
 
   for (size_t i = 0; i < count; ++i) {
     if (i > 0 && mode == adjustcmd::kFirstOnly) break;
     work.Free();
     std::string path = paths[i];
     const std::string sourcePath = paths[i];
-    if (files::HasFileExtension(path, "kfo")) {
-      warn(text::EditorObjectNotEnhanced, "\"%s\" is an object file of the photo editor and is not enhanced.", path);
-      continue;
-    }
-    if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
-      if (count == 1) warn(text::RawRefused, "This command cannot be used on camera RAW files.", {});
-      continue;
-    }
-    if (IsProjectFile(path)) {
-      warn(text::ProjectNotEnhanced, "\"%s\" is a project or template file and is not enhanced.", path);
-      continue;
-    }
-    if (warnPrintMatching && IsPimImageFile(path)) {
-      warn(kTextPrintMatching, "The picture holds print image matching data, which no longer fits it once it is adjusted.", {});
-      warnPrintMatching = false;
-    }
-    char formatName[16] = {};
-    work.fileData = kfFileGetFileData(path.c_str(), formatName);
-    if (!work.fileData) {
-      warn(text::NotRead, "\"%s\" could not be read.", path);
-      continue;
-    }
-    const auto* info = static_cast<const IMAGEFILEINFO*>(work.fileData);
-    const LONG xResolution = info->image.nXResolution, yResolution = info->image.nYResolution;
-    const bool jpeg = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG);
-    // Read before anything is written: the result may replace the photo.
-    work.exif.segment = metadata::ReadMetadataSegments(path);
-    kfFileGetJpegOptionsFor(path.c_str(), &work.jpeg);
-    DWORD type = 0;
-    work.source = gfnReadFileToBuffer(work.fileData, &work.palette, &type, nullptr, nullptr, 0);
-    if (!work.source) {
-      warn(text::NotDecoded, "\"%s\" could not be decoded.", path);
-      continue;
-    }
-    // Asked before the photo is worked on: its EXIF data would not come along.
-    if (!piccmd::MayWriteWithoutExif(frame, path, work.exif.segment)) continue;
-    if (type == 1 || type == 4096 || type == 8192 || type == 16384) {
-      warn(text::ColourDepthRefused, "Pictures of this colour depth cannot be turned.", {});
-      continue;
-    }
-    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.source, &work.palette, type, IMGTYPE_RGB24)) {
-      warn(text::NotWritten, "\"%s\" could not be written.", path);
-      continue;
-    }
-    // A JPEG photo is adjusted as it shows, turned as its orientation tag
-    // says; the result then stands upright as stored.
-    if (jpeg) {
-      const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
-      if (turn != kexif::kTurnNone && !gfnTurnImage(&work.source, turn)) {
-        warn(text::NotWritten, "\"%s\" could not be written.", path);
-        continue;
-      }
-      work.exif.upright = turn != kexif::kTurnNone;
-    }
-    LONG done;
-    if (processed > 0 && mode == adjustcmd::kReplay) {
-      if (!progressShown && progress.Create(dialog::ProgressDialog, frame.Window(), ProgressDialog::Bar, 0)) {
-        progressShown = true;
-        progress.SetRange(0, int64_t(count), nullptr);
-      }
-      const std::string text =
-          WithPath(piccmd::AppText(kTextProgress, "Adjusting %s"), std::string(platform::PathName(path)));
-      if (progressShown) {
-        progress.Step(1);
-        progress.SetItemText(kProgressText, text.c_str());
-        progress.PumpMessages();
-      }
-      done = tool->DoWizardEx(work.source, nullptr, &work.result, nullptr, 0);
-    } else {
-      done = tool->DoWizard(work.source, nullptr, &work.result, nullptr);
-    }
+    ReadPhoto read;
+    if (!ReadForAdjusting(frame, path, count, warnPrintMatching, work, read)) continue;
+    const bool replay = to.processed > 0 && mode == adjustcmd::kReplay;
+    const LONG done = RunAdjustments(frame, *tool, work, path, replay, count, progress, progressShown);
     if (!done || !work.result || (progressShown && progress.IsCancelled())) {
       ranToEnd = false;
       break;
@@ -318,94 +459,20 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     buf32Free(work.source);
     work.source = nullptr;
     bool refresh = true;
-    if (mode != adjustcmd::kReplay) {
-      ++processed;
-      CPathMessageDlg ask(frame.Window());
-      const INT_PTR answer = ask.DoModal(path);
-      if (answer == IDOK) {
-        dest.nMode = 0;
-      } else if (answer == IDNO) {
-        const std::string chosen =
-            piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
-        if (chosen.empty()) continue;
-        path = chosen;
-        refresh = false;
-      } else {
-        continue;
-      }
-    } else {
-      if (processed == 0) {
-        if (format.DoModal() != IDOK) {
-          ranToEnd = false;
-          break;
-        }
-        format.GetOptions(dest);
-        formatId = format.GetFormatId();
-      }
-      ++processed;
-      if (dest.nMode == 1) path = MakeVariantFileName(files::BuildOutputPath(path, dest.strFolder), dest.strPrefix, dest.strSuffix);
-      if (formatId != -1) {
-        std::string renamed;
-        if (files::ReplaceExtensionByFormat(path, formatId, renamed)) path = renamed;
-      }
+    const NextStep next = ChooseTarget(frame, mode, format, to, path, refresh);
+    if (next == NextStep::Skip) continue;
+    if (next == NextStep::Stop) {
+      ranToEnd = false;
+      break;
     }
     std::error_code ec;
     if (unchanged && dest.nMode != 2 && fs::equivalent(fs::path(sourcePath), fs::path(path), ec) && !ec) continue;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      if (piccmd::ShowText(
-              frame, MB_YESNO | MB_ICONQUESTION,
-              WithPath(piccmd::AppText(text::ReadOnlyChange, "\"%s\" is read-only. Do you want to change it anyway?"),
-                       path)) != IDYES)
-        continue;
-      fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-      if (ec) {
-        warn(text::NotChanged, "\"%s\" could not be changed.", path);
-        continue;
-      }
-    }
-    const int sourceFormat = k32FileGetFormatID(formatName, 0);
-    if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, type)) continue;
-    if (dest.nMode == 2) {
-      const std::string chosen =
-          piccmd::AskSavePath(frame.WindowHandle(), path, std::string(platform::PathExtension(path)));
-      if (chosen.empty()) continue;
-      path = chosen;
-    } else if (dest.nMode == 1 && count > 1 && fs::exists(path, ec) && !dest.bFlag1) {
-      std::string proposed;
-      const BOOL changed = files::MakeUniqueFileName(path, proposed, TRUE, [](const std::string& p) {
-        std::error_code e;
-        return fs::exists(p, e);
-      });
-      if (changed) {
-        // Once the user stopped the question, every taken name gives way to
-        // the proposed one.
-        if (g_askNameConflicts) {
-          CQuestionBox question;
-          question.Init(kQuestionYesNo, IDYES, 32514, frame.Window());
-          question.m_nAsk = g_askNameConflicts;
-          const int answer = question.Ask(text::NameTakenSaveAs, {path, platform::PathName(proposed)});
-          g_askNameConflicts = question.m_nAsk;
-          if (answer != IDYES) continue;
-        }
-        path = proposed;
-      }
-    }
-    int written;
-    if (formatId == -1) {
-      written = WriteThroughTemporary(path, sourceFormat, work.result, work.palette, type, xResolution, yResolution,
-                                      work.exif, work.jpeg);
-    } else {
-      written = 0;
-      for (DWORD t = 2; t <= 1024; t *= 2) {
-        if (!gfnCheckValidDataType(formatId, t)) continue;
-        if (t == type || gfnConvertDataType(&work.result, &work.palette, type, t))
-          written =
-              WriteThroughTemporary(path, formatId, work.result, work.palette, t, xResolution, yResolution, work.exif,
-                                    work.jpeg);
-        break;
-      }
-    }
+    if (!MayWriteOver(frame, path)) continue;
+    const int sourceFormat = k32FileGetFormatID(read.formatName, 0);
+    if (read.type != IMGTYPE_RGB24 && !gfnConvertDataType(&work.result, &work.palette, IMGTYPE_RGB24, read.type))
+      continue;
+    if (!ChooseResultName(frame, path, dest, count)) continue;
+    const int written = WriteResult(path, to.formatId, sourceFormat, work, read);
     if (written > 0) {
       if (refresh && i < items.size()) piccmd::RefreshShownItem(frame, items[i]);
     }

@@ -1,7 +1,6 @@
 #include "mainframeui/SourceEvents.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 
 #include "appcommon/AppText.h"
@@ -24,14 +23,6 @@
 namespace {
 
 CSourceEventCommands* g_sourceEvents = nullptr;
-std::atomic<int64_t> g_notifyTestClock{-1};
-
-int64_t NotifyNowMs() {
-  const int64_t fixed = g_notifyTestClock.load();
-  if (fixed >= 0) return fixed;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 CDirTree* NotifyTreeOf(CCommandHost& frame) {
   CTabContainer* tab = frame.GetTabContainer();
@@ -56,8 +47,6 @@ CSourceEventCommands::~CSourceEventCommands() {
 
 CSourceEventCommands* CSourceEventCommands::Instance() { return g_sourceEvents; }
 
-void CSourceEventCommands::SetClockForTesting(int64_t ms) { g_notifyTestClock = ms; }
-
 CSourceNotifier& CSourceEventCommands::Notifier() {
   // Lives as long as the process: a worker may still report while the
   // window goes; its report then finds no window and is answered 0.
@@ -68,8 +57,7 @@ CSourceNotifier& CSourceEventCommands::Notifier() {
           CSourceEventCommands* group = Instance();
           return group ? group->OnSourceMessage(record) : 0;
         }));
-      },
-      &NotifyNowMs);
+      });
   return notifier;
 }
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "FrameGuiFixture.h"
@@ -76,7 +78,7 @@ class FrameWiringTest : public mainframetest::FrameGuiTest {
     if (g_pMainFrame) CloseFrame(g_pMainFrame);
     FrameGuiTest::TearDown();
   }
-  void RestoreHooks() override { CSourceEventCommands::SetClockForTesting(-1); }
+  void RestoreHooks() override { CSourceEventCommands::Notifier().SetClock({}); }
   // A folder of small pictures, browsed in the frame.
   fs::path Browse(CMainFrame* f, const std::string& hint, std::initializer_list<const char*> names) {
     const fs::path folder = vmbtest::MakeScratchDir(hint);
@@ -257,9 +259,10 @@ TEST_F(FrameWiringTest, SearchReportsAreThrottled) {
   // used it: two reports far past anything they left, more than three
   // seconds apart, leave it with a fresh mark and nothing counted.
   const int64_t start = int64_t{1} << 50;
-  CSourceEventCommands::SetClockForTesting(start - 3001);
+  const auto now = std::make_shared<std::atomic<int64_t>>(start - 3001);
+  notifier.SetClock([now] { return now->load(); });
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
-  CSourceEventCommands::SetClockForTesting(start);
+  *now = start;
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   notifier.ClearPending();
   const int before = events->HandledCount();
@@ -269,7 +272,7 @@ TEST_F(FrameWiringTest, SearchReportsAreThrottled) {
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   EXPECT_EQ(events->HandledCount(), before + 1);
   EXPECT_EQ(notifier.PendingCount(), 11u);  // the list shows no search results: they wait
-  CSourceEventCommands::SetClockForTesting(start + 3001);
+  *now = start + 3001;
   CSourceEventCommands::OnSourceNotify(VFS_SOURCE_SEARCH, kSearchFound, 0, nullptr);
   EXPECT_EQ(events->HandledCount(), before + 2);
   // The search's end clears what waits while the list shows another folder.

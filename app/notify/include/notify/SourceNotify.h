@@ -75,7 +75,10 @@ class CSourceNotifier {
   using DeliverFn = std::function<int(SOURCENOTIFY&)>;
   using ClockFn = std::function<int64_t()>;
 
+  // An empty clock is the steady clock in milliseconds.
   CSourceNotifier(std::string searchRootName, DeliverFn deliver, ClockFn clock = {});
+  // Replaces the throttle's clock (empty: the steady clock again).
+  void SetClock(ClockFn clock);
 
   // One report from any thread. 0 for a found result that waits.
   int Notify(int kind, int code, int value, CVfsSource* source, const FillFn& fill = {});

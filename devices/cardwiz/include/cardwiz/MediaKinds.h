@@ -26,11 +26,11 @@ bool IsOfKind(int kind, std::string_view name);
 // Fills the extra lists from the OEM settings file ("kavlo.dat/oem.dat" in
 // the program folder, section [DSCWizard]) and the host's record.
 void LoadExtraExtensions(const DSCWSTATUS* status);
+// The same with the settings file `oemFile` (empty: none).
+void LoadExtraExtensions(const DSCWSTATUS* status, const std::string& oemFile);
 // Splits "PCD;RAW" into upper-case entries.
 std::vector<std::string> SplitExtensionList(std::string_view value);
 std::string OemDataFilePath();
-// For tests: the folder taken as the program folder.
-void SetProgramFolderForTesting(const std::string& folder);
 
 // A DCF folder name: no ".", 4 to 8 characters, the first three a number
 // from 100 to 999.

@@ -16,6 +16,7 @@
 #include "cardwiz/MediaKinds.h"
 #include "cardwiz/NamePatterns.h"
 #include "cardwiz/Progress.h"
+#include "platform/FileData.h"
 
 class CVfsSource;
 
@@ -27,6 +28,10 @@ class CCamlink;
 constexpr int kAnswerOverwrite = 6;
 constexpr int kAnswerOverwriteAll = 1073;
 constexpr int kAnswerKeepExisting = 2;
+
+// A copy of one card file in CopyFileA's shape: nonzero when done, else the
+// last error says why.
+using CardCopyFn = int (*)(const char* from, const char* to, int failIfExists);
 
 struct TransferCounters {
   int yesToAll = 0;
@@ -57,6 +62,11 @@ struct TransferContext {
   int cameraDeletePauseMs = 1000;
   // The serial link to a Kodak camera; none: the real one is opened.
   CCamlink* kodakLink = nullptr;
+  // Copies the files of a card or folder; none: the engine's own copy.
+  CardCopyFn copyFile = nullptr;
+  // Stands in for the kernel's range copy in the engine's own copy (none:
+  // copy_file_range).
+  platform::CopyRangeFn copyRange = nullptr;
 };
 
 // The answer to a question of the library's texts (yes without a way to ask).
@@ -115,9 +125,5 @@ int CountCardEntries(ICardFolderList& list, const std::string& root);
 
 // The summary after a transfer; empty when nothing was attempted.
 std::string TransferSummaryText(int processed, int notCopied);
-
-// For tests: the copy of card files (CopyFileA's shape).
-using CardCopyFn = int (*)(const char* from, const char* to, int failIfExists);
-void SetCardCopyForTesting(CardCopyFn fn);
 
 }  // namespace cardwiz

@@ -38,6 +38,7 @@ void CClearConfirmDlg::ChangeSource() {
   dialog.mode = settings.sourceFolderSelection;
   dialog.drive = settings.drive;
   dialog.sourceFolder = settings.sourceFolder;
+  dialog.browseFolder = browseFolder;
   if (dialog.DoModal() != IDOK) return;
   settings.cameraType = dialog.cameraType;
   settings.bitmapFile = dialog.bitmapFile;

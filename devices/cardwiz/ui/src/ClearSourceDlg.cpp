@@ -50,7 +50,7 @@ CClearSourceDlg::CClearSourceDlg(wxWindow* parent)
   OnCommand(kClrBrowse, [this] {
     if (!m_ready) return;
     std::string folder;
-    if (!cardwizui::BrowseForFolder(this, folder)) return;
+    if (!cardwizui::BrowseForFolder(this, folder, browseFolder)) return;
     SetDlgItemText(kClrFolderEdit, folder.c_str());
     sourceFolder = folder;
     mode = 1;
@@ -59,7 +59,7 @@ CClearSourceDlg::CClearSourceDlg(wxWindow* parent)
   OnCommand(kClrLookBrowse, [this] {
     if (!m_ready) return;
     std::string folder;
-    if (!cardwizui::BrowseForFolder(this, folder)) return;
+    if (!cardwizui::BrowseForFolder(this, folder, browseFolder)) return;
     SetDlgItemText(kClrLookedAt, folder.c_str());
     sourceFolder = GetDlgItemText(kClrFolderEdit);
   });

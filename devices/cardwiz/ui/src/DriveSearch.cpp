@@ -30,19 +30,12 @@ HWND WindowHandleOf(wxWindow* window) {
   return target ? target->GetSafeHwnd() : nullptr;
 }
 
-FolderBrowserFn& TestBrowser() {
-  static FolderBrowserFn browser;
-  return browser;
-}
-
 }  // namespace
 
-void SetFolderBrowserForTesting(FolderBrowserFn browser) { TestBrowser() = std::move(browser); }
-
-bool BrowseForFolder(wxWindow* owner, std::string& path) {
-  if (TestBrowser()) {
+bool BrowseForFolder(wxWindow* owner, std::string& path, const FolderBrowserFn& chooser) {
+  if (chooser) {
     std::string chosen;
-    if (!TestBrowser()(path, chosen)) return false;
+    if (!chooser(path, chosen)) return false;
     path = chosen;
     return true;
   }

@@ -108,11 +108,6 @@ TEST_F(ClearSourceGui, FolderBrowsersAndHelp) {
   ASSERT_NE(cardwiz::ResourceInstance(), nullptr);
   const std::filesystem::path picked = vmbtest::MakeScratchDir("picked");
   std::vector<std::string> starts;
-  cardwizui::SetFolderBrowserForTesting([&](const std::string& start, std::string& chosen) {
-    starts.push_back(start);
-    chosen = picked.string();
-    return true;
-  });
   std::vector<platform::HelpRequest> helps;
   platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
     helps.push_back(r);
@@ -120,6 +115,11 @@ TEST_F(ClearSourceGui, FolderBrowsersAndHelp) {
   });
   vmbuitest::MessageBoxRecorder boxes;
   CClearConfirmDlg confirm(nullptr, [](int) { return std::string("/media/card/"); });
+  confirm.browseFolder = [&](const std::string& start, std::string& chosen) {
+    starts.push_back(start);
+    chosen = picked.string();
+    return true;
+  };
   confirm.settings.cameraType = cardwiz::LoadText(cardwiz::kTextGenericCamera);
   std::string looked, folder;
   bool folderMode = true, driveMode = false;
@@ -140,7 +140,6 @@ TEST_F(ClearSourceGui, FolderBrowsersAndHelp) {
     PressButton(confirm, IDCANCEL);
   });
   confirm.DoModal();
-  cardwizui::SetFolderBrowserForTesting({});
   EXPECT_EQ(looked, picked.string());
   EXPECT_EQ(folder, "");
   EXPECT_TRUE(driveMode);

@@ -78,19 +78,20 @@ constexpr char kFileTypeSection[] = "FileType";
 // A library query slower than this moves it from start-up to shut-down.
 constexpr long kSlowQueryMs = 1500;
 
+// The clock that times the video library's query, in milliseconds.
+using MillisecondClock = long (*)();
 // Start-up (atStart 1) or shut-down (0) loading of the video and audio
-// lists, timing the video library's query. 0 on failure.
-int InitMediaExtensionLists(int atStart);
+// lists, timing the video library's query on `clock` (null: the steady
+// clock). 0 on failure.
+int InitMediaExtensionLists(int atStart, MillisecondClock clock = nullptr);
 int RefreshMediaExtensionListsAtExit();
 // The video and audio lists from the settings, or (askLibrary, or either
 // stored list empty) from the video library, stored back. 0 on failure.
 int LoadMediaExtensionLists(int askLibrary);
 
-// Tests: the clock of the 1500 ms rule (milliseconds) and forgetting the
-// once-read "CheckWhenExit" value and the lists.
-using MillisecondClock = long (*)();
-void SetMediaListClockForTesting(MillisecondClock clock);
-void ResetFileKindsForTesting();
+// Forgets the lists, the renderer's switches and the once-read
+// "CheckWhenExit" value: the state before start-up, which reads them again.
+void ForgetFileKindLists();
 
 // Empties `out` and adds each ";"-separated entry of `list` in upper case
 // (a list ending with ";" adds an empty last entry). A null list adds none.

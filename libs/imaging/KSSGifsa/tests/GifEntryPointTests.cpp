@@ -12,6 +12,7 @@
 #include "KSSGifsa/KSSGifsa.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/AtomicFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 
 using gif::Rgb;
@@ -368,9 +369,10 @@ TEST(GifEntryPoints, FailedWriteLeavesTheOldFileWhole) {
   HPALETTE pal = MakePalette(giftest::DistinctPalette(8));
   FORMATIOPARAM param = Param(path);
 
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(1000);
-  EXPECT_EQ(GifAction(GIFACTION_WRITE, buf.h, pal, &param, nullptr), 0);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  {
+    const vmbtest::FileSizeLimit fullDisk(1000);
+    EXPECT_EQ(GifAction(GIFACTION_WRITE, buf.h, pal, &param, nullptr), 0);
+  }
   EXPECT_EQ(vmbtest::ReadFile(path), "the old picture");
 
   g_rows = 0;

@@ -8,6 +8,7 @@
 #include "ExifTestSupport.h"
 #include "kExifLib/kExifLib.h"
 #include "platform/AtomicFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -174,9 +175,10 @@ TEST(kExifLibAnnex, AFailedSaveLeavesTheOriginalAndNoTemporaryFile) {
   const std::string before = vmbtest::ReadFile(p);
   EXIFHANDLE h = kExifLoadFile(p.c_str());
   ASSERT_EQ(SetAscii(h, KEXIF_TAG_MAKE, "Never"), 0);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(100);
-  EXPECT_EQ(kExifSaveFile(h, p.c_str()), -1);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  {
+    const vmbtest::FileSizeLimit fullDisk(100);
+    EXPECT_EQ(kExifSaveFile(h, p.c_str()), -1);
+  }
   EXPECT_EQ(vmbtest::ReadFile(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_EQ(kExifSaveFile(h, (dir / "no-such-folder" / "x.jpg").c_str()), -1);

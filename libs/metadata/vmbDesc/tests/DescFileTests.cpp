@@ -9,6 +9,7 @@
 
 #include "SideFileBytes.h"
 #include "platform/AtomicFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestEnvironment.h"
 #include "vmbDesc/CvmbDescList.h"
 
@@ -253,10 +254,11 @@ TEST_F(DescFiles, FailedWriteLeavesThePreviousFileWhole) {
 
   list.fnGetAt(0, DESC_NO_REFRESH)->fnSetItemText(std::string(5000, 'z').c_str());
   list.fnGetAt(0, DESC_NO_REFRESH)->fnSetRank(DESCRANK_3);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(100);
-  EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), CvmbDescFileError);
-  EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), CvmbDescFileError);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  {
+    const vmbtest::FileSizeLimit fullDisk(100);
+    EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_DESC), CvmbDescFileError);
+    EXPECT_THROW(list.fnSerialize(DESC_SAVE, DESCLIST_RANK), CvmbDescFileError);
+  }
   EXPECT_EQ(ReadFile(dir / "keyword.bas"), keyword);
   EXPECT_EQ(ReadFile(dir / "VmbRank.vmb"), rank);
   size_t files = 0;

@@ -3,6 +3,7 @@
 // half a file: the new content goes to a temporary file in the target's own
 // folder, is flushed to disk, and only then renamed over the target.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 #include <sys/types.h>
+
+#include "platform/TemporaryName.h"
 
 namespace platform {
 
@@ -75,23 +78,23 @@ class AtomicFileWriter {
   // appeared while they were being written.
   void SetNoReplace(bool noReplace) { noReplace_ = noReplace; }
 
+  // The age after which what crashed writers left beside the target counts
+  // as stale and goes when Open makes the new file (ten minutes).
+  void SetStaleAge(std::chrono::seconds age) { staleAge_ = age; }
+
   // Removes the temporary file; the target stays as it was.
   void Abandon();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& TempPath() const { return temp_; }
 
-  // Test hook: when set, every Write after this many bytes fails, as a full
-  // disk would.
-  static void SetFailAfterBytesForTesting(int64_t bytes);
-
  private:
   int fd_ = -1;
   bool failed_ = false;
   bool flush_ = true;
   bool noReplace_ = false;
+  std::chrono::seconds staleAge_ = kTemporaryStaleAge;
   int savedErrno_ = 0;
-  int64_t written_ = 0;
   std::filesystem::path target_;
   std::filesystem::path temp_;
 };

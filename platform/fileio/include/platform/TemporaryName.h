@@ -22,6 +22,9 @@ namespace platform {
 // bytes on most, 143 on an encrypted home folder).
 inline constexpr size_t kTemporaryNameMax = 80;
 
+// The age after which what a crashed writer left counts as stale.
+inline constexpr std::chrono::seconds kTemporaryStaleAge{600};
+
 // A new temporary path in the folder of `target` (not created).
 std::string TemporaryPathBeside(std::string_view target);
 
@@ -31,7 +34,7 @@ std::string TemporaryPathBeside(std::string_view target);
 // writer. Cleans the folder's stale leftovers first (see below). Returns the
 // descriptor and the path, or -1 with errno set.
 int CreateTemporaryBeside(std::string_view target, std::string& path, int flags = O_WRONLY,
-                          mode_t mode = 0600);
+                          mode_t mode = 0600, std::chrono::seconds staleAge = kTemporaryStaleAge);
 
 // True when `name` (a file name without folder) is one of the names our
 // writers give temporary files, now or in earlier versions.
@@ -45,10 +48,7 @@ bool IsOurTemporaryName(std::string_view name);
 // finished copy of that version (which may be the other half of such a
 // move), removed only where its name is taken. Each folder is
 // looked at once per stale age and process unless `always`.
-void CleanStaleTemporaries(std::string_view folder, bool always = false);
-
-// Test hook: the age after which a leftover counts as stale (a negative
-// value restores the default of ten minutes).
-void SetTemporaryStaleAgeForTesting(std::chrono::seconds age);
+void CleanStaleTemporaries(std::string_view folder, bool always = false,
+                           std::chrono::seconds staleAge = kTemporaryStaleAge);
 
 }  // namespace platform

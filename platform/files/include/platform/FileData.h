@@ -12,15 +12,16 @@
 
 namespace platform {
 
+// The kernel's range copy in copy_file_range's shape (from and to the
+// files' current offsets).
+using CopyRangeFn = ssize_t (*)(int in, int out, size_t length);
+
 // Copies exactly `size` bytes from the current offset of `in` to the current
 // offset of `out`. Answers 0, or the errno of the failure (ENOSPC for a full
 // disk); EIO when the source ends before `size` bytes (it got shorter
-// meanwhile), so that a short copy never passes for a whole one.
-int CopyFileData(int in, int out, uint64_t size);
-
-// Test hook: stands in for copy_file_range (nullptr restores it), so that a
-// test can refuse it or answer short and watch the fallback.
-using CopyRangeFn = ssize_t (*)(int in, int out, size_t length);
-void SetCopyRangeForTesting(CopyRangeFn fn);
+// meanwhile), so that a short copy never passes for a whole one. `range`
+// stands in for copy_file_range (null: copy_file_range itself); one that
+// refuses or answers short gets the same fallback as the kernel's.
+int CopyFileData(int in, int out, uint64_t size, CopyRangeFn range = nullptr);
 
 }  // namespace platform

@@ -197,10 +197,11 @@ BOOL SetFileTimes(LPCSTR fileName, const FILETIME* creation, const FILETIME* las
 // Size in bytes; FALSE for a missing path.
 BOOL GetFileSize64(LPCSTR fileName, uint64_t* size);
 
-// Test hook: called at each step of a move to another file system (0 the
-// copy is made, 1 it is whole, 2 it is verified, 3 it is in place, 4 the
-// source is gone), so that a test can stop the process there.
-void SetMoveStepHookForTesting(void (*hook)(int step));
+// MoveFileExA, calling `step` (when not null) at each step of a move to
+// another file system: 0 the copy is made, 1 it is whole, 2 it is verified,
+// 3 it is in place, 4 the source is gone.
+using MoveStepFn = void (*)(int step);
+BOOL MoveFileWithSteps(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags, MoveStepFn step);
 
 // --- Trash (the freedesktop trash through GIO) -----------------------------
 struct TrashEntry {

@@ -8,6 +8,7 @@
 
 #include "k32FeUI_s/FilterFiles.h"
 #include "platform/AtomicFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
@@ -100,11 +101,12 @@ TEST(CustomFilterFile, FailedSaveLeavesTheOldFileWhole) {
   fs::path path = vmbtest::MakeScratchDir() / "Kernel.cfl";
   ASSERT_TRUE(WriteCustomFilterFile(path, SampleFilter()));
   std::string before = vmbtest::ReadFile(path);
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(50);
   CustomFilterOptions other{};
   other.nDivisor = 1;
-  EXPECT_FALSE(WriteCustomFilterFile(path, other));
-  platform::AtomicFileWriter::SetFailAfterBytesForTesting(-1);
+  {
+    const vmbtest::FileSizeLimit fullDisk(50);
+    EXPECT_FALSE(WriteCustomFilterFile(path, other));
+  }
   EXPECT_EQ(vmbtest::ReadFile(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
   EXPECT_FALSE(WriteCustomFilterFile(path.parent_path() / "no-such-folder" / "k.cfl", other));

@@ -10,7 +10,6 @@
 // the volume watcher and go through the device event filter; nothing
 // happens while the frame is busy. Command 10231 rebuilds the folder tree.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,9 +49,6 @@ class CSourceEventCommands : public CFrameCommands {
   std::function<bool(const std::string& entry, std::string& typed)> m_askPassword;
   // Reports handled, by kind (tests look at them).
   int HandledCount() const { return m_handled; }
-
-  // Tests: the notifier's clock in milliseconds (negative: the real clock).
-  static void SetClockForTesting(int64_t ms);
 
  private:
   int OnZipReport(const SOURCENOTIFY& record);

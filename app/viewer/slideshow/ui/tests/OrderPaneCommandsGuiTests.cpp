@@ -137,7 +137,7 @@ class OrderPaneCommandsTest : public vmbuitest::ResourceUiTest {
     // sink are named before anything asks.
     ::setenv("VMB_NARRATION_SOURCE", "audiotestsrc is-live=true", 1);
     ::setenv("VMB_NARRATION_SINK", "fakesink sync=true", 1);
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     frame_ = new wxFrame(nullptr, wxID_ANY, "pane");
     view_ = std::make_unique<FakeView>(frame_);
@@ -148,7 +148,7 @@ class OrderPaneCommandsTest : public vmbuitest::ResourceUiTest {
     commands_.reset();
     view_.reset();
     frame_->Destroy();
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ResourceUiTest::TearDown();
   }
 

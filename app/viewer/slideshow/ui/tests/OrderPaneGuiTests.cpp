@@ -28,7 +28,7 @@ class OrderPaneWindow : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
     ResourceUiTest::SetUp();
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     CSettingsStore store;
     store.WriteInt(appcore::kFileTypeSection, "CheckWhenExit", 1);
@@ -42,7 +42,7 @@ class OrderPaneWindow : public vmbuitest::ResourceUiTest {
     vmbuitest::PumpPending();
   }
   void TearDown() override {
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ResourceUiTest::TearDown();
   }
 

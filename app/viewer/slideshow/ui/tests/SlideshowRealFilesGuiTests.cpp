@@ -43,7 +43,7 @@ class SlideshowRealFiles : public vmbuitest::ResourceUiTest {
  protected:
   void SetUp() override {
     ResourceUiTest::SetUp();
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ASSERT_EQ(appcore::BuildImageExtensionList(), 1);
     CSettingsStore store;
     store.WriteInt(appcore::kFileTypeSection, "CheckWhenExit", 1);
@@ -53,7 +53,7 @@ class SlideshowRealFiles : public vmbuitest::ResourceUiTest {
   }
   void TearDown() override {
     vmbcomm::SetFileChooser({});
-    appcore::ResetFileKindsForTesting();
+    appcore::ForgetFileKindLists();
     ResourceUiTest::TearDown();
   }
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cardwiz/CameraSettings.h"
+#include "cardwizui/DriveSearch.h"
 #include "platform/uiframe/Dialog.h"
 
 class CClearConfirmDlg : public CDialog {
@@ -16,6 +17,8 @@ class CClearConfirmDlg : public CDialog {
   CClearConfirmDlg(wxWindow* parent, std::function<std::string(int drive)> driveRoot);
 
   cardwiz::CCameraSettings settings;
+  // The folder chooser of the source dialog; none: the browse library's.
+  cardwizui::FolderBrowserFn browseFolder;
 
   BOOL OnInitDialog() override;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardwiz/CameraSettings.h"
+#include "cardwizui/DriveSearch.h"
 #include "platform/uiframe/Dialog.h"
 
 class CIconListBox;
@@ -28,6 +29,8 @@ class CClearSourceDlg : public CDialog {
   std::string sourceFolder;
   // The drives listed, in drive-number order (the cards' roots unless set).
   std::vector<std::string> drives;
+  // Chooses the folders of both Browse buttons; none: the browse library's.
+  cardwizui::FolderBrowserFn browseFolder;
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -14,13 +14,12 @@ class wxWindow;
 
 namespace cardwizui {
 
-// The browse library's folder chooser started at `path`; true with the
-// chosen folder in `path`, false (path unchanged) when none was chosen.
-bool BrowseForFolder(wxWindow* owner, std::string& path);
-// Tests put their own chooser in place of the browse library (given the
-// start folder, true with the chosen one); an empty one brings it back.
+// A folder chooser: given the start folder, true with the chosen one.
 using FolderBrowserFn = std::function<bool(const std::string& start, std::string& chosen)>;
-void SetFolderBrowserForTesting(FolderBrowserFn browser);
+// The folder chooser `chooser`, or without one the browse library's, started
+// at `path`; true with the chosen folder in `path`, false (path unchanged)
+// when none was chosen.
+bool BrowseForFolder(wxWindow* owner, std::string& path, const FolderBrowserFn& chooser = {});
 
 // Opens the library's help file at `topic`: the library's own name with
 // ".hlp" ("Cardwiz.hlp" for libCardwiz.so), in the library's folder.
