@@ -54,6 +54,8 @@ std::vector<std::string> CBrowseSession::SelectedPaths() const {
 
 void CBrowseSession::SelectionChanged() { Tell(m_selectionListeners); }
 
+void CBrowseSession::ItemsChanged() { Tell(m_itemListeners); }
+
 void CBrowseSession::SetViewerMode(bool viewer) {
   if (viewer == m_viewerMode) return;
   m_viewerMode = viewer;
@@ -94,9 +96,15 @@ CBrowseSession::ListenerId CBrowseSession::OnViewerModeChanged(std::function<voi
   return m_nextId++;
 }
 
+CBrowseSession::ListenerId CBrowseSession::OnItemsChanged(std::function<void()> listener) {
+  m_itemListeners.push_back({m_nextId, std::move(listener)});
+  return m_nextId++;
+}
+
 void CBrowseSession::RemoveListener(ListenerId id) {
   const auto drop = [id](auto& list) { std::erase_if(list, [id](const auto& l) { return l.id == id; }); };
   drop(m_folderListeners);
   drop(m_selectionListeners);
   drop(m_viewerListeners);
+  drop(m_itemListeners);
 }

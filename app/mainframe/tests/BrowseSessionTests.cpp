@@ -85,6 +85,7 @@ TEST_F(BrowseSessionTest, ListenersHearEachChangeInTheOrderTheyCame) {
   session_.OnFolderChanged([&](const std::string& f) { heard.push_back("1 folder " + f + " " + session_.Folder()); });
   session_.OnFolderChanged([&](const std::string& f) { heard.push_back("2 folder " + f); });
   session_.OnSelectionChanged([&] { heard.push_back("selection"); });
+  session_.OnItemsChanged([&] { heard.push_back("items"); });
   session_.OnViewerModeChanged([&](bool v) {
     heard.push_back(std::string("viewer ") + (v ? "in" : "out") + (session_.IsViewerMode() == v ? "" : " stale"));
   });
@@ -94,16 +95,17 @@ TEST_F(BrowseSessionTest, ListenersHearEachChangeInTheOrderTheyCame) {
   session_.FolderShown();
   session_.FolderShown();  // the same folder shown again is told again
   session_.SelectionChanged();
+  session_.ItemsChanged();
   session_.SetViewerMode(false);  // no change
   session_.SetViewerMode(true);
   session_.SetViewerMode(true);
   session_.SetViewerMode(false);
   EXPECT_EQ(heard, (std::vector<std::string>{"1 folder /pics/ /pics/", "2 folder /pics/", "1 folder /pics/ /pics/",
-                                             "2 folder /pics/", "selection", "viewer in", "viewer out"}));
+                                             "2 folder /pics/", "selection", "items", "viewer in", "viewer out"}));
 
   session_.SetFolder("");
   EXPECT_EQ(session_.Folder(), "");
-  EXPECT_EQ(heard.size(), 7u);
+  EXPECT_EQ(heard.size(), 8u);
 }
 
 TEST_F(BrowseSessionTest, AListenerTakenAwayIsNotToldEvenWhenItGoesDuringATelling) {

@@ -63,6 +63,9 @@ class CBrowseSession {
   std::vector<std::string> SelectedPaths() const;
   // The list's selection or focus changed: its listeners hear of it.
   void SelectionChanged();
+  // Items of the shown folder changed in place (descriptions, ranks,
+  // thumbnails): the views that show them draw them again.
+  void ItemsChanged();
 
   // The viewer in place of the browser: set when the frame's switch is done,
   // and the viewer mode's listeners hear of a change.
@@ -99,6 +102,7 @@ class CBrowseSession {
   ListenerId OnFolderChanged(std::function<void(const std::string& folder)> listener);
   ListenerId OnSelectionChanged(std::function<void()> listener);
   ListenerId OnViewerModeChanged(std::function<void(bool viewer)> listener);
+  ListenerId OnItemsChanged(std::function<void()> listener);
   void RemoveListener(ListenerId id);
 
  private:
@@ -120,4 +124,5 @@ class CBrowseSession {
   std::vector<Listener<std::function<void(const std::string&)>>> m_folderListeners;
   std::vector<Listener<std::function<void()>>> m_selectionListeners;
   std::vector<Listener<std::function<void(bool)>>> m_viewerListeners;
+  std::vector<Listener<std::function<void()>>> m_itemListeners;
 };
