@@ -362,7 +362,7 @@ void CAdjustImageCommands::AdjustSelection() {
   {
     char folder[4096] = {};
     const bool haveFolder = ::getcwd(folder, sizeof folder) != nullptr;
-    piccmd::Bracket bracket(Frame());
+    piccmd::Bracket bracket(Frame().Session());
     CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     std::vector<std::string> paths;
     std::vector<std::string> items;
@@ -404,7 +404,7 @@ void CAdjustImageCommands::AdjustSelection() {
     }
     if (haveFolder && ::chdir(folder) != 0) folder[0] = '\0';
   }
-  Frame().PostRefresh();
+  Frame().Session().RequestRefresh();
   Frame().PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }
 

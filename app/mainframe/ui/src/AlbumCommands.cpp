@@ -2,7 +2,8 @@
 
 #include "appcore/MessageBoxes.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/Paths.h"
 #include "platform/uiframe/CmdTarget.h"
@@ -15,7 +16,7 @@ namespace {
 
 // An album whose files were refused at start-up: the user is told where its
 // files are, and nothing runs on it.
-bool TellIfRefused(CCommandHost& frame, CVfsAlbumSource& album) {
+bool TellIfRefused(CCommandWindow& frame, CVfsAlbumSource& album) {
   if (album.GetOpenError().empty()) return false;
   const std::string folder(platform::PathFolder(album.GetDataPath()));
   appcore::FormatMessageBox(frame.WindowHandle(), IDS_ALBUM_REFUSED, MB_OK | MB_ICONEXCLAMATION, folder.c_str());
@@ -24,13 +25,13 @@ bool TellIfRefused(CCommandHost& frame, CVfsAlbumSource& album) {
 
 }  // namespace
 
-CAlbumCommands::CAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CAlbumCommands::CAlbumCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(kAlbumFolders, [this] { RunFoldersDialog(); });
   OnCommand(kUpdateAlbum, [this] { UpdateAlbum(); });
   for (UINT id : {kAlbumFolders, kUpdateAlbum}) OnUpdateCommandUI(id, [this](CCmdUI* ui) { UpdateCommand(ui); });
 }
 
-bool CAlbumCommands::UpdateIfAlbumMissing(CCommandHost& frame) {
+bool CAlbumCommands::UpdateIfAlbumMissing(CCommandWindow& frame) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || TellIfRefused(frame, *album) || !album->IsDatabaseMissing()) return false;
   frame.PostCommand(kUpdateAlbum);
@@ -39,21 +40,21 @@ bool CAlbumCommands::UpdateIfAlbumMissing(CCommandHost& frame) {
 
 void CAlbumCommands::RunFoldersDialog() {
   CVfsAlbumSource* album = GetProgramAlbumSource();
-  if (!album || TellIfRefused(Frame(), *album)) return;
-  Frame().Busy().Begin();
-  RunAlbumFoldersDialog(Frame().Window());
-  Frame().Busy().End();
-  Frame().PostRefresh();
+  if (!album || TellIfRefused(Owner(), *album)) return;
+  Session().Busy().Begin();
+  RunAlbumFoldersDialog(Owner().Window());
+  Session().Busy().End();
+  Session().RequestRefresh();
 }
 
 void CAlbumCommands::UpdateAlbum() {
   CVfsAlbumSource* album = GetProgramAlbumSource();
-  if (!album || TellIfRefused(Frame(), *album)) return;
+  if (!album || TellIfRefused(Owner(), *album)) return;
   {
-    browsecmd::CommandBracket bracket(Frame());
-    UpdateWholeAlbum(Frame().Window());
+    CBrowseSession::CommandBracket bracket(Session());
+    UpdateWholeAlbum(Owner().Window());
   }
-  Frame().PostRefresh();
+  Session().RequestRefresh();
 }
 
 void CAlbumCommands::UpdateCommand(CCmdUI* ui) { ui->Enable(GetProgramAlbumSource() ? TRUE : FALSE); }

@@ -178,7 +178,7 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
   if (!model) return;
   {
     CurrentFolder keep;
-    browsecmd::CommandBracket bracket(Frame());
+    CBrowseSession::CommandBracket bracket(Frame().Session());
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
     std::vector<autoenhcmd::Candidate> chosen;
     for (int32_t i = 0; i < selection.GetCount(); ++i) {
@@ -208,6 +208,6 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
     // Pictures taken out of a virtual folder go back with their results.
     selection.ReleaseRealPaths(FALSE);
   }
-  Frame().PostRefresh();
+  Frame().Session().RequestRefresh();
   Frame().PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }

@@ -247,7 +247,7 @@ void CBatchConvertCommands::ConvertSelection() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
   {
-    browsecmd::CommandBracket bracket(Frame());
+    CBrowseSession::CommandBracket bracket(Frame().Session());
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
     int obtained = 0;
     for (int32_t i = 0; i < selection.GetCount(); ++i)
@@ -256,7 +256,7 @@ void CBatchConvertCommands::ConvertSelection() {
     // Pictures taken out of a virtual folder go back with their changes.
     selection.ReleaseRealPaths(FALSE);
   }
-  Frame().PostRefresh();
+  Frame().Session().RequestRefresh();
 }
 
 void CBatchConvertCommands::ConvertViewerFile() {

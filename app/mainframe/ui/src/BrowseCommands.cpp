@@ -54,8 +54,8 @@ void CBrowseCommands::UpdateCommand(CCmdUI* ui) {
 void CBrowseCommands::GoToFolder() {
   CGoToFolderDlg dlg(Frame().Window());
   if (dlg.DoModal() != IDOK) return;
-  browsecmd::CommandBracket bracket(Frame());
-  Frame().BrowseFolder(dlg.GetPath());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
+  Frame().Session().RequestBrowse(dlg.GetPath());
 }
 
 void CBrowseCommands::SelectNumberedSeries() {
@@ -95,7 +95,7 @@ void CBrowseCommands::StepHistory(bool forward) {
     return;
   }
   if (tab && tab->GetCurrentTab() == CTabContainer::kCalendar) tab->SelectTab(CTabContainer::kTree);
-  Frame().BrowseFolder(path);
+  Frame().Session().RequestBrowse(path);
 }
 
 void CBrowseCommands::SetThumbSize(UINT id) {
@@ -104,9 +104,9 @@ void CBrowseCommands::SetThumbSize(UINT id) {
   const browsecmd::CommandFacts facts = browsecmd::GatherFacts(Frame(), id);
   const std::optional<browsecmd::ThumbSize> size = browsecmd::ThumbSizeOfCommand(id, facts.customSize);
   if (!size) return;
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   if (!(facts.thumbSize == *size)) view->GetList()->SetThumbSize(size->width, size->height);
-  Frame().Busy().End();
+  Frame().Session().Busy().End();
 }
 
 void CBrowseCommands::CopyOrCut(bool cut) {
@@ -117,7 +117,7 @@ void CBrowseCommands::CopyOrCut(bool cut) {
     view->GetList()->MarkCutItems(false);
     if (tab) tab->GetTree()->MarkCutItem(0);
   }
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   if (browsecmd::IsLeftPaneActive(Frame()) && tab) {
     if (cut) tab->GetTree()->CutFolder();
     else tab->GetTree()->CopyFolder();
@@ -135,11 +135,11 @@ void CBrowseCommands::Paste() {
   // which copy or move them with their descriptions and ranks and refresh
   // the folders afterwards.
   CTabContainer* tab = Frame().GetTabContainer();
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   if (browsecmd::IsLeftPaneActive(Frame()) && tab) {
     tab->GetTree()->PasteFiles();
   } else {
     view->GetList()->PasteFiles();
   }
-  Frame().Busy().End();
+  Frame().Session().Busy().End();
 }

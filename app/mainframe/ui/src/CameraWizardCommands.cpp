@@ -9,7 +9,8 @@
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/SourceEvents.h"
 #include "platform/Modules.h"
 #include "vfs/VfsManager.h"
@@ -65,7 +66,7 @@ class CameraNotifyOff {
 
 // Adds the destination to the album's watched folders and reads it in,
 // unless the album watches it already.
-void WatchInAlbum(CCommandHost& frame, const std::string& folder) {
+void WatchInAlbum(CCommandWindow& frame, const std::string& folder) {
   CVfsAlbumSource* album = GetProgramAlbumSource();
   if (!album || folder.empty()) return;
   album->LoadWatchedFolders();
@@ -91,7 +92,7 @@ std::vector<const char*> Pointers(const std::vector<std::string>& texts) {
 
 void CCameraWizardCommands::UseLibraryPath(const std::string& path) { LibraryPath() = path; }
 
-CCameraWizardCommands::CCameraWizardCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CCameraWizardCommands::CCameraWizardCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(cardwiz_cmd::kCameraWizard, [this] { RunDownload(cardwiz::kCreateWizard); });
   OnCommand(cardwiz_cmd::kDownloadFromCard, [this] { RunDownload(cardwiz::kDownloadFromMemorycard); });
   OnCommand(cardwiz_cmd::kClearCard, [this] { ClearCard(); });
@@ -102,7 +103,7 @@ CCameraWizardCommands::CCameraWizardCommands(CCommandHost& frame) : CFrameComman
   OnUpdateCommandUI(cardwiz_cmd::kCopyToCard, [this](CCmdUI* ui) { UpdateCopyToCard(ui); });
 }
 
-std::string CCameraWizardCommands::FolderPath() { return Frame().GetCurrentFolder(); }
+std::string CCameraWizardCommands::FolderPath() { return Session().Folder(); }
 
 void CCameraWizardCommands::UpdateDownload(CCmdUI* ui) {
   const std::string folder = FolderPath();
@@ -110,10 +111,10 @@ void CCameraWizardCommands::UpdateDownload(CCmdUI* ui) {
 }
 
 void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
+  CFolderModel* model = Session().Model();
   bool on = false;
   if (model) {
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kSelectAllKinds, TRUE);
     on = selection.GetCount() > 0;
     for (int32_t i = 0; on && i < selection.GetCount(); ++i) {
       const BROWSERITEM* item = selection.GetItem(i);
@@ -124,7 +125,7 @@ void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
 }
 
 void CCameraWizardCommands::RunDownload(const char* entry) {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   std::string destination;
   int result = 0;
   {
@@ -144,33 +145,33 @@ void CCameraWizardCommands::RunDownload(const char* entry) {
     status.audioExtensions = soundPtrs.data();
     status.audioCount = static_cast<int32_t>(soundPtrs.size());
     char folder[sizeof status.folder] = {};
-    const std::string shown = frame.GetCurrentFolder();
+    const std::string shown = Session().Folder();
     std::strncpy(folder, shown.c_str(), sizeof folder - 1);
     result = run(frame.WindowHandle(), folder, sizeof folder, nullptr, "", &status);
     status.folder[sizeof status.folder - 1] = '\0';
     folder[sizeof folder - 1] = '\0';
     if (result && status.addToAlbum) {
-      browsecmd::CommandBracket bracket(frame);
+      CBrowseSession::CommandBracket bracket(Session());
       WatchInAlbum(frame, status.folder);
     }
     if (result) destination = folder;
   }
-  if (result && !destination.empty()) frame.BrowseFolder(destination);
+  if (result && !destination.empty()) Session().RequestBrowse(destination);
 }
 
 void CCameraWizardCommands::ClearCard() {
   const CameraNotifyOff notifyOff;
   const Library library;
-  if (auto clear = library.Entry<PFN_DSCWCLEAR>(cardwiz::kClear)) clear(Frame().WindowHandle(), nullptr);
+  if (auto clear = library.Entry<PFN_DSCWCLEAR>(cardwiz::kClear)) clear(Owner().WindowHandle(), nullptr);
 }
 
 void CCameraWizardCommands::CopyToCard() {
-  CCommandHost& frame = Frame();
-  CFolderModel* model = browsecmd::ShownModel(frame);
+  CCommandWindow& frame = Owner();
+  CFolderModel* model = Session().Model();
   if (!model) return;
   const CameraNotifyOff notifyOff;
-  browsecmd::CommandBracket bracket(frame);
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  CBrowseSession::CommandBracket bracket(Session());
+  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kSelectAllKinds, TRUE);
   std::vector<std::string> paths;
   uint64_t total = 0;
   for (int32_t i = 0; i < selection.GetCount(); ++i) {

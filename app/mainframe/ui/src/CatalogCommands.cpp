@@ -79,10 +79,9 @@ void CCatalogCommands::UpdateCommand(CCmdUI* ui) {
 }
 
 void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
-  CFileView* view = Frame().GetFileView();
-  CFolderModel* model = view ? view->GetModel() : nullptr;
+  CFolderModel* model = Frame().Session().Model();
   if (model) model->EnableWatch(FALSE);
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   bool refresh = false;
   CVfsCatalogSource* catalog = Catalog();
   CAddDiscDlg dlg(nullptr, mode, drive, catalog);
@@ -106,7 +105,7 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
         break;
     }
   }
-  Frame().Busy().End();
+  Frame().Session().Busy().End();
   if (model) model->EnableWatch(TRUE);
   if (refresh) {
     CTabContainer* tab = Frame().GetTabContainer();
@@ -115,9 +114,9 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
 }
 
 void CCatalogCommands::ShowProperties() {
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   CVfsCatalogSource* catalog = Catalog();
   const std::string path = TreeContextPath();
   if (catalog && !path.empty()) ShowDiscProperties(Frame().Window(), CVfsManager::Instance(), *catalog, path);
-  Frame().Busy().End();
+  Frame().Session().Busy().End();
 }

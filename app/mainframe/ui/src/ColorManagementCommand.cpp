@@ -6,7 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/MonitorProfile.h"
 #include "platform/ui/WindowSystem.h"
@@ -73,7 +74,7 @@ BOOL ApplyStoredColorMatch() {
 
 }  // namespace colormatch
 
-CColorManagementCommand::CColorManagementCommand(CCommandHost& frame) : CFrameCommands(frame) {
+CColorManagementCommand::CColorManagementCommand(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(colormatch::kCmdColorManagement, [this] { RunColorManagement(); });
   OnUpdateCommandUI(colormatch::kCmdColorManagement, [](CCmdUI* ui) { ui->Enable(TRUE); });
   colormatch::ApplyStoredColorMatch();
@@ -85,7 +86,7 @@ void CColorManagementCommand::RunColorManagement() {
   COLORMATCHSETUP setup;
   setup.dwFlags = FlagsOfSettings(store.GetInt(kSection, kDisableIcm, 0), store.GetInt(kSection, kEnableProofing, 0));
   setup.monitorProfile = store.GetString(kSection, kMonitorProfile, "");
-  if (!gfnColorMatchUI(Frame().WindowHandle(), &setup)) return;
+  if (!gfnColorMatchUI(Owner().WindowHandle(), &setup)) return;
   store.WriteInt(kSection, kDisableIcm, (setup.dwFlags & kFlagDisableIcm) ? 1 : 0);
   store.WriteInt(kSection, kEnableProofing, (setup.dwFlags & kFlagProofing) ? 1 : 0);
   store.WriteString(kSection, kMonitorProfile, setup.monitorProfile.c_str());

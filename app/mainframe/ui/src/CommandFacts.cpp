@@ -10,6 +10,7 @@
 #include "browserui/FileClipboard.h"
 #include "files/PathUtils.h"
 #include "mainframeui/CommandHost.h"
+#include "platform/MessageBoxCodes.h"
 #include "settings/SettingsStore.h"
 #include "vfs/VfsManager.h"
 
@@ -49,19 +50,12 @@ std::string ContextPath(CCommandHost& frame, bool leftPaneActive) {
       return path;
   }
   if (CFolderModel* model = ShownModel(frame)) return model->GetFolderPath();
-  return frame.GetCurrentFolder();
+  return frame.Session().Folder();
 }
 
-CFolderModel* ShownModel(CCommandHost& frame) {
-  CFileView* view = frame.GetFileView();
-  return view ? view->GetModel() : nullptr;
-}
+CFolderModel* ShownModel(CCommandHost& frame) { return frame.Session().Model(); }
 
-std::vector<int32_t> SelectedIndexes(CCommandHost& frame) {
-  CFileView* view = frame.GetFileView();
-  if (!view || !view->GetModel()) return {};
-  return view->GetList()->GetSelectedIndexes();
-}
+std::vector<int32_t> SelectedIndexes(CCommandHost& frame) { return frame.Session().SelectedIndexes(); }
 
 bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model) {
   CVfsManager& vfs = CVfsManager::Instance();
@@ -73,16 +67,6 @@ bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model) {
     appcore::ShowMessageBoxById(frame.WindowHandle(), kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
                                 appcore::kMbNumber1, appcore::kMbNumber2, 0);
   return writable;
-}
-
-CommandBracket::CommandBracket(CCommandHost& frame) : m_frame(frame), m_model(ShownModel(frame)) {
-  m_frame.Busy().Begin();
-  if (m_model) m_model->EnableWatch(FALSE);
-}
-
-CommandBracket::~CommandBracket() {
-  if (m_model) m_model->EnableWatch(TRUE);
-  m_frame.Busy().End();
 }
 
 CommandFacts GatherFacts(CCommandHost& frame, UINT id) {

@@ -55,5 +55,5 @@ void CDescriptionBarCommands::OnSaved(const std::string& path, const std::string
       entry->fnSetIfUpdated(0);  // read again from the file next time
     }
   }
-  if (CFileView* view = Frame().GetFileView()) view->GetList()->Refresh();
+  Frame().Session().ItemsChanged();
 }

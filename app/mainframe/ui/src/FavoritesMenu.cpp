@@ -100,7 +100,7 @@ void CFavoritesMenu::OpenFavorite(UINT id) {
                      piccmd::AppText(browsertree::kFavNotFolderText, "The folder of this favourite cannot be reached now."));
     return;
   }
-  frame.BrowseFolder(target);
+  frame.Session().RequestBrowse(target);
 }
 
 void CFavoritesMenu::RemoveFavoriteItem(int index) {

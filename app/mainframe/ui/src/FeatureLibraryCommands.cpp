@@ -116,7 +116,7 @@ void CFeatureLibraryCommands::OnFrameClosing() {
 
 void CFeatureLibraryCommands::WebDownload() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   if (!m_download) {
     m_download = LoadFeature(kDownloadLibrary);
     if (!m_download) {
@@ -143,7 +143,7 @@ void CFeatureLibraryCommands::WebDownload() {
     stop();
     if (auto folderOf = LibraryEntry<GetDownloadFolderFn>(m_download, "GetDownloadFolder")) {
       char folder[kPathBuffer] = {};
-      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder)) frame.BrowseFolder(folder);
+      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder)) frame.Session().RequestBrowse(folder);
     }
   }
   FreeLibrary(m_download);
@@ -159,7 +159,7 @@ void CFeatureLibraryCommands::StopDownloadSteps() {
     m_download = nullptr;
   }
   frame.Window()->Enable(true);
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
@@ -175,7 +175,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
       auto fileNum = LibraryEntry<GetDownloadFileNumFn>(m_download, "GetDownloadFileNum");
       if (!folderOf || !fileNum) return 0;
       char folder[kPathBuffer] = {};
-      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder) && fileNum() > 0) frame.BrowseFolder(folder);
+      if (folderOf(folder) && CVfsManager::Instance().IsFolder(folder) && fileNum() > 0) frame.Session().RequestBrowse(folder);
       break;
     }
     case 1:
@@ -211,7 +211,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
   };
   switch (command) {
     case kCmdVideoCapture: {
-      piccmd::Bracket bracket(frame);
+      piccmd::Bracket bracket(frame.Session());
       ClearPreview(frame);
       const std::string folder = captureFolder();
       WithVideoEntry<CaptureFn>("kfnShowVideoCaptureDB", 0, [&](CaptureFn fn) { return fn(parent, folder.c_str()); });
@@ -220,7 +220,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
     case kCmdStillCapture:
     case kCmdCapturePlugin: {
       // The busy bracket only: the folder watch sees the new pictures.
-      frame.Busy().Begin();
+      frame.Session().Busy().Begin();
       ClearPreview(frame);
       if (command == kCmdStillCapture) {
         const std::string folder = captureFolder();
@@ -228,8 +228,8 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       } else {
         WithVideoEntry<SwitchPluginFn>("kfnShowSwitchPluginDB", 0, [&](SwitchPluginFn fn) { return fn(parent); });
       }
-      frame.Busy().End();
-      if (command == kCmdStillCapture) frame.PostRefresh();
+      frame.Session().Busy().End();
+      if (command == kCmdStillCapture) frame.Session().RequestRefresh();
       frame.PostToFrame(appcore::kMsgSelectionChanged, command == kCmdStillCapture ? 1 : 0, 0);
       return;
     }
@@ -239,7 +239,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       const bool mail = command == kCmdConvertVideoMail;
       CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
       {
-        piccmd::Bracket bracket(frame);
+        piccmd::Bracket bracket(frame.Session());
         const std::string path = FirstVideoPath(selection, model->GetFolderPath(), !mail);
         if (!path.empty()) {
           ClearPreview(frame);
@@ -253,7 +253,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
     case kCmdTrimVideo:
     case kCmdTrimVideoClips: {
       if (!model) return;
-      piccmd::Bracket bracket(frame);
+      piccmd::Bracket bracket(frame.Session());
       CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
       const std::string path = FirstVideoPath(selection, model->GetFolderPath(), false);
       std::string real;
@@ -274,7 +274,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
     }
     default: return;
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 namespace {

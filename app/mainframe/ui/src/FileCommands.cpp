@@ -24,10 +24,7 @@
 
 namespace {
 
-CFolderModel* FileOpsModelOf(CCommandHost& frame) {
-  CFileView* view = frame.GetFileView();
-  return view ? view->GetModel() : nullptr;
-}
+CFolderModel* FileOpsModelOf(CCommandHost& frame) { return frame.Session().Model(); }
 
 // Marks a file operation as running for its scope; false when one runs
 // already.
@@ -57,7 +54,7 @@ CFileCommands::CFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
       const std::string path = TreePath();
       ui->Enable(!path.empty() && CVfsManager::Instance().GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES);
     } else {
-      ui->Enable(!Frame().SelectedNames().empty());
+      ui->Enable(!Frame().Session().SelectedNames().empty());
     }
   });
   // After an undo or redo the folder tree is built again.
@@ -79,7 +76,7 @@ void CFileCommands::OnFrameClosing() {
 }
 
 void CFileCommands::BeginFileWork() {
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   if (CFolderModel* model = FileOpsModelOf(Frame())) model->EnableWatch(FALSE);
 }
 
@@ -88,9 +85,9 @@ void CFileCommands::EndFileWork() {
     model->ReadDescriptions();
     model->EnableWatch(TRUE);
   }
-  Frame().Busy().End();
-  Frame().SetUndoState(m_undo.GetState());
-  Frame().PostRefresh();
+  Frame().Session().Busy().End();
+  Frame().Session().SetUndoState(m_undo.GetState());
+  Frame().Session().RequestRefresh();
 }
 
 bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::string& folder, bool move,
@@ -226,9 +223,9 @@ void CFileCommands::ShowProperties() {
   if (LeftPaneHasFocus()) {
     if (std::string path = TreePath(); !path.empty()) paths.push_back(path);
   } else {
-    std::string folder = Frame().GetCurrentFolder();
+    std::string folder = Frame().Session().Folder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    for (const std::string& name : Frame().SelectedNames()) paths.push_back(folder + name);
+    for (const std::string& name : Frame().Session().SelectedNames()) paths.push_back(folder + name);
   }
   if (paths.empty()) return;
   BeginFileWork();  // the attributes may change

@@ -129,7 +129,7 @@ void CFolderThumbnailCommands::ForgetTreeContext(bool rebuild) {
 
 void CFolderThumbnailCommands::MakeThumbnails() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   const bool listFocused = piccmd::IsListFocused(frame);
@@ -140,7 +140,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   std::string focused;
   CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
   if (listFocused && list) list->SaveSelection(&chosen, &focused);
-  const std::string start = frame.GetCurrentFolder();
+  const std::string start = frame.Session().Folder();
   // The loader makes thumbnails even while the list shows rows.
   model->SetForceThumbnails(TRUE);
   bool done = false;
@@ -152,7 +152,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
       // its thumbnails as for a folder the user opened.
       const CFolderModel::BrowseProc browseTo = [&](const std::string& folder) {
         if (platform::AddTrailingSeparator(folder) != platform::AddTrailingSeparator(start)) walked.insert(folder);
-        frame.BrowseFolder(folder);
+        frame.Session().RequestBrowse(folder);
       };
       done = true;
       for (const std::string& folder : folders) {
@@ -165,7 +165,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   }
   ForgetTreeContext(true);
   model->SetForceThumbnails(FALSE);
-  if (list && !chosen.empty() && frame.GetCurrentFolder() == start) list->RestoreSelection(chosen, focused);
+  if (list && !chosen.empty() && frame.Session().Folder() == start) list->RestoreSelection(chosen, focused);
   // The end of a long walk is told; a cancelled one the user ended himself.
   if (done)
     piccmd::ShowText(frame, MB_OK | MB_ICONINFORMATION,
@@ -176,7 +176,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
 
 void CFolderThumbnailCommands::ClearThumbnails() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   const bool listFocused = piccmd::IsListFocused(frame);
@@ -215,5 +215,5 @@ void CFolderThumbnailCommands::ClearThumbnails() {
     }
   }
   ForgetTreeContext(false);
-  if (CFileView* view = frame.GetFileView()) view->GetList()->Refresh();
+  frame.Session().ItemsChanged();
 }

@@ -236,7 +236,7 @@ void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
 
 void CFramePlayCommands::RenderSlideshow() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   {
@@ -253,12 +253,12 @@ void CFramePlayCommands::RenderSlideshow() {
     wxWindow* parent = frame.GetOrderPane() ? static_cast<wxWindow*>(frame.GetOrderPane()) : frame.Window();
     slideshowui::RenderSlides(parent, slides, settings);
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 void CFramePlayCommands::RenderPictureSequence() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   std::vector<slideshow::GatherItem> items;
@@ -274,9 +274,9 @@ void CFramePlayCommands::RenderPictureSequence() {
     picture.browserFlags = item->dwFlags;
     items.push_back(std::move(picture));
   }
-  const bool written = ::RenderPictureSequence(frame.Window(), items, frame.GetCurrentFolder());
+  const bool written = ::RenderPictureSequence(frame.Window(), items, frame.Session().Folder());
   selection.ReleaseRealPaths(FALSE);
-  if (written) frame.PostRefresh();
+  if (written) frame.Session().RequestRefresh();
 }
 
 namespace {
@@ -298,7 +298,7 @@ void CFramePlayCommands::UseDiscLibraryPath(const std::string& path) { DiscLibra
 
 void CFramePlayCommands::WriteSlideshowDisc(bool pcDisc) {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CSliderArray slides;
   CSliderData settings;
   if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) <=

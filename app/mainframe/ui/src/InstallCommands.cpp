@@ -42,6 +42,8 @@
 #include "mainframeui/TaskWizardCommand.h"
 #include "mainframeui/ToolLaunchCommands.h"
 
+CFrameCommands::CFrameCommands(CCommandHost& frame) : m_frame(&frame), m_session(frame.Session()), m_window(frame) {}
+
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CCommandHost& frame) {
   (void)frame;
@@ -62,24 +64,24 @@ void InstallFrameCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CAdjustImageCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
   frame.AddCommands(std::make_unique<CSearchCommands>(frame));
-  frame.AddCommands(std::make_unique<CAlbumCommands>(frame));
+  frame.AddCommands(std::make_unique<CAlbumCommands>(frame.Session(), frame));
   InstallPictureCommands(frame);
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
   frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
   frame.AddCommands(std::make_unique<CMailCommands>(frame));
-  frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame));
+  frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
   frame.AddCommands(std::make_unique<CPrintCommands>(frame));
   frame.AddCommands(std::make_unique<COpenFolderCommand>(frame));
   frame.AddCommands(std::make_unique<CRecentCommands>(frame));
-  frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame));
+  frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
   frame.AddCommands(std::make_unique<CExtensionCommands>(frame));
   frame.AddCommands(std::make_unique<CTaskWizardCommand>(frame));
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
-  frame.AddCommands(std::make_unique<CColorManagementCommand>(frame));
+  frame.AddCommands(std::make_unique<CColorManagementCommand>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
   frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
   frame.AddCommands(std::make_unique<CHelpCommands>(frame));

@@ -208,7 +208,7 @@ void CItemCommands::UpdateCommand(CCmdUI* ui) {
 void CItemCommands::CopyImage() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
   if (selection.GetCount() != 1) return;
   // The picture is decoded only when a program asks for it; its copy on
@@ -224,7 +224,7 @@ void CItemCommands::DeleteItems() {
   if (!view) return;
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
   {
-    browsecmd::CommandBracket bracket(Frame());
+    CBrowseSession::CommandBracket bracket(Frame().Session());
     if (CPreviewPane* preview = Frame().GetPreviewPane()) preview->ShowItem(std::string());
     if (leftPane) {
       if (CTabContainer* tab = Frame().GetTabContainer()) tab->DeleteSelected();
@@ -232,14 +232,14 @@ void CItemCommands::DeleteItems() {
       view->GetList()->DeleteSelected(wxGetKeyState(WXK_SHIFT));
     }
   }
-  Frame().PostRefresh();
+  Frame().Session().RequestRefresh();
   Frame().PostCommand(browsecmd::kRefreshLeftPane);
 }
 
 void CItemCommands::RenameItems() {
   CFileView* view = Frame().GetFileView();
   if (!view) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   if (browsecmd::IsLeftPaneActive(Frame())) {
     if (CTabContainer* tab = Frame().GetTabContainer()) tab->RenameSelected();
     return;
@@ -257,7 +257,7 @@ void CItemCommands::ShowShotInfo() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   CFileView* view = Frame().GetFileView();
   if (!model || !view) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   std::string path;
   model->LockItems();
   if (const BROWSERITEM* item = model->GetItemAt(view->GetList()->GetFocusIndex());
@@ -287,7 +287,7 @@ bool CItemCommands::OneChosenOf(DWORD kindMask) {
 void CItemCommands::ShowImageFileInfo() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model || !OneChosenOf(BI_KIND_IMAGE)) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, BI_KIND_IMAGE, TRUE);
   if (selection.GetCount() != 1) return;
   const std::string real = selection.GetRealPath(0);
@@ -303,7 +303,7 @@ void CItemCommands::ShowImageFileInfo() {
 void CItemCommands::ShowMediaFileInfo() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model || !OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO)) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED,
                            BI_KIND_VIDEO | BI_KIND_AUDIO, TRUE);
   if (selection.GetCount() != 1) return;

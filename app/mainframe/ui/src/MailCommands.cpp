@@ -85,7 +85,7 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 
 void CMailCommands::MailSelection() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   std::string list;
@@ -103,7 +103,7 @@ void CMailCommands::MailSelection() {
 
 void CMailCommands::MailPreviewed() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CPreviewPane* pane = frame.GetPreviewPane();
   if (!pane || pane->ShownPath().empty()) return;
   const std::string shown = pane->ShownPath();

@@ -178,6 +178,49 @@ CMainFrame::CMainFrame() {
     m_pPrefs = m_ownPrefs.get();
   }
   RegisterCommands();
+  WireSession();
+}
+
+void CMainFrame::WireSession() {
+  // The session reads the list as it is when asked (its model is made with
+  // the panes), and has the frame browse and refresh for the groups.
+  CBrowseSession::ListSource list;
+  list.model = [this]() -> CFolderModel* {
+    CFileView* view = GetFileView();
+    return view ? view->GetModel() : nullptr;
+  };
+  list.selectedIndexes = [this] {
+    CFileView* view = GetFileView();
+    return view ? view->GetList()->GetSelectedIndexes() : std::vector<int32_t>();
+  };
+  list.focusIndex = [this] {
+    CFileView* view = GetFileView();
+    return view ? view->GetList()->GetFocusIndex() : -1;
+  };
+  // The name's bytes from the model: the control's text is for display and
+  // loses a name that is not UTF-8.
+  list.nameAt = [this](int32_t index) {
+    CFileView* view = GetFileView();
+    return view ? view->GetList()->NameAt(index) : std::string();
+  };
+  m_session.SetListSource(std::move(list));
+  m_session.SetRequests({[this] { PostRefresh(); },
+                         [this](const std::string& folder) { return BrowseFolder(folder) != FALSE; }});
+  // The groups hear of the session's changes through their hooks, in the
+  // order they were added.
+  m_session.OnFolderChanged([this](const std::string& folder) {
+    for (const auto& group : m_commandGroups) group->OnFolderShown(folder);
+  });
+  m_session.OnSelectionChanged([this] {
+    for (const auto& group : m_commandGroups) group->OnSelectionChanged();
+  });
+  // The list draws the items that changed in place.
+  m_session.OnItemsChanged([this] {
+    if (CFileView* view = GetFileView()) view->GetList()->Refresh();
+  });
+  m_session.OnViewerModeChanged([this](bool viewer) {
+    for (const auto& group : m_commandGroups) group->OnViewerModeChanged(viewer);
+  });
 }
 
 void CMainFrame::UsePreferences(appcore::CPreferences* prefs) { g_framePrefs = prefs; }
@@ -217,7 +260,7 @@ void CMainFrame::RegisterCommands() {
   OnCommand(frame_cmd::kTogglePreview2, [this] { TogglePreview(); });
   OnCommand(frame_cmd::kSlideshowTray, [this] { ToggleSlideshowTray(); });
   OnCommand(frame_cmd::kUpOneLevel, [this] {
-    const std::string up = ParentFolder(m_folder);
+    const std::string up = ParentFolder(m_session.Folder());
     if (!up.empty()) BrowseFolder(up);
   });
   OnCommand(frame_cmd::kLayoutMode0, [this] { SetLayoutMode(0); });
@@ -239,7 +282,7 @@ void CMainFrame::RegisterCommands() {
   OnUpdateCommandUIRange(frame_cmd::kPictureCommandsFirst, frame_cmd::kPictureCommandsLast, [this](CCmdUI* ui) {
     int entry = -1;
     if (!m_cmdUICache.Lookup(ui, &entry)) return;
-    const BOOL on = CanRunPictureCommands(!m_folder.empty(), SelectedNames()) ? TRUE : FALSE;
+    const BOOL on = CanRunPictureCommands(!m_session.Folder().empty(), SelectedNames()) ? TRUE : FALSE;
     ui->Enable(on);
     m_cmdUICache.SetEnabled(entry, on);
   });
@@ -247,7 +290,7 @@ void CMainFrame::RegisterCommands() {
   OnUpdateCommandUI(frame_cmd::kNeedsWritableFolder, [this](CCmdUI* ui) {
     int entry = -1;
     if (!m_cmdUICache.Lookup(ui, &entry)) return;
-    const BOOL on = !m_folder.empty() && !CVfsManager::Instance().IsReadOnly(m_folder) ? TRUE : FALSE;
+    const BOOL on = !m_session.Folder().empty() && !CVfsManager::Instance().IsReadOnly(m_session.Folder()) ? TRUE : FALSE;
     ui->Enable(on);
     m_cmdUICache.SetEnabled(entry, on);
   });
@@ -513,7 +556,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   hooks.wakeLoader = [this] {
     if (CFileView* view = GetFileView(); view && view->GetModel()) view->GetModel()->WakeLoader();
   };
-  m_busy.SetHooks(std::move(hooks));
+  m_session.Busy().SetHooks(std::move(hooks));
   ApplyLayoutToPanes();
   ApplyLayoutToList();
   SetWindowClassName(kMainWindowClass);
@@ -618,9 +661,9 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
     if (m_syncingTree) return true;  // the list shows it already
     return ShowFolder(path) != FALSE;
   };
-  treeHost.currentFolder = [this] { return m_folder; };
-  treeHost.beginBusy = [this] { m_busy.Begin(); };
-  treeHost.endBusy = [this] { m_busy.End(); };
+  treeHost.currentFolder = [this] { return m_session.Folder(); };
+  treeHost.beginBusy = [this] { m_session.Busy().Begin(); };
+  treeHost.endBusy = [this] { m_session.Busy().End(); };
   treeHost.mainWnd = GetSafeHwnd();
   LeftPaneHost paneHost;
   char favorites[4096] = {};
@@ -634,7 +677,7 @@ CTabContainer* CMainFrame::MakeTabContainer(wxWindow* parent) {
     for (wxWindow* w = wxWindow::FindFocus(); w && !listFocused; w = w->GetParent()) listFocused = w == view->GetList();
     if (!listFocused) return out;
     for (const std::string& name : SelectedNames()) {
-      const std::string path = WithSlash(m_folder) + name;
+      const std::string path = WithSlash(m_session.Folder()) + name;
       std::error_code ec;
       if (fs::is_directory(path, ec)) out.push_back(path);
     }
@@ -885,18 +928,6 @@ std::string CMainFrame::FocusedName() const {
   return item < 0 ? std::string() : list->NameAt(item);
 }
 
-std::vector<std::string> CMainFrame::SelectedNames() const {
-  std::vector<std::string> names;
-  CFileView* view = GetFileView();
-  if (!view) return names;
-  const CBrowserList* list = view->GetList();
-  for (int32_t i : list->GetSelectedIndexes()) {
-    std::string name = list->NameAt(i);
-    if (!name.empty() && name != "..") names.push_back(std::move(name));
-  }
-  return names;
-}
-
 wxBitmap CMainFrame::MenuImage(UINT id) {
   HINSTANCE lib = GetResourceHandle();
   if (id >= frame_cmd::kLayoutMode0 && id <= frame_cmd::kLayoutMode1)
@@ -1002,7 +1033,7 @@ BOOL CMainFrame::BrowseFolder(const std::string& folder) {
   // The tree selects the folder, or the deepest of its parents it holds.
   if (CTabContainer* tab = GetTabContainer()) {
     m_syncingTree = true;
-    tab->GetTree()->BrowseTo(m_folder);
+    tab->GetTree()->BrowseTo(m_session.Folder());
     m_syncingTree = false;
   }
   return TRUE;
@@ -1015,20 +1046,20 @@ BOOL CMainFrame::OpenStartFolder(int restartMode, const std::string& visitFolder
   CTabContainer* tab = GetTabContainer();
   CDirTree* tree = tab ? tab->GetTree() : nullptr;
   if (!tree) return FALSE;
-  m_folder.clear();
+  m_session.SetFolder({});
   if (restartMode == 1) {
     tree->ResetToRoot();
   } else {
     tree->SelectStartFolder(std::string());
   }
-  return m_folder.empty() ? FALSE : TRUE;
+  return m_session.Folder().empty() ? FALSE : TRUE;
 }
 
 BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
   const std::string folder = WithSlash(folderIn);
   CFileView* view = GetFileView();
   if (!view || !view->ListFolder(folder)) return FALSE;
-  m_folder = folder;
+  m_session.SetFolder(folder);
   m_cmdUICache.SetAllDirty(TRUE);
   if (m_onFolderBrowsed) {
     m_onFolderBrowsed(folder);
@@ -1043,7 +1074,7 @@ BOOL CMainFrame::ShowFolder(const std::string& folderIn) {
     SetTitle(wxString::FromUTF8(folder + (app.empty() ? "" : " - " + app)));
   }
   UpdateStatusTexts();
-  for (const auto& group : m_commandGroups) group->OnFolderShown(folder);
+  m_session.FolderShown();
   return TRUE;
 }
 
@@ -1177,10 +1208,10 @@ LRESULT CMainFrame::OnDoRefresh(WPARAM, LPARAM) {
   const WPARAM what = m_refresh.Take();
   (void)what;  // the placeholder list re-reads the whole folder either way
   if (CTabContainer* tab = GetTabContainer(); tab && !m_bViewerMode && !m_bMediaLayout) tab->RefreshActiveTab();
-  if (!m_folder.empty()) {
-    m_busy.Begin();
-    if (CFileView* view = GetFileView()) view->ListFolder(m_folder);
-    m_busy.End();
+  if (!m_session.Folder().empty()) {
+    m_session.Busy().Begin();
+    if (CFileView* view = GetFileView()) view->ListFolder(m_session.Folder());
+    m_session.Busy().End();
   }
   PostMessage(WM_VMB_SELCHANGED, 0, 0);
   return 0;
@@ -1191,12 +1222,12 @@ LRESULT CMainFrame::OnTreeChanged(WPARAM, LPARAM) {
   CTabContainer* tab = GetTabContainer();
   if (!tab) return 0;
   CDirTree* tree = tab->GetTree();
-  m_busy.Begin();
+  m_session.Busy().Begin();
   tree->Freeze();
   tree->Model().RefreshChildren(tree->Model().Root(), true);
   tree->Thaw();
   tree->Refresh();
-  m_busy.End();
+  m_session.Busy().End();
   return 0;
 }
 
@@ -1204,10 +1235,10 @@ LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
   if (m_bViewerMode) return 0;
   m_cmdUICache.SetAllDirty(TRUE);
   UpdateStatusTexts();
-  for (const auto& group : m_commandGroups) group->OnSelectionChanged();
+  m_session.SelectionChanged();
   if (IsCameraInfoBarVisible()) {
     const std::string name = FocusedName();
-    const std::string path = name.empty() || name == ".." ? std::string() : WithSlash(m_folder) + name;
+    const std::string path = name.empty() || name == ".." ? std::string() : WithSlash(m_session.Folder()) + name;
     UpdateCameraInfoBar(path.c_str());
   }
   return 0;
@@ -1240,7 +1271,7 @@ FrameKeyContext CMainFrame::KeyContext(const wxWindow* target) const {
   c.mediaLayout = m_bMediaLayout;
   c.datePopupOpen = m_datePopupRunning;
   c.popupListOpen = m_menuRunning;
-  c.undoState = m_undoState;
+  c.undoState = m_session.UndoState();
   c.ctrl = wxGetKeyState(WXK_CONTROL);
   c.shift = wxGetKeyState(WXK_SHIFT);
   const wxWindow* focus = target ? target : wxWindow::FindFocus();
@@ -1670,13 +1701,13 @@ void CMainFrame::EnterViewerMode() {
   SetActiveView(m_pViewerView);
   // Files stay as they are while the viewer shows them: the loader waits and
   // the folder is not watched until the viewer is left.
-  m_busy.Begin();
+  m_session.Busy().Begin();
   if (model) model->EnableWatch(FALSE);
   ShowCameraInfoBar(FALSE);
   if (m_pStatusBar) m_pStatusBar->SetDisplayMode(2);
   RecalcLayout();
   Update();
-  for (const auto& group : m_commandGroups) group->OnViewerModeChanged(true);
+  m_session.SetViewerMode(true);
 
   std::vector<ViewerSourceItem> items;
   int focus = -1;
@@ -1686,7 +1717,7 @@ void CMainFrame::EnterViewerMode() {
     focus = list->GetFocusIndex();
   }
   ViewerListLoad load;
-  LoadViewerFileList(items, focus, model ? model->GetFolderPath() : m_folder, &load);
+  LoadViewerFileList(items, focus, model ? model->GetFolderPath() : m_session.Folder(), &load);
   m_pViewerView->Open(std::move(load.paths), load.current);
   m_pViewerView->SetFocus();
 }
@@ -1716,23 +1747,12 @@ void CMainFrame::LeaveViewerMode() {
   } else {
     SendMessage(WM_VMB_REFRESH, 0, 0);
   }
-  m_busy.End();
+  m_session.Busy().End();
   if (m_bMediaLayout) m_pViewerView->SetCursor(wxNullCursor);
   CFileView* view = GetFileView();
   if (CFolderModel* model = view ? view->GetModel() : nullptr) model->EnableWatch(TRUE);
-  for (const auto& group : m_commandGroups) group->OnViewerModeChanged(false);
+  m_session.SetViewerMode(false);
   if (view) view->GetList()->SetFocus();
-}
-
-std::vector<std::string> CMainFrame::SelectedBrowserPaths() {
-  std::vector<std::string> paths;
-  CFileView* view = GetFileView();
-  CFolderModel* model = view ? view->GetModel() : nullptr;
-  if (!model) return paths;
-  // Every kind, shortcuts included, in list order.
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(*this), SELECT_SELECTED, 0xFF, TRUE);
-  for (int32_t i = 0; i < selection.GetCount(); ++i) paths.push_back(selection.GetPath(i));
-  return paths;
 }
 
 std::vector<std::vector<uint8_t>> CMainFrame::SelectedBrowserThumbnails() {
@@ -1770,7 +1790,7 @@ void CMainFrame::OnReturnFromViewer(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   if (m_pStatusBar) m_pStatusBar->SetDisplayMode(1);
   const std::string app = appcore::LoadAppString(res::Vmb_Res::text::AppTitle);
-  SetTitle(wxString::FromUTF8(m_folder + (app.empty() ? "" : " - " + app)));
+  SetTitle(wxString::FromUTF8(m_session.Folder() + (app.empty() ? "" : " - " + app)));
   CFileView* view = GetFileView();
   CFolderModel* model = view ? view->GetModel() : nullptr;
   if (!model || name.empty()) return;
@@ -1925,7 +1945,7 @@ std::vector<std::string> CMainFrame::ViewerNeighbourFolder(bool next) {
   CTabContainer* tab = GetTabContainer();
   CDirTree* tree = tab ? tab->GetTree() : nullptr;
   if (!tree) return {};
-  const std::string start = m_folder;
+  const std::string start = m_session.Folder();
   // Each sibling the tree selects is shown in the browser; the first with
   // pictures gives the viewer its list.
   while (next ? tree->SelectNextSibling() : tree->SelectPrevSibling()) {
@@ -1960,14 +1980,14 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
   // whether the file's kind is a picture or another file here.
   if ((item->dwFlags & appcore::FILEKIND_F_EDITOR_OBJECT) &&
       (item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_OTHER)) {
-    CKfoEditorDlg dialog(WithSlash(m_folder) + name, this);
+    CKfoEditorDlg dialog(WithSlash(m_session.Folder()) + name, this);
     dialog.DoModal();
     return 1;
   }
   switch (item->nKind) {
     case BI_KIND_VIDEO:
     case BI_KIND_AUDIO:
-      if (m_playMedia) m_playMedia(shortcut ? std::string(item->szTarget) : WithSlash(m_folder) + name);
+      if (m_playMedia) m_playMedia(shortcut ? std::string(item->szTarget) : WithSlash(m_session.Folder()) + name);
       return 1;
     case BI_KIND_FOLDER:
     case BI_KIND_SHELL: {
@@ -1975,7 +1995,7 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
         RouteCommand(frame_cmd::kUpOneLevel);
       } else {
         const std::string path = shortcut ? std::string(item->szTarget)
-                                 : item->nKind == BI_KIND_FOLDER ? WithSlash(m_folder) + name
+                                 : item->nKind == BI_KIND_FOLDER ? WithSlash(m_session.Folder()) + name
                                                                  : name;
         if (CFileView::IsFolder(path)) BrowseFolder(WithSlash(path));
       }
@@ -1988,7 +2008,7 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
       if (!(item->dwFlags & BI_FLAG_SLIDESHOW))
         RouteCommand(viewer_cmd::kShellOpen);
       else if (m_openSlideshowPackage)
-        m_openSlideshowPackage(shortcut ? std::string(item->szTarget) : WithSlash(m_folder) + name);
+        m_openSlideshowPackage(shortcut ? std::string(item->szTarget) : WithSlash(m_session.Folder()) + name);
       return 1;
     default:
       return 0;

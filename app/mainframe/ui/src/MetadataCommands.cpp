@@ -129,19 +129,19 @@ metacmd::MetadataState CMetadataCommands::CurrentState() {
 }
 
 void CMetadataCommands::Repaint() {
-  if (CFileView* view = Frame().GetFileView()) view->GetList()->Refresh();
+  Frame().Session().ItemsChanged();
 }
 
 void CMetadataCommands::EditDescriptions() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   const std::vector<int32_t> images = SelectedOfKinds(piccmd::kKindImage);
   if (images.empty()) return;
   std::vector<std::string> paths;
   int start = 0;
-  const int32_t focus = frame.GetFileView()->GetList()->GetFocusIndex();
+  const int32_t focus = frame.Session().FocusIndex();
   for (int32_t index : images) {
     if (index == focus) start = static_cast<int>(paths.size());
     paths.push_back(piccmd::ItemPath(*model, index));
@@ -157,7 +157,7 @@ void CMetadataCommands::RankDialog() {
   if (!model) return;
   // The rank the status bar shows: the focused picture's.
   int shown = 0;
-  const int32_t focus = frame.GetFileView()->GetList()->GetFocusIndex();
+  const int32_t focus = frame.Session().FocusIndex();
   if (const BROWSERITEM* item = focus >= 0 ? model->GetItemAt(focus) : nullptr) shown = item->nRank;
   CRankDlg dlg(frame.Window());
   dlg.m_nSelected = metacmd::RankToChoice(shown);
@@ -169,7 +169,7 @@ void CMetadataCommands::SetRank(int rank) {
   if (rank < 0) return;
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     const std::vector<int32_t> images = SelectedOfKinds(piccmd::kKindImage);
@@ -200,7 +200,7 @@ void CMetadataCommands::SetRank(int rank) {
 
 void CMetadataCommands::RefreshThumbnails() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   CBrowserList* list = frame.GetFileView()->GetList();
@@ -226,11 +226,11 @@ void CMetadataCommands::EditExif() {
   CCommandHost& frame = Frame();
   bool shown = false;
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-    const int32_t focus = frame.GetFileView()->GetList()->GetFocusIndex();
+    const int32_t focus = frame.Session().FocusIndex();
     const BROWSERITEM* focused = focus >= 0 ? model->GetItemAt(focus) : nullptr;
     CExifEditDlg dlg(frame.Window());
     std::vector<std::string> refused;
@@ -265,12 +265,12 @@ void CMetadataCommands::EditExif() {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {failed}));
   }
-  if (shown) frame.PostRefresh();
+  if (shown) frame.Session().RequestRefresh();
 }
 
 void CMetadataCommands::RefreshExifThumbnails() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   wxBusyCursor busy;
@@ -294,7 +294,7 @@ void CMetadataCommands::OnFrameCreated() {
 void CMetadataCommands::EditExifOfFile(const std::string& path) {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CVfsManager& vfs = CVfsManager::Instance();
     std::string real;
     if (vfs.GetRealPath(path, real, 0, FALSE, TRUE) && !real.empty()) {
@@ -327,7 +327,7 @@ void CMetadataCommands::EditExifOfFile(const std::string& path) {
       }
     }
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 // The voice notes of the selected JPEGs, one at a time in the audio note
@@ -336,7 +336,7 @@ void CMetadataCommands::AudioNotes() {
   CCommandHost& frame = Frame();
   bool shown = false;
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
@@ -360,13 +360,13 @@ void CMetadataCommands::AudioNotes() {
     // Notes stored into copies of archive or camera files go back to them.
     selection.ReleaseRealPaths(FALSE);
   }
-  if (shown) frame.PostRefresh();
+  if (shown) frame.Session().RequestRefresh();
 }
 
 void CMetadataCommands::ExifReport() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
@@ -379,13 +379,13 @@ void CMetadataCommands::ExifReport() {
     if (!dlg.m_paths.empty()) dlg.DoModal();
     selection.ReleaseRealPaths(FALSE);
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 void CMetadataCommands::AddToAlbum() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     std::vector<std::string> folders;
     if (piccmd::IsLeftPaneActive(frame)) {
       const std::string path = piccmd::TreeContextPath(frame);
@@ -409,5 +409,5 @@ void CMetadataCommands::AddToAlbum() {
       album->SyncWatchedFolders(TRUE, {folder}, nullptr, &progress);
     }
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }

@@ -23,13 +23,13 @@ std::string CNewFolderCommand::ParentFolder() const {
   CTabContainer* tab = Frame().GetTabContainer();
   std::string path;
   if (tab && tab->GetTree() && tab->GetTree()->GetContextPath(path) && !path.empty()) return path;
-  return Frame().GetCurrentFolder();
+  return Frame().Session().Folder();
 }
 
 void CNewFolderCommand::NewFolder() {
   CTabContainer* tab = Frame().GetTabContainer();
   if (!tab || !tab->GetTree()) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   if (tab->GetCurrentTab() != CTabContainer::kTree) tab->SelectTab(CTabContainer::kTree);
   tab->GetTree()->CreateNewFolder();
 }

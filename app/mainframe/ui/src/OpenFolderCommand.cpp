@@ -18,7 +18,7 @@ std::string COpenFolderCommand::TargetFolder() {
   std::string path;
   if (!tree || !tree->GetContextPath(path)) path.clear();
   if (tree) tree->ClearContextItem();
-  if (path.empty()) path = Frame().GetCurrentFolder();
+  if (path.empty()) path = Frame().Session().Folder();
   return path;
 }
 

@@ -108,7 +108,7 @@ CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(fra
 void CPhotoDataCommands::Collapse() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
     if (!c.model || c.indexes.empty()) return;
     if (IsCollapseConfirmEnabled()) {
@@ -133,13 +133,13 @@ void CPhotoDataCommands::Collapse() {
           appcommon::FormatText(appcore::LoadAppString(res::Vmb_Res::text::NotChanged), {report.failed}).c_str());
     }
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ReadExifDates() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     wxBusyCursor busy;
@@ -152,12 +152,12 @@ void CPhotoDataCommands::ReadExifDates() {
     }
     model->SortOnceByDateTaken();
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ClearReadOnly() {
   CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAnyKindButFolder, TRUE);
@@ -177,7 +177,7 @@ void CPhotoDataCommands::TimesFromExif() {
   CCommandHost& frame = Frame();
   bool summary = true;
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
@@ -203,5 +203,5 @@ void CPhotoDataCommands::TimesFromExif() {
     if (summary) ShowCount(frame, count);
     selection.ReleaseRealPaths(FALSE);
   }
-  if (summary) frame.PostRefresh();
+  if (summary) frame.Session().RequestRefresh();
 }

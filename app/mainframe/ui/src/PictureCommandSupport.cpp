@@ -82,11 +82,11 @@ void RefreshShownItem(CCommandHost& frame, const std::string& name) {
   if (BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) model->RefreshItemIfChanged(item);
 }
 
-int ShowText(CCommandHost& frame, UINT style, const std::string& text) {
+int ShowText(CCommandWindow& frame, UINT style, const std::string& text) {
   return appcore::ShowMessageBoxText(frame.WindowHandle(), style, text.c_str());
 }
 
-bool MayWriteWithoutExif(CCommandHost& frame, const std::string& photo, const std::string& segments) {
+bool MayWriteWithoutExif(CCommandWindow& frame, const std::string& photo, const std::string& segments) {
   if (metadata::CanCarryExif(segments)) return true;
   std::string text = AppText(kTextExifNotCarried,
                              "The EXIF data of \"%s\" cannot be read, so the saved picture will not carry it. "

@@ -15,6 +15,6 @@ void InstallPictureCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CMetadataCommands>(frame));
   frame.AddCommands(std::make_unique<CFavoritesMenu>(frame));
   frame.AddCommands(std::make_unique<CEditorCommands>(frame));
-  frame.AddCommands(std::make_unique<CWallpaperCommand>(frame));
+  frame.AddCommands(std::make_unique<CWallpaperCommand>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CPluginCommands>(frame));
 }

@@ -191,7 +191,7 @@ void CPluginCommands::RunOnSelection(UINT command) {
   const bool effect = command >= plugincmd::kCmdFirstEffect && command <= plugincmd::kCmdLastEffect;
   const std::string name = plugincmd::PluginOf(command);
   if (!effect && !PluginInstalled(name)) return;
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
   CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
@@ -224,7 +224,7 @@ void CPluginCommands::RunOnSelection(UINT command) {
     }
   }
   selection.ReleaseRealPaths(TRUE);
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
   frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }
 

@@ -53,8 +53,7 @@ void CPreferencesCommand::OnFrameCreated() {
   if (viewer::CViewerView* v = Frame().GetViewerView()) {
     v->SetPreferencesCommand([this] { ShowPreferences(); },
                              [this] {
-                               CFileView* view = Frame().GetFileView();
-                               CFolderModel* model = view ? view->GetModel() : nullptr;
+                               CFolderModel* model = Frame().Session().Model();
                                if (!model) return false;
                                CVfsManager& vfs = CVfsManager::Instance();
                                const std::string& folder = model->GetFolderPath();
@@ -83,10 +82,7 @@ prefs::PageServices CPreferencesCommand::Services() {
   CCommandHost& frame = Frame();
   prefs::PageServices s;
   s.mainWindow = frame.WindowHandle();
-  auto model = [&frame]() -> CFolderModel* {
-    CFileView* view = frame.GetFileView();
-    return view ? view->GetModel() : nullptr;
-  };
+  auto model = [&frame]() -> CFolderModel* { return frame.Session().Model(); };
   s.enableCache = [model](BOOL enable) {
     if (CFolderModel* m = model()) m->EnableCache(enable);
   };
@@ -134,7 +130,7 @@ prefs::PageServices CPreferencesCommand::Services() {
 
 int CPreferencesCommand::ShowPreferences() {
   CCommandHost& frame = Frame();
-  frame.Busy().Begin();
+  frame.Session().Busy().Begin();
   const int flags = prefsui::ShowPreferences(frame.Preferences(), Services(), [&frame](int on) {
     CFileView* view = frame.GetFileView();
     if (CBrowserList* list = view ? view->GetList() : nullptr) list->SetGridLines(on != 0);
@@ -149,7 +145,7 @@ int CPreferencesCommand::ShowPreferences() {
   } else if (CPreviewPane* preview = frame.GetPreviewPane()) {
     preview->ReloadPanel();
   }
-  frame.Busy().End();
+  frame.Session().Busy().End();
   return flags;
 }
 
@@ -185,8 +181,8 @@ void CPreferencesCommand::ApplyChanges(int flags) {
     model->SetSettings(settings);
   }
   SyncTreeHidden();
-  if ((flags & appcore::PREF_CHANGED_RELOAD) && view && !frame.GetCurrentFolder().empty())
-    view->ListFolder(frame.GetCurrentFolder());
+  if ((flags & appcore::PREF_CHANGED_RELOAD) && view && !frame.Session().Folder().empty())
+    view->ListFolder(frame.Session().Folder());
   if (list) {
     list->Refresh();
     list->Update();

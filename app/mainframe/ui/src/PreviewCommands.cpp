@@ -53,13 +53,13 @@ void CPreviewCommands::OnFrameCreated() {
   // The pause only spares the disk: a loader stuck inside a file is not
   // waited for beyond a moment.
   s.pauseLoader = [&frame] {
-    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->PauseLoader(kPreviewPauseLimit);
+    if (CFolderModel* model = frame.Session().Model()) model->PauseLoader(kPreviewPauseLimit);
   };
   s.wakeLoader = [&frame] {
-    if (CFileView* view = frame.GetFileView(); view && view->GetModel()) view->GetModel()->WakeLoader();
+    if (CFolderModel* model = frame.Session().Model()) model->WakeLoader();
   };
-  s.beginBusy = [&frame] { frame.Busy().Begin(); };
-  s.endBusy = [&frame] { frame.Busy().End(); };
+  s.beginBusy = [&frame] { frame.Session().Busy().Begin(); };
+  s.endBusy = [&frame] { frame.Session().Busy().End(); };
   s.focusItem = [&frame](BROWSERITEM* item) {
     CFileView* view = frame.GetFileView();
     CFolderModel* model = view ? view->GetModel() : nullptr;
@@ -72,8 +72,8 @@ void CPreviewCommands::OnFrameCreated() {
     return found != nullptr;
   };
   s.folderReadOnly = [&frame] {
-    CFileView* view = frame.GetFileView();
-    return view && view->GetModel() && view->GetModel()->IsReadOnly();
+    CFolderModel* model = frame.Session().Model();
+    return model && model->IsReadOnly();
   };
   s.associateSound = [&frame] { return frame.Preferences().AssosiateSound != 0; };
   s.thumbSize = [&frame](int* w, int* h) {
@@ -106,8 +106,7 @@ void CPreviewCommands::OnFrameCreated() {
     if (item) model->RefreshItemIfChanged(item);
   };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
-    CFileView* view = frame.GetFileView();
-    CFolderModel* model = view ? view->GetModel() : nullptr;
+    CFolderModel* model = frame.Session().Model();
     if (!model) return std::vector<uint8_t>();
     return video ? model->MakeVideoThumbnail(path, w, h) : model->MakeThumbnail(path, w, h);
   };
@@ -124,7 +123,7 @@ void CPreviewCommands::OnFrameCreated() {
     model->UnlockItems();
     return found != nullptr;
   });
-  frame.Busy().SetPanelHooks(
+  frame.Session().Busy().SetPanelHooks(
       [this] {
         CPreviewPane* pane = Pane();
         return pane && pane->GetPanelState() != 0;
@@ -145,7 +144,7 @@ CPreviewCommands::~CPreviewCommands() {
 
 void CPreviewCommands::OnFrameClosing() {
   if (CPreviewPane* pane = Pane()) pane->Clear();
-  Frame().Busy().SetPanelHooks({}, {}, {});
+  Frame().Session().Busy().SetPanelHooks({}, {}, {});
   CPreviewPane::SetItemFinder({});
   PreviewPaneServices() = PreviewServices{};
 }

@@ -43,7 +43,7 @@ std::string CPreviewFileCommands::PreviewedItemPath() {
 void CPreviewFileCommands::ShowPreviewedProperties() {
   const std::string path = PreviewedItemPath();
   if (path.empty()) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
 }
 

@@ -106,7 +106,7 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
         v->StartAutoAdvance();
         return;
       }
-      Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, Frame().SelectedBrowserPaths(), 0);
+      Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, Frame().Session().SelectedPaths(), 0);
     });
     // The options commands keep the frame's rule for pictures (a shown
     // folder with pictures selected), which is asked first; printing and

@@ -191,7 +191,7 @@ void CRawConvertCommands::Update(CCmdUI* ui) {
 void CRawConvertCommands::Convert() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     CFolderModel* model = piccmd::ShownModel(frame);
     if (!model) return;
     const std::vector<int32_t> chosen = piccmd::SelectedIndexes(frame);
@@ -215,5 +215,5 @@ void CRawConvertCommands::Convert() {
     if (vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
     RunRawConversion(frame, browsed);
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
 }

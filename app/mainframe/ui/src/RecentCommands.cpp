@@ -116,7 +116,7 @@ void CRecentCommands::OpenRecentFolder(int index) {
   const std::string folder = (*list)[index];
   if (folder.empty()) return;
   if (CVfsManager::Instance().IsFolder(folder)) {
-    Frame().BrowseFolder(folder);
+    Frame().Session().RequestBrowse(folder);
     return;
   }
   appcore::ShowMessageBoxById(Frame().WindowHandle(), recent_cmd::kIdsFolderGone, 0, kFolderGoneNumber, 1, 0);

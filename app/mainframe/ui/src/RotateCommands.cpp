@@ -72,7 +72,7 @@ void CRotateCommands::Turn(UINT id) {
   if (!op || !model) return;
   const HWND owner = Frame().WindowHandle();
   {
-    browsecmd::CommandBracket bracket(Frame());
+    CBrowseSession::CommandBracket bracket(Frame().Session());
     if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
 
     wxBusyCursor wait;

@@ -16,9 +16,9 @@
 class CScanCommands::Host : public scan::IAcquireHost {
  public:
   explicit Host(CCommandHost& frame) : m_frame(frame) {}
-  std::string GetFolderPath() const override { return m_frame.GetCurrentFolder(); }
-  void BeginBusy() override { m_frame.Busy().Begin(); }
-  void EndBusy() override { m_frame.Busy().End(); }
+  std::string GetFolderPath() const override { return m_frame.Session().Folder(); }
+  void BeginBusy() override { m_frame.Session().Busy().Begin(); }
+  void EndBusy() override { m_frame.Session().Busy().End(); }
   void ShowMessage(UINT id) override {
     const std::string text = appcommon::LoadAppText(id);
     MessageBox(m_frame.WindowHandle(), text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
@@ -74,7 +74,7 @@ BOOL CScanCommands::AcquireIntoFolder(bool slicing) {
   if (m_blocked || !Frame().Window()->IsEnabled()) return FALSE;
   scan::ProgramSlicingState().active = slicing;
   // The pages go into the browsed folder: it must take new files.
-  const std::string folder = Frame().GetCurrentFolder();
+  const std::string folder = Frame().Session().Folder();
   if (folder.empty() || !files::IsFolderWritable(folder, TRUE)) {
     m_host->ShowMessage(kIdsFolderNotWritable);
     scan::ProgramSlicingState().active = false;

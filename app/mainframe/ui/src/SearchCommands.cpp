@@ -177,15 +177,15 @@ void CSearchCommands::OnSearchState(int value) {
     if (m_find) m_find->EnableControls(false);
     // The list shows the results as they come.
     const std::string root = SearchRoot();
-    if (!root.empty() && WithoutTrailingSlash(Frame().GetCurrentFolder()) != root) {
+    if (!root.empty() && WithoutTrailingSlash(Frame().Session().Folder()) != root) {
       if (CTabContainer* tab = Frame().GetTabContainer()) tab->BrowsePath(root);
     }
     return;
   }
   if (m_find) m_find->EnableControls(true);
   const std::string root = SearchRoot();
-  if (!root.empty() && WithoutTrailingSlash(Frame().GetCurrentFolder()) == root)
-    Frame().PostRefresh();
+  if (!root.empty() && WithoutTrailingSlash(Frame().Session().Folder()) == root)
+    Frame().Session().RequestRefresh();
 }
 
 wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
@@ -194,17 +194,17 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     host.search = [] { return SearchSource(); };
     // The pane may outlive the group while the frame's windows go.
     host.beginBusy = [] {
-      if (g_searchCommands) g_searchCommands->Frame().Busy().Begin();
+      if (g_searchCommands) g_searchCommands->Frame().Session().Busy().Begin();
     };
     host.endBusy = [] {
-      if (g_searchCommands) g_searchCommands->Frame().Busy().End();
+      if (g_searchCommands) g_searchCommands->Frame().Session().Busy().End();
     };
     host.albumRoot = [] { return FirstRoot(VFS_SOURCE_ALBUM); };
     host.catalogRoot = [] { return FirstRoot(VFS_SOURCE_CATALOG); };
     host.currentFolder = [] {
       // A search never starts inside the search folder.
       if (!g_searchCommands) return std::string();
-      const std::string folder = WithoutTrailingSlash(g_searchCommands->Frame().GetCurrentFolder());
+      const std::string folder = WithoutTrailingSlash(g_searchCommands->Frame().Session().Folder());
       return folder == SearchRoot() ? std::string() : folder;
     };
     m_find = new CFindDialog(parent, host);
@@ -215,8 +215,8 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     m_album = std::make_unique<CAlbumDates>();
     CalendarPaneHost host;
     host.album = [this]() -> IAlbumCalendarSource* { return CAlbumDates::Album() ? m_album.get() : nullptr; };
-    host.beginBusy = [this] { Frame().Busy().Begin(); };
-    host.endBusy = [this] { Frame().Busy().End(); };
+    host.beginBusy = [this] { Frame().Session().Busy().Begin(); };
+    host.endBusy = [this] { Frame().Session().Busy().End(); };
     host.sendMessage = [this](unsigned msg, unsigned long wParam) {
       Frame().SendToFrame(msg, static_cast<WPARAM>(wParam), 0);
     };
@@ -226,11 +226,11 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     host.sendCommand = [this](unsigned id) { Frame().SendToFrame(WM_COMMAND, id, 0); };
     host.postCommand = [this](unsigned id) { Frame().PostCommand(id); };
     host.getSortType = [this] {
-      CFileView* view = Frame().GetFileView();
-      return view && view->GetModel() ? view->GetModel()->GetSortType() : 0;
+      CFolderModel* model = Frame().Session().Model();
+      return model ? model->GetSortType() : 0;
     };
     host.selectedOrFirstName = [this] {
-      const std::vector<std::string> names = Frame().SelectedNames();
+      const std::vector<std::string> names = Frame().Session().SelectedNames();
       if (!names.empty()) return names.front();
       CFileView* view = Frame().GetFileView();
       CFolderModel* model = view ? view->GetModel() : nullptr;
@@ -242,8 +242,7 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
       return name;
     };
     host.findItem = [this](const std::string& name) {
-      CFileView* view = Frame().GetFileView();
-      CFolderModel* model = view ? view->GetModel() : nullptr;
+      CFolderModel* model = Frame().Session().Model();
       return model ? static_cast<int>(model->FindItemFrom(name.c_str(), 0)) : -1;
     };
     host.selectListItem = [this](int index, bool select, bool focus) {

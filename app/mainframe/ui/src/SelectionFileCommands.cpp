@@ -72,7 +72,7 @@ void CSelectionFileCommands::SaveFrames() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
   const HWND owner = Frame().WindowHandle();
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
   if (selection.GetCount() < 1) return;
   const std::string source = FileOfEntry(selection, 0);
@@ -105,7 +105,7 @@ void CSelectionFileCommands::SaveFrames() {
     return;
   }
   {
-    browsecmd::CommandBracket loop(Frame());
+    CBrowseSession::CommandBracket loop(Frame().Session());
     wxBusyCursor wait;
     for (int number = 1; number <= count; ++number) {
       if (browsecmd::SaveOneFrame(source, number, data.data, browsecmd::FrameFileName(outputBase, number, count, extension)) != 1) {
@@ -116,7 +116,7 @@ void CSelectionFileCommands::SaveFrames() {
     }
   }
   Frame().PostToFrame(WM_VMB_SELCHANGED, 0, 0);
-  Frame().PostRefresh();
+  Frame().Session().RequestRefresh();
 }
 
 void CSelectionFileCommands::SaveVoiceNotes() {
@@ -125,7 +125,7 @@ void CSelectionFileCommands::SaveVoiceNotes() {
   const HWND owner = Frame().WindowHandle();
   int written = 0;
   {
-    browsecmd::CommandBracket bracket(Frame());
+    CBrowseSession::CommandBracket bracket(Frame().Session());
     if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
     // The files are taken first: the questions below let the window run,
     // and the list may be read again meanwhile.
@@ -150,13 +150,13 @@ void CSelectionFileCommands::SaveVoiceNotes() {
       }
     }
   }
-  if (written > 0) Frame().PostRefresh();
+  if (written > 0) Frame().Session().RequestRefresh();
 }
 
 void CSelectionFileCommands::OpenWithProgram() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   if (!model) return;
-  browsecmd::CommandBracket bracket(Frame());
+  CBrowseSession::CommandBracket bracket(Frame().Session());
   CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds & ~DWORD{browsecmd::kKindFolder}, TRUE);
   // A shortcut opens its target; the paths are taken before any message
   // lets the window run.

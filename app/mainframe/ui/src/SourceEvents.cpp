@@ -29,10 +29,7 @@ CDirTree* NotifyTreeOf(CCommandHost& frame) {
   return tab ? tab->GetTree() : nullptr;
 }
 
-CFolderModel* NotifyModelOf(CCommandHost& frame) {
-  CFileView* view = frame.GetFileView();
-  return view ? view->GetModel() : nullptr;
-}
+CFolderModel* NotifyModelOf(CCommandHost& frame) { return frame.Session().Model(); }
 
 }  // namespace
 
@@ -112,7 +109,7 @@ int CSourceEventCommands::OnSourceMessage(SOURCENOTIFY& record) {
 
 int CSourceEventCommands::OnCameraReport(const SOURCENOTIFY& record) {
   CVfsManager& vfs = CVfsManager::Instance();
-  const std::string& folder = Frame().GetCurrentFolder();
+  const std::string& folder = Frame().Session().Folder();
   // Whether the list shows a folder of a camera that is still there.
   const auto onDevice = [&] {
     return !folder.empty() && vfs.FindSourceIndex(folder) == VFS_SOURCE_CAMERA && vfs.IsFolder(folder);
@@ -126,14 +123,14 @@ int CSourceEventCommands::OnCameraReport(const SOURCENOTIFY& record) {
       break;
     case 2:
       if (onDevice()) {
-        Frame().PostRefresh();
+        Frame().Session().RequestRefresh();
       } else {
         Frame().PostCommand(kCmdRebuildTree);
       }
       break;
     case 3:
     case 4:
-      if (onDevice()) Frame().PostRefresh();
+      if (onDevice()) Frame().Session().RequestRefresh();
       break;
     default: break;
   }
@@ -142,7 +139,7 @@ int CSourceEventCommands::OnCameraReport(const SOURCENOTIFY& record) {
 
 int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
   CVfsManager& vfs = CVfsManager::Instance();
-  const std::string& folder = Frame().GetCurrentFolder();
+  const std::string& folder = Frame().Session().Folder();
   const auto showsResults = [&] {
     if (folder.empty() || vfs.FindSourceIndex(folder) != VFS_SOURCE_SEARCH) return false;
     const DWORD attributes = vfs.GetFileAttributes(folder);
@@ -151,9 +148,9 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
   // The waiting results join the list in one refresh.
   const auto appendPending = [&] {
     if (Notifier().TakePending().empty()) return;
-    Frame().Busy().Begin();
-    Frame().PostRefresh();
-    Frame().Busy().End();
+    Frame().Session().Busy().Begin();
+    Frame().Session().RequestRefresh();
+    Frame().Session().Busy().End();
   };
   if (record.code == kSearchFound || record.code == kSearchDeleted) {
     if (showsResults()) appendPending();
@@ -162,9 +159,9 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
   if (!Frame().GetTabContainer()) return 0;
   switch (record.value) {
     case kSearchStarts:
-      Frame().Busy().Begin();
-      Frame().PostRefresh();
-      Frame().Busy().End();
+      Frame().Session().Busy().Begin();
+      Frame().Session().RequestRefresh();
+      Frame().Session().Busy().End();
       break;
     case kSearchFolder:
       if (record.source && Frame().GetStatusBar()) {
@@ -227,7 +224,7 @@ void CSourceEventCommands::OnMountChange(const platform::MountChange& change) {
 void CSourceEventCommands::OnDriveChange(bool arrival, const std::string& root, UINT driveType) {
   CDirTree* tree = NotifyTreeOf(Frame());
   DeviceContext ctx;
-  ctx.idle = Frame().Busy().IsIdle();
+  ctx.idle = Frame().Session().Busy().IsIdle();
   ctx.rootSelected = tree && tree->IsRootSelected();
   ctx.returnFlag = tree && tree->RemovedDriveFlag();
   ctx.autoDetectCd = Frame().Preferences().AutoDetectCDInsertedforScanCD == 1;
@@ -262,11 +259,11 @@ void CSourceEventCommands::OfferToCatalog(const std::string& root) {
 void CSourceEventCommands::RebuildTree() {
   CDirTree* tree = NotifyTreeOf(Frame());
   if (!tree) return;
-  Frame().Busy().Begin();
+  Frame().Session().Busy().Begin();
   tree->Freeze();
   tree->Rebuild(0, true);
   tree->Thaw();
   // The place kept through the rebuild stays in sight.
   if (const wxTreeItemId selected = tree->GetSelection(); selected.IsOk()) tree->EnsureVisible(selected);
-  Frame().Busy().End();
+  Frame().Session().Busy().End();
 }

@@ -96,7 +96,7 @@ void CToolLaunchCommands::BatchRename() {
   CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   std::vector<int32_t> indexes;
   std::vector<std::string> names;
   bool allFolders = true, anyExif = false;
@@ -107,7 +107,7 @@ void CToolLaunchCommands::BatchRename() {
       const BROWSERITEM* item = selection.GetItem(i);
       if (!item) continue;
       indexes.push_back(selection.GetModelIndex(i));
-      names.push_back(platform::JoinPath(frame.GetCurrentFolder(), item->szName));
+      names.push_back(platform::JoinPath(frame.Session().Folder(), item->szName));
       if (item->nKind != toollaunch::kKindFolder) {
         allFolders = false;
         if (item->dwFlags & toollaunch::kFlagExif) anyExif = true;
@@ -149,7 +149,7 @@ void CToolLaunchCommands::Stamp(UINT command) {
   CCommandHost& frame = Frame();
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
-  piccmd::Bracket bracket(frame);
+  piccmd::Bracket bracket(frame.Session());
   CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
   const int32_t count = selection.GetCount();
   if (count == 0) return;
@@ -214,6 +214,6 @@ void CToolLaunchCommands::Stamp(UINT command) {
   FreeLibrary(module);
   // The stamped pictures go back where they came from.
   selection.ReleaseRealPaths(FALSE);
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
   frame.PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }

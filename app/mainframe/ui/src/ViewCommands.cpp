@@ -24,8 +24,8 @@ constexpr int kVolumeSteps = 20;
 // The frame's busy bracket for the length of a scope.
 class BusyScope {
  public:
-  explicit BusyScope(CCommandHost& frame) : m_frame(frame) { m_frame.Busy().Begin(); }
-  ~BusyScope() { m_frame.Busy().End(); }
+  explicit BusyScope(CCommandHost& frame) : m_frame(frame) { m_frame.Session().Busy().Begin(); }
+  ~BusyScope() { m_frame.Session().Busy().End(); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 

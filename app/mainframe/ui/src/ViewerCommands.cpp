@@ -70,10 +70,9 @@ void CViewerCommands::DeleteShown() {
 }
 
 bool CViewerCommands::CanOpen() const {
-  CFileView* view = Frame().GetFileView();
-  CFolderModel* model = view ? view->GetModel() : nullptr;
+  CFolderModel* model = Frame().Session().Model();
   if (!model || !model->IsOnline()) return false;
-  const std::vector<int32_t> selected = view->GetList()->GetSelectedIndexes();
+  const std::vector<int32_t> selected = Frame().Session().SelectedIndexes();
   if (selected.size() == 1) return true;
   for (int32_t i : selected) {
     const BROWSERITEM* item = model->GetItemAt(i);
@@ -84,20 +83,19 @@ bool CViewerCommands::CanOpen() const {
 
 void CViewerCommands::Open() {
   CCommandHost& frame = Frame();
-  CFileView* view = frame.GetFileView();
-  CFolderModel* model = view ? view->GetModel() : nullptr;
+  CFolderModel* model = frame.Session().Model();
   if (!model) return;
   bool toViewer = false;
   model->EnableWatch(FALSE);
-  frame.Busy().Begin();
-  const std::vector<int32_t> selected = view->GetList()->GetSelectedIndexes();
+  frame.Session().Busy().Begin();
+  const std::vector<int32_t> selected = frame.Session().SelectedIndexes();
   if (!selected.empty() && !(selected.size() == 1 && frame.OpenItemByKind(model->GetItemAt(selected.front())))) {
     // The first item must be there on disk before the viewer is asked.
     CFileSelection selection(*model, selected, SELECT_SELECTED, 0xFFFFFFFF, TRUE);
     toViewer = selection.GetCount() > 0 && !selection.GetRealPath(0).empty();
     selection.ReleaseRealPaths(FALSE);
   }
-  frame.Busy().End();
+  frame.Session().Busy().End();
   model->EnableWatch(TRUE);
   // The viewer keeps the loader waiting and the watch off until it is left,
   // so it is entered after this command's own bracket has closed.

@@ -3,18 +3,19 @@
 #include "appcore/FileKinds.h"
 #include "browser/FileSelection.h"
 #include "mainframe/DesktopCommandLogic.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/KnownFolders.h"
 
-CWallpaperCommand::CWallpaperCommand(CCommandHost& frame)
-    : CFrameCommands(frame),
+CWallpaperCommand::CWallpaperCommand(CBrowseSession& session, CCommandWindow& window)
+    : CFrameCommands(session, window),
       m_schema(desktopcmd::kBackgroundSchema),
       m_keepFolder((platform::LocalAppDataFolder() / "vmb" / "Wallpapers").string()) {
   OnCommand(desktopcmd::kCmdWallpaper, [this] { SetWallpaperFromSelection(); });
   OnUpdateCommandUI(desktopcmd::kCmdWallpaper, [this](CCmdUI* ui) {
-    CFolderModel* model = piccmd::ShownModel(Frame());
-    const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
+    CFolderModel* model = Session().Model();
+    const std::vector<int32_t> selected = Session().SelectedIndexes();
     const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
     DWORD kinds = 0;
     const bool raw = item && (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) != 0);
@@ -24,11 +25,10 @@ CWallpaperCommand::CWallpaperCommand(CCommandHost& frame)
 }
 
 void CWallpaperCommand::SetWallpaperFromSelection() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
-  CFolderModel* model = piccmd::ShownModel(frame);
+  piccmd::Bracket bracket(Session());
+  CFolderModel* model = Session().Model();
   if (!model) return;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, piccmd::kKindImage, TRUE);
   if (selection.GetCount() != 1) return;
   const BROWSERITEM* item = selection.GetItem(0);
   const std::string path = item && (item->dwFlags & 0x8) && item->szTarget[0] ? std::string(item->szTarget)
@@ -45,7 +45,7 @@ bool CWallpaperCommand::SetWallpaper(const std::string& path) {
   switch (r) {
     case desktopcmd::WallpaperResult::Set: return true;
     case desktopcmd::WallpaperResult::NoDesktopSetting:
-      piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
+      piccmd::ShowText(Owner(), MB_OK | MB_ICONEXCLAMATION,
                        piccmd::AppText(desktopcmd::kTextNoWallpaperSetting,
                                        "The wallpaper cannot be set from here: this desktop has no background "
                                        "setting that the program knows (org.gnome.desktop.background)."));
@@ -59,7 +59,7 @@ bool CWallpaperCommand::SetWallpaper(const std::string& path) {
       std::string text =
           piccmd::AppText(desktopcmd::kTextWallpaperFailed, "The picture could not be set as the wallpaper.");
       if (!reason.empty()) text += "\n\n" + reason;
-      piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION, text);
+      piccmd::ShowText(Owner(), MB_OK | MB_ICONEXCLAMATION, text);
       return false;
     }
   }

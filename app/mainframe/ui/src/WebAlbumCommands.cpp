@@ -9,7 +9,8 @@
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
@@ -41,7 +42,7 @@ namespace {
 using AlbumExportFn = int (*)(HINSTANCE, const char*, char*, int);
 }
 
-CWebAlbumCommands::CWebAlbumCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CWebAlbumCommands::CWebAlbumCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(webalbumcmd::kCmdThumbnailAlbum, [this] { MakeAlbum(0); });
   OnCommand(webalbumcmd::kCmdSlideShowAlbum, [this] { MakeAlbum(1); });
   for (UINT id : {webalbumcmd::kCmdThumbnailAlbum, webalbumcmd::kCmdSlideShowAlbum})
@@ -49,20 +50,20 @@ CWebAlbumCommands::CWebAlbumCommands(CCommandHost& frame) : CFrameCommands(frame
 }
 
 bool CWebAlbumCommands::CanMakeAlbum() {
-  CFolderModel* model = piccmd::ShownModel(Frame());
+  CFolderModel* model = Session().Model();
   if (!model || !model->IsOnline()) return false;
-  const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
+  const std::vector<int32_t> selected = Session().SelectedIndexes();
   CFileSelection selection(*model, selected, selected.empty() ? SELECT_ALL_OF_KINDS : SELECT_SELECTED,
                            piccmd::kKindImage, FALSE);
   return selection.GetCount() > 0;
 }
 
 void CWebAlbumCommands::MakeAlbum(int style) {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame);
-  CFolderModel* model = piccmd::ShownModel(frame);
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  CFolderModel* model = Session().Model();
   if (!model) return;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, FALSE);
+  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, piccmd::kKindImage, FALSE);
   if (selection.GetCount() == 0) selection.Fill(SELECT_ALL_OF_KINDS, piccmd::kKindImage, FALSE);
   if (selection.GetCount() == 0) {
     piccmd::ShowText(frame, MB_OK | MB_ICONINFORMATION,

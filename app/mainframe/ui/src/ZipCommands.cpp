@@ -113,14 +113,14 @@ zippack::ZipCommandState CZipCommands::CurrentState() {
   CCommandHost& frame = Frame();
   zippack::ZipCommandState s;
   s.leftPane = piccmd::IsLeftPaneActive(frame);
-  const std::string folder = frame.GetCurrentFolder();
+  const std::string folder = frame.Session().Folder();
   const std::string path = s.leftPane ? piccmd::TreeContextPath(frame) : folder;
   CVfsManager& vfs = CVfsManager::Instance();
   s.inZip = !path.empty() && vfs.FindSourceIndex(path) == VFS_SOURCE_ZIP;
   s.online = !path.empty() && vfs.IsOnline(path);
   std::error_code ec;
   s.folderExists = !folder.empty() && std::filesystem::is_directory(folder, ec);
-  if (!s.leftPane) s.selected = frame.SelectedNames();
+  if (!s.leftPane) s.selected = frame.Session().SelectedNames();
   return s;
 }
 
@@ -129,7 +129,7 @@ void CZipCommands::PackIntoZip() {
   CVfsManager& vfs = CVfsManager::Instance();
   bool chosen = false;
   {
-    piccmd::Bracket bracket(frame);
+    piccmd::Bracket bracket(frame.Session());
     const bool leftPane = piccmd::IsLeftPaneActive(frame);
     CFolderModel* model = piccmd::ShownModel(frame);
     std::string treePath;
@@ -198,7 +198,7 @@ void CZipCommands::PackIntoZip() {
     if (!released.empty()) vfs.ReleaseRealPath(released, FALSE, TRUE);
   }
   if (chosen) {
-    frame.PostRefresh();
+    frame.Session().RequestRefresh();
     frame.PostCommand(kCmdRefreshLeftPane);
   }
 }
@@ -206,8 +206,8 @@ void CZipCommands::PackIntoZip() {
 void CZipCommands::MakeNewZip() {
   CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame);
-    std::string folder = piccmd::IsLeftPaneActive(frame) ? piccmd::TreeContextPath(frame) : frame.GetCurrentFolder();
+    piccmd::Bracket bracket(frame.Session());
+    std::string folder = piccmd::IsLeftPaneActive(frame) ? piccmd::TreeContextPath(frame) : frame.Session().Folder();
     if (folder.empty()) return;
     if (folder.back() != '/') folder += '/';
     CVfsManager& vfs = CVfsManager::Instance();
@@ -224,6 +224,6 @@ void CZipCommands::MakeNewZip() {
                        appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {name}));
     }
   }
-  frame.PostRefresh();
+  frame.Session().RequestRefresh();
   frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }

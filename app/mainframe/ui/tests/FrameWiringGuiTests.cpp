@@ -100,6 +100,46 @@ class FrameWiringTest : public mainframetest::FrameGuiTest {
 
 }  // namespace
 
+// The frame keeps its browse session with what it shows: the folder (told
+// once the frame has shown it), the list's model and selection, and items
+// changed in place drawn again by the list.
+TEST_F(FrameWiringTest, TheBrowseSessionFollowsTheShownFolderAndTheSelection) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  CBrowseSession& session = f->Session();
+  std::vector<std::string> folders;
+  int selections = 0;
+  session.OnFolderChanged([&](const std::string& folder) {
+    EXPECT_EQ(f->GetFileView()->GetFolder(), folder);  // the list shows it already
+    folders.push_back(folder);
+  });
+  session.OnSelectionChanged([&] { ++selections; });
+  const fs::path folder = Browse(f, "session", {"a.jpg", "b.jpg", "c.jpg"});
+  const std::string shown = folder.string() + "/";
+  EXPECT_EQ(session.Folder(), shown);
+  EXPECT_EQ(folders, std::vector<std::string>{shown});
+  EXPECT_EQ(session.Model(), f->GetFileView()->GetModel());
+
+  // A selection made by the program: the list tells the frame of it when asked.
+  f->GetFileView()->GetList()->RestoreSelectionByNames({"c.jpg", "a.jpg"});
+  ASSERT_TRUE(vmbuitest::PostAndPumpUntil(f->GetSafeHwnd(), WM_VMB_SELCHANGED, 0, 0, [&] { return selections > 0; },
+                                          "the selection heard"));
+  std::vector<std::string> names = session.SelectedNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "c.jpg"}));
+  EXPECT_EQ(session.SelectedPaths().size(), 2u);
+  for (const std::string& path : session.SelectedPaths()) EXPECT_EQ(path.rfind(shown, 0), 0u) << path;
+  EXPECT_EQ(session.FocusIndex(), f->GetFileView()->GetList()->GetFocusIndex());
+
+  // Asked through the session, the frame browses (the tree follows) and the
+  // listeners hear of it.
+  const fs::path other = vmbtest::MakeScratchDir("session-other");
+  EXPECT_TRUE(session.RequestBrowse(other.string()));
+  EXPECT_EQ(session.Folder(), other.string() + "/");
+  EXPECT_EQ(folders.size(), 2u);
+  EXPECT_TRUE(session.SelectedNames().empty());
+}
+
 // Deleting from the list goes to the trash through the file operations and
 // Edit Undo brings the files back; then the same command deletes them again.
 TEST_F(FrameWiringTest, DeleteFromTheListThenUndoAndRedo) {

@@ -157,6 +157,7 @@ TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPictu
 
   Activate(f, "p1.jpg");
   ASSERT_TRUE(f->IsViewerMode());
+  EXPECT_TRUE(f->Session().IsViewerMode());
   ASSERT_TRUE(Shown(f, "p1.jpg"));
   viewer::CViewerView* v = f->GetViewerView();
   EXPECT_EQ(v->List().Count(), 4);  // the pictures of the folder, not the text file
@@ -194,6 +195,7 @@ TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPictu
   Press(f, WXK_ESCAPE);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
   vmbuitest::PumpPending();
+  EXPECT_FALSE(f->Session().IsViewerMode());
   EXPECT_TRUE(BrowserLayout(f));
   EXPECT_EQ(Commands(f->GetAccelerators()), browserKeys);
   EXPECT_EQ(List(f)->GetFocusIndex(), IndexOf(f, "p2.jpg"));

@@ -16,13 +16,13 @@ constexpr UINT kUpdateAlbum = 10632;
 
 class CAlbumCommands : public CFrameCommands {
  public:
-  explicit CAlbumCommands(CCommandHost& frame);
+  CAlbumCommands(CBrowseSession& session, CCommandWindow& window);
 
   // At start: an album whose folder list was never written is filled from
   // its watched folders (the default list made first) by posting 10632.
   // True when it was posted. An album whose files were refused is not
   // filled: the user is told instead (as the two commands do).
-  static bool UpdateIfAlbumMissing(CCommandHost& frame);
+  static bool UpdateIfAlbumMissing(CCommandWindow& frame);
 
  private:
   void RunFoldersDialog();

@@ -23,7 +23,7 @@ constexpr UINT kCopyToCard = 10081;
 
 class CCameraWizardCommands : public CFrameCommands {
  public:
-  explicit CCameraWizardCommands(CCommandHost& frame);
+  CCameraWizardCommands(CBrowseSession& session, CCommandWindow& window);
 
   // The library file to load instead of the program's (empty: the
   // program's own); for tests.

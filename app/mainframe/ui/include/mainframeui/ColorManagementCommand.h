@@ -49,6 +49,6 @@ BOOL ApplyStoredColorMatch();
 
 class CColorManagementCommand : public CFrameCommands {
  public:
-  explicit CColorManagementCommand(CCommandHost& frame);
+  CColorManagementCommand(CBrowseSession& session, CCommandWindow& window);
   void RunColorManagement();
 };

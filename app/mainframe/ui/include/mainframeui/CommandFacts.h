@@ -20,25 +20,12 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id);
 bool IsLeftPaneActive(CCommandHost& frame);
 // The left pane's context path, else the shown folder.
 std::string ContextPath(CCommandHost& frame, bool leftPaneActive);
-// The shown folder's model and the list's selected indexes (empty when none).
+// The shown folder's model and the list's selected indexes (empty when
+// none), from the frame's browse session.
 CFolderModel* ShownModel(CCommandHost& frame);
 std::vector<int32_t> SelectedIndexes(CCommandHost& frame);
 // Whether the commands that write beside the chosen files may write into
 // the shown folder (its real folder writable); tells the user when not.
 bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model);
-
-// Opens the frame's busy bracket and switches the shown folder's watch off;
-// both are undone when it goes, on every way out of a command.
-class CommandBracket {
- public:
-  explicit CommandBracket(CCommandHost& frame);
-  ~CommandBracket();
-  CommandBracket(const CommandBracket&) = delete;
-  CommandBracket& operator=(const CommandBracket&) = delete;
-
- private:
-  CCommandHost& m_frame;
-  CFolderModel* m_model;
-};
 
 }  // namespace browsecmd

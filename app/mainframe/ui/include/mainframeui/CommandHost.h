@@ -1,14 +1,17 @@
 #pragma once
-// What the command groups may use of the main window. A group gets this
-// host, not the frame itself: the window as the parent of its dialogs (one
-// named function, Window()), messages and commands to the frame, the panes
-// it works on, the shown folder, the list's selection, browsing and
-// refreshing, the preferences, the busy bracket, and the hooks the program
-// sets. The host is a plain interface the frame implements: the frame
-// window's own members (its client, control bars, command route internals,
-// layout work, keys and viewer-mode switching) stay out of the groups'
-// reach, a group does not include MainFrame.h, and the frame, which
-// installs every group, is not part of an include circle with them.
+// What the command groups not yet moved onto the browse session alone may
+// use of the main window. Such a group gets this host, not the frame
+// itself: the window (CommandWindow.h), the panes it works on, the browse
+// session (the shown folder and its model, the list's selection, the viewer
+// mode's events, browsing and refreshing, the busy bracket and the undo
+// state: mainframe/BrowseSession.h), the preferences, and the hooks the
+// program sets. A group that needs no pane takes the session and the
+// window alone (FrameCommands.h). The host is a plain interface the frame
+// implements: the frame window's own members (its client, control bars,
+// command route internals, layout work, keys and viewer-mode switching)
+// stay out of the groups' reach, a group does not include MainFrame.h, and
+// the frame, which installs every group, is not part of an include circle
+// with them.
 
 #include <cstdint>
 #include <functional>
@@ -17,14 +20,15 @@
 #include <vector>
 
 #include "appcore/Preferences.h"
+#include "mainframe/BrowseSession.h"
 #include "mainframe/FrameIds.h"
 #include "mainframe/LayoutSettings.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/CustomToolBar.h"
 #include "mainframeui/DateNavigatorPopup.h"
 #include "mainframeui/FrameCommands.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframeui/SplitFrames.h"
-#include "notify/BusyBracket.h"
 #include "platform/AcceleratorText.h"
 #include "platform/WinTypes.h"
 #include "viewerui/ViewerView.h"
@@ -36,28 +40,10 @@ class wxMenuBar;
 class CvmbCameraPropertyDB;
 struct BROWSERITEM;
 
-class CCommandHost {
+class CCommandHost : public CCommandWindow {
  public:
-  virtual ~CCommandHost() = default;
+  // The window, messages and commands: CommandWindow.h.
 
-  // The frame as a window: the parent of the groups' dialogs, message boxes
-  // and popup menus, what they bind menu-opening and later calls to, and
-  // what a group disables while a tool it started has the user.
-  virtual wxTopLevelWindow* Window() = 0;
-  // The frame's handle: the owner of message boxes and of the windows of
-  // the tools the groups start.
-  virtual HWND WindowHandle() const = 0;
-  // Messages to the frame (its private messages, WM_COMMAND): posted, or
-  // sent and answered at once.
-  virtual BOOL PostToFrame(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
-  virtual LRESULT SendToFrame(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
-  // Command `id` posted to the frame, as a later menu click.
-  virtual BOOL PostCommand(UINT id) = 0;
-  // Runs command `id` through the frame's route now, as a menu click does;
-  // TRUE when a handler took it.
-  virtual BOOL RunCommand(UINT id) = 0;
-  // The shown folder is read again (posted: many changes make one refresh).
-  virtual void PostRefresh() = 0;
   // The menu bar the frame shows now (the browser's or the viewer's; null
   // in full screen and the media layout), and the frame's accelerators as
   // entries that a group may edit and set again.
@@ -85,26 +71,21 @@ class CCommandHost {
   // The frame's state.
   virtual BOOL IsViewerMode() const = 0;
   virtual BOOL IsMediaLayout() const = 0;
-  virtual const std::string& GetCurrentFolder() const = 0;
   virtual int GetBarFlags() const = 0;
   virtual BOOL IsAddressBarShown() const = 0;
   virtual const CLayoutSettings& LayoutSettings() const = 0;
   virtual void GetLayout(CLayoutSettings& out) const = 0;
   virtual void SetLayout(const CLayoutSettings& in) = 0;
   virtual appcore::CPreferences& Preferences() = 0;
-  // The thumbnail loader waits while files change.
-  virtual CBusyBracket& Busy() = 0;
-  // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
-  virtual void SetUndoState(int state) = 0;
+  // What the groups work on, without the windows.
+  virtual CBrowseSession& Session() = 0;
 
-  // The list's selection.
-  virtual std::vector<std::string> SelectedNames() const = 0;
-  virtual std::vector<std::string> SelectedBrowserPaths() = 0;
+  // The list's selection beyond the session: the held thumbnails, and
+  // selecting an item.
   virtual std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails() = 0;
   virtual void SelectListItem(int index, BOOL select, BOOL focus) = 0;
 
   // Browsing and what the frame shows.
-  virtual BOOL BrowseFolder(const std::string& folder) = 0;
   virtual void ShowFocusedItemInPreview() = 0;
   virtual void UpdateStatusTexts() = 0;
   virtual void AdjustItemMenu(wxMenu* menu) = 0;

@@ -5,19 +5,28 @@
 // own map, then to each group in the order they were added, then to the
 // application. A group keeps its state, registers its handlers in its
 // constructor (OnCommand, OnUpdateCommandUI) and hears of the frame's
-// changes through the hooks below. A group sees the frame through its
-// command host (CommandHost.h). Groups are added in one place,
-// InstallFrameCommands (InstallCommands.h), when the frame is created.
+// changes through the hooks below (the frame tells them as the browse
+// session's listener). A group works on the browse session and sees the
+// frame as a window (CommandWindow.h); a group that still needs a pane or
+// a bar is given the whole command host (CommandHost.h) besides. Groups are
+// added in one place, InstallFrameCommands (InstallCommands.h), when the
+// frame is created.
 
 #include <string>
 
 #include "platform/uiframe/CmdTarget.h"
 
+class CBrowseSession;
 class CCommandHost;
+class CCommandWindow;
 
 class CFrameCommands : public CCmdTarget {
  public:
-  explicit CFrameCommands(CCommandHost& frame) : m_frame(frame) {}
+  // A group on the session that sees the frame as a window only.
+  CFrameCommands(CBrowseSession& session, CCommandWindow& window)
+      : m_session(session), m_window(window) {}
+  // A group that still reaches panes or bars through the whole host.
+  explicit CFrameCommands(CCommandHost& frame);
   ~CFrameCommands() override = default;
 
   // After the frame's windows exist (the panes, bars and list).
@@ -32,9 +41,14 @@ class CFrameCommands : public CCmdTarget {
   virtual void OnViewerModeChanged(bool /*viewer*/) {}
 
  protected:
-  CCommandHost& Frame() const { return m_frame; }
+  CBrowseSession& Session() const { return m_session; }
+  CCommandWindow& Owner() const { return m_window; }
+  // Only for a group made with the whole host.
+  CCommandHost& Frame() const { return *m_frame; }
 
  private:
-  CCommandHost& m_frame;
+  CCommandHost* m_frame = nullptr;
+  CBrowseSession& m_session;
+  CCommandWindow& m_window;
 };
 

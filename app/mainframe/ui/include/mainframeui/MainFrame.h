@@ -60,7 +60,8 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   LRESULT SendToFrame(UINT msg, WPARAM wParam, LPARAM lParam) override { return SendMessage(msg, wParam, lParam); }
   BOOL PostCommand(UINT id) override { return PostMessage(WM_COMMAND, id, 0); }
   BOOL RunCommand(UINT id) override { return RouteCommand(id); }
-  void PostRefresh() override { PostMessage(WM_VMB_REFRESH, 0, 0); }
+  // The shown folder is read again (posted: many changes make one refresh).
+  void PostRefresh() { PostMessage(WM_VMB_REFRESH, 0, 0); }
   wxMenuBar* GetShownMenuBar() const override { return GetMenuBar(); }
   std::vector<ACCEL> GetFrameAccelerators() const override { return GetAccelerators(); }
   void SetFrameAccelerators(std::vector<ACCEL> entries) override { SetAccelerators(std::move(entries)); }
@@ -109,7 +110,7 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
 
   // Browsing: shows the folder in the tree, the path bar, the list and the
   // title. OpenPath also selects a named file in its folder.
-  BOOL BrowseFolder(const std::string& folder) override;
+  BOOL BrowseFolder(const std::string& folder);
   // The first folder of a start without a path, by the preference
   // "RestartLastFolder": 2 the fixed start folder, 1 the folder tree's
   // root, any other value the tree's own choice (the place it was left
@@ -119,10 +120,10 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   // A path named on the command line or handed over by a later instance: a
   // picture opens in the viewer, a folder is browsed (leaving the viewer).
   BOOL OpenCommandLinePath(const std::string& path);
-  const std::string& GetCurrentFolder() const override { return m_folder; }
+  const std::string& GetCurrentFolder() const { return m_session.Folder(); }
   void UpdateStatusTexts() override;
   // Names of the list's selected items (".." left out) and of its focused item.
-  std::vector<std::string> SelectedNames() const override;
+  std::vector<std::string> SelectedNames() const { return m_session.SelectedNames(); }
   std::string FocusedName() const;
 
   // Every folder browsed to goes here (the recent-paths list).
@@ -132,8 +133,9 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
 
   BOOL IsViewerMode() const override { return m_bViewerMode; }
   // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
-  int GetUndoState() const { return m_undoState; }
-  void SetUndoState(int state) override { m_undoState = state; }
+  int GetUndoState() const { return m_session.UndoState(); }
+  void SetUndoState(int state) { m_session.SetUndoState(state); }
+  CBrowseSession& Session() override { return m_session; }
   // Whether a menu item shows a picture.
   static bool HasMenuImage(const wxMenu* menu, UINT id);
   BOOL IsMediaLayout() const override { return m_bMediaLayout; }
@@ -186,7 +188,7 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   void OnReturnFromViewer(const std::string& path);
   // The browser's selected files for the slideshow order pane, and showing
   // one of its slides' files in the browser.
-  std::vector<std::string> SelectedBrowserPaths() override;
+  std::vector<std::string> SelectedBrowserPaths() { return m_session.SelectedPaths(); }
   // Copies of the thumbnails the browser holds of those items (packed DIBs,
   // in the same order; empty where it holds none).
   std::vector<std::vector<uint8_t>> SelectedBrowserThumbnails() override;
@@ -201,9 +203,11 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   wxMenuBar* GetViewerMenuBar() const override { return m_pViewerMenuBar; }
 
   // The busy bracket: the thumbnail loader waits while files change.
-  CBusyBracket& Busy() override { return m_busy; }
+  CBusyBracket& Busy() { return m_session.Busy(); }
 
  private:
+  // The session's list source, requests and the groups as its listeners.
+  void WireSession();
   BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
   LRESULT OnFolderRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreeChanged(WPARAM wParam, LPARAM lParam);
@@ -272,16 +276,14 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
   CStartupWork m_startupWork;
-  CBusyBracket m_busy;
+  CBrowseSession m_session;
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;
-  int m_undoState = 0;
   bool m_registered = false;
   int m_barFlags = 0;
   BOOL m_bViewerMode = FALSE;
   BOOL m_bMediaLayout = FALSE;
   int m_progress = 100;
-  std::string m_folder;
   RECT m_normalRect{0, 0, 0, 0};
   bool m_firstActivation = true;
   bool m_closing = false;

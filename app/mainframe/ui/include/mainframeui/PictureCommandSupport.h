@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/BrowseSession.h"
 #include "mainframeui/CommandFacts.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/WinTypes.h"
 
 class CCommandHost;
+class CCommandWindow;
 class CFolderModel;
 
 namespace piccmd {
@@ -28,7 +30,7 @@ constexpr DWORD kRawFlag = 0x2000;  // of the file kinds
 using browsecmd::IsLeftPaneActive;
 using browsecmd::SelectedIndexes;
 using browsecmd::ShownModel;
-using Bracket = browsecmd::CommandBracket;
+using Bracket = CBrowseSession::CommandBracket;
 
 // The focus is in the thumbnail list.
 bool IsListFocused(CCommandHost& frame);
@@ -47,7 +49,7 @@ void RefreshShownItem(CCommandHost& frame, const std::string& name);
 // The program's text `id`, or `fallback` when the resource library has none.
 std::string AppText(UINT id, const char* fallback);
 // A message box of the frame.
-int ShowText(CCommandHost& frame, UINT style, const std::string& text);
+int ShowText(CCommandWindow& frame, UINT style, const std::string& text);
 // The save dialog for a picture written as `ext`, starting at `path`: the
 // path chosen, empty when cancelled.
 std::string AskSavePath(HWND owner, const std::string& path, const std::string& ext);
@@ -55,6 +57,6 @@ std::string AskSavePath(HWND owner, const std::string& path, const std::string& 
 // Before a picture is written anew from `photo`, whose metadata as read for
 // carrying is `segments`: true to go on. When its EXIF data cannot be read,
 // so the new picture would not carry it, the user is asked first.
-bool MayWriteWithoutExif(CCommandHost& frame, const std::string& photo, const std::string& segments);
+bool MayWriteWithoutExif(CCommandWindow& frame, const std::string& photo, const std::string& segments);
 
 }  // namespace piccmd

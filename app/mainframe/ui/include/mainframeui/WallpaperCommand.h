@@ -9,7 +9,7 @@
 
 class CWallpaperCommand : public CFrameCommands {
  public:
-  explicit CWallpaperCommand(CCommandHost& frame);
+  CWallpaperCommand(CBrowseSession& session, CCommandWindow& window);
 
   void SetWallpaperFromSelection();
   // Sets `path` as the wallpaper; messages on failure. True when set.

@@ -27,7 +27,7 @@ bool IsTemplateFile(const std::string& name);
 
 class CWebAlbumCommands : public CFrameCommands {
  public:
-  explicit CWebAlbumCommands(CCommandHost& frame);
+  CWebAlbumCommands(CBrowseSession& session, CCommandWindow& window);
   void MakeAlbum(int style);
 
   // The album library's name (a path in tests, whose program folder is not

@@ -1,0 +1,186 @@
+// The browse session without a display: the selection read through the
+// list's source (names without "..", paths of every kind in list order),
+// nothing selected without a model, the events told in order and only on a
+// change, a listener taken away while the others are told, the command
+// bracket's busy count on every way out, and the requests.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "browser/FolderModel.h"
+#include "mainframe/BrowseSession.h"
+
+namespace {
+
+BROWSERITEM Item(const char* name, int kind, DWORD flags = 0) {
+  BROWSERITEM item;
+  InitBrowserItem(&item);
+  std::snprintf(item.szName, sizeof(item.szName), "%s", name);
+  item.nKind = kind;
+  item.dwFlags = flags;
+  return item;
+}
+
+class BrowseSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_.SetFolderPath("/pics/");
+    for (const auto& [name, kind, flags] : std::vector<std::tuple<const char*, int, DWORD>>{
+             {"..", BI_KIND_FOLDER, 0},
+             {"a.jpg", BI_KIND_IMAGE, 0},
+             {"clip.avi", BI_KIND_VIDEO, 0},
+             {"link.lnk", BI_KIND_IMAGE, BI_FLAG_SHORTCUT},
+             {"", BI_KIND_IMAGE, 0}})
+      model_.AddItem(Item(name, kind, flags));
+    session_.SetListSource({[this] { return shown_; }, [this] { return selected_; }, [this] { return focus_; },
+                                 [this](int32_t i) {
+                                   const BROWSERITEM* item = model_.GetItemAt(i);
+                                   return item ? std::string(item->szName) : std::string();
+                                 }});
+  }
+  CFolderModel model_;
+  CBrowseSession session_;
+  CFolderModel* shown_ = nullptr;  // the list's model
+  std::vector<int32_t> selected_;
+  int32_t focus_ = -1;
+};
+
+TEST_F(BrowseSessionTest, SelectionIsReadFromTheListOnlyWhileAModelIsShown) {
+  selected_ = {3, 0, 1, 4, 2};
+  focus_ = 2;
+  EXPECT_TRUE(session_.SelectedIndexes().empty());
+  EXPECT_TRUE(session_.SelectedNames().empty());
+  EXPECT_TRUE(session_.SelectedPaths().empty());
+  EXPECT_EQ(session_.FocusIndex(), -1);
+
+  shown_ = &model_;
+  EXPECT_EQ(session_.Model(), &model_);
+  EXPECT_EQ(session_.SelectedIndexes(), selected_);
+  EXPECT_EQ(session_.FocusIndex(), 2);
+  // The parent entry and a nameless item are no names to work on.
+  EXPECT_EQ(session_.SelectedNames(), (std::vector<std::string>{"link.lnk", "a.jpg", "clip.avi"}));
+  // Paths: every kind and the shortcut, in list order, under the model's folder.
+  EXPECT_EQ(session_.SelectedPaths(),
+            (std::vector<std::string>{"/pics/link.lnk", "/pics/..", "/pics/a.jpg", "/pics/", "/pics/clip.avi"}));
+
+  // Indexes the model does not hold are left out of paths and names.
+  selected_ = {1, 99, -1};
+  EXPECT_EQ(session_.SelectedNames(), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(session_.SelectedPaths(), (std::vector<std::string>{"/pics/a.jpg"}));
+
+  CBrowseSession bare;  // no source set
+  EXPECT_EQ(bare.Model(), nullptr);
+  EXPECT_TRUE(bare.SelectedIndexes().empty());
+  EXPECT_TRUE(bare.SelectedNames().empty());
+  EXPECT_EQ(bare.FocusIndex(), -1);
+}
+
+TEST_F(BrowseSessionTest, ListenersHearEachChangeInTheOrderTheyCame) {
+  std::vector<std::string> heard;
+  session_.OnFolderChanged([&](const std::string& f) { heard.push_back("1 folder " + f + " " + session_.Folder()); });
+  session_.OnFolderChanged([&](const std::string& f) { heard.push_back("2 folder " + f); });
+  session_.OnSelectionChanged([&] { heard.push_back("selection"); });
+  session_.OnItemsChanged([&] { heard.push_back("items"); });
+  session_.OnViewerModeChanged([&](bool v) {
+    heard.push_back(std::string("viewer ") + (v ? "in" : "out") + (session_.IsViewerMode() == v ? "" : " stale"));
+  });
+
+  session_.SetFolder("/pics/");
+  EXPECT_TRUE(heard.empty());  // told when the frame is done
+  session_.FolderShown();
+  session_.FolderShown();  // the same folder shown again is told again
+  session_.SelectionChanged();
+  session_.ItemsChanged();
+  session_.SetViewerMode(false);  // no change
+  session_.SetViewerMode(true);
+  session_.SetViewerMode(true);
+  session_.SetViewerMode(false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"1 folder /pics/ /pics/", "2 folder /pics/", "1 folder /pics/ /pics/",
+                                             "2 folder /pics/", "selection", "items", "viewer in", "viewer out"}));
+
+  session_.SetFolder("");
+  EXPECT_EQ(session_.Folder(), "");
+  EXPECT_EQ(heard.size(), 8u);
+}
+
+TEST_F(BrowseSessionTest, AListenerTakenAwayIsNotToldEvenWhenItGoesDuringATelling) {
+  std::vector<int> heard;
+  CBrowseSession::ListenerId second = 0;
+  const CBrowseSession::ListenerId first = session_.OnSelectionChanged([&] {
+    heard.push_back(1);
+    session_.RemoveListener(second);  // the next one goes before its turn
+    session_.OnSelectionChanged([&] { heard.push_back(3); });  // told from the next change on
+  });
+  second = session_.OnSelectionChanged([&] { heard.push_back(2); });
+  session_.SelectionChanged();
+  EXPECT_EQ(heard, (std::vector<int>{1}));
+
+  session_.RemoveListener(first);
+  session_.RemoveListener(12345);  // unknown: nothing happens
+  session_.SelectionChanged();
+  EXPECT_EQ(heard, (std::vector<int>{1, 3}));
+}
+
+TEST_F(BrowseSessionTest, CommandBracketHoldsTheBusyCountOnEveryWayOut) {
+  std::vector<std::string> calls;
+  CBusyBracket::Hooks hooks;
+  hooks.pauseLoader = [&] { calls.push_back("pause"); };
+  hooks.wakeLoader = [&] { calls.push_back("wake"); };
+  session_.Busy().SetHooks(std::move(hooks));
+  shown_ = &model_;
+
+  EXPECT_THROW(
+      {
+        CBrowseSession::CommandBracket outer(session_);
+        EXPECT_EQ(session_.Busy().Count(), 1);
+        {
+          CBrowseSession::CommandBracket inner(session_);
+          EXPECT_EQ(session_.Busy().Count(), 2);
+        }
+        EXPECT_EQ(session_.Busy().Count(), 1);
+        throw std::runtime_error("the command failed");
+      },
+      std::runtime_error);
+  EXPECT_EQ(session_.Busy().Count(), 0);
+  EXPECT_TRUE(session_.Busy().IsIdle());
+  // The loader paused once for the outer bracket and woke once when it closed.
+  EXPECT_EQ(calls, (std::vector<std::string>{"pause", "wake"}));
+
+  // Without a model the bracket still holds the busy count.
+  shown_ = nullptr;
+  {
+    CBrowseSession::CommandBracket bracket(session_);
+    EXPECT_EQ(session_.Busy().Count(), 1);
+  }
+  EXPECT_EQ(session_.Busy().Count(), 0);
+}
+
+TEST(BrowseSession, RequestsGoToTheFrameAndDoNothingWithoutIt) {
+  CBrowseSession session;
+  EXPECT_FALSE(session.RequestBrowse("/pics/"));
+  session.RequestRefresh();  // no handler: nothing happens
+
+  int refreshes = 0;
+  std::vector<std::string> browsed;
+  session.SetRequests({[&] { ++refreshes; },
+                       [&](const std::string& f) {
+                         browsed.push_back(f);
+                         return f != "/gone/";
+                       }});
+  session.RequestRefresh();
+  EXPECT_TRUE(session.RequestBrowse("/pics/"));
+  EXPECT_FALSE(session.RequestBrowse("/gone/"));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(browsed, (std::vector<std::string>{"/pics/", "/gone/"}));
+
+  EXPECT_EQ(session.UndoState(), 0);
+  session.SetUndoState(2);
+  EXPECT_EQ(session.UndoState(), 2);
+}
+
+}  // namespace
