@@ -1206,12 +1206,15 @@ bool CFolderModel::ApplyListedLook(int32_t index, bool found, const FILETIME& mo
 }
 
 int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
-  if (!item) return 0;
-  const int32_t index = FindItem(item->szName);
+  return item ? RefreshItemIfChanged(std::string(item->szName)) : 0;
+}
+
+int CFolderModel::RefreshItemIfChanged(const std::string& name) {
+  const int32_t index = FindItem(name.c_str());
   if (index < 0) return 0;
   FILETIME modified{};
   uint64_t size = 0;
-  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return 0;
+  if (!LocalWriteTime(folder_ + name, &modified, &size)) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* own = GetItem(index);
   own->bListedUnchecked = 0;
@@ -1228,6 +1231,17 @@ int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   own->nSizeHigh = static_cast<DWORD>(size >> 32);
   if (itemChanged_) itemChanged_(index);
   return 1;
+}
+
+void CFolderModel::Reorder(const std::vector<int32_t>& order) {
+  std::lock_guard lock(items_);
+  // Every record out, then back in the new order.
+  const int32_t count = GetSize();
+  std::vector<BROWSERITEM> records(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) records[i] = std::move(*GetItem(i));
+  RemoveAll();
+  for (int32_t i : order) AddItem(std::move(records[i]));
+  orderChanged_ = TRUE;
 }
 
 void CFolderModel::DiscardThumbnails() {

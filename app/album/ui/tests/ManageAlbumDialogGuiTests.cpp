@@ -227,10 +227,10 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
   ASSERT_EQ(model.GetSize(), 6);
   EXPECT_GE(model.FindItem("IMG_0001 (#1).jpg"), 0);
   auto thumbnails = [&] {
-    model.LockItems();
     int n = 0;
-    for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->thumb.Held() ? 1 : 0;
-    model.UnlockItems();
+    model.WithItems([&] {
+      for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->thumb.Held() ? 1 : 0;
+    });
     return n;
   };
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return thumbnails() == 6; }, "every thumbnail of the album"));

@@ -109,6 +109,9 @@ class CFolderModel : public IThumbnailJobs {
   // The record hands over its thumbnail.
   int32_t AddItem(BROWSERITEM&& item);
   void RemoveAll();
+  // Puts the items in the order `order` gives (each index once; the
+  // thumbnails move with their records) and marks the order changed.
+  void Reorder(const std::vector<int32_t>& order);
   // The record array itself, for the cache's record files and for records
   // made in place (SetSize gives initial records). The name index does not
   // follow what changes through it: the model's own functions keep it.
@@ -125,6 +128,8 @@ class CFolderModel : public IThumbnailJobs {
   // blob and is reported through the item-changed procedure. 1 when the
   // file (and a shortcut's target) exists.
   int RefreshItemIfChanged(BROWSERITEM* item);
+  // The same for the item of exactly that name (0 when none).
+  int RefreshItemIfChanged(const std::string& name);
   // For the loader, the item mutex held: an item whose file was listed by
   // name only (a folder opened again over its cached records) is compared
   // with its file now; a changed file takes the file's size and time and
@@ -211,8 +216,21 @@ class CFolderModel : public IThumbnailJobs {
   int32_t GetDoneCount() const { return done_.load(); }
   // Answers the new count.
   int32_t AddDone(int32_t n) override { return done_ += n; }
-  void LockItems() override { items_.lock(); }
-  void UnlockItems() override { items_.unlock(); }
+  // Runs `fn` under the item mutex and gives its result: for steps that read
+  // or change items together. The loader's threads write the items and the
+  // array moves them as it grows, so no item pointer taken inside may
+  // outlive the call.
+  template <class Fn>
+  auto WithItems(Fn&& fn) {
+    std::lock_guard hold(items_);
+    return fn();
+  }
+  // The same for one item: `fn` gets the item at `index`, null outside.
+  template <class Fn>
+  auto WithItem(int32_t index, Fn&& fn) {
+    std::lock_guard hold(items_);
+    return fn(GetItemAt(index));
+  }
   // Thumbnails are made even while the list shows rows (tree-wide build).
   void SetForceThumbnails(BOOL force) { forceThumbs_ = force != FALSE; }
   bool GetForceThumbnails() const override { return forceThumbs_.load(); }
@@ -304,6 +322,11 @@ class CFolderModel : public IThumbnailJobs {
   bool IsReadableVideoExtension(const std::string& extension) const;
 
  private:
+  // The loader's own hold of the item mutex (through IThumbnailJobs, which
+  // lets go of it around each file's decoding); everyone else takes it
+  // through WithItems and WithItem.
+  void LockItems() override { items_.lock(); }
+  void UnlockItems() override { items_.unlock(); }
   // StopThreads' end: the watcher stopped, the folder's state saved, the
   // cache closed.
   void CloseAfterThreads();
