@@ -565,7 +565,7 @@ std::vector<double> MakerAlone(const std::vector<std::string>& files, int rounds
       CThumbnailLoader::Made made;
       made.flags = item.dwFlags;
       made.kind = item.nKind;
-      if (!maker.Create(item, file, kCell, kCell, nullptr, &made) || made.dib.empty()) {
+      if (!maker.Create(file, {kCell, kCell}, nullptr, &made) || made.dib.empty()) {
         std::printf("  no thumbnail of %s\n", file.c_str());
         continue;
       }

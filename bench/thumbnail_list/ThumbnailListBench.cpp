@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
   auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(kWidth, kHeight));
   auto* list = new CBrowserList(frame, wxID_ANY);
-  list->SetThumbSize(kCell, kCell);
+  list->SetThumbSize({kCell, kCell});
   frame->Show();
   list->SetModel(&model);
   wxYield();

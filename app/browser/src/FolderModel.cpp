@@ -154,8 +154,8 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
   if (!loader_) {
     loader_ = std::make_unique<CThumbnailLoader>(
         *this,
-        [this](const BROWSERITEM& item, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
-               CThumbnailLoader::Made* out) { return maker_->Create(item, path, cell.width, cell.height, aborted, out); },
+        [this](const BROWSERITEM&, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
+               CThumbnailLoader::Made* out) { return maker_->Create(path, cell, aborted, out); },
         [this](int32_t index) {
           if (toList_) toList_(WM_BROWSER_ITEMCHANGED, static_cast<WPARAM>(index), 0);
         });
@@ -856,8 +856,7 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
 void CFolderModel::ReadScreenBack() {
   if (!loader_) return;
   const ThumbSize cell = loader_->GetCellSize();
-  const int cellWidth = cell.width, cellHeight = cell.height;
-  if (loader_->ReportMode() || cellWidth <= 0 || cellHeight <= 0) return;
+  if (loader_->ReportMode() || cell.width <= 0 || cell.height <= 0) return;
   // A folder opens at its top, in a view of as many cells as it holds
   // (the page), or showed last when that was more.
   const int32_t shown =
@@ -871,8 +870,7 @@ void CFolderModel::ReadScreenBack() {
   }
   const size_t threads = std::min<size_t>(browser::kMostFolderParts,
                                           static_cast<size_t>(std::max(loader_->GetWorkerCount(), 1)));
-  screenReadBack_.Start(cache_.BlobFile(), cache_.BlobPlaceChanges(), folder_, std::move(records), cellWidth,
-                        cellHeight, threads);
+  screenReadBack_.Start(cache_.BlobFile(), cache_.BlobPlaceChanges(), folder_, std::move(records), cell, threads);
 }
 
 void CFolderModel::KeepScreenReadBack(bool opened) {

@@ -344,9 +344,9 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
   });
 }
 
-bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& listPath, int cellWidth, int cellHeight,
-                             const AbortFn& aborted, CThumbnailLoader::Made* out) const {
-  if (item.thumb.State() == BrowserThumbState::kUnavailable) return false;
+bool CThumbnailMaker::Create(const std::string& listPath, ThumbSize cell, const AbortFn& aborted,
+                             CThumbnailLoader::Made* out) const {
+  const int cellWidth = cell.width, cellHeight = cell.height;
   // The readers keep the path in records of MAX_PATH bytes; a longer one (a
   // 255-byte name) is read through a short link to it.
   const std::string alias = platform::ReadablePathAlias(listPath);

@@ -214,7 +214,7 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
       frame, wxID_ANY, [](wxWindow* p) { return new wxTextCtrl(p, CFileViewHost::kIdPathBar, "Album"); },
       [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
   frame->Show();
-  host->GetList()->SetThumbSize(120, 110);
+  host->GetList()->SetThumbSize({120, 110});
   // The view host lists disk folders only; the album opens in its model
   // the way the view opens a folder.
   host->UseOwnModel();

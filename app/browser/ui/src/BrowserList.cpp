@@ -774,8 +774,8 @@ void CBrowserList::RedrawItem(int32_t index) {
 
 // --- Geometry and colours ------------------------------------------------
 
-void CBrowserList::SetThumbSize(int cx, int cy) {
-  geo_.SetCellSize(cx, cy);
+void CBrowserList::SetThumbSize(ThumbSize cell) {
+  geo_.SetCellSize(cell.width, cell.height);
   scaled_.clear();
   if (model_) model_->SetCellSize({geo_.ImageArea().width, geo_.ImageArea().height});
   UpdateScrollbar();

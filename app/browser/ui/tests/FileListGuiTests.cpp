@@ -87,7 +87,7 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
         [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
     frame_->Show();
     list_ = host_->GetList();
-    list_->SetThumbSize(120, 110);
+    list_->SetThumbSize({120, 110});
     ASSERT_TRUE(host_->ListFolder(dir.string()));
     folder_ = dir;
   }
@@ -724,7 +724,7 @@ TEST_F(FileListGuiTest, ANewThumbnailSizeKeepsTheChosenItemsAndTheFocusInSight) 
   const int32_t focus = list_->GetFocusIndex();
   ASSERT_EQ(list_->NameAt(focus), "img0390.jpg");
   for (const auto& [cx, cy] : {std::pair{256, 256}, std::pair{80, 64}, std::pair{200, 150}}) {
-    list_->SetThumbSize(cx, cy);
+    list_->SetThumbSize({cx, cy});
     vmbuitest::PumpPending();
     EXPECT_EQ(list_->GetFocusIndex(), focus);
     EXPECT_EQ(list_->GetSelectedIndexes(), (std::vector<int32_t>{Find("img0350.jpg"), focus}));

@@ -533,7 +533,7 @@ void CMainFrame::ApplyLayoutToList() {
     model->SetReportMode(report);
   }
   CBrowserList* list = view->GetList();
-  list->SetThumbSize(m_layout.ThumbSize.cx, m_layout.ThumbSize.cy);
+  list->SetThumbSize({m_layout.ThumbSize.cx, m_layout.ThumbSize.cy});
   list->SetInvertedThumbnails(m_layout.InvertedThumbnailsMode != 0);
   if (PreferencesRead()) {
     // The information line changes the room a thumbnail gets: the ones in
@@ -1450,7 +1450,7 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
     list->SetMediaLayout(m_bMediaLayout != FALSE);
     if (list->IsIconView() != s.iconView) list->SetIconView(s.iconView);
     list->SetShowLabels(s.dispname != 0);
-    if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize(s.thumbWidth, s.thumbHeight);
+    if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize({s.thumbWidth, s.thumbHeight});
     if (CFolderModel* model = view->GetModel()) {
       FolderModelSettings settings = model->GetSettings();
       settings.displayGoUpALevel = s.displayGoUp != 0;
