@@ -84,10 +84,9 @@ TEST(ThumbnailMakerTest, ExifThumbnailIsUsedWhenItIsLargeEnoughForTheCell) {
     CThumbnailLoader::Made made = Seeded(item);
     ASSERT_TRUE(maker.Create(file.string(), {c.cellWidth, c.cellHeight}, nullptr, &made));
     // The thumbnail has the picture's proportions (64 x 48) and fills the cell.
-    int w = 0, h = 0;
-    FitRectKeepAspect(64, 48, c.cellWidth, c.cellHeight, &w, &h);
-    EXPECT_EQ(Info(made.dib).width, w);
-    EXPECT_EQ(Info(made.dib).height, h);
+    const ThumbSize fit = FitToCell({64, 48}, {c.cellWidth, c.cellHeight});
+    EXPECT_EQ(Info(made.dib).width, fit.width);
+    EXPECT_EQ(Info(made.dib).height, fit.height);
     EXPECT_EQ(Info(made.dib).bitCount, 24);
     EXPECT_EQ(made.width, 64);
     EXPECT_EQ(made.height, 48);
@@ -97,7 +96,7 @@ TEST(ThumbnailMakerTest, ExifThumbnailIsUsedWhenItIsLargeEnoughForTheCell) {
     EXPECT_EQ(taken.wYear, 2008);
     EXPECT_EQ(taken.wHour, 13);
     std::vector<uint8_t> expected;
-    ASSERT_TRUE(CThumbnailMaker::ResampleDib(embedded, w, h, &expected));
+    ASSERT_TRUE(CThumbnailMaker::ResampleDib(embedded, fit.width, fit.height, &expected));
     EXPECT_EQ(made.dib == expected, c.fromExif);
   }
 }
@@ -347,10 +346,9 @@ TEST(ThumbnailMakerTest, TinyPicturesGetAThumbnail) {
       CThumbnailLoader::Made made = Seeded(item);
       ASSERT_TRUE(maker.Create(file.string(), {c.cellWidth, c.cellHeight}, nullptr, &made));
       ASSERT_FALSE(made.dib.empty());
-      int w = 0, h = 0;
-      FitRectKeepAspect(c.width, c.height, c.cellWidth, c.cellHeight, &w, &h);
-      EXPECT_EQ(Info(made.dib).width, w);
-      EXPECT_EQ(Info(made.dib).height, h);
+      const ThumbSize fit = FitToCell({c.width, c.height}, {c.cellWidth, c.cellHeight});
+      EXPECT_EQ(Info(made.dib).width, fit.width);
+      EXPECT_EQ(Info(made.dib).height, fit.height);
       EXPECT_EQ(made.width, c.width);
       EXPECT_EQ(made.height, c.height);
     }
@@ -439,8 +437,8 @@ TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
     const bool portrait = c.height > c.width;
     const int tw = portrait ? 120 : 160, th = portrait ? 160 : 120;
     // The picture fitted into the thumbnail, the rest black.
-    int fw = tw, fh = th;
-    if (c.bars) FitRectKeepAspect(c.width, c.height, tw, th, &fw, &fh);
+    const ThumbSize fit = c.bars ? FitToCell({c.width, c.height}, {tw, th}) : ThumbSize{tw, th};
+    const int fw = fit.width, fh = fit.height;
     const vmbtest::Picture inner = vmbtest::MakeQuadrants(fw, fh);
     vmbtest::Picture thumb = vmbtest::MakeQuadrants(tw, th);
     std::fill(thumb.pixels.begin(), thumb.pixels.end(), uint8_t{0});
