@@ -464,11 +464,11 @@ RunFigures Run(const fs::path& folder, const fs::path& cacheFolder, bool useExif
     std::lock_guard lock(mutex);
     screen = std::min(f.items, kScreenCells);
     // What the opening read back already is drawn with the list.
-    model.LockItems();
-    for (int32_t i = 0; i < screen; ++i) {
-      if (model.GetItem(i)->thumb.Held()) shown.insert(i);
-    }
-    model.UnlockItems();
+    model.WithItems([&] {
+      for (int32_t i = 0; i < screen; ++i) {
+        if (model.GetItem(i)->thumb.Held()) shown.insert(i);
+      }
+    });
     if (static_cast<int>(shown.size()) == screen) firstScreen = Clock::now();
   }
   model.WakeLoader();
@@ -565,7 +565,7 @@ std::vector<double> MakerAlone(const std::vector<std::string>& files, int rounds
       CThumbnailLoader::Made made;
       made.flags = item.dwFlags;
       made.kind = item.nKind;
-      if (!maker.Create(item, file, kCell, kCell, nullptr, &made) || made.dib.empty()) {
+      if (!maker.Create(file, {kCell, kCell}, nullptr, &made) || made.dib.empty()) {
         std::printf("  no thumbnail of %s\n", file.c_str());
         continue;
       }

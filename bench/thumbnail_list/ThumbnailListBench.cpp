@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
   auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(kWidth, kHeight));
   auto* list = new CBrowserList(frame, wxID_ANY);
-  list->SetThumbSize(kCell, kCell);
+  list->SetThumbSize({kCell, kCell});
   frame->Show();
   list->SetModel(&model);
   wxYield();
@@ -161,17 +161,17 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> wide = MakeDib(area.width, area.width * 2 / 3, 1);
   const std::vector<uint8_t> tall = MakeDib(area.height * 2 / 3, area.height, 2);
   auto deliver = [&](int32_t first, int32_t count) {
-    model.LockItems();
-    for (int32_t i = std::max(0, first); i < std::min(model.GetSize(), first + count); ++i) {
-      BROWSERITEM* item = model.GetItemAt(i);
-      if (item->thumb.Held()) continue;
-      const std::vector<uint8_t>& dib = i % 3 == 1 ? tall : wide;
-      SetBrowserItemThumb(item, dib);
-      item->nWidth = i % 3 == 1 ? area.height * 2 / 3 : area.width;
-      item->nHeight = i % 3 == 1 ? area.height : area.width * 2 / 3;
-      item->nBitCount = 24;
-    }
-    model.UnlockItems();
+    model.WithItems([&] {
+      for (int32_t i = std::max(0, first); i < std::min(model.GetSize(), first + count); ++i) {
+        BROWSERITEM* item = model.GetItemAt(i);
+        if (item->thumb.Held()) continue;
+        const std::vector<uint8_t>& dib = i % 3 == 1 ? tall : wide;
+        SetBrowserItemThumb(item, dib);
+        item->nWidth = i % 3 == 1 ? area.height * 2 / 3 : area.width;
+        item->nHeight = i % 3 == 1 ? area.height : area.width * 2 / 3;
+        item->nBitCount = 24;
+      }
+    });
   };
   wxWindow* view = list->GetThumbWindow();
   const wxSize client = view->GetClientSize();

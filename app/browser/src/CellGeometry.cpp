@@ -28,9 +28,3 @@ ThumbSize FitToCell(ThumbSize picture, ThumbSize cell) {
   if (w * cell.height >= h * cell.width) return {cell.width, static_cast<int>(std::max<int64_t>(1, h * cell.width / w))};
   return {static_cast<int>(std::max<int64_t>(1, w * cell.height / h)), cell.height};
 }
-
-void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight) {
-  const ThumbSize fit = FitToCell({width, height}, {cellWidth, cellHeight});
-  *outWidth = fit.width;
-  *outHeight = fit.height;
-}

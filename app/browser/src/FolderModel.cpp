@@ -154,8 +154,8 @@ BOOL CFolderModel::StartThreads(const std::string& cacheFolder, int64_t limitK, 
   if (!loader_) {
     loader_ = std::make_unique<CThumbnailLoader>(
         *this,
-        [this](const BROWSERITEM& item, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
-               CThumbnailLoader::Made* out) { return maker_->Create(item, path, cell.width, cell.height, aborted, out); },
+        [this](const BROWSERITEM&, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
+               CThumbnailLoader::Made* out) { return maker_->Create(path, cell, aborted, out); },
         [this](int32_t index) {
           if (toList_) toList_(WM_BROWSER_ITEMCHANGED, static_cast<WPARAM>(index), 0);
         });
@@ -856,8 +856,7 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
 void CFolderModel::ReadScreenBack() {
   if (!loader_) return;
   const ThumbSize cell = loader_->GetCellSize();
-  const int cellWidth = cell.width, cellHeight = cell.height;
-  if (loader_->ReportMode() || cellWidth <= 0 || cellHeight <= 0) return;
+  if (loader_->ReportMode() || cell.width <= 0 || cell.height <= 0) return;
   // A folder opens at its top, in a view of as many cells as it holds
   // (the page), or showed last when that was more.
   const int32_t shown =
@@ -871,8 +870,7 @@ void CFolderModel::ReadScreenBack() {
   }
   const size_t threads = std::min<size_t>(browser::kMostFolderParts,
                                           static_cast<size_t>(std::max(loader_->GetWorkerCount(), 1)));
-  screenReadBack_.Start(cache_.BlobFile(), cache_.BlobPlaceChanges(), folder_, std::move(records), cellWidth,
-                        cellHeight, threads);
+  screenReadBack_.Start(cache_.BlobFile(), cache_.BlobPlaceChanges(), folder_, std::move(records), cell, threads);
 }
 
 void CFolderModel::KeepScreenReadBack(bool opened) {
@@ -1206,12 +1204,15 @@ bool CFolderModel::ApplyListedLook(int32_t index, bool found, const FILETIME& mo
 }
 
 int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
-  if (!item) return 0;
-  const int32_t index = FindItem(item->szName);
+  return item ? RefreshItemIfChanged(std::string(item->szName)) : 0;
+}
+
+int CFolderModel::RefreshItemIfChanged(const std::string& name) {
+  const int32_t index = FindItem(name.c_str());
   if (index < 0) return 0;
   FILETIME modified{};
   uint64_t size = 0;
-  if (!LocalWriteTime(folder_ + item->szName, &modified, &size)) return 0;
+  if (!LocalWriteTime(folder_ + name, &modified, &size)) return 0;
   std::lock_guard lock(items_);
   BROWSERITEM* own = GetItem(index);
   own->bListedUnchecked = 0;
@@ -1228,6 +1229,17 @@ int CFolderModel::RefreshItemIfChanged(BROWSERITEM* item) {
   own->nSizeHigh = static_cast<DWORD>(size >> 32);
   if (itemChanged_) itemChanged_(index);
   return 1;
+}
+
+void CFolderModel::Reorder(const std::vector<int32_t>& order) {
+  std::lock_guard lock(items_);
+  // Every record out, then back in the new order.
+  const int32_t count = GetSize();
+  std::vector<BROWSERITEM> records(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) records[i] = std::move(*GetItem(i));
+  RemoveAll();
+  for (int32_t i : order) AddItem(std::move(records[i]));
+  orderChanged_ = TRUE;
 }
 
 void CFolderModel::DiscardThumbnails() {

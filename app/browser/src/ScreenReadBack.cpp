@@ -16,8 +16,7 @@ CScreenReadBack::~CScreenReadBack() {
 }
 
 void CScreenReadBack::Start(std::shared_ptr<const CThumbnailCache::File> blobFile, uint64_t placeChanges,
-                            std::string folder, std::vector<Record> records, int cellWidth, int cellHeight,
-                            size_t threads) {
+                            std::string folder, std::vector<Record> records, ThumbSize cell, size_t threads) {
   Finish([](const Record&, Read&) {});
   if (!blobFile || records.empty()) return;
   blobFile_ = std::move(blobFile);
@@ -26,8 +25,7 @@ void CScreenReadBack::Start(std::shared_ptr<const CThumbnailCache::File> blobFil
   records_ = std::move(records);
   read_.assign(records_.size(), Read{});
   done_ = std::make_unique<std::atomic<bool>[]>(records_.size());
-  cellWidth_ = cellWidth;
-  cellHeight_ = cellHeight;
+  cell_ = cell;
   stop_ = false;
   const size_t parts = std::max<size_t>(threads, 1);
   try {
@@ -51,7 +49,7 @@ void CScreenReadBack::Work(size_t first, size_t step) {
     try {
       read.found = IThumbnailJobs::LookAtListedFile(folder_ + record.name, &read.modified, &read.size);
       if (CThumbnailCache::ReadBlobFrom(blobFile_.get(), record.blobOffset, record.blobLength, &blob) &&
-          thumbcache::DecodeBlobBytes(blob, &dib) && !dib.empty() && IsSizeMatch(cellWidth_, cellHeight_, dib) &&
+          thumbcache::DecodeBlobBytes(blob, &dib) && !dib.empty() && IsSizeMatch(cell_, dib) &&
           read.thumb.Set(dib))
         done_[i].store(true, std::memory_order_relaxed);
     } catch (const std::bad_alloc&) {

@@ -427,7 +427,9 @@ void CThumbnailLoader::Make(Job& job) {
     }
   }
   if (job.readable) {
-    job.ok = maker_ && maker_(job.snapshot, local, job.cell, [this] { return Aborted(); }, &made);
+    // An item that never gives a thumbnail is not made again.
+    job.ok = maker_ && job.snapshot.thumb.State() != BrowserThumbState::kUnavailable &&
+             maker_(job.snapshot, local, job.cell, [this] { return Aborted(); }, &made);
   }
   if (materialised) vfs.ReleaseRealPath(job.path, FALSE, FALSE);
   // Compressing for the cache is most of what storing costs: it is done

@@ -195,9 +195,8 @@ bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, in
     if (!raw) return false;
     Buffer preview(raw);
     if (IsAborted(aborted)) return false;
-    int fitWidth = 0, fitHeight = 0;
-    FitRectKeepAspect(out->width, out->height, cellWidth, cellHeight, &fitWidth, &fitHeight);
-    return BufferToDib(std::move(preview), &palette.handle, type, fitWidth, fitHeight, turn, &out->dib);
+    const ThumbSize fit = FitToCell({out->width, out->height}, {cellWidth, cellHeight});
+    return BufferToDib(std::move(preview), &palette.handle, type, fit.width, fit.height, turn, &out->dib);
   });
 }
 
@@ -215,8 +214,9 @@ bool CThumbnailMaker::VideoFirstFrame(const std::string& path, int cellWidth, in
   if (!info.bHasVideo || info.nWidth == 0 || info.nHeight == 0) return false;
   if (frameWidth) *frameWidth = info.nWidth;
   if (frameHeight) *frameHeight = info.nHeight;
-  int width = info.nWidth, height = info.nHeight;
-  if (width > cellWidth || height > cellHeight) FitRectKeepAspect(info.nWidth, info.nHeight, cellWidth, cellHeight, &width, &height);
+  ThumbSize size{info.nWidth, info.nHeight};
+  if (size.width > cellWidth || size.height > cellHeight) size = FitToCell(size, {cellWidth, cellHeight});
+  const int width = size.width, height = size.height;
   if (IsAborted(aborted)) return false;
   KVIDEOREADSTATE state{};
   int mode = 0;
@@ -328,8 +328,8 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
   const RECT area = PictureArea(thumbnail, storedWidth, storedHeight);
   const int aw = area.right - area.left, ah = area.bottom - area.top;
   if (aw < (swap ? cellHeight : cellWidth) && ah < (swap ? cellWidth : cellHeight)) return false;
-  int width = 0, height = 0;
-  FitRectKeepAspect(out->width, out->height, cellWidth, cellHeight, &width, &height);
+  const ThumbSize fit = FitToCell({out->width, out->height}, {cellWidth, cellHeight});
+  const int width = fit.width, height = fit.height;
   return Guarded([&] {
     HBUF32 raw = nullptr;
     Palette palette;
@@ -344,9 +344,9 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
   });
 }
 
-bool CThumbnailMaker::Create(const BROWSERITEM& item, const std::string& listPath, int cellWidth, int cellHeight,
-                             const AbortFn& aborted, CThumbnailLoader::Made* out) const {
-  if (item.thumb.State() == BrowserThumbState::kUnavailable) return false;
+bool CThumbnailMaker::Create(const std::string& listPath, ThumbSize cell, const AbortFn& aborted,
+                             CThumbnailLoader::Made* out) const {
+  const int cellWidth = cell.width, cellHeight = cell.height;
   // The readers keep the path in records of MAX_PATH bytes; a longer one (a
   // 255-byte name) is read through a short link to it.
   const std::string alias = platform::ReadablePathAlias(listPath);

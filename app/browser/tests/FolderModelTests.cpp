@@ -545,10 +545,9 @@ TEST(FolderModelView, TrimKeepsThumbnailsAroundTheTopAndFitsKeepProportions) {
   };
   for (const Fit& f : {Fit{4000, 3000, 160, 120, 160, 120}, Fit{3000, 4000, 160, 120, 90, 120},
                        Fit{50, 20, 160, 120, 160, 64}, Fit{10000, 1, 100, 100, 100, 1}}) {
-    int w = 0, h = 0;
-    FitRectKeepAspect(f.w, f.h, f.cw, f.ch, &w, &h);
-    EXPECT_EQ(w, f.ow) << f.w << "x" << f.h;
-    EXPECT_EQ(h, f.oh) << f.w << "x" << f.h;
+    const ThumbSize fit = FitToCell({f.w, f.h}, {f.cw, f.ch});
+    EXPECT_EQ(fit.width, f.ow) << f.w << "x" << f.h;
+    EXPECT_EQ(fit.height, f.oh) << f.w << "x" << f.h;
   }
   std::vector<uint8_t> header(40, 0);
   platform::StoreLE32(&header[4], 160);

@@ -223,8 +223,7 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   }
   EXPECT_TRUE(stored_.empty());
   // The item mutex is free after a pause.
-  model_.LockItems();
-  model_.UnlockItems();
+  model_.WithItems([] {});
 
   // The view moves to 7 while p1 is made: the new top comes next, before
   // the rest of the old one (only what the makers had begun comes between).
@@ -545,8 +544,7 @@ TEST_F(ScrollingLoaderTest, PausesQuicklyAndRestartsAtTheNewTopAfterAScroll) {
     const auto before = std::chrono::steady_clock::now();
     model_.PauseLoader();
     pauses.push_back(std::chrono::steady_clock::now() - before);
-    model_.LockItems();  // nothing is held once paused
-    model_.UnlockItems();
+    model_.WithItems([] {});  // nothing is held once paused
   }
   std::sort(pauses.begin(), pauses.end());
   EXPECT_LT(pauses[2], 100ms);

@@ -82,12 +82,11 @@ TEST(ThumbnailMakerTest, ExifThumbnailIsUsedWhenItIsLargeEnoughForTheCell) {
     SCOPED_TRACE(testing::Message() << c.useExif << " " << c.cellWidth << "x" << c.cellHeight);
     CThumbnailMaker maker(CThumbnailMaker::Settings{c.useExif});
     CThumbnailLoader::Made made = Seeded(item);
-    ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+    ASSERT_TRUE(maker.Create(file.string(), {c.cellWidth, c.cellHeight}, nullptr, &made));
     // The thumbnail has the picture's proportions (64 x 48) and fills the cell.
-    int w = 0, h = 0;
-    FitRectKeepAspect(64, 48, c.cellWidth, c.cellHeight, &w, &h);
-    EXPECT_EQ(Info(made.dib).width, w);
-    EXPECT_EQ(Info(made.dib).height, h);
+    const ThumbSize fit = FitToCell({64, 48}, {c.cellWidth, c.cellHeight});
+    EXPECT_EQ(Info(made.dib).width, fit.width);
+    EXPECT_EQ(Info(made.dib).height, fit.height);
     EXPECT_EQ(Info(made.dib).bitCount, 24);
     EXPECT_EQ(made.width, 64);
     EXPECT_EQ(made.height, 48);
@@ -97,7 +96,7 @@ TEST(ThumbnailMakerTest, ExifThumbnailIsUsedWhenItIsLargeEnoughForTheCell) {
     EXPECT_EQ(taken.wYear, 2008);
     EXPECT_EQ(taken.wHour, 13);
     std::vector<uint8_t> expected;
-    ASSERT_TRUE(CThumbnailMaker::ResampleDib(embedded, w, h, &expected));
+    ASSERT_TRUE(CThumbnailMaker::ResampleDib(embedded, fit.width, fit.height, &expected));
     EXPECT_EQ(made.dib == expected, c.fromExif);
   }
 }
@@ -138,7 +137,7 @@ TEST(ThumbnailMakerTest, A255ByteNameGetsItsThumbnail) {
   CThumbnailMaker maker;
   BROWSERITEM item = Picture("long");
   CThumbnailLoader::Made made = Seeded(item);
-  ASSERT_TRUE(maker.Create(item, file.string(), 96, 96, nullptr, &made));
+  ASSERT_TRUE(maker.Create(file.string(), {96, 96}, nullptr, &made));
   EXPECT_EQ(Info(made.dib).width, 96);
   EXPECT_EQ(made.width, 120);
 }
@@ -173,7 +172,7 @@ TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
     vmbtest::WriteFile(file, c.bytes);
     const BROWSERITEM item = Picture(c.name);
     CThumbnailLoader::Made made = Seeded(item);
-    if (maker.Create(item, file.string(), 96, 96, nullptr, &made)) {
+    if (maker.Create(file.string(), {96, 96}, nullptr, &made)) {
       // Whatever could be read must be a whole, valid thumbnail.
       platform::ui::DibInfo info;
       EXPECT_TRUE(platform::ui::ParseDibHeader(made.dib, info));
@@ -185,7 +184,7 @@ TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
   vmbtest::WriteFile(dir / "README", jpeg);
   const BROWSERITEM plain = Picture("README");
   CThumbnailLoader::Made made = Seeded(plain);
-  EXPECT_TRUE(maker.Create(plain, (dir / "README").string(), 96, 96, nullptr, &made));
+  EXPECT_TRUE(maker.Create((dir / "README").string(), {96, 96}, nullptr, &made));
   EXPECT_TRUE(made.dib.empty());
 }
 
@@ -212,14 +211,14 @@ TEST(ThumbnailMakerTest, FifosAndDevicesGiveNoThumbnailAndNoStall) {
       if (std::string(ext) == "mpg" || std::string(ext) == "avi") item.nKind = BI_KIND_VIDEO;
       CThumbnailLoader::Made made = Seeded(item);
       ASSERT_TRUE(vmbtest::EndsWithin(
-          std::chrono::seconds(20), [&] { maker.Create(item, (dir / name).string(), 96, 96, nullptr, &made); }, fifos));
+          std::chrono::seconds(20), [&] { maker.Create((dir / name).string(), {96, 96}, nullptr, &made); }, fifos));
       EXPECT_TRUE(made.dib.empty());
     }
   }
   EXPECT_LT(vmbtest::BytesReadSoFar() - readBefore, uint64_t{1} << 20);
   const BROWSERITEM real = Picture("real.jpg");
   CThumbnailLoader::Made made = Seeded(real);
-  EXPECT_TRUE(maker.Create(real, (dir / "real.jpg").string(), 96, 96, nullptr, &made));
+  EXPECT_TRUE(maker.Create((dir / "real.jpg").string(), {96, 96}, nullptr, &made));
   EXPECT_FALSE(made.dib.empty());
 }
 
@@ -244,20 +243,20 @@ TEST(ThumbnailMakerTest, DocumentsAreDrawnThroughTheRendererOrMarkedFinal) {
   doc.dwFlags = BI_FLAG_DOCUMENT;
   CThumbnailMaker maker;
   CThumbnailLoader::Made made = Seeded(doc);
-  EXPECT_FALSE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));  // no renderer yet
+  EXPECT_FALSE(maker.Create((dir / "paper.pdf").string(), {96, 96}, nullptr, &made));  // no renderer yet
 
   maker.SetDocumentRenderer([&](const std::string&, std::string* picture) {
     *picture = page.string();
     return true;
   });
   made = Seeded(doc);
-  ASSERT_TRUE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));
+  ASSERT_TRUE(maker.Create((dir / "paper.pdf").string(), {96, 96}, nullptr, &made));
   EXPECT_EQ(made.kind, BI_KIND_IMAGE);
   EXPECT_EQ(Info(made.dib).height, 96);
 
   maker.SetDocumentRenderer([](const std::string&, std::string*) { return false; });
   made = Seeded(doc);
-  ASSERT_TRUE(maker.Create(doc, (dir / "paper.pdf").string(), 96, 96, nullptr, &made));
+  ASSERT_TRUE(maker.Create((dir / "paper.pdf").string(), {96, 96}, nullptr, &made));
   EXPECT_EQ(made.kind, BI_KIND_OTHER);
   EXPECT_EQ(made.flags & BI_FLAG_DOCUMENT, 0u);
   EXPECT_TRUE(made.dib.empty());
@@ -297,7 +296,7 @@ TEST(ThumbnailMakerTest, VideosGiveTheirFirstFrameFitted) {
   BROWSERITEM item = Picture("clip.avi");
   item.nKind = BI_KIND_VIDEO;
   CThumbnailLoader::Made made = Seeded(item);
-  ASSERT_TRUE(CThumbnailMaker().Create(item, clip.string(), 80, 80, nullptr, &made));
+  ASSERT_TRUE(CThumbnailMaker().Create(clip.string(), {80, 80}, nullptr, &made));
   EXPECT_EQ(Info(made.dib).width, 80);
   EXPECT_TRUE(CFolderModel().MakeVideoThumbnail((dir / "missing.avi").string(), 80, 80).empty());
 }
@@ -313,7 +312,7 @@ TEST(ThumbnailMakerTest, QuickTimeClipsGiveTheirFirstFrame) {
     BROWSERITEM item = Picture(clip.filename().c_str());
     item.nKind = BI_KIND_VIDEO;
     CThumbnailLoader::Made made = Seeded(item);
-    ASSERT_TRUE(CThumbnailMaker().Create(item, clip.string(), 80, 80, nullptr, &made));
+    ASSERT_TRUE(CThumbnailMaker().Create(clip.string(), {80, 80}, nullptr, &made));
     ASSERT_FALSE(made.dib.empty());
     EXPECT_EQ(Info(made.dib).width, 80);
     const auto colour = Pixel(made.dib, 40, 30);
@@ -345,12 +344,11 @@ TEST(ThumbnailMakerTest, TinyPicturesGetAThumbnail) {
       const BROWSERITEM item = Picture(file.filename().c_str());
       CThumbnailMaker maker;
       CThumbnailLoader::Made made = Seeded(item);
-      ASSERT_TRUE(maker.Create(item, file.string(), c.cellWidth, c.cellHeight, nullptr, &made));
+      ASSERT_TRUE(maker.Create(file.string(), {c.cellWidth, c.cellHeight}, nullptr, &made));
       ASSERT_FALSE(made.dib.empty());
-      int w = 0, h = 0;
-      FitRectKeepAspect(c.width, c.height, c.cellWidth, c.cellHeight, &w, &h);
-      EXPECT_EQ(Info(made.dib).width, w);
-      EXPECT_EQ(Info(made.dib).height, h);
+      const ThumbSize fit = FitToCell({c.width, c.height}, {c.cellWidth, c.cellHeight});
+      EXPECT_EQ(Info(made.dib).width, fit.width);
+      EXPECT_EQ(Info(made.dib).height, fit.height);
       EXPECT_EQ(made.width, c.width);
       EXPECT_EQ(made.height, c.height);
     }
@@ -398,7 +396,7 @@ TEST(ThumbnailMakerTest, PicturesShowAsTheirOrientationTagSays) {
     const BROWSERITEM item = Picture(file.filename().c_str());
     CThumbnailMaker maker;
     CThumbnailLoader::Made made = Seeded(item);
-    ASSERT_TRUE(maker.Create(item, file.string(), 96, 96, nullptr, &made));
+    ASSERT_TRUE(maker.Create(file.string(), {96, 96}, nullptr, &made));
     EXPECT_EQ(Info(made.dib).width, 96);
     EXPECT_EQ(Info(made.dib).height, 64);
     EXPECT_EQ(made.width, 48);
@@ -412,7 +410,7 @@ TEST(ThumbnailMakerTest, PicturesShowAsTheirOrientationTagSays) {
     vmbtest::WriteFile(withThumb, vmbtest::WithExif(vmbtest::EncodeJpeg(Flat(stored.width * 10, stored.height * 10), 90),
                                                     {orientation, 0, 0, vmbtest::EncodeJpeg(storedThumb, 95)}));
     made = Seeded(item);
-    ASSERT_TRUE(maker.Create(item, withThumb.string(), 72, 72, nullptr, &made));
+    ASSERT_TRUE(maker.Create(withThumb.string(), {72, 72}, nullptr, &made));
     EXPECT_EQ(Info(made.dib).width, 72);
     EXPECT_EQ(Info(made.dib).height, 48);
     EXPECT_EQ(made.width, 480);
@@ -439,8 +437,8 @@ TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
     const bool portrait = c.height > c.width;
     const int tw = portrait ? 120 : 160, th = portrait ? 160 : 120;
     // The picture fitted into the thumbnail, the rest black.
-    int fw = tw, fh = th;
-    if (c.bars) FitRectKeepAspect(c.width, c.height, tw, th, &fw, &fh);
+    const ThumbSize fit = c.bars ? FitToCell({c.width, c.height}, {tw, th}) : ThumbSize{tw, th};
+    const int fw = fit.width, fh = fit.height;
     const vmbtest::Picture inner = vmbtest::MakeQuadrants(fw, fh);
     vmbtest::Picture thumb = vmbtest::MakeQuadrants(tw, th);
     std::fill(thumb.pixels.begin(), thumb.pixels.end(), uint8_t{0});
@@ -452,7 +450,7 @@ TEST(ThumbnailMakerTest, EmbeddedThumbnailsLoseTheirBlackBars) {
     const BROWSERITEM item = Picture("wide.jpg");
     CThumbnailMaker maker;
     CThumbnailLoader::Made made = Seeded(item);
-    ASSERT_TRUE(maker.Create(item, file.string(), 80, 80, nullptr, &made));
+    ASSERT_TRUE(maker.Create(file.string(), {80, 80}, nullptr, &made));
     EXPECT_EQ(Info(made.dib).width, c.outWidth);
     EXPECT_EQ(Info(made.dib).height, c.outHeight);
     // No black left at the edges: the first and last rows and columns are
@@ -483,7 +481,7 @@ TEST(ThumbnailMakerTest, ACanonThumbnailOfA3To2PictureLosesItsBars) {
   const BROWSERITEM item = Picture("IMG_0001.JPG");
   CThumbnailMaker maker;
   CThumbnailLoader::Made made = Seeded(item);
-  ASSERT_TRUE(maker.Create(item, file.string(), 80, 80, nullptr, &made));
+  ASSERT_TRUE(maker.Create(file.string(), {80, 80}, nullptr, &made));
   const auto info = Info(made.dib);
   ASSERT_EQ(info.width, 80);
   ASSERT_EQ(info.height, 53);
@@ -520,7 +518,7 @@ TEST(ThumbnailMakerTest, RotatingRightTurnsWhatShowsOnceWhateverTheOrientation) 
       SCOPED_TRACE(useExif);
       CThumbnailMaker maker(CThumbnailMaker::Settings{useExif});
       CThumbnailLoader::Made made = Seeded(item);
-      ASSERT_TRUE(maker.Create(item, file.string(), 64, 64, nullptr, &made));
+      ASSERT_TRUE(maker.Create(file.string(), {64, 64}, nullptr, &made));
       EXPECT_EQ(made.width, 32);
       EXPECT_EQ(made.height, 48);
       EXPECT_EQ(Info(made.dib).width, 42);

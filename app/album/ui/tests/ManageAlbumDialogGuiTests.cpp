@@ -214,7 +214,7 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
       frame, wxID_ANY, [](wxWindow* p) { return new wxTextCtrl(p, CFileViewHost::kIdPathBar, "Album"); },
       [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
   frame->Show();
-  host->GetList()->SetThumbSize(120, 110);
+  host->GetList()->SetThumbSize({120, 110});
   // The view host lists disk folders only; the album opens in its model
   // the way the view opens a folder.
   host->UseOwnModel();
@@ -227,10 +227,10 @@ TEST_F(ManageAlbumDialogTest, TheAlbumBrowsesInTheFileList) {
   ASSERT_EQ(model.GetSize(), 6);
   EXPECT_GE(model.FindItem("IMG_0001 (#1).jpg"), 0);
   auto thumbnails = [&] {
-    model.LockItems();
     int n = 0;
-    for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->thumb.Held() ? 1 : 0;
-    model.UnlockItems();
+    model.WithItems([&] {
+      for (int32_t i = 0; i < model.GetSize(); ++i) n += model.GetItemAt(i)->thumb.Held() ? 1 : 0;
+    });
     return n;
   };
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return thumbnails() == 6; }, "every thumbnail of the album"));

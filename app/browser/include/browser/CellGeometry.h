@@ -23,4 +23,3 @@ int IsSizeMatch(int cellWidth, int cellHeight, std::span<const uint8_t> dib);
 // scale is the larger of the two ratios, each side at least 1. A picture or
 // cell without area keeps the picture's size (each side at least 1).
 ThumbSize FitToCell(ThumbSize picture, ThumbSize cell);
-void FitRectKeepAspect(int width, int height, int cellWidth, int cellHeight, int* outWidth, int* outHeight);

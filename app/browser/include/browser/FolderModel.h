@@ -112,6 +112,9 @@ class CFolderModel : public IThumbnailJobs {
   // The record hands over its thumbnail.
   int32_t AddItem(BROWSERITEM&& item);
   void RemoveAll();
+  // Puts the items in the order `order` gives (each index once; the
+  // thumbnails move with their records) and marks the order changed.
+  void Reorder(const std::vector<int32_t>& order);
   // The record array itself, for the cache's record files and for records
   // made in place (SetSize gives initial records). The name index does not
   // follow what changes through it: the model's own functions keep it.
@@ -128,24 +131,20 @@ class CFolderModel : public IThumbnailJobs {
   // blob and is reported through the item-changed procedure. 1 when the
   // file (and a shortcut's target) exists.
   int RefreshItemIfChanged(BROWSERITEM* item);
+  // The same for the item of exactly that name (0 when none).
+  int RefreshItemIfChanged(const std::string& name);
   // For the loader, the item mutex held: an item whose file was listed by
   // name only (a folder opened again over its cached records) is compared
   // with its file now; a changed file takes the file's size and time and
   // loses its thumbnail. True when it changed. Each item is looked at once.
   bool CheckListedFile(int32_t index) override;
-  // The same in two halves, for a look taken on another thread: whether the
-  // item still waits for it; the look at a listed file's path (no model
-  // state: any thread); its outcome, the item mutex held (`found` false: the
-  // file was gone). ApplyListedLook answers as CheckListedFile, and false
-  // when the item was compared meanwhile.
+  // The first half of it, for a look taken on another thread: whether the
+  // item still waits for it.
   bool IsListedUnchecked(int32_t index) const override;
-  bool ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size) override;
   // Told the index of an item whose thumbnail must be made again.
   void SetItemChangedProc(std::function<void(int32_t)> proc) { itemChanged_ = std::move(proc); }
   // Frees every thumbnail in memory; the loader makes them again.
   void DiscardThumbnails();
-  // Drops the vanished items (and their cache blobs); sets *changed when any went.
-  void RemoveVanished(bool* changed);
   // Frees the item's (or every item's) thumbnail so the loader makes it again.
   void DropThumbnails(BROWSERITEM* item);
 
@@ -194,45 +193,39 @@ class CFolderModel : public IThumbnailJobs {
   // Watching on (the shown folder) or off (nothing), around commands that
   // change the folder themselves.
   void EnableWatch(BOOL enable);
-  void ArmWatch(const std::string& path);
 
   // The list's view: the first visible item and how many fit; the page
   // estimate is the number of cells a 1600 x 1200 area holds.
   void SetVisibleRange(int32_t top, int32_t count);
-  int32_t GetTopIndex() const override { return top_.load(); }
   int32_t GetLastVisibleIndex() const override { return lastVisible_.load(); }
   void SetPageEstimate(int32_t cells) { page_ = cells > 0 ? cells : 1; }
-  int32_t GetPageEstimate() const override { return page_.load(); }
   // Frees the thumbnails in memory outside top - 3.5 pages .. top + 4.5
   // pages; their records and cache places stay, so they come back from the
   // cache when the view nears them.
   void TrimThumbnails();
-  // The item lies in the window whose thumbnails are kept in memory.
-  bool IsInKeepWindow(int32_t index) const override;
 
   // Loader bookkeeping.
   int32_t GetDoneCount() const { return done_.load(); }
   // Answers the new count.
   int32_t AddDone(int32_t n) override { return done_ += n; }
-  void LockItems() override { items_.lock(); }
-  void UnlockItems() override { items_.unlock(); }
+  // Runs `fn` under the item mutex and gives its result: for steps that read
+  // or change items together. The loader's threads write the items and the
+  // array moves them as it grows, so no item pointer taken inside may
+  // outlive the call.
+  template <class Fn>
+  auto WithItems(Fn&& fn) {
+    std::lock_guard hold(items_);
+    return fn();
+  }
+  // The same for one item: `fn` gets the item at `index`, null outside.
+  template <class Fn>
+  auto WithItem(int32_t index, Fn&& fn) {
+    std::lock_guard hold(items_);
+    return fn(GetItemAt(index));
+  }
   // Thumbnails are made even while the list shows rows (tree-wide build).
   void SetForceThumbnails(BOOL force) { forceThumbs_ = force != FALSE; }
   bool GetForceThumbnails() const override { return forceThumbs_.load(); }
-  // A made thumbnail of item `index` into the cache (or to the source that
-  // keeps the folder's thumbnails).
-  // `packed`: the thumbnail already in the cache's blob form (see
-  // CThumbnailCache::StoreThumbnail), or null.
-  void StoreInCache(int32_t index, ThumbSize cell, const std::vector<uint8_t>* packed = nullptr) override;
-  // The loader's end of a pass and each item it finished, for a waiting
-  // tree-wide build.
-  void SignalBuildPass() override;
-  void CountBuildItem() override;
-  // Search and album results keep their thumbnails in the cache entry of
-  // the folder that holds each file. Reads item `index`'s thumbnail from
-  // there when the file is unchanged (true when it fits the cell), and
-  // takes over its picture information and rank.
-  bool ReadFromOwnFolderCache(int32_t index, ThumbSize cell) override;
 
   // The threads. StartThreads opens the cache in `cacheFolder` (made when
   // missing; limit in thousands of bytes, -1 for none) and starts the
@@ -266,7 +259,6 @@ class CFolderModel : public IThumbnailJobs {
   // Where messages go: `toList` gets 1126, `toMainWindow` 1127, 1130, 1136.
   // Set before StartThreads.
   void SetPostProcs(BrowserPostProc toList, BrowserPostProc toMainWindow);
-  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
   CThumbnailMaker& Maker() { return *maker_; }
   // The renderer of document pages, when one exists (null: none). Documents
   // it has rendered in this run are listed as pictures.
@@ -297,16 +289,47 @@ class CFolderModel : public IThumbnailJobs {
   // the download history from the settings; `emptied` is told each key
   // after it went, so the owner empties the matching list.
   void ClearHistory(const std::function<void(const char* key)>& emptied);
-  // The folder lies on an optical drive (and that drive's serial).
-  BOOL IsCdRom() const { return cdRom_; }
-  // The path of a folder below its drive's root ("" for the root, else
-  // ending in "/"): where a disc's file lies inside the catalogued disc.
-  static std::string CatalogPathBelowDrive(const std::string& folder);
-  DWORD GetVolumeSerial() const { return volumeSerial_; }
   // Extensions of video files the video library could open in this run.
   bool IsReadableVideoExtension(const std::string& extension) const;
 
  private:
+  // What only the loader asks, through IThumbnailJobs.
+  // CheckListedFile's second half, for a look taken on another thread: its
+  // outcome, the item mutex held (`found` false: the file was gone); answers
+  // as CheckListedFile, and false when the item was compared meanwhile.
+  bool ApplyListedLook(int32_t index, bool found, const FILETIME& modified, uint64_t size) override;
+  int32_t GetTopIndex() const override { return top_.load(); }
+  int32_t GetPageEstimate() const override { return page_.load(); }
+  // The item lies in the window whose thumbnails are kept in memory.
+  bool IsInKeepWindow(int32_t index) const override;
+  // A made thumbnail of item `index` into the cache (or to the source that
+  // keeps the folder's thumbnails).
+  // `packed`: the thumbnail already in the cache's blob form (see
+  // CThumbnailCache::StoreThumbnail), or null.
+  void StoreInCache(int32_t index, ThumbSize cell, const std::vector<uint8_t>* packed = nullptr) override;
+  // The loader's end of a pass and each item it finished, for a waiting
+  // tree-wide build.
+  void SignalBuildPass() override;
+  void CountBuildItem() override;
+  // Search and album results keep their thumbnails in the cache entry of
+  // the folder that holds each file. Reads item `index`'s thumbnail from
+  // there when the file is unchanged (true when it fits the cell), and
+  // takes over its picture information and rank.
+  bool ReadFromOwnFolderCache(int32_t index, ThumbSize cell) override;
+  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Drops the vanished items (and their cache blobs); sets *changed when any went.
+  void RemoveVanished(bool* changed);
+  // Points the running watcher at `path`.
+  void ArmWatch(const std::string& path);
+  // The path of a folder below its drive's root ("" for the root, else
+  // ending in "/"): where a disc's file lies inside the catalogued disc.
+  static std::string CatalogPathBelowDrive(const std::string& folder);
+  // The loader's own hold of the item mutex (through IThumbnailJobs, which
+  // lets go of it around each file's decoding); everyone else takes it
+  // through WithItems and WithItem.
+  void LockItems() override { items_.lock(); }
+  void UnlockItems() override { items_.unlock(); }
   // StopThreads' end: the watcher stopped, the folder's state saved, the
   // cache closed.
   void CloseAfterThreads();

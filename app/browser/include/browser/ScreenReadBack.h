@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/BrowserThumb.h"
+#include "browser/CellGeometry.h"
 #include "browser/ThumbnailCache.h"
 #include "platform/WinTypes.h"
 
@@ -42,11 +43,11 @@ class CScreenReadBack {
   CScreenReadBack& operator=(const CScreenReadBack&) = delete;
 
   // Starts reading `records` from `blobFile` on up to `threads` threads,
-  // keeping thumbnails made for cells of cellWidth x cellHeight only; each
+  // keeping thumbnails made for cells of size `cell` only; each
   // record's file in `folder` is looked at beside it. Anything started
   // before is dropped first.
   void Start(std::shared_ptr<const CThumbnailCache::File> blobFile, uint64_t placeChanges, std::string folder,
-             std::vector<Record> records, int cellWidth, int cellHeight, size_t threads);
+             std::vector<Record> records, ThumbSize cell, size_t threads);
   bool Started() const { return running_ != nullptr; }
   // Whether what was read comes from this blob file as it is now.
   bool SameBlobs(const CThumbnailCache::File* blobFile, uint64_t placeChanges) const {
@@ -71,8 +72,7 @@ class CScreenReadBack {
   std::vector<Record> records_;
   std::vector<Read> read_;
   std::unique_ptr<std::atomic<bool>[]> done_;
-  int cellWidth_ = 0;
-  int cellHeight_ = 0;
+  ThumbSize cell_;
   std::atomic<bool> stop_{false};
   bool finishWaitsForAll_ = false;
   std::unique_ptr<WorkBeside> running_;

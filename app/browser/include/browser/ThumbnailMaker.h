@@ -40,12 +40,12 @@ class CThumbnailMaker {
   void SetDocumentRenderer(DocumentRenderer renderer) { renderer_ = std::move(renderer); }
   bool HasDocumentRenderer() const { return static_cast<bool>(renderer_); }
 
-  // The loader's maker for one item and its local file. False when nothing
-  // came out for now (aborted, or the file could not be read); true with
-  // out->dib empty when the file never gives a thumbnail. out->flags,
-  // kind, taken and voiceNote start as the item's and come back changed.
-  bool Create(const BROWSERITEM& item, const std::string& path, int cellWidth, int cellHeight,
-              const AbortFn& aborted, CThumbnailLoader::Made* out) const;
+  // The loader's maker for one local file and the cell; `aborted` is the
+  // cancel test. False when nothing came out for now (aborted, or the file
+  // could not be read); true with out->dib empty when the file never gives
+  // a thumbnail. out->flags, kind, taken and voiceNote start as the item's
+  // and come back changed.
+  bool Create(const std::string& path, ThumbSize cell, const AbortFn& aborted, CThumbnailLoader::Made* out) const;
 
   // Reads the EXIF flags, date taken and voice note of a file whose
   // extension can carry EXIF data into `out`; with `thumbnail` also the

@@ -480,11 +480,7 @@ class CBrowserDropTarget : public wxFileDropTarget {
   bool IsFolder(int32_t index) const {
     CFolderModel* m = list_->model_;
     if (!m) return false;
-    m->LockItems();
-    const BROWSERITEM* item = m->GetItemAt(index);
-    const bool folder = item && item->nKind == BI_KIND_FOLDER;
-    m->UnlockItems();
-    return folder;
+    return m->WithItem(index, [](const BROWSERITEM* item) { return item && item->nKind == BI_KIND_FOLDER; });
   }
   void Hilite(int32_t a, int32_t b) {
     if (a == list_->hilite_[0] && b == list_->hilite_[1]) return;
@@ -778,8 +774,8 @@ void CBrowserList::RedrawItem(int32_t index) {
 
 // --- Geometry and colours ------------------------------------------------
 
-void CBrowserList::SetThumbSize(int cx, int cy) {
-  geo_.SetCellSize(cx, cy);
+void CBrowserList::SetThumbSize(ThumbSize cell) {
+  geo_.SetCellSize(cell.width, cell.height);
   scaled_.clear();
   if (model_) model_->SetCellSize({geo_.ImageArea().width, geo_.ImageArea().height});
   UpdateScrollbar();
@@ -860,12 +856,12 @@ void CBrowserList::ScrollTo(int top) {
   if (model_) {
     // The loader starts again at the new top; far thumbnails are let go.
     if (model_) model_->PauseLoader();
-    model_->LockItems();
-    int32_t first = 0, count = 0;
-    geo_.VisibleRange(top, page, static_cast<int32_t>(GetItemCount()), &first, &count);
-    model_->SetVisibleRange(std::max(0, first - 1), count);
-    model_->TrimThumbnails();
-    model_->UnlockItems();
+    model_->WithItems([&] {
+      int32_t first = 0, count = 0;
+      geo_.VisibleRange(top, page, static_cast<int32_t>(GetItemCount()), &first, &count);
+      model_->SetVisibleRange(std::max(0, first - 1), count);
+      model_->TrimThumbnails();
+    });
     if (model_) model_->WakeLoader();
   }
   const int delta = scrollTop_ - top;
@@ -1087,13 +1083,13 @@ void CBrowserList::InvertSelection() {
 
 bool CBrowserList::TypeAheadChar(char32_t ch, bool ctrl, bool shift) {
   if (!typeAhead_.Add(ch, ctrl, shift) || !model_) return false;
-  model_->LockItems();
-  const int32_t count = std::min<int32_t>(static_cast<int32_t>(GetItemCount()), model_->GetSize());
-  const int32_t found = FindByPrefix(typeAhead_.Text(), sel_.Anchor(), count, [&](int32_t i) {
-    const BROWSERITEM* item = model_->GetItemAt(i);
-    return item ? std::string_view(item->szName, strnlen(item->szName, 260)) : std::string_view();
+  const int32_t found = model_->WithItems([&] {
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(GetItemCount()), model_->GetSize());
+    return FindByPrefix(typeAhead_.Text(), sel_.Anchor(), count, [&](int32_t i) {
+      const BROWSERITEM* item = model_->GetItemAt(i);
+      return item ? std::string_view(item->szName, strnlen(item->szName, 260)) : std::string_view();
+    });
   });
-  model_->UnlockItems();
   if (found < 0) {
     wxBell();
     return false;
@@ -1114,11 +1110,7 @@ std::string CBrowserList::FolderPath() const {
 
 std::string CBrowserList::NameAt(int32_t i) const {
   if (!model_) return {};
-  model_->LockItems();
-  const BROWSERITEM* item = model_->GetItemAt(i);
-  std::string name = item ? ItemName(*item) : std::string();
-  model_->UnlockItems();
-  return name;
+  return model_->WithItem(i, [](const BROWSERITEM* item) { return item ? ItemName(*item) : std::string(); });
 }
 
 std::string CBrowserList::ItemPath(int32_t index) const {
@@ -1141,18 +1133,17 @@ std::string CBrowserList::ItemLabel(const BROWSERITEM& item) const {
 
 std::string CBrowserList::CellText(int32_t index, int id) const {
   if (!model_) return {};
-  model_->LockItems();
-  BROWSERITEM* found = model_->GetItemAt(index);
-  if (!found) {
-    model_->UnlockItems();
-    return {};
-  }
-  const BROWSERITEM item = CopyBrowserItemFacts(found);
+  BROWSERITEM item;
   std::string description;
-  if (id == COL_DESCRIPTION && item.nDescIndex >= 0) {
-    if (CvmbDescItem* entry = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) entry->fnGetItemText(description);
-  }
-  model_->UnlockItems();
+  const bool found = model_->WithItem(index, [&](BROWSERITEM* at) {
+    if (!at) return false;
+    item = CopyBrowserItemFacts(at);
+    if (id == COL_DESCRIPTION && item.nDescIndex >= 0) {
+      if (CvmbDescItem* entry = model_->Descriptions().fnGetAt(item.nDescIndex, 0)) entry->fnGetItemText(description);
+    }
+    return true;
+  });
+  if (!found) return {};
   const std::string name = ItemName(item);
   const bool special = name == ".." || item.nKind == BI_KIND_SHELL;
   switch (id) {
@@ -1247,11 +1238,12 @@ std::string KindIconKey(const BROWSERITEM& item) {
 
 int CBrowserList::OnGetItemImage(long item) const {
   if (!model_) return -1;
-  model_->LockItems();
-  const BROWSERITEM* it = model_->GetItemAt(static_cast<int32_t>(item));
-  const std::string key = it ? IconKey(*it) : std::string();
-  const std::string kindKey = it ? KindIconKey(*it) : std::string();
-  model_->UnlockItems();
+  std::string key, kindKey;
+  model_->WithItem(static_cast<int32_t>(item), [&](const BROWSERITEM* it) {
+    if (!it) return;
+    key = IconKey(*it);
+    kindKey = KindIconKey(*it);
+  });
   if (key.empty()) return -1;
   CIconCache& cache = CIconCache::Instance();
   int index = cache.GetKeyIndex(key);
@@ -1268,27 +1260,27 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
   if (!model_) return;
   const wxSize client = thumbView_->GetClientSize();
   const int32_t count = static_cast<int32_t>(GetItemCount());
-  model_->LockItems();
   int32_t first = 0, visible = 0;
-  geo_.VisibleRange(scrollTop_, client.y, count, &first, &visible);
-  model_->SetVisibleRange(std::max(0, first - 1), visible);
-  const Rect dirty{update.x, update.y + scrollTop_, update.width, update.height};
-  dc.SetFont(labelFont_);
-  if (textHeight_ == 0) textHeight_ = dc.GetTextExtent("Ag").y;
-  paintedItems_ = paintedThumbs_ = 0;
   std::vector<std::string> gone;
   bool marksChanged = false;
-  for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
-    BROWSERITEM* item = model_->GetItemAt(i);
-    if (!item) continue;
-    ++paintedItems_;
-    if (item->thumb.Held()) ++paintedThumbs_;
-    const Rect r = geo_.CellWithStrip(i, count);
-    if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
-    marksChanged = CheckMissing(*item, &gone) || marksChanged;
-    DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
-  }
-  model_->UnlockItems();
+  model_->WithItems([&] {
+    geo_.VisibleRange(scrollTop_, client.y, count, &first, &visible);
+    model_->SetVisibleRange(std::max(0, first - 1), visible);
+    const Rect dirty{update.x, update.y + scrollTop_, update.width, update.height};
+    dc.SetFont(labelFont_);
+    if (textHeight_ == 0) textHeight_ = dc.GetTextExtent("Ag").y;
+    paintedItems_ = paintedThumbs_ = 0;
+    for (int32_t i = first; i < first + visible && i < model_->GetSize(); ++i) {
+      BROWSERITEM* item = model_->GetItemAt(i);
+      if (!item) continue;
+      ++paintedItems_;
+      if (item->thumb.Held()) ++paintedThumbs_;
+      const Rect r = geo_.CellWithStrip(i, count);
+      if (!Rect{r.x - 3, r.y - 3, r.width + 6, r.height + 6}.Intersects(dirty)) continue;
+      marksChanged = CheckMissing(*item, &gone) || marksChanged;
+      DrawThumbItem(dc, *item, i, r.x, r.y - scrollTop_);
+    }
+  });
   // The hook may reach the preview and the main window: not under the lock.
   if (missingHook_) {
     for (const std::string& path : gone) missingHook_(path);
@@ -1579,10 +1571,8 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
     if (!sel_.IsSelected(index)) SelectOnly(index);
     sel_.SetAnchor(index);
     SelectionChanged();
-    model_->LockItems();
-    const BROWSERITEM* item = model_->GetItemAt(index);
-    const bool shell = item && item->nKind == BI_KIND_SHELL;
-    model_->UnlockItems();
+    const bool shell =
+        model_->WithItem(index, [](const BROWSERITEM* item) { return item && item->nKind == BI_KIND_SHELL; });
     if (shell) return;
   }
   // Cut, copy and paste keep the program's standard numbers, which the
@@ -1603,10 +1593,9 @@ void CBrowserList::ShowContextMenu(wxWindow* host, const wxPoint& point, int32_t
   // (each item enabled there as the chosen pictures allow).
   bool file = false;
   if (index >= 0) {
-    model_->LockItems();
-    const BROWSERITEM* item = model_->GetItemAt(index);
-    file = item && item->nKind != BI_KIND_FOLDER && !IsParent(*item);
-    model_->UnlockItems();
+    file = model_->WithItem(index, [](const BROWSERITEM* item) {
+      return item && item->nKind != BI_KIND_FOLDER && !IsParent(*item);
+    });
   }
   if (file) {
     menu.AppendSeparator();
@@ -1639,23 +1628,24 @@ void CBrowserList::ShowThumbTip(int32_t index) {
   if (!model_ || index < 0 || index >= GetItemCount()) return;
   TipInput in;
   in.showDescription = showTipDescriptions_;
-  model_->LockItems();
-  const BROWSERITEM* item = model_->GetItemAt(index);
-  if (!item) {
-    model_->UnlockItems();
-    return;
-  }
-  in.name = ItemLabel(*item);
-  in.isFile = item->nKind != BI_KIND_FOLDER && !IsParent(*item);
-  in.isShellItem = item->nKind == BI_KIND_SHELL;
-  if (in.isFile) in.sizeText = appcore::FormatSizeWithUnit((uint64_t{item->nSizeHigh} << 32) | item->nSizeLow, 'A');
-  const bool taken = item->thumb.Held() && (item->dwFlags & BI_FLAG_TAKEN_VALID);
-  const int64_t ns = platform::UnixNanosecondsFromFileTime(taken ? item->ftTaken : item->ftModified);
-  if (item->nDescIndex >= 0) {
-    if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) e->fnGetItemText(in.description);
-  }
-  const bool parent = IsParent(*item);
-  model_->UnlockItems();
+  int64_t ns = 0;
+  bool parent = false;
+  const bool found = model_->WithItem(index, [&](const BROWSERITEM* item) {
+    if (!item) return false;
+    in.name = ItemLabel(*item);
+    in.isFile = item->nKind != BI_KIND_FOLDER && !IsParent(*item);
+    in.isShellItem = item->nKind == BI_KIND_SHELL;
+    if (in.isFile)
+      in.sizeText = appcore::FormatSizeWithUnit((uint64_t{item->nSizeHigh} << 32) | item->nSizeLow, 'A');
+    const bool taken = item->thumb.Held() && (item->dwFlags & BI_FLAG_TAKEN_VALID);
+    ns = platform::UnixNanosecondsFromFileTime(taken ? item->ftTaken : item->ftModified);
+    if (item->nDescIndex >= 0) {
+      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) e->fnGetItemText(in.description);
+    }
+    parent = IsParent(*item);
+    return true;
+  });
+  if (!found) return;
   if (!parent && ns > 0) {
     const wxDateTime when(static_cast<time_t>(ns / 1000000000));
     in.dateText = (when.FormatDate() + " " + when.Format("%H:%M")).utf8_string();
@@ -1686,12 +1676,14 @@ void CBrowserList::RenameFocused() {
 void CBrowserList::BeginLabelEdit(int32_t index) {
   if (editor_) EndLabelEdit(false);
   if (!model_) return;
-  model_->LockItems();
-  const BROWSERITEM* item = model_->GetItemAt(index);
-  const bool shortcut = item && (item->dwFlags & BI_FLAG_SHORTCUT);
-  const bool folder = item && item->nKind == BI_KIND_FOLDER;
-  const std::string name = item ? ItemName(*item) : std::string();
-  model_->UnlockItems();
+  bool shortcut = false, folder = false;
+  std::string name;
+  model_->WithItem(index, [&](const BROWSERITEM* item) {
+    if (!item) return;
+    shortcut = item->dwFlags & BI_FLAG_SHORTCUT;
+    folder = item->nKind == BI_KIND_FOLDER;
+    name = ItemName(*item);
+  });
   if (name.empty()) return;
   EnsureShown(index);
   wxRect rect;
@@ -1763,16 +1755,16 @@ void CBrowserList::EndLabelEdit(bool commit) {
 
 bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
   if (!model_) return false;
-  model_->LockItems();
-  const BROWSERITEM* item = model_->GetItemAt(index);
-  if (!item) {
-    model_->UnlockItems();
-    return false;
-  }
-  const std::string oldName = ItemName(*item);
-  const bool shortcut = item->dwFlags & BI_FLAG_SHORTCUT;
-  const bool folder = item->nKind == BI_KIND_FOLDER;
-  model_->UnlockItems();
+  std::string oldName;
+  bool shortcut = false, folder = false;
+  const bool found = model_->WithItem(index, [&](const BROWSERITEM* item) {
+    if (!item) return false;
+    oldName = ItemName(*item);
+    shortcut = item->dwFlags & BI_FLAG_SHORTCUT;
+    folder = item->nKind == BI_KIND_FOLDER;
+    return true;
+  });
+  if (!found) return false;
   if (oldName == "..") return false;
   const LabelDecision d = DecideLabelEdit(typed, oldName, shortcut);
   if (d.verdict == LabelVerdict::BadName) {
@@ -1796,8 +1788,8 @@ bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
     ::MessageBox(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  model_->LockItems();
-  if (BROWSERITEM* it = model_->GetItemAt(index)) {
+  model_->WithItem(index, [&](BROWSERITEM* it) {
+    if (!it) return;
     if (!folder && it->nDescIndex >= 0) {
       if (CvmbDescItem* e = model_->Descriptions().fnGetAt(it->nDescIndex, 0)) {
         e->fnSetFileName(d.name.c_str());
@@ -1812,8 +1804,7 @@ bool CBrowserList::RenameItem(int32_t index, const std::string& typed) {
       it->dwFlags = (it->nKind == BI_KIND_IMAGE ? keep : 0) | flags;
       it->nIconIndex = kBrowserItemEnumeratedIcon;
     }
-  }
-  model_->UnlockItems();
+  });
   if (!folder) model_->StoreDescriptions();
   model_->SetOrderChanged(TRUE);
   RedrawItem(index);
@@ -1949,13 +1940,13 @@ void CBrowserList::SortByDisplayColumn(int displayIndex) {
   // The same items stay chosen whatever places the new order gives them.
   KeepingSelection([this, key] {
     if (model_) model_->PauseLoader();
-    model_->LockItems();
-    if (key == model_->GetSortType()) {
-      model_->SetAscending(!model_->GetAscending());
-    } else {
-      model_->Sort(key);
-    }
-    model_->UnlockItems();
+    model_->WithItems([&] {
+      if (key == model_->GetSortType()) {
+        model_->SetAscending(!model_->GetAscending());
+      } else {
+        model_->Sort(key);
+      }
+    });
     if (model_) model_->WakeLoader();
   });
 }
@@ -1966,10 +1957,10 @@ void CBrowserList::OnSortHeader(bool ascending) {
   const int key = SortKeyForColumn(id);
   KeepingSelection([this, key, ascending] {
     if (model_) model_->PauseLoader();
-    model_->LockItems();
-    if (key != model_->GetSortType()) model_->Sort(key);
-    model_->SetAscending(ascending ? TRUE : FALSE);
-    model_->UnlockItems();
+    model_->WithItems([&] {
+      if (key != model_->GetSortType()) model_->Sort(key);
+      model_->SetAscending(ascending ? TRUE : FALSE);
+    });
     if (model_) model_->WakeLoader();
   });
 }
@@ -1979,18 +1970,19 @@ void CBrowserList::SelectByRank(bool rank1, bool rank2, bool rank3, bool unranke
   const bool wanted[4] = {unranked, rank1, rank2, rank3};
   const bool listRanks =
       model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM;
-  model_->LockItems();
-  for (int32_t i = 0; i < model_->GetSize(); ++i) {
-    const BROWSERITEM* item = model_->GetItemAt(i);
-    int rank = 0;
-    if (listRanks) {
-      rank = item->nRank < 0 ? 0 : item->nRank;
-    } else if (item->nDescIndex >= 0) {
-      if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0)) rank = static_cast<int>(e->fnGetRank());
+  model_->WithItems([&] {
+    for (int32_t i = 0; i < model_->GetSize(); ++i) {
+      const BROWSERITEM* item = model_->GetItemAt(i);
+      int rank = 0;
+      if (listRanks) {
+        rank = item->nRank < 0 ? 0 : item->nRank;
+      } else if (item->nDescIndex >= 0) {
+        if (CvmbDescItem* e = model_->Descriptions().fnGetAt(item->nDescIndex, 0))
+          rank = static_cast<int>(e->fnGetRank());
+      }
+      sel_.Select(i, wanted[(rank >= 1 && rank <= 3) ? rank : 0]);
     }
-    sel_.Select(i, wanted[(rank >= 1 && rank <= 3) ? rank : 0]);
-  }
-  model_->UnlockItems();
+  });
   PushStatesToControl();
   SelectionChanged();
 }
@@ -2028,15 +2020,15 @@ void CBrowserList::BeginDrag() {
   canReorder_ = true;
   dragged_.clear();
   const std::string folder = FolderPath();
-  model_->LockItems();
-  for (int32_t i : selected) {
-    const BROWSERITEM* item = model_->GetItemAt(i);
-    if (!item || IsParent(*item)) continue;
-    if (item->nKind == BI_KIND_FOLDER) canReorder_ = false;
-    dragged_.push_back(i);
-    paths.push_back(folder + ItemName(*item));
-  }
-  model_->UnlockItems();
+  model_->WithItems([&] {
+    for (int32_t i : selected) {
+      const BROWSERITEM* item = model_->GetItemAt(i);
+      if (!item || IsParent(*item)) continue;
+      if (item->nKind == BI_KIND_FOLDER) canReorder_ = false;
+      dragged_.push_back(i);
+      paths.push_back(folder + ItemName(*item));
+    }
+  });
   if (paths.empty()) return;
   draggingFromList_ = true;
   wxFileDataObject data;
@@ -2137,18 +2129,12 @@ void CBrowserList::RestoreSelectionByNames(const std::vector<std::string>& names
 bool CBrowserList::ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi) {
   if (model_) model_->PauseLoader();
   model_->EnableWatch(FALSE);
-  model_->LockItems();
-  const int32_t count = model_->GetSize();
-  const std::vector<int32_t> order = ReorderedIndexes(count, dragged, std::min(lo, hi), std::max(lo, hi));
   std::vector<std::string> names;
-  for (int32_t d : dragged) names.push_back(NameAt(d));
-  // Take every record out (the thumbnails move with them) and put them back in the new order.
-  std::vector<BROWSERITEM> records(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) records[i] = std::move(*model_->GetItemAt(i));
-  model_->RemoveAll();
-  for (int32_t i : order) model_->AddItem(std::move(records[i]));
-  model_->SetOrderChanged(TRUE);
-  model_->UnlockItems();
+  model_->WithItems([&] {
+    const int32_t count = model_->GetSize();
+    for (int32_t d : dragged) names.push_back(NameAt(d));
+    model_->Reorder(ReorderedIndexes(count, dragged, std::min(lo, hi), std::max(lo, hi)));
+  });
   SyncWithModel(false, true);
   RestoreSelectionByNames(names);
   model_->EnableWatch(TRUE);
@@ -2175,12 +2161,10 @@ bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t 
   if (!ascending) std::reverse(names.begin(), names.end());
   auto nameOrNone = [&](int32_t i) -> std::optional<std::string> {
     if (i < 0) return std::nullopt;
-    model_->LockItems();
-    const BROWSERITEM* it = model_->GetItemAt(i);
-    std::optional<std::string> n;
-    if (it && it->nKind != BI_KIND_FOLDER && !IsParent(*it)) n = ItemName(*it);
-    model_->UnlockItems();
-    return n;
+    return model_->WithItem(i, [](const BROWSERITEM* it) -> std::optional<std::string> {
+      if (it && it->nKind != BI_KIND_FOLDER && !IsParent(*it)) return ItemName(*it);
+      return std::nullopt;
+    });
   };
   std::optional<std::string> prev = nameOrNone(ascending ? lower : upper);
   const std::optional<std::string> next = nameOrNone(ascending ? upper : lower);
@@ -2203,9 +2187,9 @@ bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t 
       ok = false;
       break;
     }
-    model_->LockItems();
-    const int32_t at = model_->FindItem(name.c_str());
-    if (at >= 0) {
+    model_->WithItems([&] {
+      const int32_t at = model_->FindItem(name.c_str());
+      if (at < 0) return;
       BROWSERITEM* it = model_->GetItemAt(at);
       std::snprintf(it->szName, sizeof it->szName, "%s", made->c_str());
       if (it->nDescIndex >= 0) {
@@ -2214,15 +2198,12 @@ bool CBrowserList::RenameToOrder(const std::vector<int32_t>& draggedIn, int32_t 
           model_->SetDescriptionsDirty();
         }
       }
-    }
-    model_->UnlockItems();
+    });
     done.push_back(*made);
     prev = *made;
   }
   // The names sort where they belong now.
-  model_->LockItems();
-  model_->Sort(SORT_NAME);
-  model_->UnlockItems();
+  model_->WithItems([&] { model_->Sort(SORT_NAME); });
   model_->StoreDescriptions();
   SyncWithModel(false, true);
   RestoreSelectionByNames(done.empty() ? names : done);

@@ -86,10 +86,8 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   if (ownModel_) return;
   if (!maker) {
     auto shared = std::make_shared<CThumbnailMaker>();
-    maker = [shared](const BROWSERITEM& item, const std::string& path, ThumbSize cell,
-                     const std::function<bool()>& aborted, CThumbnailLoader::Made* out) {
-      return shared->Create(item, path, cell.width, cell.height, aborted, out);
-    };
+    maker = [shared](const BROWSERITEM&, const std::string& path, ThumbSize cell, const std::function<bool()>& aborted,
+                     CThumbnailLoader::Made* out) { return shared->Create(path, cell, aborted, out); };
   }
   ownModel_ = std::make_unique<CFolderModel>();
   ownModel_->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });

@@ -87,7 +87,7 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
         [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
     frame_->Show();
     list_ = host_->GetList();
-    list_->SetThumbSize(120, 110);
+    list_->SetThumbSize({120, 110});
     ASSERT_TRUE(host_->ListFolder(dir.string()));
     folder_ = dir;
   }
@@ -100,10 +100,10 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
   CFolderModel& Model() { return *host_->GetModel(); }
   int32_t Find(const std::string& name) { return Model().FindItem(name.c_str()); }
   int Thumbnails() {
-    Model().LockItems();
     int n = 0;
-    for (int32_t i = 0; i < Model().GetSize(); ++i) n += Model().GetItemAt(i)->thumb.Held() ? 1 : 0;
-    Model().UnlockItems();
+    Model().WithItems([&] {
+      for (int32_t i = 0; i < Model().GetSize(); ++i) n += Model().GetItemAt(i)->thumb.Held() ? 1 : 0;
+    });
     return n;
   }
   void Key(int code, bool shift = false, bool ctrl = false) {
@@ -134,12 +134,12 @@ TEST_F(FileListGuiTest, ThumbnailsArriveAndKeysMoveOverTheGrid) {
   ASSERT_EQ(count, 16);  // 14 pictures, a folder, a text file
   const bool all = PumpUntil([&] { return Thumbnails() == 14; }, "every picture's thumbnail");
   if (!all) {
-    Model().LockItems();
-    for (int32_t i = 0; i < Model().GetSize(); ++i) {
-      const BROWSERITEM* it = Model().GetItemAt(i);
-      fprintf(stderr, "%s kind %d bytes %d blob %d\n", it->szName, it->nKind, it->thumb.ByteCount(), it->nBlobOffset);
-    }
-    Model().UnlockItems();
+    Model().WithItems([&] {
+      for (int32_t i = 0; i < Model().GetSize(); ++i) {
+        const BROWSERITEM* it = Model().GetItemAt(i);
+        fprintf(stderr, "%s kind %d bytes %d blob %d\n", it->szName, it->nKind, it->thumb.ByteCount(), it->nBlobOffset);
+      }
+    });
   }
   ASSERT_TRUE(all);
   vmbuitest::PumpPending();
@@ -724,7 +724,7 @@ TEST_F(FileListGuiTest, ANewThumbnailSizeKeepsTheChosenItemsAndTheFocusInSight) 
   const int32_t focus = list_->GetFocusIndex();
   ASSERT_EQ(list_->NameAt(focus), "img0390.jpg");
   for (const auto& [cx, cy] : {std::pair{256, 256}, std::pair{80, 64}, std::pair{200, 150}}) {
-    list_->SetThumbSize(cx, cy);
+    list_->SetThumbSize({cx, cy});
     vmbuitest::PumpPending();
     EXPECT_EQ(list_->GetFocusIndex(), focus);
     EXPECT_EQ(list_->GetSelectedIndexes(), (std::vector<int32_t>{Find("img0350.jpg"), focus}));
@@ -743,11 +743,11 @@ TEST_F(FileListGuiTest, TheInformationLineShowsTheFlagMarksAndRowsKeepTheirWidth
   list_->SetFrameStyle(1);
   list_->SetVoiceNoteFinder([](const std::string& picture) { return picture.ends_with("img0030.jpg"); });
   ASSERT_TRUE(PumpUntil([&] { return Thumbnails() == 6; }, "the thumbnails"));
-  Model().LockItems();
-  Model().GetItemAt(Find("img0010.jpg"))->dwFlags |= 0x1 | BI_FLAG_MULTI_FRAME | BI_FLAG_EXIF;
-  Model().GetItemAt(Find("img0020.jpg"))->dwFlags |= BI_FLAG_SHORTCUT | 0x2;
-  Model().GetItemAt(Find("img0040.jpg"))->dwFlags |= BI_FLAG_VOICE_NOTE;
-  Model().UnlockItems();
+  Model().WithItems([&] {
+    Model().GetItemAt(Find("img0010.jpg"))->dwFlags |= 0x1 | BI_FLAG_MULTI_FRAME | BI_FLAG_EXIF;
+    Model().GetItemAt(Find("img0020.jpg"))->dwFlags |= BI_FLAG_SHORTCUT | 0x2;
+    Model().GetItemAt(Find("img0040.jpg"))->dwFlags |= BI_FLAG_VOICE_NOTE;
+  });
   list_->GetThumbWindow()->Refresh();
   vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(list_->GetThumbWindow(), "file_list_flag_marks").empty());

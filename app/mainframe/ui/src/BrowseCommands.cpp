@@ -105,7 +105,7 @@ void CBrowseCommands::SetThumbSize(UINT id) {
   const std::optional<browsecmd::ThumbSize> size = browsecmd::ThumbSizeOfCommand(id, facts.customSize);
   if (!size) return;
   Frame().Session().Busy().Begin();
-  if (!(facts.thumbSize == *size)) view->GetList()->SetThumbSize(size->width, size->height);
+  if (!(facts.thumbSize == *size)) view->GetList()->SetThumbSize({size->width, size->height});
   Frame().Session().Busy().End();
 }
 

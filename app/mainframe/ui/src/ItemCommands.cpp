@@ -78,9 +78,9 @@ void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   if (CFolderModel* model = browsecmd::ShownModel(frame)) {
     const std::vector<int32_t> selected = browsecmd::SelectedIndexes(frame);
     if (selected.size() == 1) {
-      model->LockItems();
-      if (const BROWSERITEM* item = model->GetItemAt(selected.front())) kind = item->nKind;
-      model->UnlockItems();
+      model->WithItem(selected.front(), [&](const BROWSERITEM* item) {
+        if (item) kind = item->nKind;
+      });
     }
   }
   if (kind == browsecmd::kKindImage) {
@@ -152,12 +152,12 @@ void CItemCommands::CompleteContextMenu(wxMenu& menu) {
   Frame().AdjustItemMenu(&menu);
   bool picture = false;
   if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
-    model->LockItems();
-    for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
-      const BROWSERITEM* item = model->GetItemAt(index);
-      if (item && item->nKind == browsecmd::kKindImage) picture = true;
-    }
-    model->UnlockItems();
+    model->WithItems([&] {
+      for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
+        const BROWSERITEM* item = model->GetItemAt(index);
+        if (item && item->nKind == browsecmd::kKindImage) picture = true;
+      }
+    });
   }
   // The editors follow the picture commands (after Batch Resize and Convert).
   int editorsAt = -1;
@@ -259,13 +259,11 @@ void CItemCommands::ShowShotInfo() {
   if (!model || !view) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
   std::string path;
-  model->LockItems();
-  if (const BROWSERITEM* item = model->GetItemAt(view->GetList()->GetFocusIndex());
-      item && std::string_view(item->szName) != "..") {
+  model->WithItem(view->GetList()->GetFocusIndex(), [&](const BROWSERITEM* item) {
+    if (!item || std::string_view(item->szName) == "..") return;
     path = (item->dwFlags & browsecmd::kFlagShortcut) && item->szTarget[0] ? std::string(item->szTarget)
                                                                             : ItemFolderWithSlash(*model) + item->szName;
-  }
-  model->UnlockItems();
+  });
   Frame().UpdateCameraInfoBar(path.empty() ? nullptr : path.c_str());
   Frame().ShowCameraInfoBar(TRUE);
 }
@@ -276,10 +274,9 @@ bool CItemCommands::OneChosenOf(DWORD kindMask) {
   const std::vector<int32_t> selected = browsecmd::SelectedIndexes(Frame());
   if (selected.size() != 1) return false;
   bool one = false;
-  model->LockItems();
-  if (const BROWSERITEM* item = model->GetItemAt(selected.front()))
-    one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
-  model->UnlockItems();
+  model->WithItem(selected.front(), [&](const BROWSERITEM* item) {
+    if (item) one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
+  });
   return one;
 }
 

@@ -89,18 +89,18 @@ constexpr UINT WM_VMB_PREFETCHDONE = WM_APP + 0x128;
 // list, each with its selection.
 std::vector<ViewerSourceItem> ViewerSourceItems(CFolderModel& model, CBrowserList* list) {
   std::vector<ViewerSourceItem> items;
-  model.LockItems();
-  for (int32_t i = 0; i < model.GetSize(); ++i) {
-    const BROWSERITEM* item = model.GetItemAt(i);
-    if (!item) continue;
-    ViewerSourceItem entry;
-    entry.name = item->szName;
-    if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
-    entry.image = item->nKind == BI_KIND_IMAGE;
-    entry.selected = list && list->IsItemSelected(i);
-    items.push_back(std::move(entry));
-  }
-  model.UnlockItems();
+  model.WithItems([&] {
+    for (int32_t i = 0; i < model.GetSize(); ++i) {
+      const BROWSERITEM* item = model.GetItemAt(i);
+      if (!item) continue;
+      ViewerSourceItem entry;
+      entry.name = item->szName;
+      if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
+      entry.image = item->nKind == BI_KIND_IMAGE;
+      entry.selected = list && list->IsItemSelected(i);
+      items.push_back(std::move(entry));
+    }
+  });
   return items;
 }
 
@@ -576,7 +576,7 @@ void CMainFrame::ApplyLayoutToList() {
     model->SetReportMode(report);
   }
   CBrowserList* list = view->GetList();
-  list->SetThumbSize(m_layout.ThumbSize.cx, m_layout.ThumbSize.cy);
+  list->SetThumbSize({m_layout.ThumbSize.cx, m_layout.ThumbSize.cy});
   list->SetInvertedThumbnails(m_layout.InvertedThumbnailsMode != 0);
   if (PreferencesRead()) {
     // The information line changes the room a thumbnail gets: the ones in
@@ -1123,15 +1123,15 @@ void CMainFrame::UpdateStatusTexts() {
   // source without files on disk has them only there.
   if (CFolderModel* model = view->GetModel()) {
     CBrowserList* list = view->GetList();
-    model->LockItems();
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      const BROWSERITEM* entry = model->GetItemAt(i);
-      if (!entry) continue;
-      status::StatusItem item = status::ItemOf(*entry);
-      if (list->IsItemSelected(i)) selected.push_back(item);
-      all.push_back(std::move(item));
-    }
-    model->UnlockItems();
+    model->WithItems([&] {
+      for (int32_t i = 0; i < model->GetSize(); ++i) {
+        const BROWSERITEM* entry = model->GetItemAt(i);
+        if (!entry) continue;
+        status::StatusItem item = status::ItemOf(*entry);
+        if (list->IsItemSelected(i)) selected.push_back(item);
+        all.push_back(std::move(item));
+      }
+    });
   }
   const status::StatusSummary s = status::Summarise(selected, all);
   const std::string tmpl = appcore::LoadAppString(s.selectedCount ? status::kTextSelected : status::kTextNothingSelected);
@@ -1481,7 +1481,7 @@ void CMainFrame::ApplyViewState(const FrameViewState& s) {
     list->SetMediaLayout(m_bMediaLayout != FALSE);
     if (list->IsIconView() != s.iconView) list->SetIconView(s.iconView);
     list->SetShowLabels(s.dispname != 0);
-    if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize(s.thumbWidth, s.thumbHeight);
+    if (s.thumbWidth > 0 && s.thumbHeight > 0) list->SetThumbSize({s.thumbWidth, s.thumbHeight});
     if (CFolderModel* model = view->GetModel()) {
       FolderModelSettings settings = model->GetSettings();
       settings.displayGoUpALevel = s.displayGoUp != 0;
@@ -1918,9 +1918,7 @@ int CMainFrame::ViewerFileRank(const std::string& path) {
   CFolderModel* model = view ? view->GetModel() : nullptr;
   const fs::path shown(path);
   if (!model || path.empty() || WithSlash(shown.parent_path().string()) != WithSlash(model->GetFolderPath())) return 0;
-  model->LockItems();
-  const bool item = model->FindItem(shown.filename().string().c_str()) >= 0;
-  model->UnlockItems();
+  const bool item = model->WithItems([&] { return model->FindItem(shown.filename().string().c_str()) >= 0; });
   if (!item) return 0;
   emDescRank rank = DESCRANK_NONE;
   CVfsManager& vfs = CVfsManager::Instance();

@@ -164,7 +164,7 @@ void CPreferencesCommand::ApplyChanges(int flags) {
     list->SetShowInfo(prefs.DispInfo != 0, false);
     if (model) model->DiscardThumbnails();
   }
-  if (list && (flags & appcore::PREF_CHANGED_THUMB_SIZE)) list->SetThumbSize(prefs.Width, prefs.Height);
+  if (list && (flags & appcore::PREF_CHANGED_THUMB_SIZE)) list->SetThumbSize({prefs.Width, prefs.Height});
   if (list && (flags & appcore::PREF_CHANGED_COLORS)) {
     const CColorScheme& scheme = CColorScheme::Instance();
     list->SetBkColor(platform::ui::ToWxColour(scheme.GetBackColor()));

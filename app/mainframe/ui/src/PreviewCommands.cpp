@@ -65,11 +65,10 @@ void CPreviewCommands::OnFrameCreated() {
     CFolderModel* model = view ? view->GetModel() : nullptr;
     if (!model) return false;
     const int32_t index = view->GetList()->GetFocusIndex();
-    model->LockItems();
-    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
-    if (found) *item = CopyBrowserItemFacts(found);
-    model->UnlockItems();
-    return found != nullptr;
+    return model->WithItem(index, [&](BROWSERITEM* found) {
+      if (found) *item = CopyBrowserItemFacts(found);
+      return found != nullptr;
+    });
   };
   s.folderReadOnly = [&frame] {
     CFolderModel* model = frame.Session().Model();
@@ -99,11 +98,7 @@ void CPreviewCommands::OnFrameCreated() {
     CFileView* view = frame.GetFileView();
     CFolderModel* model = view ? view->GetModel() : nullptr;
     if (!model) return;
-    model->LockItems();
-    const int32_t index = model->FindItem(name.c_str());
-    BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr;
-    model->UnlockItems();
-    if (item) model->RefreshItemIfChanged(item);
+    model->RefreshItemIfChanged(name);
   };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
     CFolderModel* model = frame.Session().Model();
@@ -116,12 +111,11 @@ void CPreviewCommands::OnFrameCreated() {
     CFolderModel* model = view ? view->GetModel() : nullptr;
     const size_t slash = path.find_last_of('/');
     if (!model || slash == std::string::npos) return false;
-    model->LockItems();
-    const int32_t index = model->FindItem(path.substr(slash + 1).c_str());
-    BROWSERITEM* found = index >= 0 ? model->GetItemAt(index) : nullptr;
-    if (found) *item = CopyBrowserItemFacts(found);
-    model->UnlockItems();
-    return found != nullptr;
+    return model->WithItems([&] {
+      BROWSERITEM* found = model->GetItemAt(model->FindItem(path.substr(slash + 1).c_str()));
+      if (found) *item = CopyBrowserItemFacts(found);
+      return found != nullptr;
+    });
   });
   frame.Session().Busy().SetPanelHooks(
       [this] {

@@ -235,10 +235,8 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
       CFileView* view = Frame().GetFileView();
       CFolderModel* model = view ? view->GetModel() : nullptr;
       if (!model) return std::string();
-      model->LockItems();
-      const BROWSERITEM* first = model->GetItemAt(0);
-      std::string name = first ? first->szName : "";
-      model->UnlockItems();
+      std::string name =
+          model->WithItem(0, [](const BROWSERITEM* first) { return std::string(first ? first->szName : ""); });
       return name;
     };
     host.findItem = [this](const std::string& name) {

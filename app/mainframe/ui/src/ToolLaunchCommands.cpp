@@ -125,19 +125,19 @@ void CToolLaunchCommands::BatchRename() {
     if (names.size() != passed) return;
     bool described = false;
     CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
-    model->LockItems();
-    for (size_t i = 0; i < passed; ++i) {
-      BROWSERITEM* item = model->GetItemAt(indexes[i]);
-      if (!item) continue;
-      std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
-      if (item->nKind != toollaunch::kKindFolder && item->nDescIndex >= 0) {
-        if (CvmbDescItem* entry = model->Descriptions().fnGetAt(item->nDescIndex, 1)) {
-          entry->fnSetFileName(names[i].c_str());
-          described = true;
+    model->WithItems([&] {
+      for (size_t i = 0; i < passed; ++i) {
+        BROWSERITEM* item = model->GetItemAt(indexes[i]);
+        if (!item) continue;
+        std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
+        if (item->nKind != toollaunch::kKindFolder && item->nDescIndex >= 0) {
+          if (CvmbDescItem* entry = model->Descriptions().fnGetAt(item->nDescIndex, 1)) {
+            entry->fnSetFileName(names[i].c_str());
+            described = true;
+          }
         }
       }
-    }
-    model->UnlockItems();
+    });
     if (list)
       for (int32_t index : indexes) list->RedrawItem(index);
     if (described) model->StoreDescriptions();

@@ -102,12 +102,12 @@ void CViewCommands::UpdateAddToFavorites(CCmdUI* ui) {
   CFolderModel* model = browsecmd::ShownModel(Frame());
   facts.folderShown = model && !model->GetFolderPath().empty();
   if (facts.listFocused && model) {
-    model->LockItems();
-    for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
-      if (const BROWSERITEM* item = model->GetItemAt(index))
-        facts.selected.push_back({item->szName, item->nKind, item->dwFlags});
-    }
-    model->UnlockItems();
+    model->WithItems([&] {
+      for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
+        if (const BROWSERITEM* item = model->GetItemAt(index))
+          facts.selected.push_back({item->szName, item->nKind, item->dwFlags});
+      }
+    });
   }
   const bool on = browsecmd::CommandStateOf(browsecmd::kAddToFavorites, facts)->enabled;
   ui->Enable(on ? TRUE : FALSE);

@@ -660,10 +660,10 @@ TEST_F(BarsTest, DatePopupWalksTheAlbumsMonthsFromTheMediaMenu) {
     CFileView* view = f->GetFileView();
     CFolderModel* model = view ? view->GetModel() : nullptr;
     if (!model) return names;
-    model->LockItems();
-    for (int i = 0; i < model->GetSize(); ++i)
-      if (const BROWSERITEM* item = model->GetItemAt(i)) names.push_back(item->szName);
-    model->UnlockItems();
+    model->WithItems([&] {
+      for (int i = 0; i < model->GetSize(); ++i)
+        if (const BROWSERITEM* item = model->GetItemAt(i)) names.push_back(item->szName);
+    });
     return names;
   };
   auto folder = [f] {

@@ -66,11 +66,12 @@ class BrowseCommandsTest : public mainframetest::FrameGuiTest {
     return vmbuitest::PumpUntil(
         [&] {
           CFolderModel* model = f->GetFileView()->GetModel();
-          model->LockItems();
-          const int32_t i = model->FindItem(name.c_str());
-          const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
-          const bool done = item && (item->dwFlags & flags) == flags;
-          model->UnlockItems();
+          bool done = false;
+          model->WithItems([&] {
+            const int32_t i = model->FindItem(name.c_str());
+            const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
+            done = item && (item->dwFlags & flags) == flags;
+          });
           return done;
         },
         "flags of " + name);

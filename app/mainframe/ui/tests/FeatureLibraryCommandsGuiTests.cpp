@@ -132,13 +132,13 @@ TEST_F(FeatureLibraryTest, ASavedTrimAddsTheClipAndKeepsTheOtherThumbnails) {
   CFolderModel* model = f->GetFileView()->GetModel();
   const auto shown = [&] {
     std::vector<const uint8_t*> thumbs;
-    model->LockItems();
-    for (int i = 0; i < 4; ++i) {
-      const int32_t at = model->FindItem(("p" + std::to_string(i) + ".jpg").c_str());
-      const BROWSERITEM* item = at >= 0 ? model->GetItemAt(at) : nullptr;
-      thumbs.push_back(item && item->thumb.Held() ? item->thumb.Bytes().data() : nullptr);
-    }
-    model->UnlockItems();
+    model->WithItems([&] {
+      for (int i = 0; i < 4; ++i) {
+        const int32_t at = model->FindItem(("p" + std::to_string(i) + ".jpg").c_str());
+        const BROWSERITEM* item = at >= 0 ? model->GetItemAt(at) : nullptr;
+        thumbs.push_back(item && item->thumb.Held() ? item->thumb.Bytes().data() : nullptr);
+      }
+    });
     return thumbs;
   };
   ASSERT_TRUE(vmbuitest::PumpUntil([&] {

@@ -74,19 +74,20 @@ class PreferencesCommandTest : public mainframetest::FrameGuiTest {
   // none wider than `maxWidth`.
   static bool ThumbnailsWithin(CMainFrame* f, int minWidth, int maxWidth) {
     CFolderModel* model = f->GetFileView()->GetModel();
-    model->LockItems();
-    bool all = model->GetSize() > 0;
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      const BROWSERITEM* item = model->GetItemAt(i);
-      if (item->nKind != 1) continue;
-      if (!item->thumb.Held()) {
-        all = false;
-        continue;
+    bool all = false;
+    model->WithItems([&] {
+      all = model->GetSize() > 0;
+      for (int32_t i = 0; i < model->GetSize(); ++i) {
+        const BROWSERITEM* item = model->GetItemAt(i);
+        if (item->nKind != 1) continue;
+        if (!item->thumb.Held()) {
+          all = false;
+          continue;
+        }
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(item->thumb.Bytes().data());
+        if (header->biWidth < minWidth || header->biWidth > maxWidth) all = false;
       }
-      const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(item->thumb.Bytes().data());
-      if (header->biWidth < minWidth || header->biWidth > maxWidth) all = false;
-    }
-    model->UnlockItems();
+    });
     return all;
   }
   static wxWindow* ShowPage(wxDialog* d, int index) {

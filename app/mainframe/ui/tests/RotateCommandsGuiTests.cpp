@@ -47,11 +47,12 @@ class RotateCommandsTest : public mainframetest::FrameGuiTest {
     return vmbuitest::PumpUntil(
         [&] {
           CFolderModel* model = f->GetFileView()->GetModel();
-          model->LockItems();
-          const int32_t i = model->FindItem(name.c_str());
-          const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
-          const bool done = item && item->thumb.Held() && item->nWidth == width && item->nHeight == height;
-          model->UnlockItems();
+          bool done = false;
+          model->WithItems([&] {
+            const int32_t i = model->FindItem(name.c_str());
+            const BROWSERITEM* item = i >= 0 ? model->GetItemAt(i) : nullptr;
+            done = item && item->thumb.Held() && item->nWidth == width && item->nHeight == height;
+          });
           return done;
         },
         "thumbnail of " + name);

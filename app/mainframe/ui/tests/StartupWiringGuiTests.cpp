@@ -41,13 +41,14 @@ class StartupWiringTest : public mainframetest::FrameGuiTest {
   // True once every picture of the shown folder has its thumbnail.
   static bool ThumbnailsMade(CMainFrame* f) {
     CFolderModel* model = Model(f);
-    model->LockItems();
-    bool all = model->GetSize() > 0;
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      const BROWSERITEM* item = model->GetItemAt(i);
-      if (item->nKind == 1 && item->thumb.ByteCount() == 0) all = false;
-    }
-    model->UnlockItems();
+    bool all = false;
+    model->WithItems([&] {
+      all = model->GetSize() > 0;
+      for (int32_t i = 0; i < model->GetSize(); ++i) {
+        const BROWSERITEM* item = model->GetItemAt(i);
+        if (item->nKind == 1 && item->thumb.ByteCount() == 0) all = false;
+      }
+    });
     return all;
   }
   static std::set<std::string> FilesIn(const fs::path& dir) {

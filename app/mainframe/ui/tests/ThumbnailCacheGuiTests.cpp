@@ -64,15 +64,15 @@ class FrameThumbnailCacheTest : public mainframetest::FrameGuiTest {
     const bool done = vmbuitest::PumpUntil(
         [&] {
           thumbs.clear();
-          model->LockItems();
           bool all = true;
-          for (int32_t i = 0; i < model->GetSize(); ++i) {
-            const BROWSERITEM* item = model->GetItemAt(i);
-            if (item->nKind != 1 && item->nKind != 2) continue;
-            if (item->thumb.ByteCount() == 0) all = false;
-            if (item->thumb.Held()) thumbs[item->szName].assign(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
-          }
-          model->UnlockItems();
+          model->WithItems([&] {
+            for (int32_t i = 0; i < model->GetSize(); ++i) {
+              const BROWSERITEM* item = model->GetItemAt(i);
+              if (item->nKind != 1 && item->nKind != 2) continue;
+              if (item->thumb.ByteCount() == 0) all = false;
+              if (item->thumb.Held()) thumbs[item->szName].assign(item->thumb.Bytes().begin(), item->thumb.Bytes().end());
+            }
+          });
           return all;
         },
         "thumbnails made");

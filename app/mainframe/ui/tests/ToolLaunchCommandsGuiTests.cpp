@@ -133,10 +133,10 @@ TEST_F(ToolLaunchTest, CameraPhotosRenamedWithASavedRuleKeepTheirDescriptions) {
   EXPECT_EQ(description, "Last evening");
   // The list shows the new names.
   CFolderModel* model = f->GetFileView()->GetModel();
-  model->LockItems();
-  EXPECT_GE(model->FindItem("Trip_01.jpg"), 0);
-  EXPECT_LT(model->FindItem("cam01.jpg"), 0);
-  model->UnlockItems();
+  model->WithItems([&] {
+    EXPECT_GE(model->FindItem("Trip_01.jpg"), 0);
+    EXPECT_LT(model->FindItem("cam01.jpg"), 0);
+  });
   vmbuitest::SaveScreenshot(f, "rename-main-window-after");
 }
 

@@ -102,7 +102,7 @@ class TreeGuiTest : public vmbuitest::ResourceUiTest {
       host_ = new CFileViewHost(
           split, wxID_ANY, [](wxWindow* p) { return new wxTextCtrl(p, CFileViewHost::kIdPathBar, "path"); },
           [](wxWindow* p) { return new wxPanel(p, CFileViewHost::kIdDescriptionBar, wxDefaultPosition, wxSize(-1, 24)); });
-      host_->GetList()->SetThumbSize(96, 90);
+      host_->GetList()->SetThumbSize({96, 90});
       split->SplitVertically(pane_, host_, 280);
     } else {
       split->Initialize(pane_);

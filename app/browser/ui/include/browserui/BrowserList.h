@@ -24,6 +24,7 @@
 #include <wx/timer.h>
 
 #include "appcore/ProgramIds.h"
+#include "browser/CellGeometry.h"
 #include "browserlist/ColumnSet.h"
 #include "browserlist/DropRules.h"
 #include "browserlist/ListGeometry.h"
@@ -82,7 +83,7 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void RedrawItem(int32_t index);
 
   // Cells and colours.
-  void SetThumbSize(int cx, int cy);
+  void SetThumbSize(ThumbSize cell);
   browserui::Size GetThumbSize() const { return {geo_.CellWidth(), geo_.CellHeight()}; }
   browserui::Size GetImageArea() const { return geo_.ImageArea(); }
   void SetShowLabels(bool show);
