@@ -144,11 +144,14 @@ class FrameGuiTest : public vmbuitest::ResourceUiTest {
     return g_pMainFrame;
   }
 
-  // The frame made, shown and active, its first events handled.
+  // The frame made, shown and active, its first events handled: the window
+  // manager has mapped it and given it the focus, so its panes have their
+  // places before a case switches them.
   CMainFrame* Make() {
     CMainFrame* f = OpenFrame();
     if (!f) return nullptr;
     f->ActivateFrame(true);
+    EXPECT_TRUE(vmbuitest::PumpUntil([f] { return f->IsShownOnScreen() && f->IsActive(); }, "the frame shown"));
     vmbuitest::PumpPending();
     return f;
   }

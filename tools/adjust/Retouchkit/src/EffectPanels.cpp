@@ -136,6 +136,13 @@ bool ApplyTwoColourRecord(AdjustSession& s, const uint8_t* state) {
   return true;
 }
 
+bool ArtisticRecordFindsItsItem(const uint8_t* state) {
+  const std::optional<ArtisticChoice> choice = ArtisticFromState(state);
+  if (!choice) return false;
+  EffectRegistry& registry = EffectRegistry::Instance();
+  return !registry.Build() || registry.Find(choice->id, choice->id ? std::string() : choice->name).has_value();
+}
+
 bool ApplyArtisticRecord(AdjustSession& s, const uint8_t* state) {
   const std::optional<ArtisticChoice> choice = ArtisticFromState(state);
   if (!choice) return false;

@@ -122,5 +122,9 @@ bool SharpenAutomatically(HBUF32 source, HBUF32 mask, HBUF32* result);
 bool ApplyFocusRecord(AdjustSession& s, const uint8_t* state);
 bool ApplyTwoColourRecord(AdjustSession& s, const uint8_t* state);
 bool ApplyArtisticRecord(AdjustSession& s, const uint8_t* state);
+// Whether the record is in range and names an item that can be found (an
+// effect, or a plug-in still installed); true too when the effect table
+// itself cannot be read, so that the replay fails there.
+bool ArtisticRecordFindsItsItem(const uint8_t* state);
 
 }  // namespace retouch

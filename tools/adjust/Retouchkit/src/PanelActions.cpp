@@ -151,8 +151,10 @@ std::vector<AdjustSession::Replayer> PanelReplayers() {
       {kTabFocus, [](const AdjustSession&, const uint8_t* st) { return FocusFromState(st).has_value(); },
        ApplyFocusRecord},
       {kTabTwoColour, [](const AdjustSession&, const uint8_t* st) { return st != nullptr; }, ApplyTwoColourRecord},
-      {kTabArtistic, [](const AdjustSession&, const uint8_t* st) { return ArtisticFromState(st).has_value(); },
-       ApplyArtisticRecord},
+      // An item that cannot be found (a plug-in no longer installed) does
+      // nothing, as its preset does in the dialog.
+      {kTabArtistic,
+       [](const AdjustSession&, const uint8_t* st) { return ArtisticRecordFindsItsItem(st); }, ApplyArtisticRecord},
   };
   std::vector<AdjustSession::Replayer> r(kTabCount);
   for (const Replay& replay : replays)

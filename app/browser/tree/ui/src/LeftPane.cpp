@@ -558,6 +558,11 @@ void CTabContainer::SelectTab(int tab) {
   m_switching = true;
   m_strip->ChangeSelection(static_cast<size_t>(tab));
   m_switching = false;
+  // The pages share one place: a page shown for the first time takes the
+  // place of the one it replaces at once, so that what it is filled with
+  // below is laid out in it, not in the small size it was made with (the
+  // toolkit then sized the find pane's tabs below what they need).
+  if (Page(tab)->GetSize() != Page(left)->GetSize()) Page(tab)->SetSize(Page(left)->GetRect());
   UpdateTabTitles();
   switch (tab) {
     case kTree:
