@@ -97,21 +97,44 @@ std::vector<Library> ReadLibraries(const fs::path& root) {
     }
     if (leaf != "CMakeLists.txt") continue;
     const std::string cmake = ReadFile(it->path());
+    // A resource library is made by vmb_resource_library(NAME DIR …), or by
+    // a plug-in's vmb_plugin(… RESOURCES NAME [RESOURCE_DIR sub]), whose
+    // folder is resources/ unless it says otherwise.
+    std::vector<std::pair<std::string, std::string>> found;  // name, folder below the CMake file ("" for its own)
     for (size_t at = 0; (at = cmake.find("vmb_resource_library(", at)) != std::string::npos; ++at) {
       if (at > 0 && cmake[at - 1] != '\n' && cmake[at - 1] != ' ') continue;  // the function's definition
       size_t i = at + 21;
       std::string name;
       while (i < cmake.size() && IsIdentChar(cmake[i])) name.push_back(cmake[i++]);
-      fs::path dir = it->path().parent_path();
       const std::string rest = cmake.substr(i, cmake.find(')', i) - i);
       const std::string dirArg = " DIR ${CMAKE_CURRENT_SOURCE_DIR}/";
-      bool ownResources = false;
+      std::string sub;
       if (const size_t d = rest.find(dirArg); d != std::string::npos) {
-        std::string sub = rest.substr(d + dirArg.size());
+        sub = rest.substr(d + dirArg.size());
         sub = sub.substr(0, sub.find_first_of(" \n)"));
-        dir /= sub;
-        ownResources = sub == "resources";
       }
+      found.emplace_back(name, sub);
+    }
+    for (size_t at = 0; (at = cmake.find("vmb_plugin(", at)) != std::string::npos; ++at) {
+      if (at > 0 && cmake[at - 1] != '\n' && cmake[at - 1] != ' ') continue;
+      const std::string rest = cmake.substr(at, cmake.find(')', at) - at);
+      const auto word = [&rest](const std::string& key) {
+        const size_t k = rest.find(key);
+        if (k == std::string::npos) return std::string();
+        size_t i = k + key.size();
+        while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+        std::string w;
+        while (i < rest.size() && (IsIdentChar(rest[i]) || rest[i] == '/')) w.push_back(rest[i++]);
+        return w;
+      };
+      const std::string name = word(" RESOURCES ");
+      const std::string sub = word(" RESOURCE_DIR ");
+      if (!name.empty()) found.emplace_back(name, sub.empty() ? "resources" : sub);
+    }
+    for (const auto& [name, sub] : found) {
+      fs::path dir = it->path().parent_path();
+      if (!sub.empty()) dir /= sub;
+      const bool ownResources = sub == "resources";
       if (name.empty() || !fs::exists(dir / "strings.txt")) continue;
       Library lib;
       lib.name = name;
