@@ -114,23 +114,23 @@ void CVfsCameraSource::GetRoots(std::vector<std::string>& out) {
 
 void CVfsCameraSource::GetRootsLookedUp(std::vector<std::string>& out) {
   std::lock_guard lock(m_lock);
-  if (m_firstLookPending) {
-    m_firstLookPending = false;
-    m_wia.RefreshDevices();
-  }
+  LookNowIfPending();
   out.clear();
   m_wia.GetDeviceNames(out);
 }
 
 CWiaDevice* CVfsCameraSource::DeviceNamed(const std::string& root) {
   CWiaDevice* device = m_wia.GetDeviceByName(root);
-  if (!device && m_firstLookPending) {
-    // A camera path before the first look has answered: look now.
-    m_firstLookPending = false;
-    m_wia.RefreshDevices();
-    device = m_wia.GetDeviceByName(root);
-  }
+  // A camera path before the first look has answered: look now.
+  if (!device && LookNowIfPending()) device = m_wia.GetDeviceByName(root);
   return device;
+}
+
+bool CVfsCameraSource::LookNowIfPending() {
+  if (!m_firstLookPending) return false;
+  m_firstLookPending = false;
+  m_wia.RefreshDevices();
+  return true;
 }
 
 CWiaDevice* CVfsCameraSource::Resolve(const std::string& path, std::optional<CWiaItem>* item, bool* isRoot) {

@@ -67,6 +67,9 @@ class CVfsCameraSource : public CVfsSource {
   void JoinFirstLook();
   // The device of that name, looked up now when the first look is pending.
   CWiaDevice* DeviceNamed(const std::string& root);
+  // Lists the devices now, under m_lock, when the first look has not
+  // answered yet (it then installs nothing older); true when it looked.
+  bool LookNowIfPending();
   // Device and item of a camera path; the item is empty for a device root.
   CWiaDevice* Resolve(const std::string& path, std::optional<CWiaItem>* item, bool* isRoot);
 
