@@ -53,4 +53,14 @@ void MoveOverParent(wxTopLevelWindow* window, const wxPoint& at) {
                           GDK_ANCHOR_SLIDE, 0, 0);
 }
 
+void PaintNow(wxWindow* window) {
+  if (!window) return;
+  GtkWidget* widget = window->m_widget;
+  GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  if (top && GTK_IS_CONTAINER(top) && gtk_widget_get_visible(top)) {
+    gtk_container_check_resize(GTK_CONTAINER(top));
+  }
+  window->Update();
+}
+
 }  // namespace platform::ui

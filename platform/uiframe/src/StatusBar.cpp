@@ -1,6 +1,7 @@
 #include "platform/uiframe/StatusBar.h"
 
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/uiframe/FrameWnd.h"
 
 BOOL CStatusBar::Create(CFrameWnd* frame, UINT nID) {
@@ -54,7 +55,7 @@ UINT CStatusBar::GetItemID(int index) const {
 BOOL CStatusBar::SetPaneText(int index, LPCSTR text, BOOL update) {
   if (index < 0 || index >= GetFieldsCount()) return FALSE;
   SetStatusText(wxString::FromUTF8(text ? text : ""), index);
-  if (update) Update();
+  if (update) platform::ui::PaintNow(this);
   return TRUE;
 }
 

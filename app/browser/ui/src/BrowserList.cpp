@@ -41,6 +41,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceBlob.h"
+#include "platform/ui/WindowSystem.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
 #include "vfs/VfsTypes.h"
@@ -737,7 +738,7 @@ void CBrowserList::SyncWithModel(bool clearSelection, bool repaint) {
     if (iconView_) {
       if (sel_.Focus() >= 0) EnsureShown(sel_.Focus());
       thumbView_->Refresh(false);
-      thumbView_->Update();
+      platform::ui::PaintNow(thumbView_);
     } else {
       Refresh();
     }

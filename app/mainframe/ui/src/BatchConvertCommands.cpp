@@ -24,6 +24,7 @@
 #include "metadata/ImageBatchEngine.h"
 #include "metadataui/BatchConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
+#include "platform/ui/WindowSystem.h"
 #include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
@@ -90,7 +91,7 @@ class CBatchWndHost : public metadata::CBatchHost {
     wxBeginBusyCursor();
     if (CMainStatusBar* bar = m_frame.GetStatusBar()) {
       bar->SetMessageText(appcore::LoadAppString(metadata::kMsgBatchRunning));
-      bar->Update();
+      platform::ui::PaintNow(bar);
     }
   }
 
@@ -105,7 +106,7 @@ class CBatchWndHost : public metadata::CBatchHost {
   void ShowProgress(int percent) override {
     if (CMainStatusBar* bar = m_frame.GetStatusBar()) {
       bar->SetPaneText(kProgressPane, (std::to_string(percent) + "%").c_str());
-      bar->Update();
+      platform::ui::PaintNow(bar);
     }
   }
 

@@ -21,6 +21,7 @@
 #include "platform/ResourceUi.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ThemedButtonImage.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ bool CCustomToolBar::TrackDropDown(UINT command) {
   m_pressed = command;
   item->SetState(item->GetState() | wxAUI_BUTTON_STATE_PRESSED);
   Refresh(false);
-  Update();
+  platform::ui::PaintNow(this);
   // The frame carries out the chosen command and gives the items their state.
   wxWindow* frame = wxGetTopLevelParent(this);
   const wxRect r = GetToolRect(item->GetId());

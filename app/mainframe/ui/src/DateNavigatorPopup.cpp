@@ -10,6 +10,7 @@
 #include "mainframeui/PopupListDlg.h"
 #include "metadata/NoteAudio.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 const wxColour kMonthBackground(197, 177, 110);
@@ -132,7 +133,7 @@ bool CDateNavigatorWindow::HandleKey(UINT vk) {
   // The mouse may now be over another day.
   TrackHover(ScreenToClient(wxGetMousePosition()));
   Refresh(false);
-  Update();
+  platform::ui::PaintNow(this);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
+#include "platform/ui/WindowSystem.h"
 #include "previewui/PreviewPane.h"
 #include "slideshowui/FullScreenPlay.h"
 #include "slideshowui/OrderPane.h"
@@ -171,7 +172,7 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
-  pane->Update();
+  platform::ui::PaintNow(pane);
   pane->Model().LoadSlideFile(path);
   pane->RefreshStrip();  // the band's title counts the loaded slides
 }

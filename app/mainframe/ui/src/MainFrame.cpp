@@ -1706,7 +1706,7 @@ void CMainFrame::EnterViewerMode() {
   ShowCameraInfoBar(FALSE);
   if (m_pStatusBar) m_pStatusBar->SetDisplayMode(2);
   RecalcLayout();
-  Update();
+  platform::ui::PaintNow(this);
   m_session.SetViewerMode(true);
 
   std::vector<ViewerSourceItem> items;
@@ -1741,7 +1741,7 @@ void CMainFrame::LeaveViewerMode() {
   m_pReturnView = nullptr;
   RecalcLayout();
   RecalcPaneLayout(TRUE);
-  Update();
+  platform::ui::PaintNow(this);
   if (!last.empty()) {
     OnReturnFromViewer(last);
   } else {

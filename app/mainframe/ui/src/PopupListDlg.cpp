@@ -5,6 +5,8 @@
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
+#include "platform/ui/WindowSystem.h"
+
 namespace {
 const wxColour kBackground(197, 177, 110);
 const wxColour kHighlight(145, 128, 69);
@@ -114,7 +116,7 @@ bool CPopupListWindow::HandleKey(UINT vk, bool ctrl, bool shift) {
   switch (m_model.OnKey(vk, ctrl, shift)) {
     case PopupKeyResult::CloseOk: if (IsModal()) EndModal(wxID_OK); return true;
     case PopupKeyResult::CloseCancel: if (IsModal()) EndModal(wxID_CANCEL); return true;
-    case PopupKeyResult::Moved: Refresh(false); Update(); return true;
+    case PopupKeyResult::Moved: Refresh(false); platform::ui::PaintNow(this); return true;
     default: return false;
   }
 }

@@ -14,6 +14,7 @@
 #include "mainframeui/PathBar.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/WindowSystem.h"
 #include "prefsui/PreferencesDialog.h"
 #include "previewui/PreviewPane.h"
 #include "vfs/VfsManager.h"
@@ -185,6 +186,6 @@ void CPreferencesCommand::ApplyChanges(int flags) {
     view->ListFolder(frame.Session().Folder());
   if (list) {
     list->Refresh();
-    list->Update();
+    platform::ui::PaintNow(list);
   }
 }

@@ -8,6 +8,7 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/Paths.h"
+#include "platform/ui/WindowSystem.h"
 #include "previewui/PreviewPane.h"
 #include "slideshowui/OrderPane.h"
 #include "vfs/VfsManager.h"
@@ -53,7 +54,7 @@ void CPreviewFileCommands::AddPreviewedToSlideshow() {
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) {
     frame.RunCommand(frame_cmd::kSlideshowTray);
-    frame.Window()->Update();
+    platform::ui::PaintNow(frame.Window());
   }
   const std::string shown = ShownPath();
   if (!shown.empty()) pane->Model().LoadSlideFile(shown);

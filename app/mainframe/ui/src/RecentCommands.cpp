@@ -15,6 +15,7 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/ui/ToolkitIds.h"
+#include "platform/ui/WindowSystem.h"
 #include "slideshowui/OrderPane.h"
 #include "vfs/VfsManager.h"
 
@@ -140,6 +141,6 @@ void CRecentCommands::OpenRecentSlideshow(int index) {
   if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
   pane->Refresh();
-  pane->Update();
+  platform::ui::PaintNow(pane);
   pane->Model().LoadSlideFile(path);
 }

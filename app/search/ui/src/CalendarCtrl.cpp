@@ -4,6 +4,7 @@
 #include <wx/datetime.h>
 
 #include "appcommon/AppText.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void CCalendarCtrl::SelectDay(int day, bool notify) {
   m_grid->SelectCell({});
   if (day > 0) SelectCell(m_grid->CellOfDay(day), notify);
   Refresh(false);
-  Update();
+  platform::ui::PaintNow(this);
 }
 
 void CCalendarCtrl::SetNotifyMessages(int select, int previousMonth, int up, int nextMonth, int down,

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "appcommon/AppText.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void CCalendarPane::SyncFromModel() {
   m_month->SetSelection(m_model->GetAlbumMonth() - 1);
   m_chart->SetData(m_model->GetAlbumYear(), m_model->MonthTotals());
   m_chart->SetSelectedMonth(m_model->ChartMonth());
-  m_chart->Update();
+  platform::ui::PaintNow(m_chart);
   m_calendar->SetNoFade(m_model->NoFade());
   m_toggle->SetBitmap(wxArtProvider::GetBitmap(m_model->GetBrowseMode() ? wxART_GO_DOWN : wxART_LIST_VIEW,
                                                wxART_TOOLBAR, wxSize(16, 16)));

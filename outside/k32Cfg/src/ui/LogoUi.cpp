@@ -10,6 +10,7 @@
 #include "../LogoEntryPoint.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ extern "C" HWND k32CfgUiDispLogo(const RECT* area, const char* product, const ch
     logo->Centre();
   }
   logo->Show();
-  logo->Update();
+  platform::ui::PaintNow(logo);
   return logo->GetSafeHwnd();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/ThemedButtonImage.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/uiframe/FrameWnd.h"
 #include "platform/uiframe/ToolBar.h"
 #include "print/UploadFiles.h"
@@ -838,7 +839,7 @@ void COrderPane::OnKeyDown(wxKeyEvent& event) {
 
 void COrderPane::OnTimer(wxTimerEvent& event) {
   HScroll(event.GetId() == int(kTimerScrollLeft) ? scroll::kLineLeft : scroll::kLineRight, 0);
-  Update();
+  platform::ui::PaintNow(this);
   s_rearm = true;
 }
 

@@ -7,6 +7,7 @@
 
 class wxPoint;
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace platform::ui {
 
@@ -32,5 +33,14 @@ void MakePopupOfParent(wxTopLevelWindow* window);
 // them, which on Wayland count from the parent's top left); on Wayland
 // before it is shown, where it opens there.
 void MoveOverParent(wxTopLevelWindow* window, const wxPoint& at);
+
+// Paints the window now, as a status text or a progress bar must show
+// during work that holds the event loop. The toolkit paints the whole
+// top-level window then, and lays out only at the start of its next frame:
+// a window shown or resized since then would be drawn before it has its
+// size (and the toolkit draws it at negative sizes and complains). The
+// layout that waits for the next frame is done first. Use this, not the
+// window's own Update().
+void PaintNow(wxWindow* window);
 
 }  // namespace platform::ui
