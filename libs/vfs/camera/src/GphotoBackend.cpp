@@ -87,6 +87,29 @@ bool PreviewToThumbnail(const uint8_t* data, size_t size, CameraThumbnail& out) 
   return ok;
 }
 
+// The camera drivers' table: every driver's models and how to reach them.
+// Loading it opens every driver library (one to two seconds); it does not
+// change while the program runs and its lookups only read it, so every
+// back-end of the process shares one, loaded at the first need and kept to
+// the end. A failed load is tried again at the next need.
+CameraAbilitiesList* SharedAbilities() {
+  static std::mutex lock;
+  static CameraAbilitiesList* table = nullptr;
+  std::lock_guard guard(lock);
+  if (table) return table;
+  CameraAbilitiesList* loaded = nullptr;
+  if (gp_abilities_list_new(&loaded) < GP_OK) return nullptr;
+  GPContext* context = gp_context_new();
+  const bool ok = gp_abilities_list_load(loaded, context) >= GP_OK;
+  gp_context_unref(context);
+  if (!ok) {
+    gp_abilities_list_free(loaded);
+    return nullptr;
+  }
+  table = loaded;
+  return table;
+}
+
 class CGphotoBackend : public CCameraBackend {
  public:
   CGphotoBackend() : m_context(gp_context_new()) {}
@@ -96,7 +119,6 @@ class CGphotoBackend : public CCameraBackend {
       gp_camera_exit(camera, m_context);
       gp_camera_unref(camera);
     }
-    if (m_abilities) gp_abilities_list_free(m_abilities);
     if (m_ports) gp_port_info_list_free(m_ports);
     for (GPPortInfoList* old : m_retiredPorts) gp_port_info_list_free(old);
     gp_context_unref(m_context);
@@ -106,7 +128,7 @@ class CGphotoBackend : public CCameraBackend {
     std::lock_guard lock(m_lock);
     std::vector<std::pair<std::string, std::string>> found;  // model, port
     // What gp_camera_autodetect does, but with the camera drivers' table
-    // loaded once for the back-end's life instead of at every look.
+    // loaded once for the process instead of at every look.
     CameraList* list = nullptr;
     if (LoadAbilities() && LoadPorts() && gp_list_new(&list) == GP_OK) {
       if (gp_abilities_list_detect(m_abilities, m_ports, list, m_context) >= GP_OK) {
@@ -274,12 +296,8 @@ class CGphotoBackend : public CCameraBackend {
 
  private:
   bool LoadAbilities() {
-    if (m_abilities) return true;
-    if (gp_abilities_list_new(&m_abilities) < GP_OK) return false;
-    if (gp_abilities_list_load(m_abilities, m_context) >= GP_OK) return true;
-    gp_abilities_list_free(m_abilities);
-    m_abilities = nullptr;
-    return false;
+    if (!m_abilities) m_abilities = SharedAbilities();
+    return m_abilities != nullptr;
   }
 
   // The ports are listed anew at every look: a USB device gets a port of its
@@ -409,6 +427,7 @@ class CGphotoBackend : public CCameraBackend {
 
   std::recursive_mutex m_lock;
   GPContext* m_context;
+  // The shared table (SharedAbilities), read only.
   CameraAbilitiesList* m_abilities = nullptr;
   GPPortInfoList* m_ports = nullptr;
   std::vector<GPPortInfoList*> m_retiredPorts;
