@@ -56,6 +56,7 @@
 #include "k32Fido/WindowRegistry.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
+#include "platform/Registry.h"
 #include "platform/Volumes.h"
 #include "vfs/VfsManager.h"
 #include "vmbDesc/vmbDesc.h"
@@ -1385,8 +1386,13 @@ BOOL CMainFrame::CanClose() {
     if (dlg.DoModal() != IDOK) return FALSE;
   }
   if (m_bFullScreen) SetFullScreen(0);
-  SaveLayout();
-  if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
+  {
+    // The layout goes to the settings file in one write, not one write (and
+    // flush to the disk) per value.
+    platform::RegistryBatch settings;
+    SaveLayout();
+    if (m_pUpperFrame) m_pUpperFrame->StoreSizes();
+  }
   for (const auto& group : m_commandGroups) group->OnFrameClosing();
   if (m_registered) kfdUnregister(static_cast<DWORD>(::getpid()));
   m_registered = false;
