@@ -54,7 +54,9 @@ UINT CStatusBar::GetItemID(int index) const {
 
 BOOL CStatusBar::SetPaneText(int index, LPCSTR text, BOOL update) {
   if (index < 0 || index >= GetFieldsCount()) return FALSE;
-  SetStatusText(wxString::FromUTF8(text ? text : ""), index);
+  const wxString value = wxString::FromUTF8(text ? text : "");
+  if (value == GetStatusText(index)) return TRUE;
+  SetStatusText(value, index);
   if (update) platform::ui::PaintNow(this);
   return TRUE;
 }

@@ -1255,7 +1255,9 @@ LRESULT CMainFrame::OnPassFinished(WPARAM, LPARAM) {
 LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
   m_progress = static_cast<int>(lParam);
   const std::string text = std::to_string(m_progress) + " %";
-  if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, text.c_str());
+  // Painted with the next frame: the loader's reports come through the
+  // event loop, and painting the window at each one cost the first screen.
+  if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, text.c_str(), FALSE);
   if (m_progress >= 100 && m_startupWork.Pending()) {
     // A report posted before the start folder was read (a pass over the
     // empty list) finds the folder now shown with work left.

@@ -29,6 +29,8 @@ class CStatusBar : public wxStatusBar {
   int CommandToIndex(UINT id) const;
   UINT GetItemID(int index) const;
 
+  // With `update` the bar is painted at once (PaintNow), for work that
+  // holds the event loop; a text that did not change paints nothing.
   BOOL SetPaneText(int index, LPCSTR text, BOOL update = TRUE);
   std::string GetPaneText(int index) const;
   // Width in pixels; SBPS_STRETCH makes the pane take the free room.
