@@ -957,6 +957,128 @@ void CVfsAlbumSource::RemoveFolders(const std::vector<std::string>& foldersIn) {
   SaveWatchedFoldersLocked();
 }
 
+// One synchronisation's findings: a mark for each record the scan may vouch
+// for (cleared when its file is found), the files changed and added, the
+// folders enumerated to their end, and whether the user cancelled.
+struct CVfsAlbumSource::SyncScan {
+  struct Changed {
+    std::string path;
+    std::string displayName;
+  };
+  std::vector<char> marked;
+  std::vector<Changed> changed;
+  std::vector<std::string> added;
+  std::set<std::string> completedFolders;
+  bool cancelled = false;
+};
+
+void CVfsAlbumSource::MarkSyncRecords(SyncScan& scan, BOOL limit, const std::vector<std::string>& folders) {
+  scan.marked.assign(static_cast<size_t>(m_db.GetRecordCount()), 0);
+  for (int p = 0; p < m_nameIndex.GetCount(); ++p) {
+    const int number = static_cast<int>(m_nameIndex.GetNumber(p));
+    if (static_cast<size_t>(number) >= scan.marked.size()) continue;
+    if (!limit || std::any_of(folders.begin(), folders.end(),
+                              [&](const std::string& f) { return Inside(RecordPath(number), f); }))
+      scan.marked[static_cast<size_t>(number)] = 1;
+  }
+}
+
+void CVfsAlbumSource::ScanSyncFile(SyncScan& scan, const std::string& path, int& media,
+                                   IAlbumSyncProgress* progress) {
+  const bool isMedia = m_env.isMediaFile(path);
+  if (isMedia) {
+    ++media;
+    if (progress) progress->ShowItem(path);
+  }
+  bool found = false;
+  const int pos = FindByPath(path, &found);
+  if (found) {
+    const int number = static_cast<int>(m_nameIndex.GetNumber(pos));
+    if (static_cast<size_t>(number) < scan.marked.size()) scan.marked[static_cast<size_t>(number)] = 0;
+    ALBUMRECORD record;
+    WIN32_FIND_DATAA live;
+    if (ReadRecordAt(number, &record) && ReadLiveFindData(path, &live)) {
+      const bool differs = live.nFileSizeHigh != record.FindData.nFileSizeHigh ||
+                           live.nFileSizeLow != record.FindData.nFileSizeLow ||
+                           CompareFileTime(&live.ftLastWriteTime, &record.FindData.ftLastWriteTime) != 0;
+      if (differs || !isMedia) scan.changed.push_back({path, m_db.GetDisplayName(number)});
+    }
+  } else if (isMedia) {
+    scan.added.push_back(path);
+  }
+  if (progress) {
+    progress->Step();
+    if (progress->IsCancelled()) scan.cancelled = true;
+  }
+}
+
+int CVfsAlbumSource::ScanSyncFolder(SyncScan& scan, const std::string& root, IAlbumSyncProgress* progress) {
+  int media = 0;
+  std::set<std::pair<dev_t, ino_t>> visited;
+  std::vector<std::string> pending{root};
+  // Breadth by folder: a folder's files first, then its sub-folders.
+  for (size_t next = 0; next < pending.size() && !scan.cancelled; ++next) {
+    std::vector<DirEntry> entries;
+    if (!ListFolder(pending[next], visited, entries)) continue;
+    std::vector<std::string> subfolders;
+    for (const DirEntry& e : entries) {
+      if (e.folder) {
+        subfolders.push_back(e.path);
+        continue;
+      }
+      ScanSyncFile(scan, e.path, media, progress);
+      if (scan.cancelled) break;
+    }
+    if (scan.cancelled) break;
+    scan.completedFolders.insert(pending[next]);
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(next) + 1, subfolders.begin(), subfolders.end());
+  }
+  return media;
+}
+
+void CVfsAlbumSource::StampWatchedFolder(const std::string& folder, int position, int media) {
+  // The given position, else the entry of the same path.
+  auto pathAt = [&](int p) {
+    WATCHEDFOLDER f;
+    DecodeWatchedFolder(m_watched.GetAt(p), &f);
+    return FieldText(f.szPath, sizeof f.szPath);
+  };
+  if (position < 0 || position >= m_watched.GetCount() || !platform::SamePath(pathAt(position), folder)) {
+    position = -1;
+    for (int p = 0; p < m_watched.GetCount() && position < 0; ++p)
+      if (platform::SamePath(pathAt(p), folder)) position = p;
+  }
+  if (position >= 0) {
+    WATCHEDFOLDER f;
+    DecodeWatchedFolder(m_watched.GetAt(position), &f);
+    f.ftLastScan = NowLocal();
+    f.nFiles = media;
+    EncodeWatchedFolder(f, m_watched.GetAt(position));
+  }
+}
+
+void CVfsAlbumSource::ApplySync(const SyncScan& scan) {
+  // Records whose files were not found go, but after a cancel only those of
+  // folders the scan read to their end: the others were never looked at.
+  for (size_t number = 0; number < scan.marked.size(); ++number) {
+    if (!scan.marked[number] || !m_db.IsInUse(static_cast<int>(number))) continue;
+    if (scan.cancelled) {
+      ALBUMRECORD record;
+      if (!ReadRecordAt(static_cast<int>(number), &record) ||
+          scan.completedFolders.count(FieldText(record.szFolder, sizeof record.szFolder)) == 0)
+        continue;
+    }
+    RemoveRecordLocked(static_cast<int>(number));
+  }
+  for (const SyncScan::Changed& c : scan.changed) {
+    bool found = false;
+    const int pos = FindByPath(c.path, &found);
+    if (found) RemoveRecordLocked(static_cast<int>(m_nameIndex.GetNumber(pos)));
+    AddFileLocked(c.path, c.displayName.c_str());
+  }
+  for (const std::string& path : scan.added) AddFileLocked(path, nullptr);
+}
+
 BOOL CVfsAlbumSource::SyncWatchedFolders(BOOL limit, const std::vector<std::string>& foldersIn,
                                          const std::vector<int>* positions, IAlbumSyncProgress* progress) {
   std::lock_guard lock(m_albumMutex);
@@ -973,118 +1095,14 @@ BOOL CVfsAlbumSource::SyncWatchedFolders(BOOL limit, const std::vector<std::stri
     progress->Begin(total);
   }
 
-  // Every record that the scan may vouch for starts marked; a file found
-  // clears its mark.
-  std::vector<char> marked(static_cast<size_t>(m_db.GetRecordCount()), 0);
-  for (int p = 0; p < m_nameIndex.GetCount(); ++p) {
-    const int number = static_cast<int>(m_nameIndex.GetNumber(p));
-    if (static_cast<size_t>(number) >= marked.size()) continue;
-    if (!limit || std::any_of(folders.begin(), folders.end(),
-                              [&](const std::string& f) { return Inside(RecordPath(number), f); }))
-      marked[static_cast<size_t>(number)] = 1;
+  SyncScan scan;
+  MarkSyncRecords(scan, limit, folders);
+  for (size_t i = 0; i < folders.size() && !scan.cancelled; ++i) {
+    const int media = ScanSyncFolder(scan, folders[i], progress);
+    if (scan.cancelled) break;
+    StampWatchedFolder(folders[i], positions && i < positions->size() ? (*positions)[i] : -1, media);
   }
-
-  struct Changed {
-    std::string path;
-    std::string displayName;
-  };
-  std::vector<Changed> changed;
-  std::vector<std::string> added;
-  std::set<std::string> completedFolders;  // folders enumerated to their end
-  bool cancelled = false;
-
-  auto scanFile = [&](const std::string& path, int& media) {
-    const bool isMedia = m_env.isMediaFile(path);
-    if (isMedia) {
-      ++media;
-      if (progress) progress->ShowItem(path);
-    }
-    bool found = false;
-    const int pos = FindByPath(path, &found);
-    if (found) {
-      const int number = static_cast<int>(m_nameIndex.GetNumber(pos));
-      if (static_cast<size_t>(number) < marked.size()) marked[static_cast<size_t>(number)] = 0;
-      ALBUMRECORD record;
-      WIN32_FIND_DATAA live;
-      if (ReadRecordAt(number, &record) && ReadLiveFindData(path, &live)) {
-        const bool differs = live.nFileSizeHigh != record.FindData.nFileSizeHigh ||
-                             live.nFileSizeLow != record.FindData.nFileSizeLow ||
-                             CompareFileTime(&live.ftLastWriteTime, &record.FindData.ftLastWriteTime) != 0;
-        if (differs || !isMedia) changed.push_back({path, m_db.GetDisplayName(number)});
-      }
-    } else if (isMedia) {
-      added.push_back(path);
-    }
-    if (progress) {
-      progress->Step();
-      if (progress->IsCancelled()) cancelled = true;
-    }
-  };
-
-  for (size_t i = 0; i < folders.size() && !cancelled; ++i) {
-    int media = 0;
-    std::set<std::pair<dev_t, ino_t>> visited;
-    std::vector<std::string> pending{folders[i]};
-    // Breadth by folder: a folder's files first, then its sub-folders.
-    for (size_t next = 0; next < pending.size() && !cancelled; ++next) {
-      std::vector<DirEntry> entries;
-      if (!ListFolder(pending[next], visited, entries)) continue;
-      std::vector<std::string> subfolders;
-      for (const DirEntry& e : entries) {
-        if (e.folder) {
-          subfolders.push_back(e.path);
-          continue;
-        }
-        scanFile(e.path, media);
-        if (cancelled) break;
-      }
-      if (cancelled) break;
-      completedFolders.insert(pending[next]);
-      pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(next) + 1, subfolders.begin(), subfolders.end());
-    }
-    if (cancelled) break;
-    // The watched entry of the folder: the given position, else the entry
-    // of the same path.
-    int position = -1;
-    if (positions && i < positions->size()) position = (*positions)[i];
-    auto pathAt = [&](int p) {
-      WATCHEDFOLDER f;
-      DecodeWatchedFolder(m_watched.GetAt(p), &f);
-      return FieldText(f.szPath, sizeof f.szPath);
-    };
-    if (position < 0 || position >= m_watched.GetCount() || !platform::SamePath(pathAt(position), folders[i])) {
-      position = -1;
-      for (int p = 0; p < m_watched.GetCount() && position < 0; ++p)
-        if (platform::SamePath(pathAt(p), folders[i])) position = p;
-    }
-    if (position >= 0) {
-      WATCHEDFOLDER f;
-      DecodeWatchedFolder(m_watched.GetAt(position), &f);
-      f.ftLastScan = NowLocal();
-      f.nFiles = media;
-      EncodeWatchedFolder(f, m_watched.GetAt(position));
-    }
-  }
-
-  // Records whose files were not found go, but after a cancel only those of
-  // folders the scan read to their end: the others were never looked at.
-  for (size_t number = 0; number < marked.size(); ++number) {
-    if (!marked[number] || !m_db.IsInUse(static_cast<int>(number))) continue;
-    if (cancelled) {
-      ALBUMRECORD record;
-      if (!ReadRecordAt(static_cast<int>(number), &record) ||
-          completedFolders.count(FieldText(record.szFolder, sizeof record.szFolder)) == 0)
-        continue;
-    }
-    RemoveRecordLocked(static_cast<int>(number));
-  }
-  for (const Changed& c : changed) {
-    bool found = false;
-    const int pos = FindByPath(c.path, &found);
-    if (found) RemoveRecordLocked(static_cast<int>(m_nameIndex.GetNumber(pos)));
-    AddFileLocked(c.path, c.displayName.c_str());
-  }
-  for (const std::string& path : added) AddFileLocked(path, nullptr);
+  ApplySync(scan);
 
   const BOOL saved = SaveIndexesLocked();
   const BOOL savedList = SaveWatchedFoldersLocked();

@@ -11,8 +11,6 @@
 
 namespace {
 constexpr uint8_t kBlank = 0x20;
-constexpr int32_t kMinGrow = 4;
-constexpr int32_t kMaxGrow = 1024;
 
 // Room for `bytes` (its size in `*got`); a large folder's array (10 MB for
 // 10,000 items) in a large block (platform/LargeBlock.h). Freed through
@@ -65,7 +63,7 @@ bool CBSFixedStringArray::SetSize(int32_t newCount, int32_t growBy) {
     int64_t newCapacity = newCount;
     if (data_) {
       int32_t step = growBy_;
-      if (step == 0) step = std::clamp(count_ / 8, kMinGrow, kMaxGrow);
+      if (step == 0) step = std::clamp(count_ / 8, kArrayGrowMin, kArrayGrowMax);
       newCapacity = std::max<int64_t>(int64_t{capacity_} + step, newCount);
       newCapacity = std::min<int64_t>(newCapacity, std::numeric_limits<int32_t>::max());
     }

@@ -401,3 +401,28 @@ TEST(BrowserItemArray, RecordsKeepTheirOwnThumbnailsAsTheArrayGrowsAndCloses) {
   EXPECT_EQ(items.GetSize(), 0);
 }
 
+
+// A large array takes an earlier large array's kept block, which may be
+// larger than asked for: growing into that room keeps the records where
+// they are, with their thumbnails, and the slots it adds start as initial
+// records whatever the earlier array left there.
+TEST(BrowserItemArray, GrowingIntoAKeptBlocksRoomKeepsTheRecords) {
+  {
+    CBrowserItemArray first;
+    ASSERT_TRUE(first.SetSize(9000));  // about 9 MB
+    for (int i = 0; i < first.GetSize(); ++i) *first.GetItem(i) = FilledItem(i);
+  }
+  CBrowserItemArray next;
+  ASSERT_TRUE(next.SetSize(6000));
+  ASSERT_TRUE(next.GetItem(0)->thumb.Set(std::vector<uint8_t>(24, 7)));
+  const uint8_t* bytes = next.GetItem(0)->thumb.Bytes().data();
+  ASSERT_TRUE(next.SetSize(8500));
+  EXPECT_EQ(next.GetItem(0)->thumb.Bytes().data(), bytes);
+  for (int32_t i = 1; i < next.GetSize(); ++i) {
+    ASSERT_EQ(next.GetItem(i)->szName[0], '\0') << i;
+    ASSERT_EQ(next.GetItem(i)->thumb.State(), BrowserThumbState::kNone) << i;
+  }
+  ASSERT_TRUE(next.SetSize(12000));  // beyond it: the records move to a new block
+  EXPECT_EQ(next.GetItem(0)->thumb.Bytes().data(), bytes);
+  EXPECT_EQ(next.GetItem(11999)->nKind, BI_KIND_OTHER);
+}

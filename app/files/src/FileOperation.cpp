@@ -243,6 +243,123 @@ int CFileOperationEngine::CopyMoveWithProgress(SHFILEOPSTRUCTA& op) {
   return result;
 }
 
+CFileOperationEngine::EntryDone CFileOperationEngine::CopyMoveFolderEntry(TreeWalk& walk, const std::string& entry,
+                                                                          const std::string& name, bool targetIsFolder,
+                                                                          int& targetKind) {
+  int& answer = walk.answer;
+  if (targetIsFolder && walk.target.starts_with(entry + "/")) {
+    m_host.ShowMessage(kIdsTargetInsideSource, MB_OK | MB_ICONEXCLAMATION, {});
+    answer = kAnswerCancel;
+    return EntryDone::kStop;
+  }
+  const std::string folderTarget = targetIsFolder ? Join(walk.target, name) : walk.target;
+  if (folderTarget == entry) {
+    m_host.ShowSameFileError(entry, folderTarget);
+    answer = kAnswerCancel;
+    return EntryDone::kStop;
+  }
+  const DWORD attributes = m_vfs.GetFileAttributes(folderTarget);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    m_host.ShowMessage(kIdsFolderTargetIsFile, MB_OK | MB_ICONEXCLAMATION, folderTarget);
+    answer = kAnswerCancel;
+    return EntryDone::kStop;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const int merge = m_host.ShowMessage(kIdsMergeFolder, MB_YESNOCANCEL | MB_ICONQUESTION, folderTarget);
+    if (merge == IDNO) {
+      walk.result = 0;
+      return EntryDone::kNext;
+    }
+    if (merge != IDYES) {
+      answer = kAnswerCancel;
+      return EntryDone::kStop;
+    }
+  } else {
+    targetKind = -1;
+    if (walk.move && !m_moveByCopy && m_vfs.MoveFile(entry, folderTarget)) return EntryDone::kNext;
+    SetLastError(0);
+    if (!CreateFolderPath(folderTarget)) {
+      if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+      answer = kAnswerCancel;
+      return EntryDone::kStop;
+    }
+  }
+  ++m_depth;
+  const int inner =
+      CopyMoveTree(entry + "/*", folderTarget, walk.move, answer, walk.totalFiles, walk.totalBytes, walk.lastSource);
+  --m_depth;
+  if (inner == 0) walk.result = 0;
+  else if (walk.move && !DeleteFolderPermanently(entry)) walk.result = 0;
+  if (answer == kAnswerCancel) {
+    walk.result = 0;
+    return EntryDone::kStop;
+  }
+  return EntryDone::kChecked;
+}
+
+bool CFileOperationEngine::AskOnClash(TreeWalk& walk, const std::string& entry, std::string& fileTarget,
+                                      const std::string& renameFolder) {
+  int& answer = walk.answer;
+  for (;;) {
+    const DWORD existing = AttributesOf(fileTarget);
+    if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    m_host.ShowProgressItems(entry, fileTarget);
+    if (answer == kAnswerReplace || answer == kAnswerRename || answer == kAnswerSkip) {
+      std::string newName(platform::PathName(fileTarget));
+      answer = m_host.AskReplace(entry, fileTarget, newName);
+      if (answer == kAnswerRename) {
+        fileTarget = Join(renameFolder, newName);
+        if (walk.finalTarget) *walk.finalTarget = fileTarget;
+        continue;
+      }
+    }
+    return true;
+  }
+}
+
+CFileOperationEngine::EntryDone CFileOperationEngine::CopyMoveFileEntry(TreeWalk& walk, const WIN32_FIND_DATAA& data,
+                                                                        const std::string& entry,
+                                                                        const std::string& name, bool targetIsFolder) {
+  int& answer = walk.answer;
+  // The description store's own files travel entry by entry.
+  if (name == kKeywordFileName || name == kRankFileName) return EntryDone::kNext;
+  std::string fileTarget = targetIsFolder ? Join(walk.target, name) : walk.target;
+  const std::string renameFolder = targetIsFolder ? walk.target : EntryFolder(walk.target);
+  if (fileTarget == entry) {
+    m_host.ShowSameFileError(entry, fileTarget);
+    answer = kAnswerCancel;
+    return EntryDone::kStop;
+  }
+  if (!m_progress) {
+    m_progress = m_host.BeginProgress(walk.move ? kIdsMoveCaption : kIdsCopyCaption, walk.totalFiles, walk.totalBytes,
+                                      walk.source);
+  }
+  const bool clash = AskOnClash(walk, entry, fileTarget, renameFolder);
+  bool skip = false;
+  if (clash) {
+    if (answer == kAnswerSkipAll || answer == kAnswerSkip) skip = true;
+    else if (answer == kAnswerCancel) {
+      walk.result = 0;
+      return EntryDone::kStop;
+    }
+  }
+  m_host.ShowProgressItems(entry, fileTarget);
+  if (skip) {
+    walk.result = 0;
+  } else {
+    const BOOL ok = walk.move ? MoveOne(entry, fileTarget, clash) : CopyOne(entry, fileTarget, clash);
+    if (!ok) {
+      if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
+      answer = kAnswerCancel;
+      walk.result = 0;
+      m_host.StepProgress(SizeOf(data));
+      return EntryDone::kStop;
+    }
+  }
+  m_host.StepProgress(SizeOf(data));
+  return EntryDone::kChecked;
+}
+
 int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::string& targetIn, BOOL move,
                                        int& answer, int totalFiles, int64_t totalBytes, BOOL lastSource,
                                        std::string* finalTarget) {
@@ -258,7 +375,7 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
     m_diskFolders.clear();
     m_umask = platform::CurrentUmask();
   }
-  int result = 1;
+  TreeWalk walk{sourceIn, target, move, answer, totalFiles, totalBytes, lastSource, finalTarget};
   const std::string folder = EntryFolder(sourceIn);
 
   int targetKind = -1;  // whether the target is a folder: asked again after it was made
@@ -271,122 +388,23 @@ int CFileOperationEngine::CopyMoveTree(const std::string& sourceIn, const std::s
     const bool targetIsFolder = targetKind == 1;
     const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsNativeLink(entry) &&
                           !(IsNativeVfsPath(entry) && IsZipFile(entry));
-    if (isFolder) {
-      if (targetIsFolder && target.starts_with(entry + "/")) {
-        m_host.ShowMessage(kIdsTargetInsideSource, MB_OK | MB_ICONEXCLAMATION, {});
-        answer = kAnswerCancel;
-        break;
-      }
-      const std::string folderTarget = targetIsFolder ? Join(target, name) : target;
-      if (folderTarget == entry) {
-        m_host.ShowSameFileError(entry, folderTarget);
-        answer = kAnswerCancel;
-        break;
-      }
-      const DWORD attributes = m_vfs.GetFileAttributes(folderTarget);
-      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        m_host.ShowMessage(kIdsFolderTargetIsFile, MB_OK | MB_ICONEXCLAMATION, folderTarget);
-        answer = kAnswerCancel;
-        break;
-      }
-      if (attributes != INVALID_FILE_ATTRIBUTES) {
-        const int merge = m_host.ShowMessage(kIdsMergeFolder, MB_YESNOCANCEL | MB_ICONQUESTION, folderTarget);
-        if (merge == IDNO) {
-          result = 0;
-          continue;
-        }
-        if (merge != IDYES) {
-          answer = kAnswerCancel;
-          break;
-        }
-      } else {
-        targetKind = -1;
-        if (move && !m_moveByCopy && m_vfs.MoveFile(entry, folderTarget)) continue;
-        SetLastError(0);
-        if (!CreateFolderPath(folderTarget)) {
-          if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
-          answer = kAnswerCancel;
-          break;
-        }
-      }
-      ++m_depth;
-      const int inner = CopyMoveTree(entry + "/*", folderTarget, move, answer, totalFiles, totalBytes, lastSource);
-      --m_depth;
-      if (inner == 0) result = 0;
-      else if (move && !DeleteFolderPermanently(entry)) result = 0;
-      if (answer == kAnswerCancel) {
-        result = 0;
-        break;
-      }
-    } else {
-      // The description store's own files travel entry by entry.
-      if (name == kKeywordFileName || name == kRankFileName) continue;
-      std::string fileTarget = targetIsFolder ? Join(target, name) : target;
-      const std::string renameFolder = targetIsFolder ? target : EntryFolder(target);
-      if (fileTarget == entry) {
-        m_host.ShowSameFileError(entry, fileTarget);
-        answer = kAnswerCancel;
-        break;
-      }
-      if (!m_progress) {
-        m_progress = m_host.BeginProgress(move ? kIdsMoveCaption : kIdsCopyCaption, totalFiles, totalBytes, sourceIn);
-      }
-      bool clash = false;
-      for (;;) {
-        const DWORD existing = AttributesOf(fileTarget);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY)) {
-          clash = false;
-          break;
-        }
-        clash = true;
-        m_host.ShowProgressItems(entry, fileTarget);
-        if (answer == kAnswerReplace || answer == kAnswerRename || answer == kAnswerSkip) {
-          std::string newName(platform::PathName(fileTarget));
-          answer = m_host.AskReplace(entry, fileTarget, newName);
-          if (answer == kAnswerRename) {
-            fileTarget = Join(renameFolder, newName);
-            if (finalTarget) *finalTarget = fileTarget;
-            continue;
-          }
-        }
-        break;
-      }
-      bool skip = false;
-      if (clash) {
-        if (answer == kAnswerSkipAll || answer == kAnswerSkip) skip = true;
-        else if (answer == kAnswerCancel) {
-          result = 0;
-          break;
-        }
-      }
-      m_host.ShowProgressItems(entry, fileTarget);
-      if (skip) {
-        result = 0;
-      } else {
-        const BOOL ok = move ? MoveOne(entry, fileTarget, clash) : CopyOne(entry, fileTarget, clash);
-        if (!ok) {
-          if (const DWORD error = GetLastError()) m_host.ShowSystemError(error);
-          answer = kAnswerCancel;
-          result = 0;
-          m_host.StepProgress(SizeOf(data));
-          break;
-        }
-      }
-      m_host.StepProgress(SizeOf(data));
-    }
+    const EntryDone done = isFolder ? CopyMoveFolderEntry(walk, entry, name, targetIsFolder, targetKind)
+                                    : CopyMoveFileEntry(walk, data, entry, name, targetIsFolder);
+    if (done == EntryDone::kStop) break;
+    if (done == EntryDone::kNext) continue;
     if (m_progress && m_host.IsCancelled()) {
-      result = 0;
+      walk.result = 0;
       answer = kAnswerCancel;
       break;
     }
   }
   if (!found && answer != kAnswerCancel && NamesOneItem(sourceIn)) ReportGone(m_host, answer);
-  if (answer == kAnswerCancel) result = 0;
+  if (answer == kAnswerCancel) walk.result = 0;
   if (m_depth == 0 && m_progress && (answer == kAnswerCancel || lastSource)) {
     m_host.EndProgress();
     m_progress = false;
   }
-  return result;
+  return walk.result;
 }
 
 // A native path that no other source (an archive) claims.

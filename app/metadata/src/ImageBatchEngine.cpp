@@ -139,9 +139,40 @@ class CEngine {
   int Run();
 
  private:
-  enum class Next { Item, Stop };
+  // Item: on to the next item; Stop: the run ends with m_result; On (from
+  // the steps of Convert only): the item's conversion goes on.
+  enum class Next { Item, Stop, On };
+  // What the item's file holds and what it is written as.
+  struct Picture {
+    std::string source;  // the file's real path
+    int sourceFormat = 0;
+    int sourceMode = 0;
+    int width = 0;  // the picture's size (a GIF's screen size)
+    int height = 0;
+    int alphaChannels = 0;
+    int outputFormat = 0;
+    int outputMode = 0;
+    bool gifWay = false;  // GIF to GIF, by the GIF library
+    int longSide = 0;
+    int target = 0;  // the long side written
+  };
+
   // Converts item i: Next::Item goes on, Next::Stop ends the run with m_result.
   Next Convert(size_t i);
+  // The steps of Convert, in turn.
+  std::string ItemPath(const BatchItem& item) const;
+  // Reads the file's facts into `pic`: the ones that cannot be converted,
+  // and one that would not change, are asked about.
+  Next ReadPicture(ItemRun& run, Picture& pic);
+  // The output's path: a free name where the user takes one.
+  Next ChooseOutput(size_t i, const Picture& pic, std::string& output);
+  // The picture in the output's colour mode, with its alpha where the
+  // output keeps one.
+  Next ReadIntoBuffer(size_t i, ItemRun& run, const Picture& pic);
+  // Scaled to the target and cut to the aspect ratio; its size written.
+  Next FitBuffer(size_t i, ItemRun& run, const Picture& pic, int& width, int& height);
+  Next WriteBuffer(ItemRun& run, const Picture& pic, const std::string& output, WriteProgress& progress);
+  Next DeleteOriginal(const std::string& source, const std::string& output, int width, int height);
   Next Fail(size_t i, const std::string& source);
   Next Ask(UINT id, const std::vector<std::string>& args);
   Next Stop(int result) {
@@ -209,24 +240,16 @@ bool CEngine::LongNamesOf(const std::string& folder, bool& longNames) {
   }
 }
 
-CEngine::Next CEngine::Convert(size_t i) {
-  const BatchItem& item = m_options.items[i];
-  ItemRun run(m_host);
-  if (m_itemsArePaths) {
-    run.path = item.name;
-  } else if (item.shortcut) {
-    run.path = item.target;
-  } else {
-    run.path = m_options.folderPath;
-    files::AppendSeparator(run.path);
-    run.path += item.name;
-  }
-  std::string source;
-  if (!m_host.Vfs().GetRealPath(run.path, source, 1, TRUE) || source.empty()) return Next::Item;
-  run.materialised = true;
+std::string CEngine::ItemPath(const BatchItem& item) const {
+  if (m_itemsArePaths) return item.name;
+  if (item.shortcut) return item.target;
+  std::string path = m_options.folderPath;
+  files::AppendSeparator(path);
+  return path + item.name;
+}
 
-  if (item.kind != kBatchKindImage) return Ask(kAskNotAnImage, {source});
-
+CEngine::Next CEngine::ReadPicture(ItemRun& run, Picture& pic) {
+  const std::string& source = pic.source;
   int sourceFormat = 0;
   if (!files::OpenImageFileData(source, &sourceFormat, &run.fileData, 0) || !run.fileData)
     return Ask(kAskCannotOpen, {source});
@@ -235,43 +258,50 @@ CEngine::Next CEngine::Convert(size_t i) {
   const int sourceMode = info->bSupported ? static_cast<int>(info->image.nImageType) : kNoImageMarker;
   int width = info->image.nWidth, height = info->image.nHeight;
   const LONG sourceResolution = info->image.nXResolution;
-  const int alphaChannels = info->nExtraChannels;
+  pic.alphaChannels = info->nExtraChannels;
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 0.0f;
   if (sourceMode == kColourModeBilevel) return Ask(kAskBilevel, {source});
   const std::string sourceName = ShortNameOf(sourceFormat);
   if (sourceMode == kNoImageMarker || sourceName == "KFO" || sourceFormat == KF_FORMAT_RAW)
     return Ask(kAskNoImageData, {source});
 
-  const int outputFormat = IsValidFormat(m_options.format) ? m_options.format : sourceFormat;
-  const int outputMode = m_options.colourMode >= 0 ? m_options.colourMode : sourceMode;
+  pic.sourceFormat = sourceFormat;
+  pic.outputFormat = IsValidFormat(m_options.format) ? m_options.format : sourceFormat;
+  pic.outputMode = m_options.colourMode >= 0 ? m_options.colourMode : sourceMode;
 
-  const bool gifWay = outputFormat == sourceFormat && sourceName == "GIF";
-  if (gifWay) {
+  pic.gifWay = pic.outputFormat == sourceFormat && sourceName == "GIF";
+  if (pic.gifWay) {
     int gw = 0, gh = 0;
     if (files::ReadGifScreenSize(source, &gw, &gh)) {
       width = gw;
       height = gh;
     }
   }
-  const int longSide = width > height ? width : height;
-  const int target = TargetLongSide(longSide, m_options);
+  pic.sourceMode = sourceMode;
+  pic.width = width;
+  pic.height = height;
+  pic.longSide = width > height ? width : height;
+  pic.target = TargetLongSide(pic.longSide, m_options);
 
-  if (m_options.destMode == kDestBesideSource && outputFormat == sourceFormat && outputMode == sourceMode &&
-      target == longSide && m_resolution == sourceResolution && m_options.aspectRatio == aspect) {
+  if (m_options.destMode == kDestBesideSource && pic.outputFormat == sourceFormat && pic.outputMode == sourceMode &&
+      pic.target == pic.longSide && m_resolution == sourceResolution && m_options.aspectRatio == aspect) {
     if (Ask(kAskNothingChanges, {source}) == Next::Stop) return Next::Stop;
     return Next::Item;
   }
+  return Next::On;
+}
 
-  // Where the picture goes.
+CEngine::Next CEngine::ChooseOutput(size_t i, const Picture& pic, std::string& output) {
+  const std::string& source = pic.source;
   bool longNames = m_destLongNames;
   if (m_destination.empty() && !LongNamesOf(FolderOf(source), longNames)) return Stop(kBatchStopped);
-  BatchOutputName name = MakeBatchOutputName(source, m_destination, m_options, outputFormat, sourceFormat,
+  BatchOutputName name = MakeBatchOutputName(source, m_destination, m_options, pic.outputFormat, pic.sourceFormat,
                                              longNames ? TRUE : FALSE, PathExists);
   if (name.outsideFolder) {
     m_host.Message(kMsgNameOutsideFolder, name.path, MB_OK | MB_ICONEXCLAMATION);
     return Stop(kBatchStopped);
   }
-  std::string output = name.path;
+  output = name.path;
   if (name.taken) {
     // Without a free name the picture is not written over a file the user
     // chose to keep.
@@ -280,108 +310,149 @@ CEngine::Next CEngine::Convert(size_t i) {
     if (m_host.Question(kAskNameTaken, {output, newName}) != IDYES) return Stop(kBatchStopped);
     output = name.freePath;
   }
+  return Next::On;
+}
+
+CEngine::Next CEngine::ReadIntoBuffer(size_t i, ItemRun& run, const Picture& pic) {
+  const std::string& source = pic.source;
+  DWORD readMode = 0;
+  int status = 0;
+  run.buffer = gfnReadFileToBuffer(run.fileData, &run.palette, &readMode, &status, AlwaysGoOn, 0);
+  if (!run.buffer) {
+    if (status != 0) return Stop(kBatchStopped);
+    return m_host.Message(kMsgReadFailed, source, MB_YESNO | MB_ICONEXCLAMATION) == IDYES ? Next::Item
+                                                                                       : Stop(kBatchStopped);
+  }
+  const DWORD mode = static_cast<DWORD>(pic.outputMode);
+  if (!gfnCheckValidDataType(pic.outputFormat, mode) ||
+      !gfnConvertDataType(&run.buffer, &run.palette, readMode, mode))
+    return Fail(i, source);
+
+  if (pic.alphaChannels > 0 && gfnCheckMaskValidDataType(pic.outputFormat, mode)) {
+    const int got = gfnReadAlphaToBuffer(run.fileData, &run.alpha, nullptr);
+    if (got == -2) return Stop(kBatchCancelled);
+    if (got == -1) {
+      m_host.Message(kMsgReadFailed, source, MB_OK | MB_ICONEXCLAMATION);
+      return Stop(kBatchStopped);
+    }
+    if (got == 0)
+      return m_host.Message(kMsgReadFailed, source, MB_YESNO | MB_ICONEXCLAMATION) == IDYES ? Next::Item
+                                                                                         : Stop(kBatchStopped);
+  }
+  return Next::On;
+}
+
+CEngine::Next CEngine::FitBuffer(size_t i, ItemRun& run, const Picture& pic, int& width, int& height) {
+  const DWORD mode = static_cast<DWORD>(pic.outputMode);
+  int w = 0, h = 0;
+  buf32GetWHU(run.buffer, &w, &h, nullptr);
+  if (pic.target != (w > h ? w : h)) {
+    const files::SizeWH size = files::ScaleToLongSide(w, h, pic.target);
+    if (!gfnResampleImage(&run.buffer, &run.palette, mode, size.cx, size.cy, kResampleMethod) ||
+        (run.alpha && !gfnResampleImage(&run.alpha, nullptr, IMGTYPE_GREY8, size.cx, size.cy, kResampleMethod)))
+      return Fail(i, pic.source);
+    w = size.cx;
+    h = size.cy;
+  }
+  if (m_options.aspectChoice != kKeepEntry) {
+    RECT cut{};
+    if (!FitAspectRect(w, h, m_options.anchor, m_options.aspectRatio, &cut) ||
+        !gfnAutoCropImage(&run.buffer, run.alpha ? &run.alpha : nullptr, run.palette, &cut, 0))
+      return Fail(i, pic.source);
+    w = cut.right - cut.left;
+    h = cut.bottom - cut.top;
+  }
+  width = w;
+  height = h;
+  return Next::On;
+}
+
+CEngine::Next CEngine::WriteBuffer(ItemRun& run, const Picture& pic, const std::string& output,
+                                   WriteProgress& progress) {
+  const std::string& source = pic.source;
+  // A read-only output is only replaced when the user agrees.
+  struct stat outputStat{};
+  if (::stat(output.c_str(), &outputStat) == 0 && !(outputStat.st_mode & S_IWUSR)) {
+    if (m_host.Message(kMsgOutputReadOnly, output, MB_YESNO | MB_ICONQUESTION) != IDYES) return Next::Item;
+    if (::chmod(output.c_str(), outputStat.st_mode | S_IWUSR) != 0) {
+      m_host.ReportLibraryError(kMsgCannotWriteOutput, output);
+      return Next::Item;
+    }
+  }
+
+  // The writer builds the whole file beside the target and renames it
+  // over the target only when it is complete.
+  const int outputFormat = pic.outputFormat;
+  const DWORD mode = static_cast<DWORD>(pic.outputMode);
+  const bool overSource = SameFile(source, output);
+  const std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
+                                   ? ReadMetadataSegments(source)
+                                   : std::string();
+  // A TIFF file holds EXIF data as its own tags, which EXIF data that
+  // cannot be read does not give (a JPEG file takes it as it stands).
+  if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&
+      m_host.Message(kAskExifNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return Next::Item;
+  // A JPEG photo keeps its own quality where the user has set none.
+  KFJPEGOPTIONS jpeg{};
+  kfFileGetJpegOptionsFor(source.c_str(), &jpeg);
+  const int written =
+      run.alpha ? gfnWriteBufferToFile1(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
+                                        m_resolution, nullptr, BatchWriteProgress, &progress, 1, run.alpha, 0)
+                : kfFileWriteBufferJpeg(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
+                                        m_resolution, &jpeg, BatchWriteProgress, &progress);
+  if (written == -2) return Stop(kBatchCancelled);
+  if (written == 0 || written == -1) {
+    m_host.ReportLibraryError(kMsgCannotWriteOutput, output);
+    return Stop(written);
+  }
+  run.modified = overSource;
+  UpdateExif(output, m_options.stripExif != FALSE, segments);
+  return Next::On;
+}
+
+CEngine::Next CEngine::DeleteOriginal(const std::string& source, const std::string& output, int width, int height) {
+  // The source goes only when its output is another file that reads back
+  // as the picture just written.
+  if (SameFile(source, output) || !OutputVerified(output, width, height)) return Next::Item;
+  const files::DeleteQuestion ask = [this](UINT id, const std::string& path) { return m_host.Question(id, {path}); };
+  if (files::DeleteWithQuestions(m_host.Vfs(), source, FALSE, ask, ask) == -2) return Stop(kBatchCancelled);
+  return Next::Item;
+}
+
+CEngine::Next CEngine::Convert(size_t i) {
+  const BatchItem& item = m_options.items[i];
+  ItemRun run(m_host);
+  run.path = ItemPath(item);
+  Picture pic;
+  if (!m_host.Vfs().GetRealPath(run.path, pic.source, 1, TRUE) || pic.source.empty()) return Next::Item;
+  run.materialised = true;
+  const std::string& source = pic.source;
+
+  if (item.kind != kBatchKindImage) return Ask(kAskNotAnImage, {source});
+  if (const Next next = ReadPicture(run, pic); next != Next::On) return next;
+
+  // Where the picture goes.
+  std::string output;
+  if (const Next next = ChooseOutput(i, pic, output); next != Next::On) return next;
 
   const size_t count = m_options.items.size();
   WriteProgress progress{&m_host, static_cast<int>(i * 100 / count), static_cast<int>((i + 1) * 100 / count)};
   int writtenWidth = 0, writtenHeight = 0;
 
-  if (gifWay) {
+  if (pic.gifWay) {
     files::SizeWH size{-1, -1};
-    if (target != longSide) size = files::ScaleToLongSide(width, height, target);
-    if (files::ConvertGifWithLibrary(source, output, sourceMode, outputMode, size, kGifMethod) <= 0)
+    if (pic.target != pic.longSide) size = files::ScaleToLongSide(pic.width, pic.height, pic.target);
+    if (files::ConvertGifWithLibrary(source, output, pic.sourceMode, pic.outputMode, size, kGifMethod) <= 0)
       return Fail(i, source);
     run.modified = SameFile(source, output);
   } else {
-    DWORD readMode = 0;
-    int status = 0;
-    run.buffer = gfnReadFileToBuffer(run.fileData, &run.palette, &readMode, &status, AlwaysGoOn, 0);
-    if (!run.buffer) {
-      if (status != 0) return Stop(kBatchStopped);
-      return m_host.Message(kMsgReadFailed, source, MB_YESNO | MB_ICONEXCLAMATION) == IDYES ? Next::Item
-                                                                                         : Stop(kBatchStopped);
-    }
-    const DWORD mode = static_cast<DWORD>(outputMode);
-    if (!gfnCheckValidDataType(outputFormat, mode) || !gfnConvertDataType(&run.buffer, &run.palette, readMode, mode))
-      return Fail(i, source);
-
-    if (alphaChannels > 0 && gfnCheckMaskValidDataType(outputFormat, mode)) {
-      const int got = gfnReadAlphaToBuffer(run.fileData, &run.alpha, nullptr);
-      if (got == -2) return Stop(kBatchCancelled);
-      if (got == -1) {
-        m_host.Message(kMsgReadFailed, source, MB_OK | MB_ICONEXCLAMATION);
-        return Stop(kBatchStopped);
-      }
-      if (got == 0)
-        return m_host.Message(kMsgReadFailed, source, MB_YESNO | MB_ICONEXCLAMATION) == IDYES ? Next::Item
-                                                                                           : Stop(kBatchStopped);
-    }
-
-    int w = 0, h = 0;
-    buf32GetWHU(run.buffer, &w, &h, nullptr);
-    if (target != (w > h ? w : h)) {
-      const files::SizeWH size = files::ScaleToLongSide(w, h, target);
-      if (!gfnResampleImage(&run.buffer, &run.palette, mode, size.cx, size.cy, kResampleMethod) ||
-          (run.alpha && !gfnResampleImage(&run.alpha, nullptr, IMGTYPE_GREY8, size.cx, size.cy, kResampleMethod)))
-        return Fail(i, source);
-      w = size.cx;
-      h = size.cy;
-    }
-    if (m_options.aspectChoice != kKeepEntry) {
-      RECT cut{};
-      if (!FitAspectRect(w, h, m_options.anchor, m_options.aspectRatio, &cut) ||
-          !gfnAutoCropImage(&run.buffer, run.alpha ? &run.alpha : nullptr, run.palette, &cut, 0))
-        return Fail(i, source);
-      w = cut.right - cut.left;
-      h = cut.bottom - cut.top;
-    }
-    writtenWidth = w;
-    writtenHeight = h;
-
-    // A read-only output is only replaced when the user agrees.
-    struct stat outputStat{};
-    if (::stat(output.c_str(), &outputStat) == 0 && !(outputStat.st_mode & S_IWUSR)) {
-      if (m_host.Message(kMsgOutputReadOnly, output, MB_YESNO | MB_ICONQUESTION) != IDYES) return Next::Item;
-      if (::chmod(output.c_str(), outputStat.st_mode | S_IWUSR) != 0) {
-        m_host.ReportLibraryError(kMsgCannotWriteOutput, output);
-        return Next::Item;
-      }
-    }
-
-    // The writer builds the whole file beside the target and renames it
-    // over the target only when it is complete.
-    const bool overSource = SameFile(source, output);
-    const std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
-                                     ? ReadMetadataSegments(source)
-                                     : std::string();
-    // A TIFF file holds EXIF data as its own tags, which EXIF data that
-    // cannot be read does not give (a JPEG file takes it as it stands).
-    if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&
-        m_host.Message(kAskExifNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
-      return Next::Item;
-    // A JPEG photo keeps its own quality where the user has set none.
-    KFJPEGOPTIONS jpeg{};
-    kfFileGetJpegOptionsFor(source.c_str(), &jpeg);
-    const int written =
-        run.alpha ? gfnWriteBufferToFile1(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
-                                          m_resolution, nullptr, BatchWriteProgress, &progress, 1, run.alpha, 0)
-                  : kfFileWriteBufferJpeg(output.c_str(), outputFormat, run.buffer, run.palette, mode, m_resolution,
-                                          m_resolution, &jpeg, BatchWriteProgress, &progress);
-    if (written == -2) return Stop(kBatchCancelled);
-    if (written == 0 || written == -1) {
-      m_host.ReportLibraryError(kMsgCannotWriteOutput, output);
-      return Stop(written);
-    }
-    run.modified = overSource;
-    UpdateExif(output, m_options.stripExif != FALSE, segments);
+    if (const Next next = ReadIntoBuffer(i, run, pic); next != Next::On) return next;
+    if (const Next next = FitBuffer(i, run, pic, writtenWidth, writtenHeight); next != Next::On) return next;
+    if (const Next next = WriteBuffer(run, pic, output, progress); next != Next::On) return next;
   }
-
-  if (m_options.destMode == kDestFolder && m_options.deleteOriginals) {
-    // The source goes only when its output is another file that reads back
-    // as the picture just written.
-    if (SameFile(source, output) || !OutputVerified(output, writtenWidth, writtenHeight)) return Next::Item;
-    const files::DeleteQuestion ask = [this](UINT id, const std::string& path) { return m_host.Question(id, {path}); };
-    if (files::DeleteWithQuestions(m_host.Vfs(), source, FALSE, ask, ask) == -2) return Stop(kBatchCancelled);
-  }
+  if (m_options.destMode == kDestFolder && m_options.deleteOriginals)
+    return DeleteOriginal(source, output, writtenWidth, writtenHeight);
   return Next::Item;
 }
 

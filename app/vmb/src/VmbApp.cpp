@@ -192,6 +192,136 @@ bool CVmbApp::CheckSettingsFolder() {
   return true;
 }
 
+namespace {
+
+// A switch /n (or -n) asks for no splash.
+bool NoSplashAsked(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (CVmbCommandLineInfo::IsSwitchArgument(a) && a.size() >= 2 && (a[1] == 'n' || a[1] == 'N')) return true;
+  }
+  return false;
+}
+
+// Product information; its product key becomes the settings' default one.
+PRODUCTINFO ReadProductInfo() {
+  PRODUCTINFO info{};
+  klcGetInfo(0, KLC_INFO_PRODUCT, &info);
+  info.szProductKey[sizeof info.szProductKey - 1] = 0;
+  info.szVersionKey[sizeof info.szVersionKey - 1] = 0;
+  if (info.szProductKey[0]) {
+    const std::string key = std::string(info.szProductKey) + "\\" + info.szVersionKey;
+    CSettingsStore::SetDefaultProductKey(key.c_str());
+  }
+  return info;
+}
+
+// The user-interface font the product information names.
+wxFont UiFontOf(LOGFONT& lf) {
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  wxFontInfo fi(lf.lfHeight ? std::abs(static_cast<int>(lf.lfHeight)) * 3 / 4 : 9);
+  if (lf.lfFaceName[0]) fi.FaceName(wxString::FromUTF8(lf.lfFaceName));
+  return wxFont(fi);
+}
+
+// The editing tools of the program folder, registered once as an
+// installation would; the crop wizard and the adjustments find them by
+// their names.
+// So are the disc servers, which the disc wizards and the disc commands
+// create by class id; a server missing from the folder leaves its classes
+// unregistered, and the command that needs one says so. A first start
+// writes all their keys to the settings in one go.
+// Then the scanner buttons' start: the action script that scanbd runs, kept
+// current with this program's place and the user's session. Without it
+// the buttons start nothing, which is no reason to stop the start.
+void RegisterServersIfMissing() {
+  {
+    platform::RegistryBatch registrations;
+    RegisterEditToolsIfMissing();
+    for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
+  }
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) scan::RegisterScanButton(self, ec);
+}
+
+// What the shown window does first: the album's first fill, a scan, the task
+// wizard and the media layout, as the start asks.
+void QueueStartWork(CMainFrame& frame, CVmbCommandLineInfo& cmdInfo, BOOL stiLaunched) {
+  // A first start fills the album from its watched folders, once the start
+  // folder's thumbnails are made: the fill reads whole folder trees (the
+  // default watched folder may be the home folder) and holds the thumbnail
+  // loader while it runs.
+  frame.StartupWork().Add([] {
+    if (g_pMainFrame) CAlbumCommands::UpdateIfAlbumMissing(*g_pMainFrame);
+  });
+  // A scanner-button start scans at once into the start folder.
+  if (scan::TheAcquireManager().IsToWebEvent()) {
+    scan::CAcquireManager::SetToWebOption(TRUE);
+    frame.Iconize(true);
+  }
+  if (stiLaunched && scan::TheAcquireManager().SelectStiSource(FALSE)) frame.PostMessage(WM_COMMAND, kCmdAcquire, 0);
+  // The task wizard beside the window, when the user keeps it at start.
+  if (frame.Preferences().LaunchEasyWizard && !frame.IsIconized()) frame.PostMessage(WM_COMMAND, kCmdTaskWizard, 0);
+  // The media layout asked for on the command line.
+  if (cmdInfo.m_bZEDMO && !frame.IsMediaLayout()) {
+    frame.PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
+    cmdInfo.m_bZEDMO = FALSE;
+  }
+}
+
+}  // namespace
+
+bool CVmbApp::MakeTempFolders() {
+  m_temp = std::make_unique<vmbapp::CInstanceTempFolders>();
+  m_temp->ClearTempFolders(m_bFirstInstance != FALSE);
+  std::string tempError;
+  const std::string temp = m_temp->GetInstanceFolder(&tempError);
+  if (temp.empty()) {
+    StartupMessage("No temporary folder could be made: " + tempError + ".", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  CVfsManager::Instance().SetTempRoot(temp);
+  return true;
+}
+
+BOOL CVmbApp::HandOver(const std::vector<std::string>& args, BOOL stiLaunched) {
+  HWND first = FindWindow(kMainWindowClass, nullptr);
+  if (first && stiLaunched && IsWindowVisible(first)) {
+    // The running instance scans: it reads the event from the hand-over file.
+    if (scan::TheAcquireManager().SaveStiLaunch()) PostMessage(first, WM_VMB_STILAUNCH, 0, 0);
+    return Fail(kExitOk);
+  }
+  if (!first) {
+    if (vmbapp::HasGlobalInstanceMutex()) {
+      MessageBox(nullptr, platform::LoadResourceString(m_hResource, kTextNoInstanceWindow).c_str(), nullptr,
+                 MB_OK | MB_ICONWARNING);
+    }
+    return Fail(kExitNoInstanceWindow);
+  }
+  if (IsWindowVisible(first)) SetForegroundWindow(first);
+  const std::optional<std::string> text = vmbapp::MakeHandOverText(args);
+  if (!text) {
+    StartupMessage("The command line cannot be handed to the running program.", MB_OK | MB_ICONERROR);
+    return Fail(kExitFailed);
+  }
+  const std::vector<uint8_t> block = handover::MakeHandOverBlock(*text);
+  platform::ui::SendCopyData(first, nullptr, 0, block);
+  return Fail(kExitOk);
+}
+
+void CVmbApp::WatchEndSignals() {
+  // A polite end on SIGTERM and SIGINT: the window closes in its order,
+  // within a time limit.
+  StartEndWatch();
+  std::signal(SIGTERM, OnTerminateSignal);
+  std::signal(SIGINT, OnTerminateSignal);
+  m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->CloseQuietly();
+    if (g_pMainFrame) g_pMainFrame->StartupWork().OnTick();
+  });
+  m_signalTimer.Start(200);
+}
+
 BOOL CVmbApp::InitInstance() {
   g_exitCode = kExitOk;
   g_started = true;
@@ -209,16 +339,10 @@ BOOL CVmbApp::InitInstance() {
   const std::string appName = platform::LoadResourceString(m_hResource, kTextAppName);
   platform::ui::SetApplicationName(appName);
   SetAppDisplayName(wxString::FromUTF8(appName));
-  // 3. The command line. A switch /n (or -n) asks for no splash.
+  // 3. The command line.
   const std::vector<std::string> args = Arguments();
   m_cmdInfo.ParseArguments(args);
-  bool noSplash = false;
-  for (const std::string& a : args) {
-    if (CVmbCommandLineInfo::IsSwitchArgument(a) && a.size() >= 2 && (a[1] == 'n' || a[1] == 'N')) {
-      noSplash = true;
-      break;
-    }
-  }
+  const bool noSplash = NoSplashAsked(args);
   // The settings must be readable and writable before anything is decided on them.
   if (!CheckSettingsFolder()) return Fail(g_exitCode);
 
@@ -227,53 +351,15 @@ BOOL CVmbApp::InitInstance() {
   m_bFirstInstance = another ? FALSE : (m_hInstanceMutex != nullptr || !vmbapp::HasGlobalInstanceMutex());
   if (!another && !m_hInstanceMutex) m_bFirstInstance = TRUE;  // a stale mutex without a window
   // 6. Temporary folders.
-  m_temp = std::make_unique<vmbapp::CInstanceTempFolders>();
-  m_temp->ClearTempFolders(m_bFirstInstance != FALSE);
-  std::string tempError;
-  const std::string temp = m_temp->GetInstanceFolder(&tempError);
-  if (temp.empty()) {
-    StartupMessage("No temporary folder could be made: " + tempError + ".", MB_OK | MB_ICONERROR);
-    return Fail(kExitNoTempFolder);
-  }
-  CVfsManager::Instance().SetTempRoot(temp);
+  if (!MakeTempFolders()) return Fail(kExitNoTempFolder);
   // The sources' questions (delete confirmations, ...) reach the user.
   InstallVfsQuestions(CVfsManager::Instance());
   // A start by a scanner button (a button daemon passes the device and event).
   const BOOL stiLaunched = scan::TheAcquireManager().InitSti(args);
   // 7. Hand the command line to the running instance.
-  if (vmbapp::ReadSingleInstanceSetting() && another) {
-    HWND first = FindWindow(kMainWindowClass, nullptr);
-    if (first && stiLaunched && IsWindowVisible(first)) {
-      // The running instance scans: it reads the event from the hand-over file.
-      if (scan::TheAcquireManager().SaveStiLaunch()) PostMessage(first, WM_VMB_STILAUNCH, 0, 0);
-      return Fail(kExitOk);
-    }
-    if (!first) {
-      if (vmbapp::HasGlobalInstanceMutex()) {
-        MessageBox(nullptr, platform::LoadResourceString(m_hResource, kTextNoInstanceWindow).c_str(), nullptr,
-                   MB_OK | MB_ICONWARNING);
-      }
-      return Fail(kExitNoInstanceWindow);
-    }
-    if (IsWindowVisible(first)) SetForegroundWindow(first);
-    const std::optional<std::string> text = vmbapp::MakeHandOverText(args);
-    if (!text) {
-      StartupMessage("The command line cannot be handed to the running program.", MB_OK | MB_ICONERROR);
-      return Fail(kExitFailed);
-    }
-    const std::vector<uint8_t> block = handover::MakeHandOverBlock(*text);
-    platform::ui::SendCopyData(first, nullptr, 0, block);
-    return Fail(kExitOk);
-  }
+  if (vmbapp::ReadSingleInstanceSetting() && another) return HandOver(args, stiLaunched);
   // 8. Product information and the default product key.
-  PRODUCTINFO info{};
-  klcGetInfo(0, KLC_INFO_PRODUCT, &info);
-  info.szProductKey[sizeof info.szProductKey - 1] = 0;
-  info.szVersionKey[sizeof info.szVersionKey - 1] = 0;
-  if (info.szProductKey[0]) {
-    const std::string key = std::string(info.szProductKey) + "\\" + info.szVersionKey;
-    CSettingsStore::SetDefaultProductKey(key.c_str());
-  }
+  PRODUCTINFO info = ReadProductInfo();
   // 9. The splash.
   if (!noSplash) {
     const wxSize screen = wxGetDisplaySize();
@@ -284,38 +370,13 @@ BOOL CVmbApp::InitInstance() {
   std::vector<uint8_t> block(1056, 0);
   buf32VMData(1, -1, -1, block.data(), 0, 0);
   // 12. The user-interface font.
-  {
-    LOGFONT& lf = info.lfUiFont;
-    lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    wxFontInfo fi(lf.lfHeight ? std::abs(static_cast<int>(lf.lfHeight)) * 3 / 4 : 9);
-    if (lf.lfFaceName[0]) fi.FaceName(wxString::FromUTF8(lf.lfFaceName));
-    m_uiFont = wxFont(fi);
-    if (!m_uiFont.IsOk()) return Fail(kExitFailed);
-  }
+  m_uiFont = UiFontOf(info.lfUiFont);
+  if (!m_uiFont.IsOk()) return Fail(kExitFailed);
   // 13. Preferences.
   m_prefs.Load(nullptr);
   m_bPrefsLoaded = TRUE;
   CMainFrame::UsePreferences(&m_prefs);
-  // The editing tools of the program folder, registered once as an
-  // installation would; the crop wizard and the adjustments find them by
-  // their names.
-  // So are the disc servers, which the disc wizards and the disc commands
-  // create by class id; a server missing from the folder leaves its classes
-  // unregistered, and the command that needs one says so. A first start
-  // writes all their keys to the settings in one go.
-  {
-    platform::RegistryBatch registrations;
-    RegisterEditToolsIfMissing();
-    for (const char* server : kDiscServers) platform::RegisterServerIfMissing(server);
-  }
-  // The scanner buttons' start: the action script that scanbd runs, kept
-  // current with this program's place and the user's session. Without it
-  // the buttons start nothing, which is no reason to stop here.
-  {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) scan::RegisterScanButton(self, ec);
-  }
+  RegisterServersIfMissing();
   // 14. The single-document template; File New makes the main frame.
   platform::SetAppCmdTarget(&m_cmdTarget);
   m_template = std::make_unique<CSingleDocTemplate>(
@@ -337,36 +398,8 @@ BOOL CVmbApp::InitInstance() {
   RemoveSplash();
   frame->ActivateFrame();
   platform::ui::PublishWindow(frame->GetSafeHwnd());
-  // A first start fills the album from its watched folders, once the start
-  // folder's thumbnails are made: the fill reads whole folder trees (the
-  // default watched folder may be the home folder) and holds the thumbnail
-  // loader while it runs.
-  frame->StartupWork().Add([] {
-    if (g_pMainFrame) CAlbumCommands::UpdateIfAlbumMissing(*g_pMainFrame);
-  });
-  // A scanner-button start scans at once into the start folder.
-  if (scan::TheAcquireManager().IsToWebEvent()) {
-    scan::CAcquireManager::SetToWebOption(TRUE);
-    frame->Iconize(true);
-  }
-  if (stiLaunched && scan::TheAcquireManager().SelectStiSource(FALSE)) frame->PostMessage(WM_COMMAND, kCmdAcquire, 0);
-  // The task wizard beside the window, when the user keeps it at start.
-  if (frame->Preferences().LaunchEasyWizard && !frame->IsIconized()) frame->PostMessage(WM_COMMAND, kCmdTaskWizard, 0);
-  // 23. The media layout asked for on the command line.
-  if (m_cmdInfo.m_bZEDMO && !frame->IsMediaLayout()) {
-    frame->PostMessage(WM_COMMAND, kCmdMediaLayout, 0);
-    m_cmdInfo.m_bZEDMO = FALSE;
-  }
-  // A polite end on SIGTERM and SIGINT: the window closes in its order,
-  // within a time limit.
-  StartEndWatch();
-  std::signal(SIGTERM, OnTerminateSignal);
-  std::signal(SIGINT, OnTerminateSignal);
-  m_signalTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-    if (g_terminate.exchange(false) && g_pMainFrame) g_pMainFrame->CloseQuietly();
-    if (g_pMainFrame) g_pMainFrame->StartupWork().OnTick();
-  });
-  m_signalTimer.Start(200);
+  QueueStartWork(*frame, m_cmdInfo, stiLaunched);
+  WatchEndSignals();
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,7 +199,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
     ASSERT_EQ(reg(), S_OK);
     wizard_ = LoadLibrary((fs::path(VMB_BIN_DIR) / "libvmbWVCD.so").c_str());
     ASSERT_NE(wizard_, nullptr) << platform::LastModuleErrorText();
-    platform::SetHelpOpenerForTesting([this](const platform::HelpRequest& r) {
+    helpOpener_.emplace([this](const platform::HelpRequest& r) {
       help_.push_back(r.topic);
       EXPECT_EQ(r.file.filename(), "VMBWVCD.HLP");
       return true;
@@ -206,7 +207,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
   }
   void TearDown() override {
     RemoveBurner();
-    platform::SetHelpOpenerForTesting({});
+    helpOpener_.reset();
     if (wizard_) FreeLibrary(wizard_);
     if (engine_) FreeLibrary(engine_);
     if (discplan_) FreeLibrary(discplan_);
@@ -241,6 +242,7 @@ class DiscWizardTest : public vmbuitest::UiTest {
   HMODULE wizard_ = nullptr;
   burnhub::IBurnDeviceEnum* devices_ = nullptr;
   std::vector<unsigned long> help_;
+  std::optional<platform::ScopedHelpOpener> helpOpener_;
   CSettingsStore store_;
 };
 

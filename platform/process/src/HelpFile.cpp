@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // A topic table is a few hundred short lines; anything far larger is not one.
 constexpr std::uintmax_t kMaxTopicTable = 1 << 20;
 
-std::function<bool(const HelpRequest&)>& Opener() {
-  static std::function<bool(const HelpRequest&)> opener;
+HelpOpener& Opener() {
+  static HelpOpener opener;
   return opener;
 }
 
@@ -169,6 +169,8 @@ bool ShowHelpPopup(const fs::path& folder, std::string_view name, unsigned long 
 
 void SetHelpViewer(HelpViewer viewer) { Viewer() = std::move(viewer); }
 
-void SetHelpOpenerForTesting(std::function<bool(const HelpRequest&)> opener) { Opener() = std::move(opener); }
+ScopedHelpOpener::ScopedHelpOpener(HelpOpener opener) : previous_(std::exchange(Opener(), std::move(opener))) {}
+
+ScopedHelpOpener::~ScopedHelpOpener() { Opener() = std::move(previous_); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/HelpFile.h"
 #include "testing/TestEnvironment.h"
@@ -106,6 +107,36 @@ TEST(HelpFile, TheViewerGetsThePageAndAMissingBookFails) {
   EXPECT_FALSE(platform::ShowHelpFile(base, "none.hlp", 7));
   EXPECT_FALSE(platform::ShowHelpFile(base, "", 7));
   platform::SetHelpViewer({});
+}
+
+// An opener in place takes every request, also for a missing book; one put
+// in place inside it takes them until it ends, and then the outer one does
+// again; with none left the book viewer is back.
+TEST(HelpFile, AScopedOpenerTakesTheRequestsUntilItEnds) {
+  const fs::path base = vmbtest::TempDir() / "opener";
+  MakeBook(base, "7\tb.html\n");
+  std::vector<std::string> seen;
+  platform::SetHelpViewer([&](const platform::HelpPage& page, bool) {
+    seen.push_back("viewer " + page.page);
+    return true;
+  });
+  {
+    const platform::ScopedHelpOpener outer([&](const platform::HelpRequest& r) {
+      seen.push_back("outer " + r.file.filename().string() + " " + std::to_string(r.topic));
+      return true;
+    });
+    {
+      const platform::ScopedHelpOpener inner([&](const platform::HelpRequest& r) {
+        seen.push_back("inner " + std::to_string(r.topic) + (r.popup ? " popup" : ""));
+        return false;
+      });
+      EXPECT_FALSE(platform::ShowHelpPopup(base, "tool.hlp", 3));
+    }
+    EXPECT_TRUE(platform::ShowHelpFile(base, "none.hlp >d", 5));
+  }
+  EXPECT_TRUE(platform::ShowHelpFile(base, "tool.hlp", 7));
+  platform::SetHelpViewer({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner 3 popup", "outer none.hlp 5", "viewer b.html"}));
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
     EXPECT_TRUE(inner.Errors().empty()) << (inner.Errors().empty() ? "" : inner.Errors().front());
   };
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -329,7 +329,6 @@ TEST_F(CalendarDesignerTest, CancelledTextSettingsLeaveThePageAndOkChangesIt) {
       })
       .Press(2);
   Run(script);
-  platform::SetHelpOpenerForTesting({});
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file.filename(), "kpi.hlp");
   EXPECT_EQ(asked[0].file.parent_path().filename(), "plugin");

@@ -147,7 +147,7 @@ TEST_F(RenameDialog, TheSheetsTabsAndARepadRulesLineComeFromTheTexts) {
 // renaming help beside the program, at the dialog's or the page's template.
 TEST_F(RenameDialog, HelpButtonAndF1OnAPageOpenTheRenamingHelp) {
   std::vector<std::pair<std::string, unsigned long>> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.emplace_back(r.file.string(), r.topic);
     return true;
   });
@@ -168,7 +168,6 @@ TEST_F(RenameDialog, HelpButtonAndF1OnAPageOpenTheRenamingHelp) {
       .Press(IDCANCEL);
   script.Press(3).Do([&](wxDialog* d) { ClickInto(d, 1005, sheet, errors); }).Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, paths, dir.c_str(), 0, 1)); }), IDCANCEL);
-  platform::SetHelpOpenerForTesting({});
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   EXPECT_TRUE(errors.empty()) << errors.front();
   const std::string help = (platform::ProgramFolder() / "Renamer.hlp").string();

@@ -366,14 +366,13 @@ TEST_F(StampDialog, SaveAsWritesANewFileWithTheExtension) {
 // Help asks for the stamp help beside the library, at its topic.
 TEST_F(StampDialog, HelpOpensTheStampHelpBesideTheLibrary) {
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
   vmbuitest::DialogScript script;
   script.Press(8013).Press(IDCANCEL);
   script.Run([&] { return INT_PTR(ksStampers(nullptr, &files, 0, nullptr)); });
-  platform::SetHelpOpenerForTesting({});
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   ASSERT_EQ(asked.size(), 1u);
   const fs::path library = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ksStampers));

@@ -310,7 +310,7 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
   });
   // F1 asks for the program's help at the window's page and moves nothing.
   std::vector<platform::HelpRequest> helps;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     helps.push_back(r);
     return true;
   });
@@ -326,7 +326,6 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
   });
   script.Do(PressDrawn(IDCANCEL));
   EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
-  platform::SetHelpOpenerForTesting({});
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
   ASSERT_EQ(helps.size(), 1u);

@@ -87,7 +87,7 @@ TEST(OptionsPageGui, AdvancedSettingsAndHelp) {
   VIOOPTIONSPAGEPROC proc = nullptr;
   ASSERT_TRUE(VIODRIVER_GetOptionsUIPageTemplate(nullptr, nullptr, nullptr, &proc));
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return false;
   });
@@ -131,7 +131,6 @@ TEST(OptionsPageGui, AdvancedSettingsAndHelp) {
   EXPECT_EQ(script.Run([&] { return proc(nullptr, &desc); }), IDOK);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   for (const std::string& e : settings.Errors()) ADD_FAILURE() << e;
-  platform::SetHelpOpenerForTesting({});
 
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file.filename(), "mpegopt.hlp");

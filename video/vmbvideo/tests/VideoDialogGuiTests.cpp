@@ -451,7 +451,7 @@ TEST_F(VideoDialogGui, StillSettingsRefuseBadIntervalAndPrefix) {
 TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
   UseTestPattern(m_dir, "10000");
   std::vector<platform::HelpRequest> helps;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     helps.push_back(r);
     return true;
   });
@@ -497,7 +497,6 @@ TEST_F(VideoDialogGui, BrowseAndHelpOfTheCaptureWindows) {
   trim.Run([&] { return INT_PTR(kfnShowTrimVideoDB(nullptr, m_source.c_str())); });
 
   k32brows::SetFolderChooser({});
-  platform::SetHelpOpenerForTesting({});
   SetCaptureHooks(CaptureHooks{});
   ASSERT_EQ(helps.size(), 3u);
   const unsigned long contexts[] = {506, 505, 501};
@@ -524,7 +523,7 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
   setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
 
   std::vector<unsigned long> helps;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     helps.push_back(r.topic);
     return true;
   });
@@ -587,7 +586,6 @@ TEST_F(VideoDialogGui, ConvertToAnEncodingProfileAndMail) {
 
   k32video::SetSaveDialogChooser({});
   setenv("PATH", oldPath.c_str(), 1);
-  platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(helps, std::vector<unsigned long>(3, 502)) << "the page's Help opens the save page's help";
 }

@@ -196,7 +196,7 @@ TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumThatGoesWithTheWizard) {
 // Help opens the help file beside the library at the shown page's topic.
 TEST_F(AlbumWizard, HelpOpensTheTopicOfTheShownPage) {
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -204,7 +204,6 @@ TEST_F(AlbumWizard, HelpOpensTheTopicOfTheShownPage) {
   script.Press(5002).Set(5000, "#2").Press(5002).Press(10064);
   char result[MAX_PATH] = {};
   EXPECT_EQ(Run(script, result), 1);
-  platform::SetHelpOpenerForTesting({});
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].file, fs::path(ALBUMGEN_MODULE).parent_path() / "ALBUMGEN.hlp");

@@ -28,7 +28,7 @@ TEST(DownloadWizard, ButtonsStandInTheirOwnRowAndHelpShowsThePagesTopic) {
   auto start = reinterpret_cast<StartDownloadFn>(GetProcAddress(module, "StartDownload"));
   ASSERT_NE(start, nullptr);
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -62,7 +62,6 @@ TEST(DownloadWizard, ButtonsStandInTheirOwnRowAndHelpShowsThePagesTopic) {
   script.Press(9).Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return static_cast<INT_PTR>(start(nullptr, nullptr)); }), 0);
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
-  platform::SetHelpOpenerForTesting({});
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file, fs::path(DOWNLOAD_MODULE).parent_path() / "download.hlp");
   EXPECT_EQ(asked[0].topic, 104u);

@@ -216,6 +216,16 @@ class CVfsAlbumSource : public CVfsSource {
   BOOL SaveIndexesLocked();
   BOOL SaveWatchedFoldersLocked();
   void LoadWatchedFoldersLocked();
+  // The steps of SyncWatchedFolders: the records the scan may vouch for
+  // marked; a file looked at; a watched folder's tree scanned (its media
+  // files counted); its watched entry's scan time and count; the findings
+  // written to the records.
+  struct SyncScan;
+  void MarkSyncRecords(SyncScan& scan, BOOL limit, const std::vector<std::string>& folders);
+  void ScanSyncFile(SyncScan& scan, const std::string& path, int& media, IAlbumSyncProgress* progress);
+  int ScanSyncFolder(SyncScan& scan, const std::string& root, IAlbumSyncProgress* progress);
+  void StampWatchedFolder(const std::string& folder, int position, int media);
+  void ApplySync(const SyncScan& scan);
   void CheckIndexes();
 
   AlbumEnvironment m_env;

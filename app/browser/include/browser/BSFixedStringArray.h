@@ -17,6 +17,10 @@ void AppendArchiveCount(std::vector<uint8_t>& out, uint32_t count);
 // Reads a count in that encoding; false (reader failed) when it is cut off.
 bool ReadArchiveCount(platform::ByteReader& in, uint32_t* count);
 constexpr uint32_t kArchiveWideCount = 0xFFFF;
+// The default grow step of the slot arrays (this one and the item array):
+// an eighth of the count, within these bounds.
+constexpr int32_t kArrayGrowMin = 4;
+constexpr int32_t kArrayGrowMax = 1024;
 
 class CBSFixedStringArray {
  public:

@@ -75,7 +75,7 @@ struct BROWSERITEM {
   // has its record's size and time believed, until the loader compares them
   // with the file. Held in memory only, never stored.
   int32_t bListedUnchecked;
-  BYTE reserved[76];  // last in memory too: the slot array NULs each slot's last byte
+  BYTE reserved[76];
 };
 static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);
 

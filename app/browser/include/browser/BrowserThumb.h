@@ -7,9 +7,6 @@
 // bytes' size, or, with none held, the size last held or read back with the
 // record (0 when never made). Dropping the bytes of an item far from the view
 // keeps that count, so that the preview can still tell a new thumbnail by it.
-//
-// The item array moves records bitwise when it grows or closes a gap: the
-// bytes are held by a single owning pointer, which survives such a move.
 
 #include <cstdint>
 #include <memory>

@@ -1445,71 +1445,116 @@ int CBrowserList::TextWidth(wxDC& dc, std::string_view text) {
   return size.x;
 }
 
+void CBrowserList::DrawCellFrame(wxDC& dc, int x, int y, bool selected) {
+  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(selected ? selection_ : cell_));
+  dc.DrawRectangle(x, y, cw, ch);
+  // A raised edge around the cell.
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+  dc.DrawLine(x, y + ch - 1, x, y);
+  dc.DrawLine(x, y, x + cw - 1, y);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
+  dc.DrawLine(x + cw - 1, y, x + cw - 1, y + ch - 1);
+  dc.DrawLine(x + cw - 1, y + ch - 1, x - 1, y + ch - 1);
+}
+
+void CBrowserList::DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut,
+                                    bool ringed) {
+  const Rect pic = geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1);
+  const wxBitmap* bmp = ThumbBitmap(item, index, pic);
+  if (!bmp) return;
+  const int px = x + pic.x, py = y + pic.y;
+  dc.DrawBitmap(*bmp, px, py, false);
+  if (cut) {
+    // Cut items show faded.
+    dc.SetBrush(wxBrush(wxColour(255, 255, 255, 128)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    wxImage veil(pic.width, pic.height);
+    veil.SetRGB(wxRect(0, 0, pic.width, pic.height), 255, 255, 255);
+    veil.InitAlpha();
+    memset(veil.GetAlpha(), 128, static_cast<size_t>(pic.width) * pic.height);
+    dc.DrawBitmap(wxBitmap(veil), px, py, true);
+  }
+  // A sunken edge around the picture.
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
+  dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+  dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
+  dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+  if (ringed) {
+    dc.SetPen(wxPen(wxColour(0, 0, 255), 3));
+    dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
+  }
+}
+
+void CBrowserList::DrawItemIcon(wxDC& dc, const wxBitmap& icon, int x, int y, bool selected, bool cut) {
+  const Rect r = geo_.IconRect(icon.GetWidth(), icon.GetHeight());
+  wxBitmap shown = icon;
+  if (selected || cut) {
+    wxImage img = icon.ConvertToImage();
+    const wxColour tint = cut ? *wxWHITE : selection_;
+    for (int yy = 0; yy < img.GetHeight(); ++yy)
+      for (int xx = 0; xx < img.GetWidth(); ++xx)
+        img.SetRGB(xx, yy, (img.GetRed(xx, yy) + tint.Red()) / 2, (img.GetGreen(xx, yy) + tint.Green()) / 2,
+                   (img.GetBlue(xx, yy) + tint.Blue()) / 2);
+    shown = wxBitmap(img);
+  }
+  dc.DrawBitmap(shown, x + r.x, y + r.y, true);
+}
+
+void CBrowserList::DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected) {
+  DrawMarks(dc, item, x, y);
+  if (item.nKind == BI_KIND_FOLDER || mediaLayout_) return;
+  const std::string sizeText =
+      appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
+  const wxString size = wxString::FromUTF8(sizeText);
+  const wxSize ts(TextWidth(dc, sizeText), textHeight_);
+  dc.SetTextForeground(selected ? selectionText_ : text_);
+  dc.DrawText(size, x + geo_.CellWidth() - ts.x - 2,
+              y + geo_.CellHeight() - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
+}
+
+void CBrowserList::DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused) {
+  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
+  const std::string label = FitTextToWidth(ItemLabel(item), LabelLimit(cw, mediaLayout_),
+                                           [&](std::string_view s) { return TextWidth(dc, s); });
+  const wxString text = wxString::FromUTF8(label);
+  const wxSize ts(TextWidth(dc, label), textHeight_);
+  const Rect lr = mediaLayout_ ? MediaLabelRect(cw, ch, ts.x) : geo_.LabelRect(ts.x);
+  // The line grows to the font's height where the desktop's font is taller.
+  const wxRect rect(x + lr.x, y + lr.y, lr.width, std::min(std::max(lr.height, ts.y + 1), kTextLine + 4));
+  if (selected) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(selection_));
+    dc.DrawRectangle(rect);
+    dc.SetTextForeground(selectionText_);
+  } else {
+    dc.SetTextForeground(text_);
+  }
+  dc.DrawText(text, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2);
+  if (focused) {
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));
+    dc.DrawRectangle(rect);
+  }
+}
+
 void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y) {
   const bool selected = sel_.IsSelected(index) || IsDropHilited(index);
   const bool focused = sel_.Focus() == index;
   const bool cut = IsItemCut(index);
-  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
   // Folders are framed only in the media layout.
   const bool frame =
       frameStyle_ != 0 && ((item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL) || mediaLayout_);
-  const bool hasThumb = item.thumb.Held();
-  const Rect pic = hasThumb ? geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1)
-                            : Rect{};
 
-  if (frame) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(selected ? selection_ : cell_));
-    dc.DrawRectangle(x, y, cw, ch);
-    // A raised edge around the cell.
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-    dc.DrawLine(x, y + ch - 1, x, y);
-    dc.DrawLine(x, y, x + cw - 1, y);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
-    dc.DrawLine(x + cw - 1, y, x + cw - 1, y + ch - 1);
-    dc.DrawLine(x + cw - 1, y + ch - 1, x - 1, y + ch - 1);
-  }
-
-  if (hasThumb) {
-    if (const wxBitmap* bmp = ThumbBitmap(item, index, pic)) {
-      const int px = x + pic.x, py = y + pic.y;
-      dc.DrawBitmap(*bmp, px, py, false);
-      if (cut) {
-        // Cut items show faded.
-        dc.SetBrush(wxBrush(wxColour(255, 255, 255, 128)));
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        wxImage veil(pic.width, pic.height);
-        veil.SetRGB(wxRect(0, 0, pic.width, pic.height), 255, 255, 255);
-        veil.InitAlpha();
-        memset(veil.GetAlpha(), 128, static_cast<size_t>(pic.width) * pic.height);
-        dc.DrawBitmap(wxBitmap(veil), px, py, true);
-      }
-      // A sunken edge around the picture.
-      dc.SetBrush(*wxTRANSPARENT_BRUSH);
-      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-      dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
-      dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
-      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-      dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
-      dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
-      if (!frame && selected) {
-        dc.SetPen(wxPen(wxColour(0, 0, 255), 3));
-        dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
-      }
-    }
+  if (frame) DrawCellFrame(dc, x, y, selected);
+  if (item.thumb.Held()) {
+    DrawThumbPicture(dc, item, index, x, y, cut, !frame && selected);
   } else if (const wxBitmap* icon = mediaLayout_ ? MediaIcon(item, index) : ItemIcon(item, index, true)) {
-    const Rect r = geo_.IconRect(icon->GetWidth(), icon->GetHeight());
-    wxBitmap shown = *icon;
-    if (selected || cut) {
-      wxImage img = icon->ConvertToImage();
-      const wxColour tint = cut ? *wxWHITE : selection_;
-      for (int yy = 0; yy < img.GetHeight(); ++yy)
-        for (int xx = 0; xx < img.GetWidth(); ++xx)
-          img.SetRGB(xx, yy, (img.GetRed(xx, yy) + tint.Red()) / 2, (img.GetGreen(xx, yy) + tint.Green()) / 2,
-                     (img.GetBlue(xx, yy) + tint.Blue()) / 2);
-      shown = wxBitmap(img);
-    }
-    dc.DrawBitmap(shown, x + r.x, y + r.y, true);
+    DrawItemIcon(dc, *icon, x, y, selected, cut);
   }
 
   // An album item whose file is gone: the mark at the cell's corner.
@@ -1520,45 +1565,15 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
 
   // The information line: flag icons and rank mark at the left, file size
   // at the right (not in the media layout).
-  if (geo_.ShowInfo() && frame) {
-    DrawMarks(dc, item, x, y);
-    if (item.nKind != BI_KIND_FOLDER && !mediaLayout_) {
-      const std::string sizeText =
-          appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
-      const wxString size = wxString::FromUTF8(sizeText);
-      const wxSize ts(TextWidth(dc, sizeText), textHeight_);
-      dc.SetTextForeground(selected ? selectionText_ : text_);
-      dc.DrawText(size, x + cw - ts.x - 2, y + ch - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
-    }
-  }
+  if (geo_.ShowInfo() && frame) DrawInfoLine(dc, item, x, y, selected);
 
   // The name under the cell, or in the media layout inside its bottom line.
   if ((geo_.ShowLabels() || mediaLayout_) && !(editor_ && editIndex_ == index)) {
-    const std::string label = FitTextToWidth(ItemLabel(item), LabelLimit(cw, mediaLayout_),
-                                             [&](std::string_view s) { return TextWidth(dc, s); });
-    const wxString text = wxString::FromUTF8(label);
-    const wxSize ts(TextWidth(dc, label), textHeight_);
-    const Rect lr = mediaLayout_ ? MediaLabelRect(cw, ch, ts.x) : geo_.LabelRect(ts.x);
-    // The line grows to the font's height where the desktop's font is taller.
-    const wxRect rect(x + lr.x, y + lr.y, lr.width, std::min(std::max(lr.height, ts.y + 1), kTextLine + 4));
-    if (selected) {
-      dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.SetBrush(wxBrush(selection_));
-      dc.DrawRectangle(rect);
-      dc.SetTextForeground(selectionText_);
-    } else {
-      dc.SetTextForeground(text_);
-    }
-    dc.DrawText(text, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2);
-    if (focused) {
-      dc.SetBrush(*wxTRANSPARENT_BRUSH);
-      dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));
-      dc.DrawRectangle(rect);
-    }
+    DrawItemLabel(dc, item, x, y, selected, focused);
   } else if (!geo_.ShowLabels() && !mediaLayout_ && focused && !frame) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(text_, 1, wxPENSTYLE_DOT));
-    dc.DrawRectangle(x, y, cw, ch);
+    dc.DrawRectangle(x, y, geo_.CellWidth(), geo_.CellHeight());
   }
 }
 

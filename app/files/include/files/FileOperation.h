@@ -21,6 +21,7 @@
 
 #include "files/FileOpHost.h"
 #include "platform/FileData.h"
+#include "platform/Files.h"
 #include "platform/WinTypes.h"
 #include "vfs/VfsTypes.h"
 
@@ -74,6 +75,30 @@ class CFileOperationEngine {
   void SetCopyRange(platform::CopyRangeFn range) { m_copyRange = range; }
 
  private:
+  // One call of CopyMoveTree: what its entries share, and its result so far.
+  struct TreeWalk {
+    const std::string& source;
+    const std::string& target;
+    BOOL move;
+    int& answer;
+    int totalFiles;
+    int64_t totalBytes;
+    BOOL lastSource;
+    std::string* finalTarget;
+    int result = 1;
+  };
+  // After an entry the walk goes on to the next one (kNext), goes on unless
+  // the user cancelled in the progress (kChecked), or ends (kStop).
+  enum class EntryDone { kNext, kChecked, kStop };
+  // A folder: merged into its target, moved whole, or made there and walked.
+  // `targetKind` is reset when the folder target was made.
+  EntryDone CopyMoveFolderEntry(TreeWalk& walk, const std::string& entry, const std::string& name,
+                                bool targetIsFolder, int& targetKind);
+  EntryDone CopyMoveFileEntry(TreeWalk& walk, const WIN32_FIND_DATAA& data, const std::string& entry,
+                              const std::string& name, bool targetIsFolder);
+  // Whether a file is in the way of `fileTarget`; the user's answer when
+  // asked (a rename changes `fileTarget` and asks again).
+  bool AskOnClash(TreeWalk& walk, const std::string& entry, std::string& fileTarget, const std::string& renameFolder);
   bool OnDisk(const std::string& path);
   DWORD AttributesOf(const std::string& path);
   // Carries the description after a whole copy or move; folders known to

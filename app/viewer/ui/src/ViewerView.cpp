@@ -444,16 +444,22 @@ void CViewerView::StartAutoAdvance() {
   SetTimer(kAdvanceTimer, AdvanceIntervalMs(m_nAudioSeconds, static_cast<UINT>(std::max(m_prefs.AutoAdvDelay, 0))));
 }
 
-void CViewerView::RegisterCommands() {
-  // Every command that moves or changes the view holds the slide show back
-  // while it runs.
-  auto held = [this](std::function<void()> fn) {
-    return [this, fn = std::move(fn)] {
-      StopAutoAdvance();
-      fn();
-      StartAutoAdvance();
-    };
+std::function<void()> CViewerView::HoldingAutoAdvance(std::function<void()> fn) {
+  return [this, fn = std::move(fn)] {
+    StopAutoAdvance();
+    fn();
+    StartAutoAdvance();
   };
+}
+
+void CViewerView::RegisterCommands() {
+  RegisterMoveCommands();
+  RegisterZoomCommands();
+  RegisterPageCommands();
+}
+
+void CViewerView::RegisterMoveCommands() {
+  auto held = [this](std::function<void()> fn) { return HoldingAutoAdvance(std::move(fn)); };
   OnCommand(kCmdClose, [this] { Close(); });
   OnCommand(kCmdAutoAdvance, [this] { SetAutoAdvance(!m_bAutoAdvance); });
   OnCommand(kCmdNext, held([this] { GoNext(false); }));
@@ -463,10 +469,6 @@ void CViewerView::RegisterCommands() {
   OnCommand(kCmdFirst, held([this] { GoFirst(true); }));
   OnCommand(kCmdLast, held([this] { GoLast(true); }));
   OnCommand(kCmdFullScreen, held([this] { SetFullScreenMode(!m_bFullScreen); }));
-  OnCommand(kCmdZoomIn, held([this] { ZoomCommand(INVIEW_CMD_ZOOMIN); }));
-  OnCommand(kCmdZoomOut, held([this] { ZoomCommand(INVIEW_CMD_ZOOMOUT); }));
-  OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
-  OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
   OnCommand(kCmdPreferences, [this] { RunPreferences(); });
   OnCommand(kCmdNextFolder, held([this] { GoNextFolder(); }));
   OnCommand(kCmdPreviousFolder, held([this] { GoPreviousFolder(); }));
@@ -487,6 +489,14 @@ void CViewerView::RegisterCommands() {
   OnUpdateCommandUI(kCmdFirst, [this](CCmdUI* ui) { ui->Enable(m_list.HasPrevious() ? TRUE : FALSE); });
   OnUpdateCommandUI(kCmdLast, [this](CCmdUI* ui) { ui->Enable(m_list.HasNext() ? TRUE : FALSE); });
   OnUpdateCommandUI(kCmdFullScreen, [this](CCmdUI* ui) { ui->SetCheck(m_bFullScreen ? 1 : 0); });
+}
+
+void CViewerView::RegisterZoomCommands() {
+  auto held = [this](std::function<void()> fn) { return HoldingAutoAdvance(std::move(fn)); };
+  OnCommand(kCmdZoomIn, held([this] { ZoomCommand(INVIEW_CMD_ZOOMIN); }));
+  OnCommand(kCmdZoomOut, held([this] { ZoomCommand(INVIEW_CMD_ZOOMOUT); }));
+  OnCommand(kCmdActualSize, held([this] { ZoomCommand(INVIEW_CMD_ACTUAL); }));
+  OnCommand(kCmdFitToggle, held([this] { ZoomCommand(INVIEW_CMD_FIT); }));
   // Zooming needs a still picture that is shown; the zoom stays within 16 steps.
   auto zoomState = [this](CCmdUI* ui, int check) {
     INVIEWSTATE st{};
@@ -501,25 +511,6 @@ void CViewerView::RegisterCommands() {
   OnUpdateCommandUI(kCmdFitToggle, [this, zoomState](CCmdUI* ui) {
     const INVIEWSTATE st = zoomState(ui, 0);
     ui->SetCheck(m_bReady && st.bFit && st.bStill ? 1 : 0);
-  });
-  auto pages = [this](int* current) { return PageCount(current); };
-  OnCommand(kCmdPreviousPage, held([this] {
-    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVPAGE, 0, 0);
-    UpdateStatus();
-  }));
-  OnCommand(kCmdNextPage, held([this] {
-    InviewCommand(GetSafeHwnd(), INVIEW_CMD_NEXTPAGE, 0, 0);
-    UpdateStatus();
-  }));
-  OnUpdateCommandUI(kCmdPreviousPage, [pages](CCmdUI* ui) {
-    int current = 0;
-    const int count = pages(&current);
-    ui->Enable(count >= 2 && current > 1 ? TRUE : FALSE);
-  });
-  OnUpdateCommandUI(kCmdNextPage, [pages](CCmdUI* ui) {
-    int current = 0;
-    const int count = pages(&current);
-    ui->Enable(count >= 2 && current < count ? TRUE : FALSE);
   });
   // The zoom presets, the previous zoom and the current zoom kept as the
   // default for the next pictures.
@@ -556,6 +547,28 @@ void CViewerView::RegisterCommands() {
   OnUpdateCommandUI(kCmdDefaultZoom, [this](CCmdUI* ui) {
     INVIEWSTATE st{};
     ui->Enable(m_bReady && StateOf(&st) && !st.bFit && st.bStill ? TRUE : FALSE);
+  });
+}
+
+void CViewerView::RegisterPageCommands() {
+  auto pages = [this](int* current) { return PageCount(current); };
+  OnCommand(kCmdPreviousPage, HoldingAutoAdvance([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_PREVPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnCommand(kCmdNextPage, HoldingAutoAdvance([this] {
+    InviewCommand(GetSafeHwnd(), INVIEW_CMD_NEXTPAGE, 0, 0);
+    UpdateStatus();
+  }));
+  OnUpdateCommandUI(kCmdPreviousPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current > 1 ? TRUE : FALSE);
+  });
+  OnUpdateCommandUI(kCmdNextPage, [pages](CCmdUI* ui) {
+    int current = 0;
+    const int count = pages(&current);
+    ui->Enable(count >= 2 && current < count ? TRUE : FALSE);
   });
 }
 

@@ -60,6 +60,12 @@ class CVmbApp : public platform::ui::UiApp {
  private:
   BOOL Fail(int exitCode);
   bool CheckSettingsFolder();
+  // The steps of InitInstance: this instance's temporary folders (false
+  // after saying why there are none); the command line handed to the
+  // running instance (the start ends then); the polite end on a signal.
+  bool MakeTempFolders();
+  BOOL HandOver(const std::vector<std::string>& args, BOOL stiLaunched);
+  void WatchEndSignals();
   BOOL OpenStartFolder(const std::string& path, BOOL fromMonitor);
   void OnAppAbout();
   void RemoveSplash();

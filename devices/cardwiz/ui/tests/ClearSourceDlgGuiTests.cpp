@@ -109,7 +109,7 @@ TEST_F(ClearSourceGui, FolderBrowsersAndHelp) {
   const std::filesystem::path picked = vmbtest::MakeScratchDir("picked");
   std::vector<std::string> starts;
   std::vector<platform::HelpRequest> helps;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     helps.push_back(r);
     return true;
   });
@@ -161,7 +161,6 @@ TEST_F(ClearSourceGui, FolderBrowsersAndHelp) {
   char shown[260] = "";
   EXPECT_EQ(wizard(nullptr, shown, sizeof shown, nullptr, "", nullptr), 0);
   dlclose(library);
-  platform::SetHelpOpenerForTesting({});
 
   ASSERT_EQ(helps.size(), 2u);
   EXPECT_EQ(helps[0].topic, 1001u);

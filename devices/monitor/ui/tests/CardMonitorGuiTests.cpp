@@ -286,7 +286,7 @@ TEST_F(CardMonitorGui, AnAlwaysRunProgramThatIsGoneFallsBackToTheOffer) {
 TEST_F(CardMonitorGui, F1OnTheOfferOpensTheMonitorsHelp) {
   RegisterHandler("v", "Viewer", MakeIcon(dir_ / "v.png", 40), MakeRecorder(dir_ / "v.sh", dir_ / "record"), "x");
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -301,7 +301,6 @@ TEST_F(CardMonitorGui, F1OnTheOfferOpensTheMonitorsHelp) {
   key.m_keyCode = WXK_F1;
   key.SetEventObject(dlg->OfferList());
   dlg->OfferList()->GetEventHandler()->ProcessEvent(key);
-  platform::SetHelpOpenerForTesting({});
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file, platform::ProgramFolder() / "Vedrane.chm");
   EXPECT_EQ(asked[0].topic, 0u);

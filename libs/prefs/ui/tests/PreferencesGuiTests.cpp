@@ -259,7 +259,7 @@ TEST_F(PrefsDialogTest, HiddenFilesAndCacheChangesReachTheCaller) {
 // pages and the file library's alike.
 TEST_F(PrefsDialogTest, F1OpensThePagesTopic) {
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -275,7 +275,6 @@ TEST_F(PrefsDialogTest, F1OpensThePagesTopic) {
   }
   script.Press(IDCANCEL);
   Run(script);
-  platform::SetHelpOpenerForTesting({});
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].file.filename(), "db.hlp");
   EXPECT_EQ(asked[0].topic, 204u);

@@ -59,8 +59,20 @@ bool ShowHelpPopup(const std::filesystem::path& folder, std::string_view name, u
 using HelpViewer = std::function<bool(const HelpPage& page, bool popup)>;
 void SetHelpViewer(HelpViewer viewer);
 
-// Replaces the opener (tests); an empty function brings back the book viewer.
-// The replacement sees every request, also for a book that does not exist.
-void SetHelpOpenerForTesting(std::function<bool(const HelpRequest&)> opener);
+// Takes the help requests in place of the books while it lives: the opener
+// sees every request, also for a book that does not exist. For a test, which
+// cannot hand an opener to a dialog made inside a loaded module; ending it
+// brings back what was in place before (the book viewer, or an outer one).
+using HelpOpener = std::function<bool(const HelpRequest&)>;
+class ScopedHelpOpener {
+ public:
+  explicit ScopedHelpOpener(HelpOpener opener);
+  ~ScopedHelpOpener();
+  ScopedHelpOpener(const ScopedHelpOpener&) = delete;
+  ScopedHelpOpener& operator=(const ScopedHelpOpener&) = delete;
+
+ private:
+  HelpOpener previous_;
+};
 
 }  // namespace platform

@@ -461,14 +461,13 @@ TEST_F(LensDialog, CancelKeepsTheOptionsAndRecordsTheCancel) {
 // Help opens the plug-ins' help book beside the plug-in at the lens topic.
 TEST_F(LensDialog, HelpOpensTheLensTopic) {
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& request) {
     asked.push_back(request);
     return true;
   });
   vmbuitest::DialogScript script;
   script.Press(105).Press(IDCANCEL);
   Run(script);
-  platform::SetHelpOpenerForTesting({});
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].file.filename(), "kpi.hlp");

@@ -104,7 +104,7 @@ class AdjustDialog : public ::testing::Test {
 TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
   std::string afterRefusal, hueAfterMinus;
   std::vector<platform::HelpRequest> help;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& request) {
     help.push_back(request);
     return true;
   });
@@ -128,7 +128,6 @@ TEST_F(AdjustDialog, TypedNumbersAreCheckedAgainstTheirRange) {
       .Set(1000, "#0");  // but leaving the tab with it is not
   script.Do(Shot("adjust_dialog_step_field")).Set(1291, "0").Press(wxID_OK);
   EXPECT_EQ(Run(script), 1);
-  platform::SetHelpOpenerForTesting({});
   ASSERT_EQ(help.size(), 2u);
   for (const platform::HelpRequest& request : help) {
     EXPECT_EQ(request.file.filename(), "AdjustImage.hlp");

@@ -354,7 +354,7 @@ TEST_F(EffectDialogs, HelpAsksForTheEffectsTopic) {
   // Help asked for inside a modal dialog shows a modal help window, which the
   // script would have to close: the requests are taken here instead.
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& request) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& request) {
     asked.push_back(request);
     return true;
   });
@@ -374,7 +374,6 @@ TEST_F(EffectDialogs, HelpAsksForTheEffectsTopic) {
       .Press(IDCANCEL);
   EXPECT_EQ(Run(script, "Pinch", pinch), 0);
   EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-  platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(byKey, 2314);
   EXPECT_EQ(byButton, 2314);
   ASSERT_EQ(asked.size(), 3u);

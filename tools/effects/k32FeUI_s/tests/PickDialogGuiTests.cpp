@@ -297,10 +297,7 @@ TEST_F(PickDialog, HelpAsksForEachDialogsTopic) {
   // Help asked for inside a modal dialog shows a modal help window, which the
   // scripts would have to close: the requests are only counted here.
   int asked = 0;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest&) { return ++asked > 0; });
-  struct Restore {
-    ~Restore() { platform::SetHelpOpenerForTesting({}); }
-  } restore;
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest&) { return ++asked > 0; });
   auto pressF1 = [](wxDialog* d) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
     key.m_keyCode = WXK_F1;

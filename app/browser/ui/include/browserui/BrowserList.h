@@ -267,6 +267,16 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   void InsertColumns();
   int TextWidth(wxDC& dc, std::string_view text);
   void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
+  // The parts of a thumbnail cell, in the order DrawThumbItem draws them:
+  // the cell with its raised edge; the thumbnail with its sunken edge
+  // (faded when cut, ringed when selected without a frame); the icon of an
+  // item without one (tinted when selected or cut); the information line;
+  // the name.
+  void DrawCellFrame(wxDC& dc, int x, int y, bool selected);
+  void DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut, bool ringed);
+  void DrawItemIcon(wxDC& dc, const wxBitmap& icon, int x, int y, bool selected, bool cut);
+  void DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected);
+  void DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused);
   void DrawMarks(wxDC& dc, const BROWSERITEM& item, int x, int y);
   const wxBitmap* MediaIcon(const BROWSERITEM& item, int32_t index);
   // Sets or clears the missing mark of an album item; the path of an item

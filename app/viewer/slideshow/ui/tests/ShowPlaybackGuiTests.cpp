@@ -512,7 +512,7 @@ TEST_F(ShowPlayback, SecondsPerPictureAreCheckedBeforeTheRender) {
 // callback, which opens the video help at the save dialog's topic.
 TEST_F(ShowPlayback, VideoSaveDialogHelpOpensTheVideoHelp) {
   std::vector<platform::HelpRequest> asked;
-  platform::SetHelpOpenerForTesting([&](const platform::HelpRequest& r) {
+  const platform::ScopedHelpOpener helpOpener([&](const platform::HelpRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -545,7 +545,6 @@ TEST_F(ShowPlayback, VideoSaveDialogHelpOpensTheVideoHelp) {
   settings.fnGetDefault();
   EXPECT_EQ(slideshowui::RenderSlides(nullptr, slides, settings), 0);
   k32video::SetSaveDialogChooser({});
-  platform::SetHelpOpenerForTesting({});
   EXPECT_EQ(given, &VideoSaveDialogHook);
 }
 

@@ -197,6 +197,15 @@ class CViewerView : public CView {
   int OnEndOfList(bool atEnd);
   int GoNeighbourFolder(bool next);
   void RegisterCommands();
+  // The commands by kind: closing, the slide show, moving through the
+  // pictures and folders, the full screen and the preferences; zooming;
+  // the pages of a picture that has several.
+  void RegisterMoveCommands();
+  void RegisterZoomCommands();
+  void RegisterPageCommands();
+  // Every command that moves or changes the view holds the slide show back
+  // while it runs.
+  std::function<void()> HoldingAutoAdvance(std::function<void()> fn);
   const appcore::CBackgroundSetting* BackgroundInForce() const;
   void ZoomCommand(int code);
   // Command 10815: the dialog, then what changed for the viewer.
