@@ -1,12 +1,11 @@
 #include "mainframeui/MailCommands.h"
 
 #include "Mailgate/Mailgate.h"
-#include "browser/FolderModel.h"
+#include "browser/BrowserItem.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/AudioNotes.h"
 #include "platform/Paths.h"
-#include "previewui/PreviewPane.h"
 #include "print/SendFilesByEmail.h"
 #include "vfs/VfsManager.h"
 
@@ -42,13 +41,12 @@ mailcmd::MailState CMailCommands::CurrentState(bool preview) {
   mailcmd::MailState s;
   CCommandHost& frame = Frame();
   if (preview) {
-    CPreviewPane* pane = frame.GetPreviewPane();
-    s.previewShowsFile = pane && pane->IsShowing() && !pane->ShownPath().empty();
-  } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
-    s.folderOnline = model->IsOnline() != FALSE;
+    s.previewShowsFile = frame.Session().IsPreviewShowing() && !frame.Session().PreviewPath().empty();
+  } else if (frame.Session().Model()) {
+    s.folderOnline = frame.Session().IsOnline();
     if (!s.folderOnline) return s;
     for (int32_t index : piccmd::SelectedIndexes(frame)) {
-      const BROWSERITEM* item = model->GetItemAt(index);
+      const BROWSERITEM* item = frame.Session().ItemAt(index);
       if (!item) continue;
       ++s.selected;
       if (static_cast<DWORD>(item->nKind) == kMailFolderKind) ++s.selectedFolders;
@@ -86,13 +84,12 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 void CMailCommands::MailSelection() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().Model()) return;
   std::string list;
   std::vector<std::string> released;
   for (int32_t index : piccmd::SelectedIndexes(frame)) {
-    if (!model->GetItemAt(index)) continue;
-    AddWithRelatedAudio(piccmd::ItemPath(*model, index), list, released);
+    if (!frame.Session().ItemAt(index)) continue;
+    AddWithRelatedAudio(frame.Session().ItemPath(index), list, released);
   }
   if (!list.empty()) {
     list += '\0';
@@ -104,9 +101,8 @@ void CMailCommands::MailSelection() {
 void CMailCommands::MailPreviewed() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CPreviewPane* pane = frame.GetPreviewPane();
-  if (!pane || pane->ShownPath().empty()) return;
-  const std::string shown = pane->ShownPath();
+  const std::string shown = frame.Session().PreviewPath();
+  if (shown.empty()) return;
   std::string list;
   std::vector<std::string> released;
   AddWithRelatedAudio(shown, list, released);
