@@ -13,12 +13,9 @@ COpenFolderCommand::COpenFolderCommand(CCommandHost& frame) : CFrameCommands(fra
 }
 
 std::string COpenFolderCommand::TargetFolder() {
-  CTabContainer* tab = Frame().GetTabContainer();
-  CDirTree* tree = tab ? tab->GetTree() : nullptr;
-  std::string path;
-  if (!tree || !tree->GetContextPath(path)) path.clear();
-  if (tree) tree->ClearContextItem();
-  if (path.empty()) path = Frame().Session().Folder();
+  std::string path = Session().TreeContextPath();
+  Session().ForgetTreeContext();
+  if (path.empty()) path = Session().Folder();
   return path;
 }
 
