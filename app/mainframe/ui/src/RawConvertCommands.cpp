@@ -17,7 +17,7 @@
 #include "appdialogs/ProgressDlg.h"
 #include "filesui/QuestionBox.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
+#include "browser/BrowserItem.h"
 #include "k32RawOption/RawFileReader.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
@@ -172,11 +172,11 @@ void CRawConvertCommands::Update(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;
   BOOL enabled = FALSE;
-  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
+  if (Session().Model()) {
     const std::vector<int32_t> chosen = piccmd::SelectedIndexes(Frame());
     enabled = chosen.empty() ? FALSE : TRUE;
     for (int32_t i : chosen) {
-      const BROWSERITEM* item = model->GetItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       DWORD kinds = 0;
       if (!item || (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) == 0)) {
         enabled = FALSE;
@@ -192,16 +192,15 @@ void CRawConvertCommands::Convert() {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
+    if (!Session().Model()) return;
     const std::vector<int32_t> chosen = piccmd::SelectedIndexes(frame);
     if (chosen.empty()) return;
     CVfsManager& vfs = CVfsManager::Instance();
     std::vector<std::string> paths;
-    std::string folder = model->GetFolderPath();
+    std::string folder = Session().ModelFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     for (int32_t i : chosen) {
-      const BROWSERITEM* item = model->GetItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       if (!item) continue;
       const std::string path = folder + item->szName;
       std::string real;
@@ -212,7 +211,7 @@ void CRawConvertCommands::Convert() {
     }
     metadata::GetRawConvertCmd().SetFiles(paths);
     std::string browsed;
-    if (vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
+    if (vfs.GetRealPath(Session().ModelFolder(), browsed, 1, TRUE)) vfs.ReleaseRealPath(Session().ModelFolder(), FALSE, FALSE);
     RunRawConversion(frame, browsed);
   }
   frame.Session().RequestRefresh();
