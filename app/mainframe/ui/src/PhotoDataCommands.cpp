@@ -12,7 +12,6 @@
 #include "appdialogs/CollapseConfirmDlg.h"
 #include "browser/BrowserItem.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
@@ -20,7 +19,6 @@
 #include "metadata/CollapseFolders.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxCodes.h"
-#include "previewui/PreviewPane.h"
 #include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
@@ -29,8 +27,8 @@ namespace {
 constexpr DWORD kVfsWrite = 2;
 constexpr int kAnyKindButFolder = ~browsecmd::kKindFolder;
 
-std::string FolderOf(CFolderModel& model) {
-  std::string folder = model.GetFolderPath();
+std::string FolderOf(const CBrowseSession& session) {
+  std::string folder = session.ModelFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
@@ -61,15 +59,15 @@ bool HasThumbnail(const BROWSERITEM& item) { return GetBrowserItemThumbState(ite
 
 // The chosen items of the shown folder of `kinds`, with or without shortcuts.
 struct Chosen {
-  CFolderModel* model = nullptr;
+  bool shown = false;  // a model is shown
   std::vector<int32_t> indexes;
 };
 Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
   Chosen c;
-  c.model = piccmd::ShownModel(frame);
-  if (!c.model) return c;
+  c.shown = frame.Session().Model() != nullptr;
+  if (!c.shown) return c;
   for (int32_t i : piccmd::SelectedIndexes(frame)) {
-    const BROWSERITEM* item = c.model->GetItemAt(i);
+    const BROWSERITEM* item = frame.Session().ItemAt(i);
     if (!item || !(item->nKind & kinds)) continue;
     if (!shortcuts && (item->dwFlags & browsecmd::kFlagShortcut)) continue;
     c.indexes.push_back(i);
@@ -83,9 +81,9 @@ CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(fra
   OnCommand(photocmd::kCollapse, [this] { Collapse(); });
   OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Frame(), browsecmd::kKindFolder, true);
-    bool enabled = c.model && !c.model->IsReadOnly() && !c.indexes.empty();
+    bool enabled = c.shown && !Session().IsReadOnly() && !c.indexes.empty();
     for (int32_t i : c.indexes)
-      if (std::string(c.model->GetItemAt(i)->szName) == "..") enabled = false;
+      if (std::string(Session().ItemAt(i)->szName) == "..") enabled = false;
     ui->Enable(enabled ? TRUE : FALSE);
   });
   OnCommand(photocmd::kReadExifDates, [this] { ReadExifDates(); });
@@ -93,15 +91,15 @@ CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(fra
   OnCommand(photocmd::kClearReadOnly, [this] { ClearReadOnly(); });
   OnUpdateCommandUI(photocmd::kClearReadOnly, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Frame(), kAnyKindButFolder, true);
-    ui->Enable(c.model && !c.indexes.empty() &&
-                       CVfsManager::Instance().CanPerform(c.model->GetFolderPath(), kVfsWrite)
+    ui->Enable(c.shown && !c.indexes.empty() &&
+                       CVfsManager::Instance().CanPerform(Session().ModelFolder(), kVfsWrite)
                    ? TRUE
                    : FALSE);
   });
   OnCommand(photocmd::kTimesFromExif, [this] { TimesFromExif(); });
   OnUpdateCommandUI(photocmd::kTimesFromExif, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Frame(), browsecmd::kKindImage, false);
-    ui->Enable(c.model && !c.model->IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
+    ui->Enable(c.shown && !Session().IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
   });
 }
 
@@ -110,20 +108,20 @@ void CPhotoDataCommands::Collapse() {
   {
     piccmd::Bracket bracket(frame.Session());
     const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
-    if (!c.model || c.indexes.empty()) return;
+    if (!c.shown || c.indexes.empty()) return;
     if (IsCollapseConfirmEnabled()) {
       CCollapseConfirmDlg confirm(frame.Window());
       if (confirm.DoModal() != IDOK) return;
     }
-    const std::string folder = FolderOf(*c.model);
+    const std::string folder = FolderOf(frame.Session());
     std::vector<std::string> folders;
     for (int32_t i : c.indexes) {
-      const BROWSERITEM* item = c.model->GetItemAt(i);
+      const BROWSERITEM* item = frame.Session().ItemAt(i);
       if (!item || std::string(item->szName) == "..") continue;
       folders.push_back(folder + item->szName);
     }
     // The pane lets go of a picture or a playing file about to be moved.
-    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+    frame.Session().LetGoOfFiles();
     wxBusyCursor busy;
     const metadata::CollapseReport report = metadata::CollapseFolders(
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
@@ -140,17 +138,17 @@ void CPhotoDataCommands::ReadExifDates() {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
+    CBrowseSession& session = frame.Session();
+    if (!session.Model()) return;
     wxBusyCursor busy;
-    const std::string folder = FolderOf(*model);
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      BROWSERITEM* item = model->GetItemAt(i);
+    const std::string folder = FolderOf(session);
+    for (int32_t i = 0; i < session.ItemCount(); ++i) {
+      BROWSERITEM* item = session.ItemAt(i);
       if (!item || HasThumbnail(*item) || (item->dwFlags & BI_FLAG_EXIF)) continue;
       const std::string path = (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : folder + item->szName;
       ExamineExif(*item, path);
     }
-    model->SortOnceByDateTaken();
+    session.SortOnceByDateTaken();
   }
   frame.Session().RequestRefresh();
 }
