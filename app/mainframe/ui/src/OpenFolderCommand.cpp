@@ -1,9 +1,6 @@
 #include "mainframeui/OpenFolderCommand.h"
 
-#include "browsertreeui/DirTree.h"
-#include "browsertreeui/LeftPane.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/PanePlaceholders.h"
 #include "platform/Process.h"
 #include "vfs/VfsManager.h"
 

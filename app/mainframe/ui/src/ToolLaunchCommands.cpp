@@ -7,8 +7,6 @@
 #include "appcommon/PrintMatching.h"
 #include "appcore/ProgramIds.h"
 #include "browser/FileSelection.h"
-#include "browserui/BrowserList.h"
-#include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
