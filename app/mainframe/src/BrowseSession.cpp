@@ -39,6 +39,8 @@ std::string CBrowseSession::TreeContextPath() const {
 
 std::string CBrowseSession::PreviewPath() const { return m_preview.path ? m_preview.path() : std::string(); }
 
+std::string CBrowseSession::ViewerPath() const { return m_viewer ? m_viewer() : std::string(); }
+
 bool CBrowseSession::IsPreviewShowing() const { return m_preview.showing && m_preview.showing(); }
 
 void CBrowseSession::ForgetTreeContext() const {

@@ -254,6 +254,7 @@ TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {
   session.ForgetTreeContext();  // no tree: nothing happens
   EXPECT_EQ(session.PreviewPath(), "");
   EXPECT_FALSE(session.IsPreviewShowing());
+  EXPECT_EQ(session.ViewerPath(), "");
 
   bool listFocus = false;
   std::string context = "/pics/2024/";
@@ -261,6 +262,7 @@ TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {
   session.SetListSource({.focused = [&] { return listFocus; }});
   session.SetTreeSource({[&] { return !listFocus; }, [&] { return context; }, [&] { context.clear(); }});
   session.SetPreviewSource({[&] { return previewed; }, [] { return false; }});
+  session.SetViewerSource([] { return std::string("/pics/b.jpg"); });
   EXPECT_FALSE(session.IsListFocused());
   EXPECT_TRUE(session.IsTreeFocused());
   listFocus = true;  // read when asked, not when set
@@ -272,6 +274,7 @@ TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {
   // A file held but not shown (the pane hidden) is still the preview's.
   EXPECT_EQ(session.PreviewPath(), "/pics/a.jpg");
   EXPECT_FALSE(session.IsPreviewShowing());
+  EXPECT_EQ(session.ViewerPath(), "/pics/b.jpg");
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class CBrowseSession {
     std::function<std::string()> path;
     std::function<bool()> showing;
   };
+  // The file the viewer shows (empty for none), shown or not.
+  using ViewerSource = std::function<std::string()>;
   // What the frame does on the groups' behalf (each may be empty).
   struct Requests {
     std::function<void()> refresh;                        // posted: many make one
@@ -71,6 +73,9 @@ class CBrowseSession {
   void SetListSource(ListSource source) { m_list = std::move(source); }
   void SetTreeSource(TreeSource source) { m_tree = std::move(source); }
   void SetPreviewSource(PreviewSource source) { m_preview = std::move(source); }
+  void SetViewerSource(ViewerSource source) { m_viewer = std::move(source); }
+  // The viewer's file (empty without a source or a file).
+  std::string ViewerPath() const;
   // The preview's file and whether it is shown (empty and false without a
   // source).
   std::string PreviewPath() const;
@@ -217,6 +222,7 @@ class CBrowseSession {
   ListSource m_list;
   TreeSource m_tree;
   PreviewSource m_preview;
+  ViewerSource m_viewer;
   Requests m_requests;
   CBusyBracket m_busy;
   bool m_viewerMode = false;

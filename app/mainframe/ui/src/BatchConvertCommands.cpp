@@ -217,9 +217,8 @@ void CBatchConvertCommands::UpdateSelection(CCmdUI* ui) {
 }
 
 void CBatchConvertCommands::UpdateViewer(CCmdUI* ui) {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
-  bool enabled = view && view->GetCurrentPath(&path) && !path.empty();
+  const std::string path = Session().ViewerPath();
+  bool enabled = !path.empty();
   if (enabled) {
     CVfsManager& vfs = CVfsManager::Instance();
     std::string real;
@@ -251,9 +250,8 @@ void CBatchConvertCommands::ConvertSelection() {
 }
 
 void CBatchConvertCommands::ConvertViewerFile() {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
-  if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  const std::string path = Session().ViewerPath();
+  if (path.empty()) return;
   if (Frame().Preferences().EnablePIM) {
     // Converting leaves a picture's print image matching data stale.
     CVfsManager& vfs = CVfsManager::Instance();

@@ -233,6 +233,11 @@ void CMainFrame::WireSession() {
     return pane && pane->IsShowing();
   };
   m_session.SetPreviewSource(std::move(preview));
+  m_session.SetViewerSource([this] {
+    std::string path;
+    if (m_pViewerView) m_pViewerView->GetCurrentPath(&path);
+    return path;
+  });
   m_session.SetRequests({[this] { PostRefresh(); },
                          [this](const std::string& folder) { return BrowseFolder(folder) != FALSE; }});
   // The groups hear of the session's changes through their hooks, in the

@@ -28,7 +28,6 @@
 #include "metadataui/RawConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
-#include "viewerui/ViewerView.h"
 
 namespace {
 
@@ -143,19 +142,17 @@ BOOL CRawConvertCommands::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
 }
 
 void CRawConvertCommands::UpdateViewer(CCmdUI* ui) {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
+  const std::string path = Session().ViewerPath();
   DWORD kinds = 0;
-  const bool enabled = view && view->GetCurrentPath(&path) && !path.empty() &&
+  const bool enabled = !path.empty() &&
                        (appcore::GetFileTypeEx(path.c_str(), &kinds), (kinds & piccmd::kRawFlag) != 0);
   ui->Enable(enabled ? TRUE : FALSE);
 }
 
 void CRawConvertCommands::ConvertViewerFile() {
   CCommandHost& frame = Frame();
-  viewer::CViewerView* view = frame.GetViewerView();
-  std::string path;
-  if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  const std::string path = Session().ViewerPath();
+  if (path.empty()) return;
   CVfsManager& vfs = CVfsManager::Instance();
   std::string real;
   if (!vfs.GetRealPath(path, real, 0, FALSE, TRUE) || real.empty()) return;
