@@ -2,7 +2,8 @@
 
 #include "Mailgate/Mailgate.h"
 #include "browser/BrowserItem.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/AudioNotes.h"
 #include "platform/Paths.h"
@@ -28,7 +29,7 @@ void AppendMailPath(std::string& list, const std::string& path) {
 }
 }  // namespace
 
-CMailCommands::CMailCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CMailCommands::CMailCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(mailcmd::kCmdMailSelection, [this] { MailSelection(); });
   OnCommand(mailcmd::kCmdMailPreviewed, [this] { MailPreviewed(); });
   OnUpdateCommandUI(mailcmd::kCmdMailSelection,
@@ -39,14 +40,13 @@ CMailCommands::CMailCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 mailcmd::MailState CMailCommands::CurrentState(bool preview) {
   mailcmd::MailState s;
-  CCommandHost& frame = Frame();
   if (preview) {
-    s.previewShowsFile = frame.Session().IsPreviewShowing() && !frame.Session().PreviewPath().empty();
-  } else if (frame.Session().Model()) {
-    s.folderOnline = frame.Session().IsOnline();
+    s.previewShowsFile = Session().IsPreviewShowing() && !Session().PreviewPath().empty();
+  } else if (Session().Model()) {
+    s.folderOnline = Session().IsOnline();
     if (!s.folderOnline) return s;
-    for (int32_t index : piccmd::SelectedIndexes(frame)) {
-      const BROWSERITEM* item = frame.Session().ItemAt(index);
+    for (int32_t index : Session().SelectedIndexes()) {
+      const BROWSERITEM* item = Session().ItemAt(index);
       if (!item) continue;
       ++s.selected;
       if (static_cast<DWORD>(item->nKind) == kMailFolderKind) ++s.selectedFolders;
@@ -82,14 +82,14 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 }
 
 void CMailCommands::MailSelection() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  if (!frame.Session().Model()) return;
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  if (!Session().Model()) return;
   std::string list;
   std::vector<std::string> released;
-  for (int32_t index : piccmd::SelectedIndexes(frame)) {
-    if (!frame.Session().ItemAt(index)) continue;
-    AddWithRelatedAudio(frame.Session().ItemPath(index), list, released);
+  for (int32_t index : Session().SelectedIndexes()) {
+    if (!Session().ItemAt(index)) continue;
+    AddWithRelatedAudio(Session().ItemPath(index), list, released);
   }
   if (!list.empty()) {
     list += '\0';
@@ -99,9 +99,9 @@ void CMailCommands::MailSelection() {
 }
 
 void CMailCommands::MailPreviewed() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  const std::string shown = frame.Session().PreviewPath();
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  const std::string shown = Session().PreviewPath();
   if (shown.empty()) return;
   std::string list;
   std::vector<std::string> released;

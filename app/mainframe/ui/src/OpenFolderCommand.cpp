@@ -1,10 +1,11 @@
 #include "mainframeui/OpenFolderCommand.h"
 
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
 #include "platform/Process.h"
 #include "vfs/VfsManager.h"
 
-COpenFolderCommand::COpenFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
+COpenFolderCommand::COpenFolderCommand(CBrowseSession& session, CCommandWindow& window)
+    : CFrameCommands(session, window) {
   OnCommand(openfolder_cmd::kOpenInFileManager, [this] { OpenInFileManager(); });
   OnUpdateCommandUI(openfolder_cmd::kOpenInFileManager, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }

@@ -13,8 +13,9 @@
 #include "browser/BrowserItem.h"
 #include "browser/FileSelection.h"
 #include "mainframe/BrowseCommandRules.h"
+#include "mainframe/BrowseSession.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/CollapseFolders.h"
 #include "platform/Files.h"
@@ -33,7 +34,7 @@ std::string FolderOf(const CBrowseSession& session) {
   return folder;
 }
 
-void ShowCount(CCommandHost& frame, int count) {
+void ShowCount(CCommandWindow& frame, int count) {
   const std::string text =
       appcommon::FormatText(appcore::LoadAppString(photocmd::kMsgFilesChanged), {std::to_string(count)});
   appcore::ShowMessageBoxText(frame.WindowHandle(), MB_OK | MB_ICONINFORMATION, text.c_str());
@@ -62,12 +63,12 @@ struct Chosen {
   bool shown = false;  // a model is shown
   std::vector<int32_t> indexes;
 };
-Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
+Chosen ChosenOf(const CBrowseSession& session, int kinds, bool shortcuts) {
   Chosen c;
-  c.shown = frame.Session().Model() != nullptr;
+  c.shown = session.Model() != nullptr;
   if (!c.shown) return c;
-  for (int32_t i : piccmd::SelectedIndexes(frame)) {
-    const BROWSERITEM* item = frame.Session().ItemAt(i);
+  for (int32_t i : session.SelectedIndexes()) {
+    const BROWSERITEM* item = session.ItemAt(i);
     if (!item || !(item->nKind & kinds)) continue;
     if (!shortcuts && (item->dwFlags & browsecmd::kFlagShortcut)) continue;
     c.indexes.push_back(i);
@@ -77,10 +78,11 @@ Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
 
 }  // namespace
 
-CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CPhotoDataCommands::CPhotoDataCommands(CBrowseSession& session, CCommandWindow& window)
+    : CFrameCommands(session, window) {
   OnCommand(photocmd::kCollapse, [this] { Collapse(); });
   OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), browsecmd::kKindFolder, true);
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
     bool enabled = c.shown && !Session().IsReadOnly() && !c.indexes.empty();
     for (int32_t i : c.indexes)
       if (std::string(Session().ItemAt(i)->szName) == "..") enabled = false;
@@ -90,7 +92,7 @@ CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(fra
   OnUpdateCommandUI(photocmd::kReadExifDates, [](CCmdUI* ui) { ui->Enable(TRUE); });
   OnCommand(photocmd::kClearReadOnly, [this] { ClearReadOnly(); });
   OnUpdateCommandUI(photocmd::kClearReadOnly, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), kAnyKindButFolder, true);
+    const Chosen c = ChosenOf(Session(), kAnyKindButFolder, true);
     ui->Enable(c.shown && !c.indexes.empty() &&
                        CVfsManager::Instance().CanPerform(Session().ModelFolder(), kVfsWrite)
                    ? TRUE
@@ -98,30 +100,30 @@ CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(fra
   });
   OnCommand(photocmd::kTimesFromExif, [this] { TimesFromExif(); });
   OnUpdateCommandUI(photocmd::kTimesFromExif, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), browsecmd::kKindImage, false);
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindImage, false);
     ui->Enable(c.shown && !Session().IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
   });
 }
 
 void CPhotoDataCommands::Collapse() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   {
-    piccmd::Bracket bracket(frame.Session());
-    const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
+    piccmd::Bracket bracket(Session());
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
     if (!c.shown || c.indexes.empty()) return;
     if (IsCollapseConfirmEnabled()) {
       CCollapseConfirmDlg confirm(frame.Window());
       if (confirm.DoModal() != IDOK) return;
     }
-    const std::string folder = FolderOf(frame.Session());
+    const std::string folder = FolderOf(Session());
     std::vector<std::string> folders;
     for (int32_t i : c.indexes) {
-      const BROWSERITEM* item = frame.Session().ItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       if (!item || std::string(item->szName) == "..") continue;
       folders.push_back(folder + item->szName);
     }
     // The pane lets go of a picture or a playing file about to be moved.
-    frame.Session().LetGoOfFiles();
+    Session().LetGoOfFiles();
     wxBusyCursor busy;
     const metadata::CollapseReport report = metadata::CollapseFolders(
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
@@ -131,14 +133,13 @@ void CPhotoDataCommands::Collapse() {
           appcommon::FormatText(appcore::LoadAppString(res::Vmb_Res::text::NotChanged), {report.failed}).c_str());
     }
   }
-  frame.Session().RequestRefresh();
+  Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ReadExifDates() {
-  CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame.Session());
-    CBrowseSession& session = frame.Session();
+    piccmd::Bracket bracket(Session());
+    CBrowseSession& session = Session();
     if (!session.Model()) return;
     wxBusyCursor busy;
     const std::string folder = FolderOf(session);
@@ -150,15 +151,15 @@ void CPhotoDataCommands::ReadExifDates() {
     }
     session.SortOnceByDateTaken();
   }
-  frame.Session().RequestRefresh();
+  Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ClearReadOnly() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  CFolderModel* model = Session().Model();
   if (!model) return;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAnyKindButFolder, TRUE);
+  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kAnyKindButFolder, TRUE);
   int count = 0;
   for (int32_t i = 0; i < selection.GetCount(); ++i) {
     const std::string path = selection.GetRealPath(i, 1);
@@ -172,13 +173,13 @@ void CPhotoDataCommands::ClearReadOnly() {
 }
 
 void CPhotoDataCommands::TimesFromExif() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   bool summary = true;
   {
-    piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
+    piccmd::Bracket bracket(Session());
+    CFolderModel* model = Session().Model();
     if (!model) return;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
+    CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
     int count = 0;
     for (int32_t i = 0; i < selection.GetCount() && summary; ++i) {
       BROWSERITEM* item = selection.GetItem(i);
@@ -201,5 +202,5 @@ void CPhotoDataCommands::TimesFromExif() {
     if (summary) ShowCount(frame, count);
     selection.ReleaseRealPaths(FALSE);
   }
-  if (summary) frame.Session().RequestRefresh();
+  if (summary) Session().RequestRefresh();
 }
