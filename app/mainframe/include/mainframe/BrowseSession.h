@@ -1,14 +1,16 @@
 #pragma once
 // The browse session: what the main window's command groups work on, apart
 // from any window. It holds the shown folder and the model the list shows
-// it from, reads the list's model and selection through a source the frame
-// sets,
-// knows whether the viewer stands in place of the browser, owns the busy
-// bracket and the undo state, and tells its listeners when the folder, the
-// selection or the viewer mode changes. The frame feeds it and answers its
-// requests (read the folder again, show another folder); the command groups
-// and the panes read it and listen to it, and need no pane handed out for
-// what it holds.
+// it from, and answers for that model what the groups read of it and do to
+// it; it reads the list's selection and focus, the folder tree's focus and
+// context folder, the preview's file and the viewer's file through sources
+// the frame sets; it knows whether the viewer stands in place of the
+// browser, owns the busy bracket and the undo state, and tells its listeners
+// when the folder, the selection, the items or the viewer mode change, when
+// files are about to change and what the status bar should say. The frame
+// feeds it and answers its requests (read the folder again, show another
+// folder); the command groups and the panes read it and listen to it, and
+// need no pane handed out for what it holds.
 //
 // Used on the user-interface thread only.
 
