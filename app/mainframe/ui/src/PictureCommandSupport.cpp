@@ -23,8 +23,10 @@ constexpr DWORD kSaveFlags = 0x826;
 
 bool IsListFocused(CCommandHost& frame) { return frame.Session().IsListFocused(); }
 
-std::string TreeContextPath(CCommandHost& frame) {
-  std::string path = frame.Session().TreeContextPath();
+std::string TreeContextPath(CCommandHost& frame) { return TreeContextPath(frame.Session()); }
+
+std::string TreeContextPath(const CBrowseSession& session) {
+  std::string path = session.TreeContextPath();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }

@@ -37,6 +37,7 @@ bool IsListFocused(CCommandHost& frame);
 // The folder tree's context path (its selected folder), without a trailing
 // separator; empty when none.
 std::string TreeContextPath(CCommandHost& frame);
+std::string TreeContextPath(const CBrowseSession& session);
 
 // The program's text `id`, or `fallback` when the resource library has none.
 std::string AppText(UINT id, const char* fallback);
