@@ -4,6 +4,7 @@
 
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
+#include "platform/Paths.h"
 
 template <class F, class... Args>
 void CBrowseSession::Tell(const std::vector<Listener<F>>& listeners, Args&&... args) {
@@ -26,6 +27,24 @@ CFolderModel* CBrowseSession::Model() const { return m_list.model ? m_list.model
 std::vector<int32_t> CBrowseSession::SelectedIndexes() const {
   if (!Model() || !m_list.selectedIndexes) return {};
   return m_list.selectedIndexes();
+}
+
+bool CBrowseSession::IsListFocused() const { return m_list.focused && m_list.focused(); }
+
+bool CBrowseSession::IsTreeFocused() const { return m_tree.focused && m_tree.focused(); }
+
+std::string CBrowseSession::TreeContextPath() const {
+  return m_tree.contextPath ? m_tree.contextPath() : std::string();
+}
+
+std::string CBrowseSession::PreviewPath() const { return m_preview.path ? m_preview.path() : std::string(); }
+
+std::string CBrowseSession::ViewerPath() const { return m_viewer ? m_viewer() : std::string(); }
+
+bool CBrowseSession::IsPreviewShowing() const { return m_preview.showing && m_preview.showing(); }
+
+void CBrowseSession::ForgetTreeContext() const {
+  if (m_tree.forgetContext) m_tree.forgetContext();
 }
 
 int32_t CBrowseSession::FocusIndex() const {
@@ -52,9 +71,134 @@ std::vector<std::string> CBrowseSession::SelectedPaths() const {
   return paths;
 }
 
+std::string CBrowseSession::ModelFolder() const {
+  CFolderModel* model = Model();
+  return model ? model->GetFolderPath() : std::string();
+}
+
+int CBrowseSession::SourceType() const {
+  CFolderModel* model = Model();
+  return model ? model->GetSourceType() : -1;
+}
+
+bool CBrowseSession::IsReadOnly() const {
+  CFolderModel* model = Model();
+  return model && model->IsReadOnly();
+}
+
+bool CBrowseSession::IsOnline() const {
+  CFolderModel* model = Model();
+  return model && model->IsOnline();
+}
+
+int32_t CBrowseSession::ItemCount() const {
+  CFolderModel* model = Model();
+  return model ? model->GetSize() : 0;
+}
+
+BROWSERITEM* CBrowseSession::ItemAt(int32_t index) const {
+  CFolderModel* model = Model();
+  return model ? model->GetItemAt(index) : nullptr;
+}
+
+int32_t CBrowseSession::FindItem(const std::string& name) const {
+  CFolderModel* model = Model();
+  return model && !name.empty() ? model->FindItem(name.c_str()) : -1;
+}
+
+void CBrowseSession::WithItems(const std::function<void()>& fn) const {
+  if (CFolderModel* model = Model()) {
+    model->WithItems(fn);
+  } else {
+    fn();
+  }
+}
+
+std::string CBrowseSession::ItemPath(int32_t index) const {
+  const BROWSERITEM* item = ItemAt(index);
+  if (!item) return {};
+  if ((item->dwFlags & BI_FLAG_SHORTCUT) && item->szTarget[0]) return item->szTarget;
+  return platform::JoinPath(Model()->GetFolderPath(), item->szName);
+}
+
+void CBrowseSession::WithItem(int32_t index, const std::function<void(BROWSERITEM*)>& fn) const {
+  if (CFolderModel* model = Model()) {
+    model->WithItem(index, fn);
+  } else {
+    fn(nullptr);
+  }
+}
+
+void CBrowseSession::RefreshItem(const std::string& name) const {
+  CFolderModel* model = Model();
+  if (model && !name.empty()) model->RefreshItemIfChanged(name);
+}
+
+void CBrowseSession::RefreshItem(BROWSERITEM* item) const {
+  CFolderModel* model = Model();
+  if (model && item) model->RefreshItemIfChanged(item);
+}
+
+int32_t CBrowseSession::FindFirstItem(const std::string& name) const {
+  CFolderModel* model = Model();
+  return model ? model->FindItemFrom(name.c_str(), 0) : -1;
+}
+
+int32_t CBrowseSession::FindLinkTarget(const std::string& path) const {
+  CFolderModel* model = Model();
+  return model ? model->FindLinkTarget(path) : -1;
+}
+
+void CBrowseSession::EnableWatch(bool on) const {
+  if (CFolderModel* model = Model()) model->EnableWatch(on ? TRUE : FALSE);
+}
+
+void CBrowseSession::ReadDescriptions() const {
+  if (CFolderModel* model = Model()) model->ReadDescriptions();
+}
+
+CvmbDescList* CBrowseSession::Descriptions() const {
+  CFolderModel* model = Model();
+  return model ? &model->Descriptions() : nullptr;
+}
+
+void CBrowseSession::StoreDescriptions() const {
+  if (CFolderModel* model = Model()) model->StoreDescriptions();
+}
+
+void CBrowseSession::PauseLoader(std::chrono::milliseconds limit) const {
+  if (CFolderModel* model = Model()) model->PauseLoader(limit);
+}
+
+void CBrowseSession::WakeLoader() const {
+  if (CFolderModel* model = Model()) model->WakeLoader();
+}
+
+std::vector<uint8_t> CBrowseSession::MakeThumbnail(const std::string& path, bool video, int cellWidth,
+                                                   int cellHeight) const {
+  CFolderModel* model = Model();
+  if (!model) return {};
+  return video ? model->MakeVideoThumbnail(path, cellWidth, cellHeight) : model->MakeThumbnail(path, cellWidth, cellHeight);
+}
+
+int CBrowseSession::SortKey() const {
+  CFolderModel* model = Model();
+  return model ? model->GetSortType() : 0;
+}
+
+void CBrowseSession::SortOnceByDateTaken() const {
+  if (CFolderModel* model = Model()) model->SortOnceByDateTaken();
+}
+
 void CBrowseSession::SelectionChanged() { Tell(m_selectionListeners); }
 
 void CBrowseSession::ItemsChanged() { Tell(m_itemListeners); }
+
+void CBrowseSession::LetGoOfFiles() { Tell(m_letGoListeners); }
+
+void CBrowseSession::ShowStatus(StatusPart part, const std::string& text, bool now) {
+  Tell(m_statusListeners, part, text, now);
+}
 
 void CBrowseSession::SetViewerMode(bool viewer) {
   if (viewer == m_viewerMode) return;
@@ -101,10 +245,23 @@ CBrowseSession::ListenerId CBrowseSession::OnItemsChanged(std::function<void()> 
   return m_nextId++;
 }
 
+CBrowseSession::ListenerId CBrowseSession::OnLetGoOfFiles(std::function<void()> listener) {
+  m_letGoListeners.push_back({m_nextId, std::move(listener)});
+  return m_nextId++;
+}
+
+CBrowseSession::ListenerId CBrowseSession::OnStatus(
+    std::function<void(StatusPart, const std::string&, bool)> listener) {
+  m_statusListeners.push_back({m_nextId, std::move(listener)});
+  return m_nextId++;
+}
+
 void CBrowseSession::RemoveListener(ListenerId id) {
   const auto drop = [id](auto& list) { std::erase_if(list, [id](const auto& l) { return l.id == id; }); };
   drop(m_folderListeners);
   drop(m_selectionListeners);
   drop(m_viewerListeners);
   drop(m_itemListeners);
+  drop(m_letGoListeners);
+  drop(m_statusListeners);
 }

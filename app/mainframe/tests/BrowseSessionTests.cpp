@@ -2,7 +2,9 @@
 // list's source (names without "..", paths of every kind in list order),
 // nothing selected without a model, the events told in order and only on a
 // change, a listener taken away while the others are told, the command
-// bracket's busy count on every way out, and the requests.
+// bracket's busy count on every way out, the requests, the shown model's
+// facts and items, and the panes' sources (neutral without a model or a
+// source).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,12 +82,65 @@ TEST_F(BrowseSessionTest, SelectionIsReadFromTheListOnlyWhileAModelIsShown) {
   EXPECT_EQ(bare.FocusIndex(), -1);
 }
 
+TEST_F(BrowseSessionTest, ModelFactsAndItemsComeFromTheShownModelOnly) {
+  // No model shown: nothing is found, nothing may be written, no item is
+  // handed to a step, and the watch and refresh calls do nothing.
+  EXPECT_EQ(session_.ModelFolder(), "");
+  EXPECT_EQ(session_.SourceType(), -1);
+  EXPECT_FALSE(session_.IsReadOnly());
+  EXPECT_FALSE(session_.IsOnline());
+  EXPECT_EQ(session_.ItemCount(), 0);
+  EXPECT_EQ(session_.ItemAt(1), nullptr);
+  EXPECT_EQ(session_.FindItem("a.jpg"), -1);
+  EXPECT_EQ(session_.ItemPath(1), "");
+  int calls = 0;
+  session_.WithItem(1, [&](BROWSERITEM* item) {
+    ++calls;
+    EXPECT_EQ(item, nullptr);
+  });
+  EXPECT_EQ(calls, 1);
+  session_.RefreshItem("a.jpg");
+  session_.EnableWatch(false);
+
+  shown_ = &model_;
+  EXPECT_EQ(session_.ModelFolder(), "/pics/");
+  EXPECT_EQ(session_.ItemCount(), 5);
+  // Names match exactly; an empty name is no item even though one is listed.
+  for (const auto& [name, index] : std::vector<std::pair<std::string, int32_t>>{
+           {"clip.avi", 2}, {"CLIP.AVI", -1}, {"", -1}, {"..", 0}})
+    EXPECT_EQ(session_.FindItem(name), index) << name;
+  EXPECT_EQ(session_.ItemAt(3), model_.GetItemAt(3));
+  EXPECT_EQ(session_.ItemAt(5), nullptr);
+  // A shortcut stands for its target; one without a target is itself.
+  EXPECT_EQ(session_.ItemPath(1), "/pics/a.jpg");
+  EXPECT_EQ(session_.ItemPath(3), "/pics/link.lnk");
+  std::snprintf(model_.GetItemAt(3)->szTarget, sizeof(model_.GetItemAt(3)->szTarget), "%s", "/elsewhere/b.jpg");
+  EXPECT_EQ(session_.ItemPath(3), "/elsewhere/b.jpg");
+  EXPECT_EQ(session_.ItemPath(-1), "");
+  session_.WithItem(2, [&](BROWSERITEM* item) {
+    ++calls;
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->szName, "clip.avi");
+  });
+  EXPECT_EQ(calls, 2);
+  // In list order, the first of a name listed twice (a search's results).
+  model_.AddItem(Item("clip.avi", BI_KIND_VIDEO));
+  EXPECT_EQ(session_.FindFirstItem("clip.avi"), 2);
+  EXPECT_EQ(session_.FindFirstItem("none.jpg"), -1);
+}
+
 TEST_F(BrowseSessionTest, ListenersHearEachChangeInTheOrderTheyCame) {
   std::vector<std::string> heard;
   session_.OnFolderChanged([&](const std::string& f) { heard.push_back("1 folder " + f + " " + session_.Folder()); });
   session_.OnFolderChanged([&](const std::string& f) { heard.push_back("2 folder " + f); });
   session_.OnSelectionChanged([&] { heard.push_back("selection"); });
   session_.OnItemsChanged([&] { heard.push_back("items"); });
+  session_.OnLetGoOfFiles([&] { heard.push_back("let go"); });
+  using Part = CBrowseSession::StatusPart;
+  const CBrowseSession::ListenerId status = session_.OnStatus([&](Part part, const std::string& text, bool now) {
+    const char* name = part == Part::Message ? "message" : part == Part::Passing ? "passing" : "progress";
+    heard.push_back(std::string(name) + " '" + text + "'" + (now ? " now" : ""));
+  });
   session_.OnViewerModeChanged([&](bool v) {
     heard.push_back(std::string("viewer ") + (v ? "in" : "out") + (session_.IsViewerMode() == v ? "" : " stale"));
   });
@@ -96,16 +151,24 @@ TEST_F(BrowseSessionTest, ListenersHearEachChangeInTheOrderTheyCame) {
   session_.FolderShown();  // the same folder shown again is told again
   session_.SelectionChanged();
   session_.ItemsChanged();
+  session_.LetGoOfFiles();
+  session_.ShowStatus(Part::Message, "Turning a.jpg");
+  session_.ShowStatus(Part::Progress, "40%", true);
+  session_.ShowStatus(Part::Passing, "");
   session_.SetViewerMode(false);  // no change
   session_.SetViewerMode(true);
   session_.SetViewerMode(true);
   session_.SetViewerMode(false);
   EXPECT_EQ(heard, (std::vector<std::string>{"1 folder /pics/ /pics/", "2 folder /pics/", "1 folder /pics/ /pics/",
-                                             "2 folder /pics/", "selection", "items", "viewer in", "viewer out"}));
+                                             "2 folder /pics/", "selection", "items", "let go",
+                                             "message 'Turning a.jpg'", "progress '40%' now", "passing ''",
+                                             "viewer in", "viewer out"}));
 
   session_.SetFolder("");
   EXPECT_EQ(session_.Folder(), "");
-  EXPECT_EQ(heard.size(), 8u);
+  session_.RemoveListener(status);
+  session_.ShowStatus(Part::Message, "gone");
+  EXPECT_EQ(heard.size(), 12u);
 }
 
 TEST_F(BrowseSessionTest, AListenerTakenAwayIsNotToldEvenWhenItGoesDuringATelling) {
@@ -181,6 +244,37 @@ TEST(BrowseSession, RequestsGoToTheFrameAndDoNothingWithoutIt) {
   EXPECT_EQ(session.UndoState(), 0);
   session.SetUndoState(2);
   EXPECT_EQ(session.UndoState(), 2);
+}
+
+TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {
+  CBrowseSession session;
+  EXPECT_FALSE(session.IsListFocused());
+  EXPECT_FALSE(session.IsTreeFocused());
+  EXPECT_EQ(session.TreeContextPath(), "");
+  session.ForgetTreeContext();  // no tree: nothing happens
+  EXPECT_EQ(session.PreviewPath(), "");
+  EXPECT_FALSE(session.IsPreviewShowing());
+  EXPECT_EQ(session.ViewerPath(), "");
+
+  bool listFocus = false;
+  std::string context = "/pics/2024/";
+  std::string previewed = "/pics/a.jpg";
+  session.SetListSource({.focused = [&] { return listFocus; }});
+  session.SetTreeSource({[&] { return !listFocus; }, [&] { return context; }, [&] { context.clear(); }});
+  session.SetPreviewSource({[&] { return previewed; }, [] { return false; }});
+  session.SetViewerSource([] { return std::string("/pics/b.jpg"); });
+  EXPECT_FALSE(session.IsListFocused());
+  EXPECT_TRUE(session.IsTreeFocused());
+  listFocus = true;  // read when asked, not when set
+  EXPECT_TRUE(session.IsListFocused());
+  EXPECT_FALSE(session.IsTreeFocused());
+  EXPECT_EQ(session.TreeContextPath(), "/pics/2024/");
+  session.ForgetTreeContext();
+  EXPECT_EQ(session.TreeContextPath(), "");
+  // A file held but not shown (the pane hidden) is still the preview's.
+  EXPECT_EQ(session.PreviewPath(), "/pics/a.jpg");
+  EXPECT_FALSE(session.IsPreviewShowing());
+  EXPECT_EQ(session.ViewerPath(), "/pics/b.jpg");
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #pragma once
 // The browse session: what the main window's command groups work on, apart
 // from any window. It holds the shown folder and the model the list shows
-// it from, reads the list's model and selection through a source the frame
-// sets,
-// knows whether the viewer stands in place of the browser, owns the busy
-// bracket and the undo state, and tells its listeners when the folder, the
-// selection or the viewer mode changes. The frame feeds it and answers its
-// requests (read the folder again, show another folder); the command groups
-// and the panes read it and listen to it, and need no pane handed out for
-// what it holds.
+// it from, and answers for that model what the groups read of it and do to
+// it; it reads the list's selection and focus, the folder tree's focus and
+// context folder, the preview's file and the viewer's file through sources
+// the frame sets; it knows whether the viewer stands in place of the
+// browser, owns the busy bracket and the undo state, and tells its listeners
+// when the folder, the selection, the items or the viewer mode change, when
+// files are about to change and what the status bar should say. The frame
+// feeds it and answers its requests (read the folder again, show another
+// folder); the command groups and the panes read it and listen to it, and
+// need no pane handed out for what it holds.
 //
 // Used on the user-interface thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +23,8 @@
 #include "notify/BusyBracket.h"
 
 class CFolderModel;
+class CvmbDescList;
+struct BROWSERITEM;
 
 class CBrowseSession {
  public:
@@ -30,7 +35,22 @@ class CBrowseSession {
     std::function<std::vector<int32_t>()> selectedIndexes;  // in list order
     std::function<int32_t()> focusIndex;                    // -1 for none
     std::function<std::string(int32_t index)> nameAt;       // the item's name bytes
+    std::function<bool()> focused;                          // the keyboard focus is in the list
   };
+  // What the left pane's folder tree says (the frame sets it with the panes).
+  struct TreeSource {
+    std::function<bool()> focused;              // the focus is in the left pane
+    std::function<std::string()> contextPath;   // its selected folder, empty for none
+    std::function<void()> forgetContext;        // a popup menu's folder is forgotten
+  };
+  // What the preview pane holds: the path of its file (empty for none), and
+  // whether it shows that file now.
+  struct PreviewSource {
+    std::function<std::string()> path;
+    std::function<bool()> showing;
+  };
+  // The file the viewer shows (empty for none), shown or not.
+  using ViewerSource = std::function<std::string()>;
   // What the frame does on the groups' behalf (each may be empty).
   struct Requests {
     std::function<void()> refresh;                        // posted: many make one
@@ -53,6 +73,23 @@ class CBrowseSession {
   // The list's model and selection, read from the source when asked (null
   // and empty without a source or a model).
   void SetListSource(ListSource source) { m_list = std::move(source); }
+  void SetTreeSource(TreeSource source) { m_tree = std::move(source); }
+  void SetPreviewSource(PreviewSource source) { m_preview = std::move(source); }
+  void SetViewerSource(ViewerSource source) { m_viewer = std::move(source); }
+  // The viewer's file (empty without a source or a file).
+  std::string ViewerPath() const;
+  // The preview's file and whether it is shown (empty and false without a
+  // source).
+  std::string PreviewPath() const;
+  bool IsPreviewShowing() const;
+  // Where the keyboard focus is: in the list, in the left pane (false
+  // without a source); the tree's context folder as it gives it.
+  bool IsListFocused() const;
+  bool IsTreeFocused() const;
+  std::string TreeContextPath() const;
+  // The tree forgets the folder its popup menu was opened on, once a
+  // command has taken it.
+  void ForgetTreeContext() const;
   CFolderModel* Model() const;
   std::vector<int32_t> SelectedIndexes() const;
   int32_t FocusIndex() const;
@@ -61,11 +98,71 @@ class CBrowseSession {
   // The selected items' paths in the model's source, every kind and
   // shortcuts included, in list order.
   std::vector<std::string> SelectedPaths() const;
+  // What the shown model says of its folder: the path it lists (its
+  // source's name, which a search or an album gives too), the source's kind
+  // (VFS_SOURCE_*), whether its files may change and whether they are at
+  // hand. Empty, -1 and false without a model.
+  std::string ModelFolder() const;
+  int SourceType() const;
+  bool IsReadOnly() const;
+  bool IsOnline() const;
+  // The model's items: their count, the item at `index` (null outside; the
+  // pointer is good until the model changes), the index of the item named
+  // `name` (-1 when none or the name is empty), and the file an item stands
+  // for (a shortcut's target, else the item in the model's folder; empty
+  // outside).
+  int32_t ItemCount() const;
+  BROWSERITEM* ItemAt(int32_t index) const;
+  int32_t FindItem(const std::string& name) const;
+  std::string ItemPath(int32_t index) const;
+  // The first item of that name in list order, where a search's results
+  // may list one name from several folders (-1 when none).
+  int32_t FindFirstItem(const std::string& name) const;
+  // The index of the shortcut whose target is `path` (-1 when none).
+  int32_t FindLinkTarget(const std::string& path) const;
+  // Runs `fn` on the item at `index` (null outside) while the thumbnail
+  // loader keeps off the items; no item pointer may outlive the call.
+  void WithItem(int32_t index, const std::function<void(BROWSERITEM* item)>& fn) const;
+  // Runs `fn` the same way, for steps that read or change several items
+  // together (alone without a model).
+  void WithItems(const std::function<void()>& fn) const;
+  // Reads the item named `name` again when its file changed. By name, after
+  // a tool ran: a dialog's loop may have reloaded the folder meanwhile,
+  // leaving earlier item pointers pointing at freed records.
+  void RefreshItem(const std::string& name) const;
+  // The same for an item of the model just had (nothing for null).
+  void RefreshItem(BROWSERITEM* item) const;
+  // The shown folder's watch off or on, around work that changes the folder
+  // itself (CommandBracket does this with the busy bracket).
+  void EnableWatch(bool on) const;
+  // The folder's descriptions and ranks read again, after work that moved,
+  // renamed or deleted its files.
+  void ReadDescriptions() const;
+  // The folder's descriptions and ranks as the model holds them (null
+  // without a model).
+  CvmbDescList* Descriptions() const;
+  void StoreDescriptions() const;
+  // The model's sort key (0 without a model), and one sort by the date
+  // taken that keeps the key and direction.
+  int SortKey() const;
+  void SortOnceByDateTaken() const;
+
   // The list's selection or focus changed: its listeners hear of it.
   void SelectionChanged();
   // Items of the shown folder changed in place (descriptions, ranks,
   // thumbnails): the views that show them draw them again.
   void ItemsChanged();
+
+  // Work is about to move or change files: the views that hold one open
+  // (the preview's picture or a playing file) let go of it.
+  void LetGoOfFiles();
+
+  // What the status bar shows while work runs: the message (kept, and shown
+  // again after a passing text), a passing text in the message's place, or
+  // the progress beside it. Empty clears; `now`: painted before the work
+  // goes on.
+  enum class StatusPart { Message, Passing, Progress };
+  void ShowStatus(StatusPart part, const std::string& text, bool now = false);
 
   // The viewer in place of the browser: set when the frame's switch is done,
   // and the viewer mode's listeners hear of a change.
@@ -74,6 +171,13 @@ class CBrowseSession {
 
   // The thumbnail loader and the preview wait while files change.
   CBusyBracket& Busy() { return m_busy; }
+  // The model's thumbnail loader held between items (waiting at most
+  // `limit` for one inside a file) and let go on; a thumbnail of any file
+  // made at once for a cell of that size (empty without a model or when
+  // none can be had).
+  void PauseLoader(std::chrono::milliseconds limit) const;
+  void WakeLoader() const;
+  std::vector<uint8_t> MakeThumbnail(const std::string& path, bool video, int cellWidth, int cellHeight) const;
 
   // Opens the busy bracket and switches the shown folder's watch off; both
   // are undone when it goes, on every way out of a command.
@@ -103,6 +207,8 @@ class CBrowseSession {
   ListenerId OnSelectionChanged(std::function<void()> listener);
   ListenerId OnViewerModeChanged(std::function<void(bool viewer)> listener);
   ListenerId OnItemsChanged(std::function<void()> listener);
+  ListenerId OnLetGoOfFiles(std::function<void()> listener);
+  ListenerId OnStatus(std::function<void(StatusPart part, const std::string& text, bool now)> listener);
   void RemoveListener(ListenerId id);
 
  private:
@@ -116,6 +222,9 @@ class CBrowseSession {
 
   std::string m_folder;
   ListSource m_list;
+  TreeSource m_tree;
+  PreviewSource m_preview;
+  ViewerSource m_viewer;
   Requests m_requests;
   CBusyBracket m_busy;
   bool m_viewerMode = false;
@@ -125,4 +234,6 @@ class CBrowseSession {
   std::vector<Listener<std::function<void()>>> m_selectionListeners;
   std::vector<Listener<std::function<void(bool)>>> m_viewerListeners;
   std::vector<Listener<std::function<void()>>> m_itemListeners;
+  std::vector<Listener<std::function<void()>>> m_letGoListeners;
+  std::vector<Listener<std::function<void(StatusPart, const std::string&, bool)>>> m_statusListeners;
 };

@@ -18,7 +18,6 @@
 #include "appcore/ProgramIds.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "files/PathUtils.h"
 #include "filesui/QuestionBox.h"
 #include "k32Base/k32Palette.h"
@@ -429,9 +428,9 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   // The destination starts in the folder the browser shows, when it is one
   // on disk.
   std::string browsed;
-  if (CFolderModel* model = piccmd::ShownModel(frame)) {
+  if (frame.Session().Model()) {
     std::error_code ec;
-    if (fs::is_directory(model->GetFolderPath(), ec)) browsed = model->GetFolderPath();
+    if (fs::is_directory(frame.Session().ModelFolder(), ec)) browsed = frame.Session().ModelFolder();
   }
   CFileFormatDlg format(frame.Window(), browsed);
   Destination to;
@@ -474,7 +473,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
     if (!ChooseResultName(frame, path, dest, count)) continue;
     const int written = WriteResult(path, to.formatId, sourceFormat, work, read);
     if (written > 0) {
-      if (refresh && i < items.size()) piccmd::RefreshShownItem(frame, items[i]);
+      if (refresh && i < items.size()) frame.Session().RefreshItem(items[i]);
     }
     buf32Free(work.result);
     work.result = nullptr;

@@ -11,7 +11,6 @@
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframeui/AutoFixActionDlg.h"
 #include "mainframeui/CommandFacts.h"

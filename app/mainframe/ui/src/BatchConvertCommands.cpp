@@ -12,25 +12,21 @@
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "filesui/KeyQueue.h"
 #include "files/PathUtils.h"
 #include "filesui/QuestionBox.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/MainStatusBar.h"
 #include "metadata/BatchOptions.h"
 #include "metadata/ImageBatchEngine.h"
 #include "metadataui/BatchConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
-#include "platform/ui/WindowSystem.h"
 #include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
 namespace {
 
-constexpr int kProgressPane = 3;
 constexpr UINT kQuestionIcon = 32514;
 
 HWND OwnerOf(CCommandHost& frame) { return frame.WindowHandle(); }
@@ -89,30 +85,23 @@ class CBatchWndHost : public metadata::CBatchHost {
 
   void BeginRun() override {
     wxBeginBusyCursor();
-    if (CMainStatusBar* bar = m_frame.GetStatusBar()) {
-      bar->SetMessageText(appcore::LoadAppString(metadata::kMsgBatchRunning));
-      platform::ui::PaintNow(bar);
-    }
+    m_frame.Session().ShowStatus(Status::Message, appcore::LoadAppString(metadata::kMsgBatchRunning), true);
   }
 
   void EndRun() override {
-    if (CMainStatusBar* bar = m_frame.GetStatusBar()) {
-      bar->SetPaneText(kProgressPane, "");
-      bar->SetMessageText(std::string());
-    }
+    m_frame.Session().ShowStatus(Status::Progress, std::string());
+    m_frame.Session().ShowStatus(Status::Message, std::string());
     wxEndBusyCursor();
   }
 
   void ShowProgress(int percent) override {
-    if (CMainStatusBar* bar = m_frame.GetStatusBar()) {
-      bar->SetPaneText(kProgressPane, (std::to_string(percent) + "%").c_str());
-      platform::ui::PaintNow(bar);
-    }
+    m_frame.Session().ShowStatus(Status::Progress, std::to_string(percent) + "%", true);
   }
 
   CVfsManager& Vfs() override { return CVfsManager::Instance(); }
 
  private:
+  using Status = CBrowseSession::StatusPart;
   CCommandHost& m_frame;
   std::map<UINT, CQuestionBox> m_boxes;
 };
@@ -147,7 +136,7 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   } else if (model) {
     selection = std::make_unique<CFileSelection>(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED,
                                                  browsecmd::kKindImage, TRUE);
-    options.folderPath = model->GetFolderPath();
+    options.folderPath = frame.Session().ModelFolder();
     for (int32_t i = 0; i < selection->GetCount(); ++i)
       if (const BROWSERITEM* item = selection->GetItem(i))
         candidates.push_back({item->szName, item->nKind, (item->dwFlags & browsecmd::kFlagShortcut) != 0, item->szTarget});
@@ -175,7 +164,8 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   // The destination starts in the shown folder's real place.
   std::string browsed;
   CVfsManager& vfs = CVfsManager::Instance();
-  if (model && vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
+  const std::string shown = frame.Session().ModelFolder();
+  if (model && vfs.GetRealPath(shown, browsed, 1, TRUE)) vfs.ReleaseRealPath(shown, FALSE, FALSE);
   {
     CBatchConvertDlg dlg(options, browsed, nullptr);
     if (dlg.DoModal() != IDOK) {
@@ -183,7 +173,7 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
       return 0;
     }
   }
-  if (model) model->EnableWatch(FALSE);
+  if (model) frame.Session().EnableWatch(false);
   CBatchWndHost host(frame);
   const int result = metadata::ImageBatchEngine(host, options, path ? TRUE : FALSE);
   if (result > 0) {
@@ -191,10 +181,10 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
       if (viewer::CViewerView* view = frame.GetViewerView()) view->Redisplay(true);
     } else if (selection) {
       for (int32_t i = 0; i < selection->GetCount(); ++i)
-        if (BROWSERITEM* item = selection->GetItem(i)) model->RefreshItemIfChanged(item);
+        if (BROWSERITEM* item = selection->GetItem(i)) frame.Session().RefreshItem(item);
     }
   }
-  if (model) model->EnableWatch(TRUE);
+  if (model) frame.Session().EnableWatch(true);
   options.items.clear();
   return result;
 }
@@ -227,9 +217,8 @@ void CBatchConvertCommands::UpdateSelection(CCmdUI* ui) {
 }
 
 void CBatchConvertCommands::UpdateViewer(CCmdUI* ui) {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
-  bool enabled = view && view->GetCurrentPath(&path) && !path.empty();
+  const std::string path = Session().ViewerPath();
+  bool enabled = !path.empty();
   if (enabled) {
     CVfsManager& vfs = CVfsManager::Instance();
     std::string real;
@@ -261,9 +250,8 @@ void CBatchConvertCommands::ConvertSelection() {
 }
 
 void CBatchConvertCommands::ConvertViewerFile() {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
-  if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  const std::string path = Session().ViewerPath();
+  if (path.empty()) return;
   if (Frame().Preferences().EnablePIM) {
     // Converting leaves a picture's print image matching data stale.
     CVfsManager& vfs = CVfsManager::Instance();

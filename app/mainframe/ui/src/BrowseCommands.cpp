@@ -1,7 +1,6 @@
 #include "mainframeui/BrowseCommands.h"
 
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"

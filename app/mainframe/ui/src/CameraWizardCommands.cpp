@@ -7,7 +7,6 @@
 #include "Cardwiz/CardwizApi.h"
 #include "appcore/FileKinds.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframe/BrowseSession.h"
 #include "mainframeui/CommandWindow.h"

@@ -1,6 +1,5 @@
 #include "mainframeui/CatalogCommands.h"
 
-#include "browser/FolderModel.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
@@ -56,11 +55,8 @@ CCatalogCommands::CCatalogCommands(CCommandHost& frame) : CFrameCommands(frame) 
 }
 
 std::string CCatalogCommands::TreeContextPath() {
-  CTabContainer* tab = Frame().GetTabContainer();
-  CDirTree* tree = tab ? tab->GetTree() : nullptr;
-  std::string path;
-  if (!tree || !tree->GetContextPath(path)) path.clear();
-  if (tree) tree->ClearContextItem();
+  std::string path = Session().TreeContextPath();
+  Session().ForgetTreeContext();
   return path;
 }
 
@@ -71,16 +67,13 @@ void CCatalogCommands::UpdateCommand(CCmdUI* ui) {
     ui->Enable(TRUE);
     return;
   }
-  CTabContainer* tab = Frame().GetTabContainer();
-  CDirTree* tree = tab ? tab->GetTree() : nullptr;
-  std::string path;
-  const bool enable = tree && tree->GetContextPath(path) && !path.empty() && CVfsManager::Instance().IsOnline(path);
+  const std::string path = Session().TreeContextPath();
+  const bool enable = !path.empty() && CVfsManager::Instance().IsOnline(path);
   ui->Enable(enable ? TRUE : FALSE);
 }
 
 void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
-  CFolderModel* model = Frame().Session().Model();
-  if (model) model->EnableWatch(FALSE);
+  Session().EnableWatch(false);
   Frame().Session().Busy().Begin();
   bool refresh = false;
   CVfsCatalogSource* catalog = Catalog();
@@ -106,7 +99,7 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
     }
   }
   Frame().Session().Busy().End();
-  if (model) model->EnableWatch(TRUE);
+  Session().EnableWatch(true);
   if (refresh) {
     CTabContainer* tab = Frame().GetTabContainer();
     if (CDirTree* tree = tab ? tab->GetTree() : nullptr) tree->RefreshPath(CatalogText(IDS_CATALOG_ROOT), false);

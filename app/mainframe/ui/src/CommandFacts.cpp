@@ -1,11 +1,9 @@
 #include "mainframeui/CommandFacts.h"
 
-#include <wx/window.h>
-
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "appcore/Preferences.h"
-#include "browser/FolderModel.h"
+#include "browser/BrowserItem.h"
 #include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "files/PathUtils.h"
@@ -34,22 +32,13 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-bool IsLeftPaneActive(CCommandHost& frame) {
-  CTabContainer* tab = frame.GetTabContainer();
-  if (!tab) return false;
-  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
-    if (w == tab) return true;
-  }
-  return false;
-}
+bool IsLeftPaneActive(CCommandHost& frame) { return frame.Session().IsTreeFocused(); }
 
 std::string ContextPath(CCommandHost& frame, bool leftPaneActive) {
-  std::string path;
   if (leftPaneActive) {
-    if (CTabContainer* tab = frame.GetTabContainer(); tab && tab->GetTree()->GetContextPath(path) && !path.empty())
-      return path;
+    if (std::string path = frame.Session().TreeContextPath(); !path.empty()) return path;
   }
-  if (CFolderModel* model = ShownModel(frame)) return model->GetFolderPath();
+  if (ShownModel(frame)) return frame.Session().ModelFolder();
   return frame.Session().Folder();
 }
 
@@ -57,12 +46,13 @@ CFolderModel* ShownModel(CCommandHost& frame) { return frame.Session().Model(); 
 
 std::vector<int32_t> SelectedIndexes(CCommandHost& frame) { return frame.Session().SelectedIndexes(); }
 
-bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model) {
+bool CheckShownFolderWritable(CCommandHost& frame) {
   CVfsManager& vfs = CVfsManager::Instance();
+  const std::string shown = frame.Session().ModelFolder();
   std::string folder;
-  const bool real = vfs.GetRealPath(model.GetFolderPath(), folder) != FALSE;
+  const bool real = vfs.GetRealPath(shown, folder) != FALSE;
   const bool writable = real && files::IsFolderWritable(folder, TRUE);
-  if (real) vfs.ReleaseRealPath(model.GetFolderPath(), FALSE, FALSE);
+  if (real) vfs.ReleaseRealPath(shown, FALSE, FALSE);
   if (!writable)
     appcore::ShowMessageBoxById(frame.WindowHandle(), kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION,
                                 appcore::kMbNumber1, appcore::kMbNumber2, 0);
@@ -73,17 +63,17 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
   CommandFacts f;
   CVfsManager& vfs = CVfsManager::Instance();
   CFileView* view = frame.GetFileView();
-  CFolderModel* model = ShownModel(frame);
+  const CBrowseSession& session = frame.Session();
   f.hasActiveView = view != nullptr;
   f.leftPaneActive = IsLeftPaneActive(frame);
   const bool turn = TurnOperationOf(id).has_value();
-  if (model) {
-    f.browseMode = model->GetSourceType();
-    f.folderReadOnly = model->IsReadOnly() != FALSE;
-    f.folderOnline = model->IsOnline() != FALSE;
-    const std::string folder = model->GetFolderPath();
+  if (ShownModel(frame)) {
+    f.browseMode = session.SourceType();
+    f.folderReadOnly = session.IsReadOnly();
+    f.folderOnline = session.IsOnline();
+    const std::string folder = session.ModelFolder();
     for (int32_t index : SelectedIndexes(frame)) {
-      const BROWSERITEM* item = model->GetItemAt(index);
+      const BROWSERITEM* item = session.ItemAt(index);
       if (!item) continue;
       ItemFacts facts;
       facts.name = item->szName;

@@ -2,8 +2,7 @@
 
 #include <wx/sizer.h>
 
-#include "browser/FolderModel.h"
-#include "browserui/BrowserList.h"
+#include "browser/BrowserItem.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframe/MetadataCommandLogic.h"
@@ -35,18 +34,16 @@ void CDescriptionBarCommands::OnSelectionChanged() { ShowFocused(); }
 
 void CDescriptionBarCommands::ShowFocused() {
   if (!m_bar) return;
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  CFileView* view = Frame().GetFileView();
-  const int32_t focus = model && view ? view->GetList()->GetFocusIndex() : -1;
-  const BROWSERITEM* item = focus >= 0 ? model->GetItemAt(focus) : nullptr;
+  const int32_t focus = Session().FocusIndex();
+  const BROWSERITEM* item = Session().ItemAt(focus);
   const bool file = item && std::string_view(item->szName) != ".." && item->nKind != browsecmd::kKindFolder;
-  m_bar->ShowFile(file ? piccmd::ItemPath(*model, focus) : std::string());
-  m_bar->SetEditable(file && model->IsReadOnly() == FALSE);
+  m_bar->ShowFile(file ? Session().ItemPath(focus) : std::string());
+  m_bar->SetEditable(file && !Session().IsReadOnly());
 }
 
 void CDescriptionBarCommands::OnSaved(const std::string& path, const std::string& text) {
-  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
-    CvmbDescList& list = model->Descriptions();
+  if (CvmbDescList* descriptions = Session().Descriptions()) {
+    CvmbDescList& list = *descriptions;
     const int i = list.fnFindItem(path.c_str(), 0);
     if (i < 0) {
       list.fnAdd(path.c_str(), text, nullptr, DESCRANK_NONE);
@@ -55,5 +52,5 @@ void CDescriptionBarCommands::OnSaved(const std::string& path, const std::string
       entry->fnSetIfUpdated(0);  // read again from the file next time
     }
   }
-  Frame().Session().ItemsChanged();
+  Session().ItemsChanged();
 }

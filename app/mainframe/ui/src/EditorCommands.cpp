@@ -18,11 +18,7 @@ CEditorCommands::CEditorCommands(CCommandHost& frame) : CFrameCommands(frame) {
     std::copy(std::begin(prefs.Editors), std::end(prefs.Editors), table.begin());
     return table;
   };
-  m_viewerFile = [this] {
-    std::string path;
-    if (viewer::CViewerView* view = Frame().GetViewerView()) view->GetCurrentPath(&path);
-    return path;
-  };
+  m_viewerFile = [this] { return Session().ViewerPath(); };
   OnCommandRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](UINT id) { RunEditor(id); });
   OnUpdateCommandUIRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](CCmdUI* ui) {
     CFolderModel* model = piccmd::ShownModel(Frame());

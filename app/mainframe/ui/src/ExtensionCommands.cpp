@@ -86,7 +86,7 @@ void CExtensionCommands::RunOnSelection(UINT id) {
   CFolderModel* model = piccmd::ShownModel(Frame());
   if (at >= m_list.size() || !model) return;
   std::vector<std::string> paths;
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) paths.push_back(piccmd::ItemPath(*model, index));
+  for (int32_t index : piccmd::SelectedIndexes(Frame())) paths.push_back(Session().ItemPath(index));
   if (paths.empty()) return;
   Report(m_list[at]->Run(Frame().WindowHandle(), paths));
 }

@@ -9,14 +9,12 @@
 #include "appcore/MessageBoxes.h"
 #include "appcore/ProgramIds.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Modules.h"
 #include "platform/Paths.h"
 #include "platform/ui/MessageBox.h"
-#include "previewui/PreviewPane.h"
 #include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
@@ -67,9 +65,7 @@ int WithVideoEntry(const char* name, int missing, Call call) {
   return result;
 }
 
-void ClearPreview(CCommandHost& frame) {
-  if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
-}
+void ClearPreview(CCommandHost& frame) { frame.Session().LetGoOfFiles(); }
 
 // The first selected video's path: a shortcut's target, else the folder's
 // path and the name.
@@ -202,12 +198,12 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
   CFolderModel* model = piccmd::ShownModel(frame);
   const HWND parent = frame.WindowHandle();
   auto captureFolder = [&] {
-    if (!model || model->IsReadOnly() || model->GetSourceType() == VFS_SOURCE_SEARCH ||
-        model->GetSourceType() == VFS_SOURCE_ALBUM) {
+    if (!model || frame.Session().IsReadOnly() || frame.Session().SourceType() == VFS_SOURCE_SEARCH ||
+        frame.Session().SourceType() == VFS_SOURCE_ALBUM) {
       std::error_code ec;
       return platform::AddTrailingSeparator(std::filesystem::current_path(ec).string());
     }
-    return model->GetFolderPath();
+    return frame.Session().ModelFolder();
   };
   switch (command) {
     case kCmdVideoCapture: {
@@ -240,7 +236,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
       {
         piccmd::Bracket bracket(frame.Session());
-        const std::string path = FirstVideoPath(selection, model->GetFolderPath(), !mail);
+        const std::string path = FirstVideoPath(selection, frame.Session().ModelFolder(), !mail);
         if (!path.empty()) {
           ClearPreview(frame);
           WithVideoEntry<ConvertFn>("kfnShowConvertVideoDB", 0,
@@ -255,7 +251,7 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       if (!model) return;
       piccmd::Bracket bracket(frame.Session());
       CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
-      const std::string path = FirstVideoPath(selection, model->GetFolderPath(), false);
+      const std::string path = FirstVideoPath(selection, frame.Session().ModelFolder(), false);
       std::string real;
       if (path.empty() || !CVfsManager::Instance().GetRealPath(path, real, 0, FALSE, TRUE)) return;
       ClearPreview(frame);
@@ -282,7 +278,7 @@ namespace {
 // One selected item, a video, in a folder that can be written.
 const BROWSERITEM* OneVideo(CCommandHost& frame, CFolderModel* model, CFileSelection*& out,
                             std::unique_ptr<CFileSelection>& holder) {
-  if (!model || model->IsReadOnly()) return nullptr;
+  if (!model || frame.Session().IsReadOnly()) return nullptr;
   holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
   out = holder.get();
   if (holder->GetCount() != 1) return nullptr;

@@ -8,7 +8,6 @@
 #include "appcommon/AppText.h"
 #include "appcore/FileKinds.h"
 #include "filesui/PropertyDlgs.h"
-#include "browser/FolderModel.h"
 #include "browserlist/FileTransfer.h"
 #include "files/DropToFolder.h"
 #include "filesui/FileOpRunner.h"
@@ -23,8 +22,6 @@
 #include "viewerui/ViewerView.h"
 
 namespace {
-
-CFolderModel* FileOpsModelOf(CCommandHost& frame) { return frame.Session().Model(); }
 
 // Marks a file operation as running for its scope; false when one runs
 // already.
@@ -77,14 +74,12 @@ void CFileCommands::OnFrameClosing() {
 
 void CFileCommands::BeginFileWork() {
   Frame().Session().Busy().Begin();
-  if (CFolderModel* model = FileOpsModelOf(Frame())) model->EnableWatch(FALSE);
+  Session().EnableWatch(false);
 }
 
 void CFileCommands::EndFileWork() {
-  if (CFolderModel* model = FileOpsModelOf(Frame())) {
-    model->ReadDescriptions();
-    model->EnableWatch(TRUE);
-  }
+  Session().ReadDescriptions();
+  Session().EnableWatch(true);
   Frame().Session().Busy().End();
   Frame().Session().SetUndoState(m_undo.GetState());
   Frame().Session().RequestRefresh();
@@ -202,20 +197,9 @@ void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {
   }
 }
 
-bool CFileCommands::LeftPaneHasFocus() const {
-  CTabContainer* tab = Frame().GetTabContainer();
-  for (wxWindow* w = wxWindow::FindFocus(); tab && w; w = w->GetParent()) {
-    if (w == tab) return true;
-  }
-  return false;
-}
+bool CFileCommands::LeftPaneHasFocus() const { return Session().IsTreeFocused(); }
 
-std::string CFileCommands::TreePath() const {
-  CTabContainer* tab = Frame().GetTabContainer();
-  std::string path;
-  if (tab && tab->GetTree()) tab->GetTree()->GetContextPath(path);
-  return path;
-}
+std::string CFileCommands::TreePath() const { return Session().TreeContextPath(); }
 
 void CFileCommands::ShowProperties() {
   CVfsManager& vfs = CVfsManager::Instance();

@@ -90,9 +90,9 @@ thumbcmd::FolderThumbState CFolderThumbnailCommands::CurrentState() {
   s.listFocused = piccmd::IsListFocused(frame);
   s.contextPath = browsecmd::ContextPath(frame, piccmd::IsLeftPaneActive(frame));
   s.contextOnline = !s.contextPath.empty() && CVfsManager::Instance().IsOnline(s.contextPath);
-  if (CFolderModel* model = piccmd::ShownModel(frame); model && s.listFocused) {
+  if (Session().Model() && s.listFocused) {
     for (int32_t index : piccmd::SelectedIndexes(frame)) {
-      const BROWSERITEM* item = model->GetItemAt(index);
+      const BROWSERITEM* item = Session().ItemAt(index);
       if (!item) continue;
       if (s.firstSelectedName.empty()) s.firstSelectedName = item->szName;
       if (static_cast<DWORD>(item->nKind) == kFolderItemKind) s.folderSelected = true;
@@ -108,12 +108,11 @@ std::vector<std::string> CFolderThumbnailCommands::TargetFolders(bool listFocuse
     if (!path.empty()) folders.push_back(std::move(path));
     return folders;
   }
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model) return folders;
+  if (!Session().Model()) return folders;
   for (int32_t index : piccmd::SelectedIndexes(Frame())) {
-    const BROWSERITEM* item = model->GetItemAt(index);
+    const BROWSERITEM* item = Session().ItemAt(index);
     if (!item || static_cast<DWORD>(item->nKind) != kFolderItemKind || std::string_view(item->szName) == "..") continue;
-    std::string path = piccmd::ItemPath(*model, index);
+    std::string path = Session().ItemPath(index);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     folders.push_back(std::move(path));
   }
@@ -186,7 +185,7 @@ void CFolderThumbnailCommands::ClearThumbnails() {
     return;
   }
   CVfsManager& vfs = CVfsManager::Instance();
-  const bool outsideCatalog = listFocused ? model->GetSourceType() != VFS_SOURCE_CATALOG
+  const bool outsideCatalog = listFocused ? Session().SourceType() != VFS_SOURCE_CATALOG
                                           : vfs.FindSourceIndex(folders.front()) != VFS_SOURCE_CATALOG;
   CClearThumbsDlg dlg(frame.Window(), outsideCatalog ? TRUE : FALSE);
   dlg.m_bSubfolders = CClearThumbsDlg::s_subfolders;

@@ -5,7 +5,6 @@
 #include "appcore/FileKinds.h"
 #include "appcore/KnownPaths.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Files.h"
@@ -217,7 +216,7 @@ void CFramePlayCommands::UpdateRenderSlideshow(CCmdUI* ui) {
 
 void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
   CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model || !model->IsOnline()) {
+  if (!model || !Session().IsOnline()) {
     int entry = -1;
     m_cache.Lookup(ui, &entry);
     ui->Enable(FALSE);

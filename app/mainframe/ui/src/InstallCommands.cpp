@@ -59,7 +59,7 @@ void InstallFrameCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
   frame.AddCommands(std::make_unique<CRawConvertCommands>(frame));
-  frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame));
+  frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CAutoEnhanceCommands>(frame));
   frame.AddCommands(std::make_unique<CAdjustImageCommands>(frame));
   frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
@@ -68,13 +68,13 @@ void InstallFrameCommands(CCommandHost& frame) {
   InstallPictureCommands(frame);
   frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
   frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
-  frame.AddCommands(std::make_unique<CMailCommands>(frame));
+  frame.AddCommands(std::make_unique<CMailCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame));
   frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
   frame.AddCommands(std::make_unique<CPrintCommands>(frame));
-  frame.AddCommands(std::make_unique<COpenFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<COpenFolderCommand>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CRecentCommands>(frame));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));

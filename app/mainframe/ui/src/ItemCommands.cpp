@@ -11,7 +11,6 @@
 #include "appcore/MessageBoxes.h"
 #include "appcommon/AppText.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "mainframeui/AutoEnhanceCommands.h"
 #include "mainframe/AutoEnhanceRules.h"
@@ -64,8 +63,8 @@ void ItemMenuDropShotInfo(wxMenu& menu) {
   menu.Destroy(item);
 }
 
-std::string ItemFolderWithSlash(const CFolderModel& model) {
-  std::string folder = model.GetFolderPath();
+std::string ItemFolderWithSlash(const CBrowseSession& session) {
+  std::string folder = session.ModelFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
@@ -75,10 +74,10 @@ std::string ItemFolderWithSlash(const CFolderModel& model) {
 void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   if (!menu) return;
   int kind = 0;
-  if (CFolderModel* model = browsecmd::ShownModel(frame)) {
+  if (browsecmd::ShownModel(frame)) {
     const std::vector<int32_t> selected = browsecmd::SelectedIndexes(frame);
     if (selected.size() == 1) {
-      model->WithItem(selected.front(), [&](const BROWSERITEM* item) {
+      frame.Session().WithItem(selected.front(), [&](const BROWSERITEM* item) {
         if (item) kind = item->nKind;
       });
     }
@@ -151,10 +150,10 @@ void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
 void CItemCommands::CompleteContextMenu(wxMenu& menu) {
   Frame().AdjustItemMenu(&menu);
   bool picture = false;
-  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
-    model->WithItems([&] {
+  if (Session().Model()) {
+    Session().WithItems([&] {
       for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
-        const BROWSERITEM* item = model->GetItemAt(index);
+        const BROWSERITEM* item = Session().ItemAt(index);
         if (item && item->nKind == browsecmd::kKindImage) picture = true;
       }
     });
@@ -180,11 +179,11 @@ void CItemCommands::UpdateCommand(CCmdUI* ui) {
   // answered from the cache until the selection or the folder changes; the
   // others decide at once and leave the entry to be computed again.
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
-  CFolderModel* model = browsecmd::ShownModel(Frame());
+  const bool shown = Session().Model() != nullptr;
   bool cached = true;
-  if (id == browsecmd::kDelete) cached = !leftPane && !(model && model->IsReadOnly());
+  if (id == browsecmd::kDelete) cached = !leftPane && !Session().IsReadOnly();
   if (id == browsecmd::kRename) cached = !leftPane;
-  if (id == browsecmd::kShotInfo) cached = !model || model->IsOnline();
+  if (id == browsecmd::kShotInfo) cached = !shown || Session().IsOnline();
   const auto entry = m_entries.find(id);
   if (cached) {
     int index = entry == m_entries.end() ? -1 : entry->second;
@@ -254,27 +253,26 @@ void CItemCommands::RenameItems() {
 }
 
 void CItemCommands::ShowShotInfo() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  CFileView* view = Frame().GetFileView();
-  if (!model || !view) return;
-  CBrowseSession::CommandBracket bracket(Frame().Session());
+  // The list shows the model: a model shown means a list to focus in.
+  if (!Session().Model()) return;
+  CBrowseSession::CommandBracket bracket(Session());
   std::string path;
-  model->WithItem(view->GetList()->GetFocusIndex(), [&](const BROWSERITEM* item) {
+  Session().WithItem(Session().FocusIndex(), [&](const BROWSERITEM* item) {
     if (!item || std::string_view(item->szName) == "..") return;
-    path = (item->dwFlags & browsecmd::kFlagShortcut) && item->szTarget[0] ? std::string(item->szTarget)
-                                                                            : ItemFolderWithSlash(*model) + item->szName;
+    path = (item->dwFlags & browsecmd::kFlagShortcut) && item->szTarget[0]
+               ? std::string(item->szTarget)
+               : ItemFolderWithSlash(Session()) + item->szName;
   });
   Frame().UpdateCameraInfoBar(path.empty() ? nullptr : path.c_str());
   Frame().ShowCameraInfoBar(TRUE);
 }
 
 bool CItemCommands::OneChosenOf(DWORD kindMask) {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || Frame().IsViewerMode()) return false;
+  if (!Session().Model() || Frame().IsViewerMode()) return false;
   const std::vector<int32_t> selected = browsecmd::SelectedIndexes(Frame());
   if (selected.size() != 1) return false;
   bool one = false;
-  model->WithItem(selected.front(), [&](const BROWSERITEM* item) {
+  Session().WithItem(selected.front(), [&](const BROWSERITEM* item) {
     if (item) one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
   });
   return one;

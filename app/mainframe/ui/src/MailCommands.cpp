@@ -1,12 +1,12 @@
 #include "mainframeui/MailCommands.h"
 
 #include "Mailgate/Mailgate.h"
-#include "browser/FolderModel.h"
-#include "mainframeui/CommandHost.h"
+#include "browser/BrowserItem.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/AudioNotes.h"
 #include "platform/Paths.h"
-#include "previewui/PreviewPane.h"
 #include "print/SendFilesByEmail.h"
 #include "vfs/VfsManager.h"
 
@@ -29,7 +29,7 @@ void AppendMailPath(std::string& list, const std::string& path) {
 }
 }  // namespace
 
-CMailCommands::CMailCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CMailCommands::CMailCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(mailcmd::kCmdMailSelection, [this] { MailSelection(); });
   OnCommand(mailcmd::kCmdMailPreviewed, [this] { MailPreviewed(); });
   OnUpdateCommandUI(mailcmd::kCmdMailSelection,
@@ -40,15 +40,13 @@ CMailCommands::CMailCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 mailcmd::MailState CMailCommands::CurrentState(bool preview) {
   mailcmd::MailState s;
-  CCommandHost& frame = Frame();
   if (preview) {
-    CPreviewPane* pane = frame.GetPreviewPane();
-    s.previewShowsFile = pane && pane->IsShowing() && !pane->ShownPath().empty();
-  } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
-    s.folderOnline = model->IsOnline() != FALSE;
+    s.previewShowsFile = Session().IsPreviewShowing() && !Session().PreviewPath().empty();
+  } else if (Session().Model()) {
+    s.folderOnline = Session().IsOnline();
     if (!s.folderOnline) return s;
-    for (int32_t index : piccmd::SelectedIndexes(frame)) {
-      const BROWSERITEM* item = model->GetItemAt(index);
+    for (int32_t index : Session().SelectedIndexes()) {
+      const BROWSERITEM* item = Session().ItemAt(index);
       if (!item) continue;
       ++s.selected;
       if (static_cast<DWORD>(item->nKind) == kMailFolderKind) ++s.selectedFolders;
@@ -84,15 +82,14 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 }
 
 void CMailCommands::MailSelection() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  if (!Session().Model()) return;
   std::string list;
   std::vector<std::string> released;
-  for (int32_t index : piccmd::SelectedIndexes(frame)) {
-    if (!model->GetItemAt(index)) continue;
-    AddWithRelatedAudio(piccmd::ItemPath(*model, index), list, released);
+  for (int32_t index : Session().SelectedIndexes()) {
+    if (!Session().ItemAt(index)) continue;
+    AddWithRelatedAudio(Session().ItemPath(index), list, released);
   }
   if (!list.empty()) {
     list += '\0';
@@ -102,11 +99,10 @@ void CMailCommands::MailSelection() {
 }
 
 void CMailCommands::MailPreviewed() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  CPreviewPane* pane = frame.GetPreviewPane();
-  if (!pane || pane->ShownPath().empty()) return;
-  const std::string shown = pane->ShownPath();
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  const std::string shown = Session().PreviewPath();
+  if (shown.empty()) return;
   std::string list;
   std::vector<std::string> released;
   AddWithRelatedAudio(shown, list, released);

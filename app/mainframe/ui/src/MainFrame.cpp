@@ -204,7 +204,41 @@ void CMainFrame::WireSession() {
     CFileView* view = GetFileView();
     return view ? view->GetList()->NameAt(index) : std::string();
   };
+  list.focused = [this] {
+    CFileView* view = GetFileView();
+    if (!view) return false;
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+      if (w == view->GetList()) return true;
+    return false;
+  };
   m_session.SetListSource(std::move(list));
+  CBrowseSession::TreeSource tree;
+  tree.focused = [this] { return IsLeftPaneActive(); };
+  tree.contextPath = [this] {
+    std::string path;
+    CTabContainer* tab = GetTabContainer();
+    if (!tab || !tab->GetTree() || !tab->GetTree()->GetContextPath(path)) return std::string();
+    return path;
+  };
+  tree.forgetContext = [this] {
+    if (CTabContainer* tab = GetTabContainer(); tab && tab->GetTree()) tab->GetTree()->ClearContextItem();
+  };
+  m_session.SetTreeSource(std::move(tree));
+  CBrowseSession::PreviewSource preview;
+  preview.path = [this] {
+    CPreviewPane* pane = GetPreviewPane();
+    return pane ? pane->ShownPath() : std::string();
+  };
+  preview.showing = [this] {
+    CPreviewPane* pane = GetPreviewPane();
+    return pane && pane->IsShowing();
+  };
+  m_session.SetPreviewSource(std::move(preview));
+  m_session.SetViewerSource([this] {
+    std::string path;
+    if (m_pViewerView) m_pViewerView->GetCurrentPath(&path);
+    return path;
+  });
   m_session.SetRequests({[this] { PostRefresh(); },
                          [this](const std::string& folder) { return BrowseFolder(folder) != FALSE; }});
   // The groups hear of the session's changes through their hooks, in the
@@ -218,6 +252,21 @@ void CMainFrame::WireSession() {
   // The list draws the items that changed in place.
   m_session.OnItemsChanged([this] {
     if (CFileView* view = GetFileView()) view->GetList()->Refresh();
+  });
+  // The preview lets go of its file before work moves or changes files.
+  m_session.OnLetGoOfFiles([this] {
+    if (CPreviewPane* preview = GetPreviewPane()) preview->Clear();
+  });
+  // The status bar shows the work's message, passing text and progress.
+  m_session.OnStatus([this](CBrowseSession::StatusPart part, const std::string& text, bool now) {
+    CMainStatusBar* bar = m_pStatusBar;
+    if (!bar) return;
+    switch (part) {
+      case CBrowseSession::StatusPart::Message: bar->SetMessageText(text); break;
+      case CBrowseSession::StatusPart::Passing: bar->SetPaneText(0, text.c_str()); break;
+      case CBrowseSession::StatusPart::Progress: bar->SetPaneText(kProgressPane, text.c_str()); break;
+    }
+    if (now) platform::ui::PaintNow(bar);
   });
   m_session.OnViewerModeChanged([this](bool viewer) {
     for (const auto& group : m_commandGroups) group->OnViewerModeChanged(viewer);

@@ -144,7 +144,7 @@ void CMetadataCommands::EditDescriptions() {
   const int32_t focus = frame.Session().FocusIndex();
   for (int32_t index : images) {
     if (index == focus) start = static_cast<int>(paths.size());
-    paths.push_back(piccmd::ItemPath(*model, index));
+    paths.push_back(frame.Session().ItemPath(index));
   }
   CDescriptionDlg dlg(frame.Window());
   dlg.DoModalForFiles(paths, &model->Descriptions(), start);
@@ -178,8 +178,8 @@ void CMetadataCommands::SetRank(int rank) {
     writers.searchResult = m_setSearchResultRank;
     CVfsManager& vfs = CVfsManager::Instance();
     std::vector<std::pair<std::string, std::string>> materialised;  // real path -> its path
-    writers.realPath = [model, &vfs, &materialised](int32_t index) {
-      const std::string path = piccmd::ItemPath(*model, index);
+    writers.realPath = [&frame, &vfs, &materialised](int32_t index) {
+      const std::string path = frame.Session().ItemPath(index);
       std::string real;
       if (!vfs.GetRealPath(path, real)) return std::string();
       materialised.emplace_back(real, path);
@@ -391,7 +391,7 @@ void CMetadataCommands::AddToAlbum() {
       const std::string path = piccmd::TreeContextPath(frame);
       if (!path.empty()) folders.push_back(path);
     } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
-      for (int32_t index : SelectedOfKinds(kKindFolder)) folders.push_back(piccmd::ItemPath(*model, index));
+      for (int32_t index : SelectedOfKinds(kKindFolder)) folders.push_back(frame.Session().ItemPath(index));
     }
     auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));
     const bool several = folders.size() > 1;

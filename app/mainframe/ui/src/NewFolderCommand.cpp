@@ -1,6 +1,5 @@
 #include "mainframeui/NewFolderCommand.h"
 
-#include "browser/FolderModel.h"
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/CommandFacts.h"
@@ -20,10 +19,8 @@ CNewFolderCommand::CNewFolderCommand(CCommandHost& frame) : CFrameCommands(frame
 }
 
 std::string CNewFolderCommand::ParentFolder() const {
-  CTabContainer* tab = Frame().GetTabContainer();
-  std::string path;
-  if (tab && tab->GetTree() && tab->GetTree()->GetContextPath(path) && !path.empty()) return path;
-  return Frame().Session().Folder();
+  const std::string path = Session().TreeContextPath();
+  return path.empty() ? Session().Folder() : path;
 }
 
 void CNewFolderCommand::NewFolder() {

@@ -1,24 +1,19 @@
 #include "mainframeui/OpenFolderCommand.h"
 
-#include "browsertreeui/DirTree.h"
-#include "browsertreeui/LeftPane.h"
-#include "mainframeui/CommandHost.h"
-#include "mainframeui/PanePlaceholders.h"
+#include "mainframe/BrowseSession.h"
 #include "platform/Process.h"
 #include "vfs/VfsManager.h"
 
-COpenFolderCommand::COpenFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
+COpenFolderCommand::COpenFolderCommand(CBrowseSession& session, CCommandWindow& window)
+    : CFrameCommands(session, window) {
   OnCommand(openfolder_cmd::kOpenInFileManager, [this] { OpenInFileManager(); });
   OnUpdateCommandUI(openfolder_cmd::kOpenInFileManager, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
 
 std::string COpenFolderCommand::TargetFolder() {
-  CTabContainer* tab = Frame().GetTabContainer();
-  CDirTree* tree = tab ? tab->GetTree() : nullptr;
-  std::string path;
-  if (!tree || !tree->GetContextPath(path)) path.clear();
-  if (tree) tree->ClearContextItem();
-  if (path.empty()) path = Frame().Session().Folder();
+  std::string path = Session().TreeContextPath();
+  Session().ForgetTreeContext();
+  if (path.empty()) path = Session().Folder();
   return path;
 }
 

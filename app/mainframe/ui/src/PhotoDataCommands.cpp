@@ -12,15 +12,14 @@
 #include "appdialogs/CollapseConfirmDlg.h"
 #include "browser/BrowserItem.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframe/BrowseCommandRules.h"
+#include "mainframe/BrowseSession.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "metadata/CollapseFolders.h"
 #include "platform/Files.h"
 #include "platform/MessageBoxCodes.h"
-#include "previewui/PreviewPane.h"
 #include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
@@ -29,13 +28,13 @@ namespace {
 constexpr DWORD kVfsWrite = 2;
 constexpr int kAnyKindButFolder = ~browsecmd::kKindFolder;
 
-std::string FolderOf(CFolderModel& model) {
-  std::string folder = model.GetFolderPath();
+std::string FolderOf(const CBrowseSession& session) {
+  std::string folder = session.ModelFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 
-void ShowCount(CCommandHost& frame, int count) {
+void ShowCount(CCommandWindow& frame, int count) {
   const std::string text =
       appcommon::FormatText(appcore::LoadAppString(photocmd::kMsgFilesChanged), {std::to_string(count)});
   appcore::ShowMessageBoxText(frame.WindowHandle(), MB_OK | MB_ICONINFORMATION, text.c_str());
@@ -61,15 +60,15 @@ bool HasThumbnail(const BROWSERITEM& item) { return GetBrowserItemThumbState(ite
 
 // The chosen items of the shown folder of `kinds`, with or without shortcuts.
 struct Chosen {
-  CFolderModel* model = nullptr;
+  bool shown = false;  // a model is shown
   std::vector<int32_t> indexes;
 };
-Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
+Chosen ChosenOf(const CBrowseSession& session, int kinds, bool shortcuts) {
   Chosen c;
-  c.model = piccmd::ShownModel(frame);
-  if (!c.model) return c;
-  for (int32_t i : piccmd::SelectedIndexes(frame)) {
-    const BROWSERITEM* item = c.model->GetItemAt(i);
+  c.shown = session.Model() != nullptr;
+  if (!c.shown) return c;
+  for (int32_t i : session.SelectedIndexes()) {
+    const BROWSERITEM* item = session.ItemAt(i);
     if (!item || !(item->nKind & kinds)) continue;
     if (!shortcuts && (item->dwFlags & browsecmd::kFlagShortcut)) continue;
     c.indexes.push_back(i);
@@ -79,51 +78,52 @@ Chosen ChosenOf(CCommandHost& frame, int kinds, bool shortcuts) {
 
 }  // namespace
 
-CPhotoDataCommands::CPhotoDataCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CPhotoDataCommands::CPhotoDataCommands(CBrowseSession& session, CCommandWindow& window)
+    : CFrameCommands(session, window) {
   OnCommand(photocmd::kCollapse, [this] { Collapse(); });
   OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), browsecmd::kKindFolder, true);
-    bool enabled = c.model && !c.model->IsReadOnly() && !c.indexes.empty();
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
+    bool enabled = c.shown && !Session().IsReadOnly() && !c.indexes.empty();
     for (int32_t i : c.indexes)
-      if (std::string(c.model->GetItemAt(i)->szName) == "..") enabled = false;
+      if (std::string(Session().ItemAt(i)->szName) == "..") enabled = false;
     ui->Enable(enabled ? TRUE : FALSE);
   });
   OnCommand(photocmd::kReadExifDates, [this] { ReadExifDates(); });
   OnUpdateCommandUI(photocmd::kReadExifDates, [](CCmdUI* ui) { ui->Enable(TRUE); });
   OnCommand(photocmd::kClearReadOnly, [this] { ClearReadOnly(); });
   OnUpdateCommandUI(photocmd::kClearReadOnly, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), kAnyKindButFolder, true);
-    ui->Enable(c.model && !c.indexes.empty() &&
-                       CVfsManager::Instance().CanPerform(c.model->GetFolderPath(), kVfsWrite)
+    const Chosen c = ChosenOf(Session(), kAnyKindButFolder, true);
+    ui->Enable(c.shown && !c.indexes.empty() &&
+                       CVfsManager::Instance().CanPerform(Session().ModelFolder(), kVfsWrite)
                    ? TRUE
                    : FALSE);
   });
   OnCommand(photocmd::kTimesFromExif, [this] { TimesFromExif(); });
   OnUpdateCommandUI(photocmd::kTimesFromExif, [this](CCmdUI* ui) {
-    const Chosen c = ChosenOf(Frame(), browsecmd::kKindImage, false);
-    ui->Enable(c.model && !c.model->IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindImage, false);
+    ui->Enable(c.shown && !Session().IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
   });
 }
 
 void CPhotoDataCommands::Collapse() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   {
-    piccmd::Bracket bracket(frame.Session());
-    const Chosen c = ChosenOf(frame, browsecmd::kKindFolder, true);
-    if (!c.model || c.indexes.empty()) return;
+    piccmd::Bracket bracket(Session());
+    const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
+    if (!c.shown || c.indexes.empty()) return;
     if (IsCollapseConfirmEnabled()) {
       CCollapseConfirmDlg confirm(frame.Window());
       if (confirm.DoModal() != IDOK) return;
     }
-    const std::string folder = FolderOf(*c.model);
+    const std::string folder = FolderOf(Session());
     std::vector<std::string> folders;
     for (int32_t i : c.indexes) {
-      const BROWSERITEM* item = c.model->GetItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       if (!item || std::string(item->szName) == "..") continue;
       folders.push_back(folder + item->szName);
     }
     // The pane lets go of a picture or a playing file about to be moved.
-    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+    Session().LetGoOfFiles();
     wxBusyCursor busy;
     const metadata::CollapseReport report = metadata::CollapseFolders(
         folder, folders, [](const std::string& path) { return platform::MoveToTrash(path.c_str(), nullptr) != FALSE; });
@@ -133,34 +133,33 @@ void CPhotoDataCommands::Collapse() {
           appcommon::FormatText(appcore::LoadAppString(res::Vmb_Res::text::NotChanged), {report.failed}).c_str());
     }
   }
-  frame.Session().RequestRefresh();
+  Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ReadExifDates() {
-  CCommandHost& frame = Frame();
   {
-    piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
+    piccmd::Bracket bracket(Session());
+    CBrowseSession& session = Session();
+    if (!session.Model()) return;
     wxBusyCursor busy;
-    const std::string folder = FolderOf(*model);
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      BROWSERITEM* item = model->GetItemAt(i);
+    const std::string folder = FolderOf(session);
+    for (int32_t i = 0; i < session.ItemCount(); ++i) {
+      BROWSERITEM* item = session.ItemAt(i);
       if (!item || HasThumbnail(*item) || (item->dwFlags & BI_FLAG_EXIF)) continue;
       const std::string path = (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : folder + item->szName;
       ExamineExif(*item, path);
     }
-    model->SortOnceByDateTaken();
+    session.SortOnceByDateTaken();
   }
-  frame.Session().RequestRefresh();
+  Session().RequestRefresh();
 }
 
 void CPhotoDataCommands::ClearReadOnly() {
-  CCommandHost& frame = Frame();
-  piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
+  CCommandWindow& frame = Owner();
+  piccmd::Bracket bracket(Session());
+  CFolderModel* model = Session().Model();
   if (!model) return;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kAnyKindButFolder, TRUE);
+  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kAnyKindButFolder, TRUE);
   int count = 0;
   for (int32_t i = 0; i < selection.GetCount(); ++i) {
     const std::string path = selection.GetRealPath(i, 1);
@@ -174,13 +173,13 @@ void CPhotoDataCommands::ClearReadOnly() {
 }
 
 void CPhotoDataCommands::TimesFromExif() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   bool summary = true;
   {
-    piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
+    piccmd::Bracket bracket(Session());
+    CFolderModel* model = Session().Model();
     if (!model) return;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
+    CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
     int count = 0;
     for (int32_t i = 0; i < selection.GetCount() && summary; ++i) {
       BROWSERITEM* item = selection.GetItem(i);
@@ -203,5 +202,5 @@ void CPhotoDataCommands::TimesFromExif() {
     if (summary) ShowCount(frame, count);
     selection.ReleaseRealPaths(FALSE);
   }
-  if (summary) frame.Session().RequestRefresh();
+  if (summary) Session().RequestRefresh();
 }

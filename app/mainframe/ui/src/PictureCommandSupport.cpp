@@ -3,14 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <wx/window.h>
-
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
-#include "browser/FolderModel.h"
 #include "exifcarry/ExifCarry.h"
 #include "mainframeui/CommandHost.h"
-#include "platform/Paths.h"
 #include "VmbComm/FileDialogs.h"
 #include "res/Vmb_Res.h"
 
@@ -23,32 +19,16 @@ constexpr UINT kTextExifNotCarried = res::Vmb_Res::text::ExifNotCarried;
 // The flags of the picture save prompts.
 constexpr DWORD kSaveFlags = 0x826;
 
-bool FocusWithin(const wxWindow* window) {
-  if (!window) return false;
-  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
-    if (w == window) return true;
-  return false;
-}
 }  // namespace
 
-bool IsListFocused(CCommandHost& frame) {
-  CFileView* view = frame.GetFileView();
-  return view && FocusWithin(view->GetList());
-}
+bool IsListFocused(CCommandHost& frame) { return frame.Session().IsListFocused(); }
 
-std::string TreeContextPath(CCommandHost& frame) {
-  std::string path;
-  CTabContainer* tab = frame.GetTabContainer();
-  if (!tab || !tab->GetTree()->GetContextPath(path)) return {};
+std::string TreeContextPath(CCommandHost& frame) { return TreeContextPath(frame.Session()); }
+
+std::string TreeContextPath(const CBrowseSession& session) {
+  std::string path = session.TreeContextPath();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-std::string ItemPath(CFolderModel& model, int32_t index) {
-  const BROWSERITEM* item = model.GetItemAt(index);
-  if (!item) return {};
-  if ((item->dwFlags & 0x8) && item->szTarget[0]) return item->szTarget;
-  return platform::JoinPath(model.GetFolderPath(), item->szName);
 }
 
 std::string AppText(UINT id, const char* fallback) { return appcore::LoadAppStringOr(id, fallback); }
@@ -73,13 +53,6 @@ std::string AskSavePath(HWND owner, const std::string& path, const std::string& 
   ofn.Flags = kSaveFlags;
   if (kGetSaveFileName(&ofn) != 1) return {};
   return file;
-}
-
-void RefreshShownItem(CCommandHost& frame, const std::string& name) {
-  CFolderModel* model = ShownModel(frame);
-  if (!model || name.empty()) return;
-  const int32_t index = model->FindItem(name.c_str());
-  if (BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr) model->RefreshItemIfChanged(item);
 }
 
 int ShowText(CCommandWindow& frame, UINT style, const std::string& text) {

@@ -11,7 +11,7 @@
 #include "mainframeui/ZipCommands.h"
 
 void InstallPictureCommands(CCommandHost& frame) {
-  frame.AddCommands(std::make_unique<CZipCommands>(frame));
+  frame.AddCommands(std::make_unique<CZipCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CMetadataCommands>(frame));
   frame.AddCommands(std::make_unique<CFavoritesMenu>(frame));
   frame.AddCommands(std::make_unique<CEditorCommands>(frame));

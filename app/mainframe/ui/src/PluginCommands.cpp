@@ -209,7 +209,7 @@ void CPluginCommands::RunOnSelection(UINT command) {
     } else {
       if (effect) {
         RunEffect(static_cast<int>(command - plugincmd::kCmdFirstEffect), path);
-        piccmd::RefreshShownItem(frame, itemName);
+        frame.Session().RefreshItem(itemName);
       } else if (command == plugincmd::kCmdCalendar) {
         RunCalendar(path);
       } else {
@@ -219,7 +219,7 @@ void CPluginCommands::RunOnSelection(UINT command) {
         // A cleaned picture cannot be brought back by the file undo: its
         // record of earlier moves and deletions no longer fits.
         if (RunPictureFilter(name, path) && cleaning) ClearFileUndo();
-        piccmd::RefreshShownItem(frame, itemName);
+        frame.Session().RefreshItem(itemName);
       }
     }
   }

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "browser/FolderModel.h"
-#include "browserui/BrowserList.h"
+#include "browser/BrowserItem.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/PluginCommands.h"
@@ -52,28 +51,20 @@ void CPreviewCommands::OnFrameCreated() {
   };
   // The pause only spares the disk: a loader stuck inside a file is not
   // waited for beyond a moment.
-  s.pauseLoader = [&frame] {
-    if (CFolderModel* model = frame.Session().Model()) model->PauseLoader(kPreviewPauseLimit);
-  };
-  s.wakeLoader = [&frame] {
-    if (CFolderModel* model = frame.Session().Model()) model->WakeLoader();
-  };
+  s.pauseLoader = [&frame] { frame.Session().PauseLoader(kPreviewPauseLimit); };
+  s.wakeLoader = [&frame] { frame.Session().WakeLoader(); };
   s.beginBusy = [&frame] { frame.Session().Busy().Begin(); };
   s.endBusy = [&frame] { frame.Session().Busy().End(); };
   s.focusItem = [&frame](BROWSERITEM* item) {
-    CFileView* view = frame.GetFileView();
-    CFolderModel* model = view ? view->GetModel() : nullptr;
-    if (!model) return false;
-    const int32_t index = view->GetList()->GetFocusIndex();
-    return model->WithItem(index, [&](BROWSERITEM* found) {
-      if (found) *item = CopyBrowserItemFacts(found);
-      return found != nullptr;
+    const CBrowseSession& session = frame.Session();
+    bool found = false;
+    session.WithItem(session.FocusIndex(), [&](BROWSERITEM* focused) {
+      if (focused) *item = CopyBrowserItemFacts(focused);
+      found = focused != nullptr;
     });
+    return found;
   };
-  s.folderReadOnly = [&frame] {
-    CFolderModel* model = frame.Session().Model();
-    return model && model->IsReadOnly();
-  };
+  s.folderReadOnly = [&frame] { return frame.Session().IsReadOnly(); };
   s.associateSound = [&frame] { return frame.Preferences().AssosiateSound != 0; };
   s.thumbSize = [&frame](int* w, int* h) {
     *w = frame.Preferences().Width > 0 ? frame.Preferences().Width : 80;
@@ -94,28 +85,22 @@ void CPreviewCommands::OnFrameCreated() {
       if (auto* plugins = dynamic_cast<CPluginCommands*>(group.get())) return plugins->RunRedEye(real);
     return false;
   };
-  s.refreshItem = [&frame](const std::string& name) {
-    CFileView* view = frame.GetFileView();
-    CFolderModel* model = view ? view->GetModel() : nullptr;
-    if (!model) return;
-    model->RefreshItemIfChanged(name);
-  };
+  s.refreshItem = [&frame](const std::string& name) { frame.Session().RefreshItem(name); };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
-    CFolderModel* model = frame.Session().Model();
-    if (!model) return std::vector<uint8_t>();
-    return video ? model->MakeVideoThumbnail(path, w, h) : model->MakeThumbnail(path, w, h);
+    return frame.Session().MakeThumbnail(path, video, w, h);
   };
   // The list's own record of a shown path (its thumbnail size tells a change).
   CPreviewPane::SetItemFinder([&frame](const std::string& path, BROWSERITEM* item) {
-    CFileView* view = frame.GetFileView();
-    CFolderModel* model = view ? view->GetModel() : nullptr;
+    const CBrowseSession& session = frame.Session();
     const size_t slash = path.find_last_of('/');
-    if (!model || slash == std::string::npos) return false;
-    return model->WithItems([&] {
-      BROWSERITEM* found = model->GetItemAt(model->FindItem(path.substr(slash + 1).c_str()));
-      if (found) *item = CopyBrowserItemFacts(found);
-      return found != nullptr;
+    if (!session.Model() || slash == std::string::npos) return false;
+    bool found = false;
+    session.WithItems([&] {
+      BROWSERITEM* shown = session.ItemAt(session.FindItem(path.substr(slash + 1)));
+      if (shown) *item = CopyBrowserItemFacts(shown);
+      found = shown != nullptr;
     });
+    return found;
   });
   frame.Session().Busy().SetPanelHooks(
       [this] {

@@ -2,14 +2,12 @@
 
 #include <filesystem>
 
-#include "browser/FolderModel.h"
 #include "filesui/PropertyDlgs.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/Paths.h"
 #include "platform/ui/WindowSystem.h"
-#include "previewui/PreviewPane.h"
 #include "slideshowui/OrderPane.h"
 #include "vfs/VfsManager.h"
 
@@ -22,17 +20,16 @@ CPreviewFileCommands::CPreviewFileCommands(CCommandHost& frame) : CFrameCommands
 }
 
 std::string CPreviewFileCommands::ShownPath() const {
-  CPreviewPane* pane = Frame().GetPreviewPane();
-  return pane && pane->IsShowing() ? pane->ShownPath() : std::string();
+  return Session().IsPreviewShowing() ? Session().PreviewPath() : std::string();
 }
 
 std::string CPreviewFileCommands::PreviewedItemPath() {
   const std::string shown = ShownPath();
   if (shown.empty()) return {};
-  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
+  if (Session().Model()) {
     const std::string name(platform::PathName(shown));
-    if (!name.empty() && model->FindItem(name.c_str()) >= 0) {
-      std::string folder = model->GetFolderPath();
+    if (!name.empty() && Session().FindItem(name) >= 0) {
+      std::string folder = Session().ModelFolder();
       if (!folder.empty() && folder.back() != '/') folder += '/';
       return folder + name;
     }

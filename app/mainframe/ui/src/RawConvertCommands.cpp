@@ -17,7 +17,7 @@
 #include "appdialogs/ProgressDlg.h"
 #include "filesui/QuestionBox.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
+#include "browser/BrowserItem.h"
 #include "k32RawOption/RawFileReader.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
@@ -28,7 +28,6 @@
 #include "metadataui/RawConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
-#include "viewerui/ViewerView.h"
 
 namespace {
 
@@ -143,19 +142,17 @@ BOOL CRawConvertCommands::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
 }
 
 void CRawConvertCommands::UpdateViewer(CCmdUI* ui) {
-  viewer::CViewerView* view = Frame().GetViewerView();
-  std::string path;
+  const std::string path = Session().ViewerPath();
   DWORD kinds = 0;
-  const bool enabled = view && view->GetCurrentPath(&path) && !path.empty() &&
+  const bool enabled = !path.empty() &&
                        (appcore::GetFileTypeEx(path.c_str(), &kinds), (kinds & piccmd::kRawFlag) != 0);
   ui->Enable(enabled ? TRUE : FALSE);
 }
 
 void CRawConvertCommands::ConvertViewerFile() {
   CCommandHost& frame = Frame();
-  viewer::CViewerView* view = frame.GetViewerView();
-  std::string path;
-  if (!view || !view->GetCurrentPath(&path) || path.empty()) return;
+  const std::string path = Session().ViewerPath();
+  if (path.empty()) return;
   CVfsManager& vfs = CVfsManager::Instance();
   std::string real;
   if (!vfs.GetRealPath(path, real, 0, FALSE, TRUE) || real.empty()) return;
@@ -172,11 +169,11 @@ void CRawConvertCommands::Update(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;
   BOOL enabled = FALSE;
-  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
+  if (Session().Model()) {
     const std::vector<int32_t> chosen = piccmd::SelectedIndexes(Frame());
     enabled = chosen.empty() ? FALSE : TRUE;
     for (int32_t i : chosen) {
-      const BROWSERITEM* item = model->GetItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       DWORD kinds = 0;
       if (!item || (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) == 0)) {
         enabled = FALSE;
@@ -192,16 +189,15 @@ void CRawConvertCommands::Convert() {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
+    if (!Session().Model()) return;
     const std::vector<int32_t> chosen = piccmd::SelectedIndexes(frame);
     if (chosen.empty()) return;
     CVfsManager& vfs = CVfsManager::Instance();
     std::vector<std::string> paths;
-    std::string folder = model->GetFolderPath();
+    std::string folder = Session().ModelFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     for (int32_t i : chosen) {
-      const BROWSERITEM* item = model->GetItemAt(i);
+      const BROWSERITEM* item = Session().ItemAt(i);
       if (!item) continue;
       const std::string path = folder + item->szName;
       std::string real;
@@ -212,7 +208,7 @@ void CRawConvertCommands::Convert() {
     }
     metadata::GetRawConvertCmd().SetFiles(paths);
     std::string browsed;
-    if (vfs.GetRealPath(model->GetFolderPath(), browsed, 1, TRUE)) vfs.ReleaseRealPath(model->GetFolderPath(), FALSE, FALSE);
+    if (vfs.GetRealPath(Session().ModelFolder(), browsed, 1, TRUE)) vfs.ReleaseRealPath(Session().ModelFolder(), FALSE, FALSE);
     RunRawConversion(frame, browsed);
   }
   frame.Session().RequestRefresh();

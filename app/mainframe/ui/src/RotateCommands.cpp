@@ -9,15 +9,12 @@
 #include "appcore/FileKinds.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "files/PathUtils.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/MainStatusBar.h"
 #include "metadata/ImageRotator.h"
 #include "metadataui/RotatorWindows.h"
-#include "previewui/PreviewPane.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -34,7 +31,7 @@ std::string TurningText(const std::string& path) {
 }
 
 void SetStatus(CCommandHost& frame, const std::string& text) {
-  if (CMainStatusBar* bar = frame.GetStatusBar()) bar->SetMessageText(text);
+  frame.Session().ShowStatus(CBrowseSession::StatusPart::Message, text);
 }
 
 }  // namespace
@@ -73,7 +70,7 @@ void CRotateCommands::Turn(UINT id) {
   const HWND owner = Frame().WindowHandle();
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
+    if (!browsecmd::CheckShownFolderWritable(Frame())) return;
 
     wxBusyCursor wait;
     CRotatorWndPrompts prompts(Frame().Window());
@@ -105,24 +102,24 @@ void CRotateCommands::Turn(UINT id) {
         const std::string path = item && (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : realPath;
         SetStatus(Frame(), TurningText(path));
         turn(path);
-        if (item) model->RefreshItemIfChanged(item);
+        Frame().Session().RefreshItem(item);
       }
       // A file taken out of a virtual folder goes back with its change.
       selection.ReleaseRealPaths(FALSE);
     } else {
-      CPreviewPane* preview = Frame().GetPreviewPane();
-      const std::string path = preview ? preview->ShownPath() : std::string();
+      const std::string path = Frame().Session().PreviewPath();
       if (!path.empty()) {
-        int32_t index = model->FindItem(std::filesystem::path(path).filename().c_str());
-        if (index < 0) index = model->FindLinkTarget(path);
-        BROWSERITEM* item = index >= 0 ? model->GetItemAt(index) : nullptr;
+        CBrowseSession& session = Frame().Session();
+        int32_t index = session.FindItem(std::filesystem::path(path).filename().string());
+        if (index < 0) index = session.FindLinkTarget(path);
+        BROWSERITEM* item = index >= 0 ? session.ItemAt(index) : nullptr;
         std::string realPath;
         CVfsManager& vfs = CVfsManager::Instance();
         if (item && vfs.GetRealPath(path, realPath) && !realPath.empty()) {
           SetStatus(Frame(), TurningText(path));
           rotator.RotateByDegrees(realPath.c_str(), op->degrees, owner);
           vfs.ReleaseRealPath(path, TRUE, FALSE);
-          model->RefreshItemIfChanged(item);
+          session.RefreshItem(item);
         }
       }
     }

@@ -5,7 +5,7 @@
 #include <wx/image.h>
 #include <wx/wfstream.h>
 
-#include "browser/FolderModel.h"
+#include "browser/BrowserItem.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/DateNavigatorPopup.h"
 #include "mainframeui/CommandHost.h"
@@ -225,24 +225,17 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     };
     host.sendCommand = [this](unsigned id) { Frame().SendToFrame(WM_COMMAND, id, 0); };
     host.postCommand = [this](unsigned id) { Frame().PostCommand(id); };
-    host.getSortType = [this] {
-      CFolderModel* model = Frame().Session().Model();
-      return model ? model->GetSortType() : 0;
-    };
+    host.getSortType = [this] { return Session().SortKey(); };
     host.selectedOrFirstName = [this] {
       const std::vector<std::string> names = Frame().Session().SelectedNames();
       if (!names.empty()) return names.front();
-      CFileView* view = Frame().GetFileView();
-      CFolderModel* model = view ? view->GetModel() : nullptr;
-      if (!model) return std::string();
-      std::string name =
-          model->WithItem(0, [](const BROWSERITEM* first) { return std::string(first ? first->szName : ""); });
+      std::string name;
+      Session().WithItem(0, [&name](const BROWSERITEM* first) {
+        if (first) name = first->szName;
+      });
       return name;
     };
-    host.findItem = [this](const std::string& name) {
-      CFolderModel* model = Frame().Session().Model();
-      return model ? static_cast<int>(model->FindItemFrom(name.c_str(), 0)) : -1;
-    };
+    host.findItem = [this](const std::string& name) { return static_cast<int>(Session().FindFirstItem(name)); };
     host.selectListItem = [this](int index, bool select, bool focus) {
       Frame().SelectListItem(index, select ? TRUE : FALSE, focus ? TRUE : FALSE);
     };

@@ -7,7 +7,6 @@
 #include "VmbExif/VmbExif.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "files/PathUtils.h"
 #include "k32Comm/ErrorRecord.h"
 #include "k32File/k32File.h"
@@ -126,7 +125,7 @@ void CSelectionFileCommands::SaveVoiceNotes() {
   int written = 0;
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    if (!browsecmd::CheckShownFolderWritable(Frame(), *model)) return;
+    if (!browsecmd::CheckShownFolderWritable(Frame())) return;
     // The files are taken first: the questions below let the window run,
     // and the list may be read again meanwhile.
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);

@@ -4,7 +4,6 @@
 #include <span>
 
 #include "appcommon/AppText.h"
-#include "browser/FolderModel.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/Volumes.h"
 #include "platform/ui/Messages.h"
@@ -28,8 +27,6 @@ CDirTree* NotifyTreeOf(CCommandHost& frame) {
   CTabContainer* tab = frame.GetTabContainer();
   return tab ? tab->GetTree() : nullptr;
 }
-
-CFolderModel* NotifyModelOf(CCommandHost& frame) { return frame.Session().Model(); }
 
 }  // namespace
 
@@ -71,9 +68,7 @@ void CSourceEventCommands::OnFrameCreated() {
   CVfsManager::Instance().SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);
   // The tree's edits switch the list's folder watch off while they run.
   if (CDirTree* tree = NotifyTreeOf(Frame())) {
-    tree->Host().enableWatch = [this](bool on) {
-      if (CFolderModel* model = NotifyModelOf(Frame())) model->EnableWatch(on ? TRUE : FALSE);
-    };
+    tree->Host().enableWatch = [this](bool on) { Session().EnableWatch(on); };
   }
   // Drives present now, so that their removal is known by its kind.
   for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable()))
@@ -164,9 +159,9 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
       Frame().Session().Busy().End();
       break;
     case kSearchFolder:
-      if (record.source && Frame().GetStatusBar()) {
+      if (record.source) {
         const std::string text = appcommon::FormatText(appcommon::LoadAppText(kSearchingFolderText), {record.text1});
-        Frame().GetStatusBar()->SetPaneText(0, text.c_str());
+        Session().ShowStatus(CBrowseSession::StatusPart::Passing, text);
       }
       break;
     case kSearchEnds:

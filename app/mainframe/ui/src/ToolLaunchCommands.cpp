@@ -7,9 +7,6 @@
 #include "appcommon/PrintMatching.h"
 #include "appcore/ProgramIds.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
-#include "browserui/BrowserList.h"
-#include "mainframeui/PanePlaceholders.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
@@ -18,7 +15,6 @@
 #include "platform/Modules.h"
 #include "platform/Paths.h"
 #include "platform/uiframe/CmdTarget.h"
-#include "previewui/PreviewPane.h"
 #include "renamer/RenamerApi.h"
 #include "res/Vmb_Res.h"
 #include "stamper/StamperApi.h"
@@ -74,9 +70,10 @@ void CToolLaunchCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
 void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
   CFolderModel* model = piccmd::ShownModel(Frame());
+  const int source = Session().SourceType();
   int entry = -1;
-  if (!model || model->IsReadOnly() || model->GetSourceType() == VFS_SOURCE_SEARCH ||
-      model->GetSourceType() == VFS_SOURCE_ALBUM || model->GetSourceType() == VFS_SOURCE_ZIP) {
+  if (!model || Session().IsReadOnly() || source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM ||
+      source == VFS_SOURCE_ZIP) {
     m_cache.Lookup(ui, &entry);
     ui->Enable(FALSE);
     m_cache.SetDirty(entry, TRUE);
@@ -87,7 +84,7 @@ void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
   CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
   for (int32_t i = 0; i < selection.GetCount(); ++i)
     if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
-  const BOOL on = toollaunch::CanBatchRename(model->GetSourceType(), false, kinds) ? TRUE : FALSE;
+  const BOOL on = toollaunch::CanBatchRename(source, false, kinds) ? TRUE : FALSE;
   ui->Enable(on);
   m_cache.SetEnabled(entry, on);
 }
@@ -115,7 +112,7 @@ void CToolLaunchCommands::BatchRename() {
     }
   }
   if (indexes.empty()) return;
-  if (CPreviewPane* preview = frame.GetPreviewPane()) preview->Clear();
+  frame.Session().LetGoOfFiles();
   std::string dataFolder;
   appcore::GetDataFolder(dataFolder, 0);
   dataFolder = platform::RemoveTrailingSeparator(dataFolder);
@@ -124,23 +121,22 @@ void CToolLaunchCommands::BatchRename() {
   if (result == IDOK) {
     if (names.size() != passed) return;
     bool described = false;
-    CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
-    model->WithItems([&] {
+    CBrowseSession& session = frame.Session();
+    session.WithItems([&] {
       for (size_t i = 0; i < passed; ++i) {
-        BROWSERITEM* item = model->GetItemAt(indexes[i]);
+        BROWSERITEM* item = session.ItemAt(indexes[i]);
         if (!item) continue;
         std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
         if (item->nKind != toollaunch::kKindFolder && item->nDescIndex >= 0) {
-          if (CvmbDescItem* entry = model->Descriptions().fnGetAt(item->nDescIndex, 1)) {
+          if (CvmbDescItem* entry = session.Descriptions()->fnGetAt(item->nDescIndex, 1)) {
             entry->fnSetFileName(names[i].c_str());
             described = true;
           }
         }
       }
     });
-    if (list)
-      for (int32_t index : indexes) list->RedrawItem(index);
-    if (described) model->StoreDescriptions();
+    session.ItemsChanged();
+    if (described) session.StoreDescriptions();
   }
   frame.PostToFrame(appcore::kMsgSelectionChanged, 0, 0);
 }

@@ -133,12 +133,9 @@ void CViewCommands::SelectTab(int tab) {
 }
 
 void CViewCommands::ShowTreeProperties() {
-  CTabContainer* pane = Frame().GetTabContainer();
-  if (!pane) return;
-  CDirTree* tree = pane->GetTree();
-  std::string path;
-  if (tree->GetContextPath(path) && !path.empty()) ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
-  tree->ClearContextItem();
+  const std::string path = Session().TreeContextPath();
+  if (!path.empty()) ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
+  Session().ForgetTreeContext();
 }
 
 void CViewCommands::ToggleSortDirection() {

@@ -8,7 +8,6 @@
 #include "appcommon/AppText.h"
 #include "appcore/MessageBoxes.h"
 #include "browser/FileSelection.h"
-#include "browser/FolderModel.h"
 #include "mainframe/BrowseSession.h"
 #include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
@@ -51,7 +50,7 @@ CWebAlbumCommands::CWebAlbumCommands(CBrowseSession& session, CCommandWindow& wi
 
 bool CWebAlbumCommands::CanMakeAlbum() {
   CFolderModel* model = Session().Model();
-  if (!model || !model->IsOnline()) return false;
+  if (!model || !Session().IsOnline()) return false;
   const std::vector<int32_t> selected = Session().SelectedIndexes();
   CFileSelection selection(*model, selected, selected.empty() ? SELECT_ALL_OF_KINDS : SELECT_SELECTED,
                            piccmd::kKindImage, FALSE);

@@ -8,7 +8,9 @@
 #include "appcommon/AppText.h"
 #include "appdialogs/ProgressDlg.h"
 #include "browser/FileSelection.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframe/BrowseSession.h"
+#include "mainframe/FrameIds.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "platform/Paths.h"
 #include "platform/ui/Messages.h"
@@ -25,7 +27,7 @@ constexpr DWORD kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLE
 // before it first shows: the packer names items only as it writes them.
 class PackProgressDlg : public CProgressDlg {
  public:
-  PackProgressDlg(CCommandHost& frame, std::string firstText)
+  PackProgressDlg(CCommandWindow& frame, std::string firstText)
       : CProgressDlg(zippack::kProgressDialog, frame.Window()), m_firstText(std::move(firstText)) {}
   BOOL OnInitDialog() override {
     CProgressDlg::OnInitDialog();
@@ -41,7 +43,7 @@ class PackProgressDlg : public CProgressDlg {
 // The packing's progress window.
 class ProgressWindow : public zippack::IZipPackProgress {
  public:
-  ProgressWindow(CCommandHost& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
+  ProgressWindow(CCommandWindow& frame, int64_t steps, const std::string& firstItem) : m_dlg(frame, firstItem) {
     m_ok =
         m_dlg.Create(zippack::kProgressDialog, frame.Window(), zippack::kProgressBar, zippack::kPercentText) != FALSE;
     if (!m_ok) return;
@@ -77,7 +79,7 @@ std::string SaveFilter() {
   return filter;
 }
 
-bool AskArchiveName(CCommandHost& frame, const std::string& defaultName, bool folder, std::string& chosen) {
+bool AskArchiveName(CCommandWindow& frame, const std::string& defaultName, bool folder, std::string& chosen) {
   const std::string filter = SaveFilter();
   char file[MAX_PATH] = {};
   const std::string proposed = zippack::ProposedArchiveName(defaultName, folder);
@@ -102,7 +104,7 @@ std::string WithoutSlash(std::string path) {
 
 }  // namespace
 
-CZipCommands::CZipCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CZipCommands::CZipCommands(CBrowseSession& session, CCommandWindow& window) : CFrameCommands(session, window) {
   OnCommand(zippack::kCmdPackZip, [this] { PackIntoZip(); });
   OnCommand(zippack::kCmdNewZip, [this] { MakeNewZip(); });
   OnUpdateCommandUI(zippack::kCmdPackZip, [this](CCmdUI* ui) { ui->Enable(zippack::CanPackZip(CurrentState())); });
@@ -110,41 +112,40 @@ CZipCommands::CZipCommands(CCommandHost& frame) : CFrameCommands(frame) {
 }
 
 zippack::ZipCommandState CZipCommands::CurrentState() {
-  CCommandHost& frame = Frame();
   zippack::ZipCommandState s;
-  s.leftPane = piccmd::IsLeftPaneActive(frame);
-  const std::string folder = frame.Session().Folder();
-  const std::string path = s.leftPane ? piccmd::TreeContextPath(frame) : folder;
+  s.leftPane = Session().IsTreeFocused();
+  const std::string folder = Session().Folder();
+  const std::string path = s.leftPane ? piccmd::TreeContextPath(Session()) : folder;
   CVfsManager& vfs = CVfsManager::Instance();
   s.inZip = !path.empty() && vfs.FindSourceIndex(path) == VFS_SOURCE_ZIP;
   s.online = !path.empty() && vfs.IsOnline(path);
   std::error_code ec;
   s.folderExists = !folder.empty() && std::filesystem::is_directory(folder, ec);
-  if (!s.leftPane) s.selected = frame.Session().SelectedNames();
+  if (!s.leftPane) s.selected = Session().SelectedNames();
   return s;
 }
 
 void CZipCommands::PackIntoZip() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   CVfsManager& vfs = CVfsManager::Instance();
   bool chosen = false;
   {
-    piccmd::Bracket bracket(frame.Session());
-    const bool leftPane = piccmd::IsLeftPaneActive(frame);
-    CFolderModel* model = piccmd::ShownModel(frame);
+    piccmd::Bracket bracket(Session());
+    const bool leftPane = Session().IsTreeFocused();
+    CFolderModel* model = Session().Model();
     std::string treePath;
     std::unique_ptr<CFileSelection> selection;
     std::string defaultName;
     bool defaultIsFolder = true;
     zippack::PackCounts counts;
     if (leftPane) {
-      treePath = piccmd::TreeContextPath(frame);
+      treePath = piccmd::TreeContextPath(Session());
       if (treePath.empty()) return;
       defaultName = treePath;
       zippack::CountPackItems(treePath, {}, counts);
     } else {
       if (!model) return;
-      selection = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED,
+      selection = std::make_unique<CFileSelection>(*model, Session().SelectedIndexes(), SELECT_SELECTED,
                                                    0xFFFFFFFF, TRUE);
       if (selection->GetCount() == 0) return;
       defaultName = platform::JoinPath(model->GetFolderPath(), selection->GetName(0));
@@ -198,16 +199,16 @@ void CZipCommands::PackIntoZip() {
     if (!released.empty()) vfs.ReleaseRealPath(released, FALSE, TRUE);
   }
   if (chosen) {
-    frame.Session().RequestRefresh();
+    Session().RequestRefresh();
     frame.PostCommand(kCmdRefreshLeftPane);
   }
 }
 
 void CZipCommands::MakeNewZip() {
-  CCommandHost& frame = Frame();
+  CCommandWindow& frame = Owner();
   {
-    piccmd::Bracket bracket(frame.Session());
-    std::string folder = piccmd::IsLeftPaneActive(frame) ? piccmd::TreeContextPath(frame) : frame.Session().Folder();
+    piccmd::Bracket bracket(Session());
+    std::string folder = Session().IsTreeFocused() ? piccmd::TreeContextPath(Session()) : Session().Folder();
     if (folder.empty()) return;
     if (folder.back() != '/') folder += '/';
     CVfsManager& vfs = CVfsManager::Instance();
@@ -224,6 +225,6 @@ void CZipCommands::MakeNewZip() {
                        appcommon::FormatText(piccmd::AppText(zippack::kTextCannotOpen, "The archive \"%s\" cannot be made or opened."), {name}));
     }
   }
-  frame.Session().RequestRefresh();
+  Session().RequestRefresh();
   frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }

@@ -26,6 +26,6 @@ CFolderModel* ShownModel(CCommandHost& frame);
 std::vector<int32_t> SelectedIndexes(CCommandHost& frame);
 // Whether the commands that write beside the chosen files may write into
 // the shown folder (its real folder writable); tells the user when not.
-bool CheckShownFolderWritable(CCommandHost& frame, CFolderModel& model);
+bool CheckShownFolderWritable(CCommandHost& frame);
 
 }  // namespace browsecmd

@@ -28,7 +28,7 @@ bool CanMailPreviewed(const MailState& s);
 
 class CMailCommands : public CFrameCommands {
  public:
-  explicit CMailCommands(CCommandHost& frame);
+  CMailCommands(CBrowseSession& session, CCommandWindow& window);
 
   void MailSelection();
   void MailPreviewed();

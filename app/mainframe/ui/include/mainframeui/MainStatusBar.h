@@ -20,6 +20,7 @@ constexpr UINT kIdMainStatusBar = 59393;
 constexpr int kIdStatusButton = 1110;
 constexpr int kStatusButtonSide = 16;
 constexpr int kRankPane = 2;
+constexpr int kProgressPane = 3;  // progress (in the viewer, the zoom)
 constexpr UINT kFirstRankIcon = 131;  // icons of ranks 1 to 3
 constexpr UINT kBitmapPrefetchStrip = 88;
 

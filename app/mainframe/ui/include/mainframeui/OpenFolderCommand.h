@@ -14,7 +14,7 @@ constexpr UINT kOpenInFileManager = 11607;
 
 class COpenFolderCommand : public CFrameCommands {
  public:
-  explicit COpenFolderCommand(CCommandHost& frame);
+  COpenFolderCommand(CBrowseSession& session, CCommandWindow& window);
 
   // The folder the command opens; empty when there is none.
   std::string TargetFolder();

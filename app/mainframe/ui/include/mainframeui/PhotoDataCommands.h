@@ -19,7 +19,7 @@ constexpr UINT kMsgFilesChanged = res::Vmb_Res::text::FilesChanged;
 
 class CPhotoDataCommands : public CFrameCommands {
  public:
-  explicit CPhotoDataCommands(CCommandHost& frame);
+  CPhotoDataCommands(CBrowseSession& session, CCommandWindow& window);
 
  private:
   void Collapse();

@@ -37,14 +37,7 @@ bool IsListFocused(CCommandHost& frame);
 // The folder tree's context path (its selected folder), without a trailing
 // separator; empty when none.
 std::string TreeContextPath(CCommandHost& frame);
-// The model item's path: a shortcut's target, else the folder and the name.
-std::string ItemPath(CFolderModel& model, int32_t index);
-
-// Compares the shown folder's item of that name with its file (the model's
-// RefreshItemIfChanged). Looked up by name after a tool ran: a dialog's loop
-// may have reloaded the folder meanwhile, leaving earlier item pointers
-// pointing at freed records.
-void RefreshShownItem(CCommandHost& frame, const std::string& name);
+std::string TreeContextPath(const CBrowseSession& session);
 
 // The program's text `id`, or `fallback` when the resource library has none.
 std::string AppText(UINT id, const char* fallback);

@@ -9,7 +9,7 @@
 
 class CZipCommands : public CFrameCommands {
  public:
-  explicit CZipCommands(CCommandHost& frame);
+  CZipCommands(CBrowseSession& session, CCommandWindow& window);
 
   void PackIntoZip();
   void MakeNewZip();
