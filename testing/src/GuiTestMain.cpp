@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <X11/Xlib.h>
+
 #include "testing/TestEnvironment.h"
 #include "testing/ToolkitComplaints.h"
 
@@ -23,11 +25,32 @@ class TestApp : public wxApp {
 
 wxIMPLEMENT_APP_NO_MAIN(vmbtest::TestApp);
 
+namespace {
+
+// Every case starts on a display that repeats no key. The test display's
+// X server starts without key repeat, but a library the program loads may
+// turn it on for the whole server, and a case that holds a key down while
+// it waits for the program (as a person holds Ctrl for Ctrl+V) then got the
+// key again and again on a busy machine: a second paste into the same
+// folder asked to replace the first one's file, a question no one answered.
+// (The Wayland compositor of the tests runs without key repeat too.)
+class NoKeyRepeat : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XAutoRepeatOff(display);
+    XCloseDisplay(display);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   // Listing tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   vmbtest::InstallPrivateWorldListener();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new NoKeyRepeat);
   vmbtest::RecordToolkitComplaints();
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start wxWidgets (no display?)\n");
