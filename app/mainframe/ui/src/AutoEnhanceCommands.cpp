@@ -14,7 +14,6 @@
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframeui/AutoFixActionDlg.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/CustomToolBar.h"
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/ui/ToolkitIds.h"
@@ -115,13 +114,11 @@ void CAutoEnhanceCommands::BuildMenu() {
   for (wxMenuItem* entry : popup->GetMenuItems()) entries.emplace_back(entry->GetId(), entry->GetItemLabel());
   parent->Insert(position, platform::ui::ToolkitId(autoenhcmd::kAutoEnhanceMenu), label, popup.release());
   Frame().SetFrameAccelerators(std::move(accel));
-  if (CCustomToolBar* bar = Frame().GetBrowserToolBar()) {
-    bar->SetDropDownMenuMaker(autoenhcmd::kAutoEnhanceMenu, [entries] {
-      auto menu = std::make_unique<wxMenu>();
-      for (const auto& [id, text] : entries) menu->Append(id, text);
-      return menu;
-    });
-  }
+  Frame().SetToolDropDownMenu(autoenhcmd::kAutoEnhanceMenu, [entries] {
+    auto menu = std::make_unique<wxMenu>();
+    for (const auto& [id, text] : entries) menu->Append(id, text);
+    return menu;
+  });
 }
 
 void CAutoEnhanceCommands::ReplaceItemWithMenuCopy(wxMenu& menu, UINT id) const {

@@ -45,9 +45,10 @@ void CExtensionCommands::OnFrameCreated() {
 }
 
 void CExtensionCommands::OnViewerModeChanged(bool viewer) {
-  if (!viewer || m_viewerMenuDone || !Frame().GetViewerMenuBar()) return;
-  m_viewerMenuDone = true;
-  InsertExtensionMenuItems(m_list, Frame().GetViewerMenuBar(), extcmd::kViewerInsertBefore, extcmd::kFirstViewerId);
+  if (!viewer || m_viewerMenuDone) return;
+  m_viewerMenuDone = Frame().EditViewerMenuBar([this](wxMenuBar& bar) {
+    InsertExtensionMenuItems(m_list, &bar, extcmd::kViewerInsertBefore, extcmd::kFirstViewerId);
+  });
 }
 
 int CExtensionCommands::InsertExtensionMenuItems(const extcmd::ExtensionList& list, wxMenuBar* bar, UINT before,

@@ -1,18 +1,13 @@
 #include "mainframeui/HelpCommands.h"
 
-#include <wx/aui/auibar.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
-#include "mainframeui/CameraInfoBar.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/CustomToolBar.h"
-#include "mainframeui/MainStatusBar.h"
 #include "platform/HelpFile.h"
 #include "platform/KnownFolders.h"
-#include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/AppHelp.h"
 #include "prefs/InstalledPrograms.h"
 #include "settings/SettingsStore.h"
@@ -42,10 +37,6 @@ constexpr UINT kLastSystemCommand = 61208;
 constexpr UINT kSystemCommandTopic = 20000;
 // Ids from here on are the framework's own: their help is the contents.
 constexpr UINT kFirstFrameworkId = 60000;
-
-bool Within(wxWindow* window, const wxPoint& screen) {
-  return window && window->IsShownOnScreen() && window->GetScreenRect().Contains(screen);
-}
 
 }  // namespace
 
@@ -111,17 +102,16 @@ void CHelpCommands::OnViewerModeChanged(bool viewer) {
 void CHelpCommands::OnFrameClosing() { LeaveHelpMode(); }
 
 void CHelpCommands::HideWebPagesWithoutAddress() {
-  for (wxMenuBar* bar : {Frame().GetShownMenuBar(), Frame().GetViewerMenuBar()}) {
-    if (!bar) continue;
+  const auto hide = [](wxMenuBar& bar) {
     for (UINT id = helpcmd::kFirstWebPage; id <= helpcmd::kLastWebPage; ++id) {
       if (!helpcmd::WebPageAddress(helpcmd::WebPageLink(id)).empty()) continue;
       wxMenu* menu = nullptr;
-      if (wxMenuItem* item = bar->FindItem(static_cast<int>(id), &menu); item && menu) menu->Destroy(item);
+      if (wxMenuItem* item = bar.FindItem(static_cast<int>(id), &menu); item && menu) menu->Destroy(item);
     }
     // A separator left with nothing between it and the next one goes too.
-    const int help = bar->FindMenu("Help");
-    if (help == wxNOT_FOUND) continue;
-    wxMenu* menu = bar->GetMenu(static_cast<size_t>(help));
+    const int help = bar.FindMenu("Help");
+    if (help == wxNOT_FOUND) return;
+    wxMenu* menu = bar.GetMenu(static_cast<size_t>(help));
     bool lastWasSeparator = false;
     for (size_t i = 0; i < menu->GetMenuItemCount();) {
       wxMenuItem* item = menu->FindItemByPosition(i);
@@ -132,7 +122,9 @@ void CHelpCommands::HideWebPagesWithoutAddress() {
       lastWasSeparator = item->IsSeparator();
       ++i;
     }
-  }
+  };
+  if (wxMenuBar* bar = Frame().GetShownMenuBar()) hide(*bar);
+  Frame().EditViewerMenuBar(hide);
 }
 
 void CHelpCommands::EnterHelpMode() {
@@ -148,14 +140,12 @@ void CHelpCommands::LeaveHelpMode() {
 }
 
 UINT CHelpCommands::HitTestBarsForHelp(const wxPoint& screen) const {
-  CCommandHost& frame = Frame();
-  for (CCustomToolBar* bar : {frame.GetBrowserToolBar(), frame.GetViewerToolBar()}) {
-    if (!Within(bar, screen)) continue;
-    const wxPoint client = bar->ScreenToClient(screen);
-    wxAuiToolBarItem* tool = bar->FindToolByPosition(client.x, client.y);
-    return tool ? platform::ui::ProgramId(tool->GetId()) : 0;
+  const CCommandHost::BarHit hit = Frame().BarAt(screen);
+  switch (hit.bar) {
+    case CCommandHost::BarHit::Bar::ToolBar: return hit.command;
+    case CCommandHost::BarHit::Bar::StatusBar: return helpcmd::kStatusBarTopic;
+    case CCommandHost::BarHit::Bar::None: break;
   }
-  if (Within(frame.GetStatusBar(), screen)) return helpcmd::kStatusBarTopic;
   return 0;
 }
 

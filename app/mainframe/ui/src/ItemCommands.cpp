@@ -15,7 +15,6 @@
 #include "mainframeui/AutoEnhanceCommands.h"
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframe/BrowseCommandRules.h"
-#include "mainframeui/CameraInfoBar.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/CommandHost.h"
@@ -112,10 +111,7 @@ CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnUpdateCommandUI(itemcmd::kMediaInfo,
                     [this](CCmdUI* ui) { ui->Enable(OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO) ? TRUE : FALSE); });
   // The bar's copy works while the bar shows EXIF data.
-  OnUpdateCommandUI(itemcmd::kShotInfoCopy, [this](CCmdUI* ui) {
-    const CvmbCameraPropertyDB* bar = Frame().GetCameraInfoBar();
-    ui->Enable(bar && bar->HasExif() ? TRUE : FALSE);
-  });
+  OnUpdateCommandUI(itemcmd::kShotInfoCopy, [this](CCmdUI* ui) { ui->Enable(Frame().CameraInfoShowsExif()); });
 }
 
 void CItemCommands::OnFrameCreated() {

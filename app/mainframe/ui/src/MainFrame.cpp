@@ -1477,6 +1477,42 @@ void CMainFrame::UpdateCameraInfoBar(const char* path) {
   if (m_pCameraInfoBar) m_pCameraInfoBar->Fill(path ? path : "");
 }
 
+bool CMainFrame::EditViewerMenuBar(const std::function<void(wxMenuBar& bar)>& edit) {
+  if (!m_pViewerMenuBar) return false;
+  edit(*m_pViewerMenuBar);
+  return true;
+}
+
+void CMainFrame::ShowRank(int rank) {
+  if (m_pStatusBar) m_pStatusBar->SetRank(rank);
+}
+
+int CMainFrame::ShownRank() const { return m_pStatusBar ? m_pStatusBar->GetRank() : 0; }
+
+CMainFrame::BarHit CMainFrame::BarAt(const wxPoint& screen) const {
+  const auto within = [&screen](wxWindow* window) {
+    return window && window->IsShownOnScreen() && window->GetScreenRect().Contains(screen);
+  };
+  for (CCustomToolBar* bar : {m_pBrowserToolBar, m_pViewerToolBar}) {
+    if (!within(bar)) continue;
+    const wxPoint client = bar->ScreenToClient(screen);
+    wxAuiToolBarItem* tool = bar->FindToolByPosition(client.x, client.y);
+    return {BarHit::Bar::ToolBar, tool ? platform::ui::ProgramId(tool->GetId()) : 0};
+  }
+  if (within(m_pStatusBar)) return {BarHit::Bar::StatusBar, 0};
+  return {};
+}
+
+void CMainFrame::SetToolDropDownMenu(UINT command, CCustomToolBar::MenuMaker maker) {
+  if (m_pBrowserToolBar) m_pBrowserToolBar->SetDropDownMenuMaker(command, std::move(maker));
+}
+
+BOOL CMainFrame::CameraInfoShowsExif() const { return m_pCameraInfoBar && m_pCameraInfoBar->HasExif() ? TRUE : FALSE; }
+
+void CMainFrame::SetCameraInfoExifEditor(std::function<void(const std::string& path)> edit) {
+  if (m_pCameraInfoBar) m_pCameraInfoBar->m_onEditExif = std::move(edit);
+}
+
 void CMainFrame::AdjustItemMenu(wxMenu* menu) { AdjustItemMenuFor(*this, menu); }
 
 // --- Media layout ------------------------------------------------------------

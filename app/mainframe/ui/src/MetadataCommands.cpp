@@ -22,7 +22,6 @@
 #include "res/Vmb_Res.h"
 #include "VmbExif/VmbExif.h"
 #include "k32File/k32File.h"
-#include "mainframeui/CameraInfoBar.h"
 #include "platform/FileStamp.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -287,8 +286,7 @@ void CMetadataCommands::RefreshExifThumbnails() {
 }
 
 void CMetadataCommands::OnFrameCreated() {
-  if (CvmbCameraPropertyDB* bar = Frame().GetCameraInfoBar())
-    bar->m_onEditExif = [this](const std::string& path) { EditExifOfFile(path); };
+  Frame().SetCameraInfoExifEditor([this](const std::string& path) { EditExifOfFile(path); });
 }
 
 void CMetadataCommands::EditExifOfFile(const std::string& path) {

@@ -7,7 +7,7 @@
 
 #include "browser/BrowserItem.h"
 #include "browsertreeui/LeftPane.h"
-#include "mainframeui/DateNavigatorPopup.h"
+#include "mainframe/DateNavigator.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/RegularFile.h"
 #include "platform/ui/Application.h"
@@ -125,7 +125,7 @@ void CSearchCommands::OnFrameCreated() {
     search->SetWaitPump([] { platform::ui::PumpMessages(); });
   }
   m_photoDates = std::make_unique<CAlbumDates>();
-  Frame().GetDatePopup().SetSource(m_photoDates.get());
+  Frame().SetDatePopupSource(m_photoDates.get());
   CTabContainer* tab = Frame().GetTabContainer();
   if (!tab) return;
   // The calendar tab shows the album in the list (unless the frame says
@@ -152,7 +152,7 @@ void CSearchCommands::OnFrameClosing() {
     tab->Host().pageRefresh = nullptr;
   }
   if (g_searchCommands == this) g_searchCommands = nullptr;
-  Frame().GetDatePopup().SetSource(nullptr);
+  Frame().SetDatePopupSource(nullptr);
   m_find = nullptr;
   m_calendar = nullptr;
 }

@@ -24,7 +24,6 @@
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/MainStatusBar.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "metadataui/RankDlg.h"
 #include "mainframeui/PictureCommandSupport.h"
@@ -241,7 +240,7 @@ void CViewerFileCommands::SetRank(int rank) {
     vmbDesc_SaveRank(AfxGetResourceHandle(), copy.Real().c_str(), static_cast<emDescRank>(rank));
     copy.MarkChanged();
   }
-  if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetRank(rank);
+  Frame().ShowRank(rank);
   v->UpdateStatus();
 }
 
@@ -249,9 +248,8 @@ void CViewerFileCommands::RankDialog() {
   std::string path;
   if (!ShownPath(&path)) return;
   // Preset from the rank the status bar shows for the file.
-  const CMainStatusBar* bar = Frame().GetStatusBar();
   CRankDlg dlg(Frame().Window());
-  dlg.m_nSelected = metacmd::RankToChoice(bar ? bar->GetRank() : 0);
+  dlg.m_nSelected = metacmd::RankToChoice(Frame().ShownRank());
   {
     StillShow still(Frame().GetViewerView());
     if (dlg.DoModal() != IDOK) return;
@@ -302,11 +300,11 @@ void CViewerFileCommands::Turn(UINT id) {
     wxBusyCursor wait;
     LocalCopy copy(path);
     if (!copy.Ok()) return;
-    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText(StatusText(path));
+    Frame().Session().ShowStatus(CBrowseSession::StatusPart::Message, StatusText(path));
     CRotatorWndPrompts prompts(v);
     metadata::CImageRotator rotator(prompts);
     rotator.RotateFile(copy.Real().c_str(), mode, v->GetSafeHwnd());
-    if (CMainStatusBar* bar = Frame().GetStatusBar()) bar->SetMessageText("");
+    Frame().Session().ShowStatus(CBrowseSession::StatusPart::Message, std::string());
   }
   // Decoded again: the read-ahead copy shows the picture as it was.
   v->Redisplay(true);

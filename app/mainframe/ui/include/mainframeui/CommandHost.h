@@ -25,9 +25,7 @@
 #include "mainframe/LayoutSettings.h"
 #include "mainframeui/CommandWindow.h"
 #include "mainframeui/CustomToolBar.h"
-#include "mainframeui/DateNavigatorPopup.h"
 #include "mainframeui/FrameCommands.h"
-#include "mainframeui/MainStatusBar.h"
 #include "mainframeui/SplitFrames.h"
 #include "platform/AcceleratorText.h"
 #include "platform/WinTypes.h"
@@ -35,9 +33,10 @@
 
 #include <wx/toplevel.h>
 
+class IPhotoDateSource;
 class wxMenu;
 class wxMenuBar;
-class CvmbCameraPropertyDB;
+class wxPoint;
 struct BROWSERITEM;
 
 class CCommandHost : public CCommandWindow {
@@ -48,6 +47,9 @@ class CCommandHost : public CCommandWindow {
   // in full screen and the media layout), and the frame's accelerators as
   // entries that a group may edit and set again.
   virtual wxMenuBar* GetShownMenuBar() const = 0;
+  // Runs `edit` on the viewer's menu bar, which is made the first time the
+  // viewer shows: false, and `edit` not run, before then.
+  virtual bool EditViewerMenuBar(const std::function<void(wxMenuBar& bar)>& edit) = 0;
   virtual std::vector<ACCEL> GetFrameAccelerators() const = 0;
   virtual void SetFrameAccelerators(std::vector<ACCEL> entries) = 0;
 
@@ -55,18 +57,12 @@ class CCommandHost : public CCommandWindow {
   virtual CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) = 0;
   virtual const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const = 0;
 
-  // The panes and bars (null where not made yet or not shown).
+  // The panes (null where not made yet or not shown).
   virtual CFileView* GetFileView() const = 0;
   virtual CTabContainer* GetTabContainer() const = 0;
   virtual CPreviewPane* GetPreviewPane() const = 0;
   virtual COrderPane* GetOrderPane() const = 0;
   virtual viewer::CViewerView* GetViewerView() const = 0;
-  virtual CMainStatusBar* GetStatusBar() const = 0;
-  virtual CCustomToolBar* GetBrowserToolBar() const = 0;
-  virtual CCustomToolBar* GetViewerToolBar() const = 0;
-  virtual wxMenuBar* GetViewerMenuBar() const = 0;
-  virtual CDateNavigatorPopup& GetDatePopup() = 0;
-  virtual CvmbCameraPropertyDB* GetCameraInfoBar() const = 0;
 
   // The frame's state.
   virtual BOOL IsViewerMode() const = 0;
@@ -88,11 +84,31 @@ class CCommandHost : public CCommandWindow {
   // Browsing and what the frame shows.
   virtual void ShowFocusedItemInPreview() = 0;
   virtual void UpdateStatusTexts() = 0;
+  // The rank the status bar shows for the viewer's picture (0: none).
+  virtual void ShowRank(int rank) = 0;
+  virtual int ShownRank() const = 0;
+  // What lies at a point of the screen among the frame's shown bars: a
+  // toolbar (with the command of the button there, 0 between buttons), the
+  // status bar, or neither.
+  struct BarHit {
+    enum class Bar { None, ToolBar, StatusBar } bar = Bar::None;
+    UINT command = 0;
+  };
+  virtual BarHit BarAt(const wxPoint& screen) const = 0;
+  // A menu the browser's toolbar button for `command` drops down.
+  virtual void SetToolDropDownMenu(UINT command, CCustomToolBar::MenuMaker maker) = 0;
   virtual void AdjustItemMenu(wxMenu* menu) = 0;
   virtual void ShowCameraInfoBar(BOOL show) = 0;
   virtual void UpdateCameraInfoBar(const char* path) = 0;
+  // Whether the shot-information bar shows a picture's EXIF data (its copy
+  // then works), and what its EXIF edit does with the shown file.
+  virtual BOOL CameraInfoShowsExif() const = 0;
+  virtual void SetCameraInfoExifEditor(std::function<void(const std::string& path)> edit) = 0;
   virtual void ShowBars(int flags) = 0;
   virtual void ShowAddressBar(BOOL show) = 0;
+  // Where the media layout's month popup finds the dates with photos (null:
+  // nowhere; the source outlives its use here).
+  virtual void SetDatePopupSource(IPhotoDateSource* source) = 0;
   virtual void RebuildToolBars() = 0;
   virtual int OpenItemByKind(const BROWSERITEM* item) = 0;
   virtual void EnterViewerMode() = 0;

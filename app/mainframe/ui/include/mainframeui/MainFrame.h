@@ -146,8 +146,12 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   CPreviewPane* GetPreviewPane() const override { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
   viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
-  CCustomToolBar* GetBrowserToolBar() const override { return m_pBrowserToolBar; }
-  CCustomToolBar* GetViewerToolBar() const override { return m_pViewerToolBar; }
+  CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
+  CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
+  void ShowRank(int rank) override;
+  int ShownRank() const override;
+  BarHit BarAt(const wxPoint& screen) const override;
+  void SetToolDropDownMenu(UINT command, CCustomToolBar::MenuMaker maker) override;
 
   // The toolbar customisation dialog; after OK both toolbars load again.
   void CustomizeToolbars();
@@ -160,14 +164,17 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   void SelectListItem(int index, BOOL select, BOOL focus) override;
   CMediaTitleBar* GetMediaTitleBar() const { return m_pMediaTitleBar; }
   CPopupListDlg& GetMediaMenu() { return m_mediaMenu; }
-  CDateNavigatorPopup& GetDatePopup() override { return m_datePopup; }
+  CDateNavigatorPopup& GetDatePopup() { return m_datePopup; }
+  void SetDatePopupSource(IPhotoDateSource* source) override { m_datePopup.SetSource(source); }
   bool IsPopupRunning() const { return m_menuRunning || m_datePopupRunning; }
 
   // The shot-information bar.
   void ShowCameraInfoBar(BOOL show) override;
   BOOL IsCameraInfoBarVisible() const;
   void UpdateCameraInfoBar(const char* path) override;
-  CvmbCameraPropertyDB* GetCameraInfoBar() const override { return m_pCameraInfoBar; }
+  BOOL CameraInfoShowsExif() const override;
+  void SetCameraInfoExifEditor(std::function<void(const std::string& path)> edit) override;
+  CvmbCameraPropertyDB* GetCameraInfoBar() const { return m_pCameraInfoBar; }
   const CPaneModel& GetPaneModel() const { return m_paneModel; }
   // Fits an item menu (the menu bar's first popup, the list's context menu)
   // to the one chosen item (ItemCommands.cpp).
@@ -200,7 +207,8 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   // Opens a list item as its kind asks: 1 when done, 0 for an item the
   // viewer shows.
   int OpenItemByKind(const BROWSERITEM* item) override;
-  wxMenuBar* GetViewerMenuBar() const override { return m_pViewerMenuBar; }
+  wxMenuBar* GetViewerMenuBar() const { return m_pViewerMenuBar; }
+  bool EditViewerMenuBar(const std::function<void(wxMenuBar& bar)>& edit) override;
 
   // The busy bracket: the thumbnail loader waits while files change.
   CBusyBracket& Busy() { return m_session.Busy(); }
