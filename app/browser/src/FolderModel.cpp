@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <utility>
 
 #include "appcore/FileKinds.h"
 #include "appcore/NameOrder.h"
@@ -784,10 +785,15 @@ void CFolderModel::NoteDrive(const std::string& path) {
 }
 
 int CFolderModel::Open(const std::string& path, BOOL noParent) {
-  std::lock_guard lock(model_);
-  NoteDrive(path);
-  sourceType_ = CVfsManager::Instance().FindSourceIndex(path);
-  LoadFolder(path, noParent);
+  const char* failure = nullptr;
+  {
+    std::lock_guard lock(model_);
+    NoteDrive(path);
+    sourceType_ = CVfsManager::Instance().FindSourceIndex(path);
+    LoadFolder(path, noParent);
+    failure = std::exchange(loadFailure_, nullptr);
+  }
+  if (failure && alert_) alert_(failure);
   return 0;
 }
 
@@ -1381,10 +1387,10 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
     }
   } catch (const std::bad_alloc&) {
     // What was read so far stays listed.
-    if (alert_) alert_(kMemoryLowText);
+    loadFailure_ = kMemoryLowText;
     result = FALSE;
   } catch (const std::system_error&) {
-    if (alert_) alert_(kResourcesLowText);
+    loadFailure_ = kResourcesLowText;
     result = FALSE;
   }
   Sort(sortKey_);

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -612,4 +614,35 @@ TEST_F(FolderModelTest, VideoExtensionsAreProbedOncePerRun) {
   model_.Refresh(FALSE);
   EXPECT_TRUE(model_.IsReadableVideoExtension("avi"));
   EXPECT_TRUE(model_.IsReadableVideoExtension("AVI"));  // extensions without case
+}
+
+// Running out of memory or system resources part-way through a folder keeps
+// the model usable and tells the user once.
+TEST_F(FolderModelTest, ALoadThatRunsOutTellsTheUserOnceAndStaysUsable) {
+  Picture("a.jpg");
+  Picture("b.jpg");
+  struct Case {
+    std::function<void()> fail;
+    const char* text;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "Memory not enough!"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+       "System resource low!"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> alerts;
+    bool failing = true;
+    model_.SetClassifier([&](const char* name, DWORD* flags) {
+      if (failing) c.fail();
+      return ClassifyByExtension(name, flags);
+    });
+    model_.SetAlertProc([&](const char* text) { alerts.emplace_back(text); });
+    model_.Open(Folder(), FALSE);
+    EXPECT_EQ(alerts, std::vector<std::string>{c.text});
+    failing = false;
+    alerts.clear();
+    model_.Open(Folder(), FALSE);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(Names(model_), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  }
 }

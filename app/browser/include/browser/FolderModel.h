@@ -86,7 +86,9 @@ class CFolderModel : public IThumbnailJobs {
   void SetClassifier(Classifier classifier) { classify_ = std::move(classifier); }
   void SetExifTextProvider(ExifTextProvider provider) { exifText_ = std::move(provider); }
   // Shows a message box with OK (the owner's), when loading a folder runs
-  // out of memory or system resources.
+  // out of memory or system resources. Called by Open on its caller's
+  // thread once the model's locks are let go, so the box's own event loop
+  // may paint the list.
   void SetAlertProc(std::function<void(const char* text)> alert) { alert_ = std::move(alert); }
   // Start-up values of the kind mask, sort key and direction; no sorting.
   void SetViewSettings(DWORD kindMask, int sortKey, BOOL ascending);
@@ -423,6 +425,7 @@ class CFolderModel : public IThumbnailJobs {
   Classifier classify_;
   ExifTextProvider exifText_;
   std::function<void(const char*)> alert_;
+  const char* loadFailure_ = nullptr;  // what the last load ran out of, for Open to tell
   std::string folder_;
   int sourceType_ = -1;  // nothing open
   BOOL noParent_ = FALSE;

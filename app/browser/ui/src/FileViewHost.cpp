@@ -6,6 +6,7 @@
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailMaker.h"
 #include "browserui/BrowserList.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
 #include "vfs/VfsPath.h"
@@ -82,6 +83,12 @@ void CFileViewHost::ShowDescriptionBar(bool show) {
   RecalcLayout(GetClientSize().x, GetClientSize().y);
 }
 
+// A folder that could not be read whole for want of memory or system
+// resources: the list keeps what was read, and the user is told.
+void CFileViewHost::ShowModelAlert(const char* text) {
+  ::MessageBox(mainWnd_ ? mainWnd_ : list_->GetSafeHwnd(), text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   if (ownModel_) return;
   if (!maker) {
@@ -93,6 +100,7 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
   ownModel_->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
   ownModel_->EnableCache(FALSE);
   const HWND listWnd = list_->GetSafeHwnd();
+  ownModel_->SetAlertProc([this](const char* text) { ShowModelAlert(text); });
   ownModel_->AdoptLoader(std::make_unique<CThumbnailLoader>(*ownModel_, std::move(maker), [listWnd](int32_t index) {
     ::PostMessage(listWnd, WM_VMB_THUMBREADY, static_cast<WPARAM>(index), 0);
   }));
@@ -114,6 +122,7 @@ bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK
   model->SetSettings(settings);
   const HWND listWnd = list_->GetSafeHwnd();
   const HWND mainWnd = mainWnd_;
+  model->SetAlertProc([this](const char* text) { ShowModelAlert(text); });
   // Thumbnails made go to the list to be drawn; the watcher's and the
   // loader's refresh requests go through the list to the main window, the
   // loader's progress and end-of-pass reports straight to it.

@@ -88,13 +88,17 @@ TEST_F(EffectDialogs, TypedValueRendersOnceOnTheNextTickAndRangeIsChecked) {
   int before = -1, afterTick = -1, later = -1;
   vmbuitest::DialogScript script;
   script.Do([&](wxDialog*) { Wait(1200); })  // settle: the opening renders nothing more
-      .Do([&](wxDialog*) { before = k32feui::OpenDialogRefreshes(); })
-      .Set(336, "12")
-      .Do([&](wxDialog*) {
+      .Do([&](wxDialog* dialog) {
+        // Typed and looked at in one step: a busy machine may let the
+        // dialog's timer tick between two steps of the script.
+        before = k32feui::OpenDialogRefreshes();
+        std::string why;
+        EXPECT_TRUE(vmbuitest::DialogScript::SetControl(dialog, 336, "12", &why)) << why;
         EXPECT_EQ(k32feui::OpenDialogRefreshes(), before);  // not on the keystroke
-        Wait(1300);
+        EXPECT_TRUE(vmbuitest::PumpUntil([&] { return k32feui::OpenDialogRefreshes() != before; },
+                                         "the typed value rendered on a tick"));
         afterTick = k32feui::OpenDialogRefreshes();
-        Wait(1100);
+        Wait(1100);  // the following ticks render nothing more
         later = k32feui::OpenDialogRefreshes();
       })
       .Do([](wxDialog* dialog) { vmbuitest::SaveScreenshot(dialog, "effect-pinch"); })
@@ -324,7 +328,11 @@ TEST_F(EffectDialogs, ResizableDialogHasAWorkingSizeGrip) {
           send(wxEVT_LEFT_DOWN, at);
           send(wxEVT_MOTION, at + wxPoint(40, 30));
           send(wxEVT_LEFT_UP, at + wxPoint(40, 30));
-          Wait(100);
+          // The display server sizes the window when it will.
+          if (c.grip)
+            EXPECT_TRUE(vmbuitest::PumpUntil([&] { return dialog->GetSize() != before; }, "the dragged size"));
+          else
+            Wait(100);
           after = dialog->GetSize();
         })
         .Press(IDCANCEL);

@@ -82,6 +82,7 @@ class CFileViewHost : public wxPanel {
 
  private:
   void OnSize(wxSizeEvent& e);
+  void ShowModelAlert(const char* text);
 
   CBrowserList* list_ = nullptr;
   wxWindow* pathBar_ = nullptr;
