@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -74,16 +75,27 @@ class ScriptedServer : public albumsend::Transport {
 // Writes the address it was asked to open into $OPENED_URL.
 void StandInOpener() {
   const fs::path bin = vmbtest::MakeScratchDir("bin");
-  vmbtest::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED_URL\"\n");
+  // Written whole, then named: a reader never sees it half written.
+  vmbtest::WriteFile(bin / "xdg-open",
+                     "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED_URL.part\" && mv \"$OPENED_URL.part\" \"$OPENED_URL\"\n");
   chmod((bin / "xdg-open").c_str(), 0755);
   setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
   setenv("OPENED_URL", (vmbtest::TempDir() / "opened.txt").c_str(), 1);
 }
 
+// The address the stand-in opener was asked for: waits for it, as the
+// desktop's opener starts when the machine lets it.
 std::string Opened() {
   const fs::path f = vmbtest::TempDir() / "opened.txt";
-  for (int i = 0; i < 200 && !fs::exists(f); ++i) vmbuitest::PumpPending(), wxMilliSleep(10);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(f); }, "the album's address opened"));
   return fs::exists(f) ? vmbtest::ReadFile(f) : std::string();
+}
+
+// Whether an address was opened after all, given a moment to show up.
+bool NothingOpened() {
+  const fs::path f = vmbtest::TempDir() / "opened.txt";
+  (void)vmbuitest::PumpUntil([&] { return fs::exists(f); }, "an address opened", std::chrono::seconds(2));
+  return !fs::exists(f);
 }
 
 class UploadTest : public vmbuitest::UiTest {
@@ -166,7 +178,7 @@ TEST_F(UploadTest, OnlyWebAddressesOfAlbumsAreOpened) {
   log_.address = "file:///etc/";
   UploadFiles(frame_, files_);
   EXPECT_EQ(log_.sent.size(), 2u);
-  EXPECT_EQ(Opened(), "");
+  EXPECT_TRUE(NothingOpened());
 }
 
 TEST_F(UploadTest, AWrongPasswordEndsTheUploadWithNothingSent) {
@@ -210,7 +222,7 @@ TEST_F(UploadTest, TheStatusDialogWaitsAtTheEndAndShowsTheAlbum) {
   UploadFiles(frame_, files_);
   EXPECT_TRUE(shot);
   EXPECT_EQ(log_.sent.size(), 2u);
-  EXPECT_EQ(Opened(), "");
+  EXPECT_TRUE(NothingOpened());
 }
 
 TEST_F(UploadTest, FilesThatDidNotArriveAreListedAndSentAgainAlone) {
@@ -510,7 +522,7 @@ TEST_F(AlbumPublishTest, CancelledAlbumChoiceSendsNothing) {
   watch.Start(20);
   EXPECT_EQ(PublishAlbumFiles(frame_, album_, albumLib_), albumpublish::PublishResult::Ran);
   EXPECT_TRUE(log_.sent.empty());
-  EXPECT_EQ(Opened(), "");
+  EXPECT_TRUE(NothingOpened());
 }
 
 // Without an account, an installed drop-target program is offered and
