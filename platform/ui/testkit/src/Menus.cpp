@@ -48,10 +48,29 @@ namespace vmbuitest {
   }
   // On Wayland a menu that comes after the button was let go has no press
   // to open from, and the compositor closes it again: let go once it shows.
-  input.MouseDown();
-  ::testing::AssertionResult open = PumpUntil(shown, "the menu open");
-  input.MouseUp();
-  return open;
+  // GTK in turn closes a menu whose title is let go of more than half a
+  // second after the press (the end of a drag that chose nothing): when a
+  // busy machine took longer than that to show it, it is pressed again,
+  // and a menu once made shows sooner.
+  constexpr int kPresses = 4;
+  for (int press = 1;; ++press) {
+    bool letGo = false;
+    const auto seen = +[](GtkWidget*, GdkEvent*, gpointer flag) -> gboolean {
+      *static_cast<bool*>(flag) = true;
+      return FALSE;
+    };
+    const gulong onBar = g_signal_connect(bar->m_widget, "button-release-event", G_CALLBACK(seen), &letGo);
+    const gulong onMenu = g_signal_connect(menu->m_menu, "button-release-event", G_CALLBACK(seen), &letGo);
+    input.MouseDown();
+    ::testing::AssertionResult open = PumpUntil(shown, "the menu open");
+    input.MouseUp();
+    if (open) (void)PumpUntil([&] { return letGo; }, "the button let go");
+    g_signal_handler_disconnect(bar->m_widget, onBar);
+    g_signal_handler_disconnect(menu->m_menu, onMenu);
+    if (!open || gtk_widget_get_mapped(menu->m_menu)) return open;
+    if (press == kPresses)
+      return ::testing::AssertionFailure() << "the menu closed as the button was let go, " << kPresses << " times";
+  }
 }
 
 ::testing::AssertionResult PressKeyUntil(int key, const std::function<bool()>& done, const std::string& what) {
