@@ -47,6 +47,30 @@ void CBrowseSession::ForgetTreeContext() const {
   if (m_tree.forgetContext) m_tree.forgetContext();
 }
 
+namespace {
+
+// What a source answers; the neutral value without one.
+template <class T>
+T Ask(const std::function<T()>& source) {
+  return source ? source() : T();
+}
+
+}  // namespace
+
+bool CBrowseSession::HasList() const { return Ask(m_list.made); }
+
+CBrowseSession::CellSize CBrowseSession::ThumbSize() const { return Ask(m_list.thumbSize); }
+
+int CBrowseSession::FrameStyle() const { return Ask(m_list.frameStyle); }
+
+bool CBrowseSession::HasLeftPane() const { return Ask(m_tree.made); }
+
+bool CBrowseSession::IsLeftPaneShown() const { return Ask(m_tree.shown); }
+
+bool CBrowseSession::CanDeleteInLeftPane() const { return Ask(m_tree.canDelete); }
+
+bool CBrowseSession::CanRenameInLeftPane() const { return Ask(m_tree.canRename); }
+
 int32_t CBrowseSession::FocusIndex() const {
   if (!Model() || !m_list.focusIndex) return -1;
   return m_list.focusIndex();

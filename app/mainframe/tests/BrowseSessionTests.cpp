@@ -277,4 +277,47 @@ TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {
   EXPECT_EQ(session.ViewerPath(), "/pics/b.jpg");
 }
 
+// The panes' facts the groups read (is a pane made or shown, the list's
+// cells, what the left pane's choice allows): each from its own source,
+// read when asked, and false or zero without one.
+TEST(BrowseSession, PaneFactsComeFromTheirOwnSourceOnly) {
+  using Size = CBrowseSession::CellSize;
+  struct Panes {
+    bool listMade = false, treeMade = false, treeShown = false, canDelete = false, canRename = false;
+    Size cell;
+    int frame = 0;
+  } p;
+  CBrowseSession session;
+  auto facts = [&] {
+    return std::make_tuple(session.HasList(), session.ThumbSize(), session.FrameStyle(), session.HasLeftPane(),
+                           session.IsLeftPaneShown(), session.CanDeleteInLeftPane(), session.CanRenameInLeftPane());
+  };
+  const auto neutral = std::make_tuple(false, Size{}, 0, false, false, false, false);
+  EXPECT_EQ(facts(), neutral) << "no sources";
+  CBrowseSession::ListSource list;
+  list.made = [&] { return p.listMade; };
+  list.thumbSize = [&] { return p.cell; };
+  list.frameStyle = [&] { return p.frame; };
+  session.SetListSource(std::move(list));
+  CBrowseSession::TreeSource tree;
+  tree.made = [&] { return p.treeMade; };
+  tree.shown = [&] { return p.treeShown; };
+  tree.canDelete = [&] { return p.canDelete; };
+  tree.canRename = [&] { return p.canRename; };
+  session.SetTreeSource(std::move(tree));
+  EXPECT_EQ(facts(), neutral) << "sources that say no";
+  const struct {
+    Panes panes;
+    decltype(neutral) expected;
+  } cases[] = {
+      {{.listMade = true, .cell = {120, 90}, .frame = 2}, {true, Size{120, 90}, 2, false, false, false, false}},
+      {{.treeMade = true, .canDelete = true}, {false, Size{}, 0, true, false, true, false}},
+      {{.treeMade = true, .treeShown = true, .canRename = true}, {false, Size{}, 0, true, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    p = c.panes;  // read when asked, not when set
+    EXPECT_EQ(facts(), c.expected);
+  }
+}
+
 }  // namespace

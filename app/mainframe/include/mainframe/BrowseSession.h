@@ -28,6 +28,12 @@ struct BROWSERITEM;
 
 class CBrowseSession {
  public:
+  // The width and height of a thumbnail cell.
+  struct CellSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const CellSize&) const = default;
+  };
   // What the list says of its model and selection (list and model share
   // their indexes).
   struct ListSource {
@@ -36,12 +42,19 @@ class CBrowseSession {
     std::function<int32_t()> focusIndex;                    // -1 for none
     std::function<std::string(int32_t index)> nameAt;       // the item's name bytes
     std::function<bool()> focused;                          // the keyboard focus is in the list
+    std::function<bool()> made;                             // the list is made
+    std::function<CellSize()> thumbSize;                    // its thumbnail cells' size
+    std::function<int()> frameStyle;                        // the frame drawn round its thumbnails
   };
   // What the left pane's folder tree says (the frame sets it with the panes).
   struct TreeSource {
     std::function<bool()> focused;              // the focus is in the left pane
     std::function<std::string()> contextPath;   // its selected folder, empty for none
     std::function<void()> forgetContext;        // a popup menu's folder is forgotten
+    std::function<bool()> made;                 // the left pane is made
+    std::function<bool()> shown;                // and shown
+    std::function<bool()> canDelete;            // its shown tab's choice may be deleted
+    std::function<bool()> canRename;            // and renamed
   };
   // What the preview pane holds: the path of its file (empty for none), and
   // whether it shows that file now.
@@ -90,6 +103,18 @@ class CBrowseSession {
   // The tree forgets the folder its popup menu was opened on, once a
   // command has taken it.
   void ForgetTreeContext() const;
+  // Whether the list is made, its thumbnail cells' size and the frame
+  // drawn round them (a zero size and 0 without a source or a list).
+  bool HasList() const;
+  CellSize ThumbSize() const;
+  int FrameStyle() const;
+  // Whether the left pane is made and shown, and whether the choice of its
+  // shown tab (the tree's folder, a favourite) may be deleted or renamed
+  // (false without a source or a pane).
+  bool HasLeftPane() const;
+  bool IsLeftPaneShown() const;
+  bool CanDeleteInLeftPane() const;
+  bool CanRenameInLeftPane() const;
   CFolderModel* Model() const;
   std::vector<int32_t> SelectedIndexes() const;
   int32_t FocusIndex() const;

@@ -1,7 +1,7 @@
 #include "mainframeui/BrowseCommands.h"
 
 #include "browser/FileSelection.h"
-#include "browserui/BrowserList.h"
+#include "browsertreeui/LeftPane.h"
 #include "mainframe/BrowseCommandRules.h"
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/GoToFolderDlg.h"
@@ -9,7 +9,8 @@
 #include "vfs/VfsFileFind.h"
 #include "vfs/VfsManager.h"
 
-CBrowseCommands::CBrowseCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CBrowseCommands::CBrowseCommands(CCommandHost& frame, const PaneOperations& panes)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
   OnCommand(browsecmd::kGoToFolder, [this] { GoToFolder(); });
   OnCommand(browsecmd::kNumberedSeries, [this] { SelectNumberedSeries(); });
   OnCommand(browsecmd::kBack, [this] { StepHistory(false); });
@@ -51,7 +52,7 @@ void CBrowseCommands::UpdateCommand(CCmdUI* ui) {
 }
 
 void CBrowseCommands::GoToFolder() {
-  CGoToFolderDlg dlg(Frame().Window());
+  CGoToFolderDlg dlg(Frame().Window(), &m_folders);
   if (dlg.DoModal() != IDOK) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
   Frame().Session().RequestBrowse(dlg.GetPath());
@@ -59,8 +60,7 @@ void CBrowseCommands::GoToFolder() {
 
 void CBrowseCommands::SelectNumberedSeries() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
-  CFileView* view = Frame().GetFileView();
-  if (!model || !view) return;
+  if (!model || !Session().HasList()) return;
   std::string chosen, real;
   {
     CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
@@ -78,9 +78,7 @@ void CBrowseCommands::SelectNumberedSeries() {
     const std::string name = finder.GetFileName();
     if (browsecmd::IsSeriesMember(name, pattern)) names.push_back(name);
   }
-  CBrowserList* list = view->GetList();
-  list->DeselectAll();
-  list->RestoreSelection(names, chosen);
+  m_list.SelectOnly(names, chosen);
 }
 
 void CBrowseCommands::StepHistory(bool forward) {
@@ -88,57 +86,42 @@ void CBrowseCommands::StepHistory(bool forward) {
   const std::string path =
       browsecmd::StepHistory(m_history, forward, [&vfs](const std::string& p) { return vfs.IsFolder(p) != FALSE; });
   if (path.empty()) return;
-  CTabContainer* tab = Frame().GetTabContainer();
   if (vfs.FindSourceIndex(path) == browsecmd::kSourceAlbum) {
-    if (tab) tab->SelectTab(CTabContainer::kCalendar);
+    m_folders.SelectTab(CTabContainer::kCalendar);
     return;
   }
-  if (tab && tab->GetCurrentTab() == CTabContainer::kCalendar) tab->SelectTab(CTabContainer::kTree);
+  if (m_folders.CurrentTab() == CTabContainer::kCalendar) m_folders.SelectTab(CTabContainer::kTree);
   Frame().Session().RequestBrowse(path);
 }
 
 void CBrowseCommands::SetThumbSize(UINT id) {
-  CFileView* view = Frame().GetFileView();
-  if (!view) return;
+  if (!Session().HasList()) return;
   const browsecmd::CommandFacts facts = browsecmd::GatherFacts(Frame(), id);
   const std::optional<browsecmd::ThumbSize> size = browsecmd::ThumbSizeOfCommand(id, facts.customSize);
   if (!size) return;
   Frame().Session().Busy().Begin();
-  if (!(facts.thumbSize == *size)) view->GetList()->SetThumbSize({size->width, size->height});
+  if (!(facts.thumbSize == *size)) m_list.SetThumbSize(size->width, size->height);
   Frame().Session().Busy().End();
 }
 
 void CBrowseCommands::CopyOrCut(bool cut) {
-  CFileView* view = Frame().GetFileView();
-  if (!view) return;
-  CTabContainer* tab = Frame().GetTabContainer();
+  if (!Session().HasList()) return;
   if (!cut) {
-    view->GetList()->MarkCutItems(false);
-    if (tab) tab->GetTree()->MarkCutItem(0);
+    m_list.ClearCutMarks();
+    m_folders.ClearCutMark();
   }
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  if (browsecmd::IsLeftPaneActive(Frame()) && tab) {
-    if (cut) tab->GetTree()->CutFolder();
-    else tab->GetTree()->CopyFolder();
-  } else if (cut) {
-    view->GetList()->CutSelected();
-  } else {
-    view->GetList()->CopySelected();
-  }
+  if (browsecmd::IsLeftPaneActive(Frame()) && Session().HasLeftPane()) m_folders.CutOrCopyFolder(cut);
+  else m_list.CutOrCopySelected(cut);
 }
 
 void CBrowseCommands::Paste() {
-  CFileView* view = Frame().GetFileView();
-  if (!view) return;
+  if (!Session().HasList()) return;
   // The list and the tree hand the files to the program's file operations,
   // which copy or move them with their descriptions and ranks and refresh
   // the folders afterwards.
-  CTabContainer* tab = Frame().GetTabContainer();
   Frame().Session().Busy().Begin();
-  if (browsecmd::IsLeftPaneActive(Frame()) && tab) {
-    tab->GetTree()->PasteFiles();
-  } else {
-    view->GetList()->PasteFiles();
-  }
+  if (browsecmd::IsLeftPaneActive(Frame()) && Session().HasLeftPane()) m_folders.PasteIntoFolder();
+  else m_list.PasteFiles();
   Frame().Session().Busy().End();
 }

@@ -41,7 +41,8 @@ std::string DiscDriveOf(const std::string& path) {
 
 }  // namespace
 
-CCatalogCommands::CCatalogCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CCatalogCommands::CCatalogCommands(CCommandHost& frame, CFolderPaneOperations& folders)
+    : CFrameCommands(frame), m_folders(folders) {
   OnCommand(kAddDisc, [this] { AddDiscToCatalog(0, {}); });
   OnCommand(kAddDriveDisc, [this] {
     const std::string path = TreeContextPath();
@@ -100,10 +101,7 @@ void CCatalogCommands::AddDiscToCatalog(int mode, const std::string& drive) {
   }
   Frame().Session().Busy().End();
   Session().EnableWatch(true);
-  if (refresh) {
-    CTabContainer* tab = Frame().GetTabContainer();
-    if (CDirTree* tree = tab ? tab->GetTree() : nullptr) tree->RefreshPath(CatalogText(IDS_CATALOG_ROOT), false);
-  }
+  if (refresh) m_folders.RefreshTreePath(CatalogText(IDS_CATALOG_ROOT));
 }
 
 void CCatalogCommands::ShowProperties() {

@@ -4,7 +4,6 @@
 #include "appcore/MessageBoxes.h"
 #include "appcore/Preferences.h"
 #include "browser/BrowserItem.h"
-#include "browserui/BrowserList.h"
 #include "browserui/FileClipboard.h"
 #include "files/PathUtils.h"
 #include "mainframeui/CommandHost.h"
@@ -62,9 +61,8 @@ bool CheckShownFolderWritable(CCommandHost& frame) {
 CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
   CommandFacts f;
   CVfsManager& vfs = CVfsManager::Instance();
-  CFileView* view = frame.GetFileView();
   const CBrowseSession& session = frame.Session();
-  f.hasActiveView = view != nullptr;
+  f.hasActiveView = session.HasList();
   f.leftPaneActive = IsLeftPaneActive(frame);
   const bool turn = TurnOperationOf(id).has_value();
   if (ShownModel(frame)) {
@@ -86,10 +84,8 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
     }
   }
   if ((id == kDelete || id == kRename) && f.leftPaneActive) {
-    if (CTabContainer* tab = frame.GetTabContainer()) {
-      f.leftPaneCanDelete = tab->CanDeleteSelected();
-      f.leftPaneCanRename = tab->CanRenameSelected();
-    }
+    f.leftPaneCanDelete = session.CanDeleteInLeftPane();
+    f.leftPaneCanRename = session.CanRenameInLeftPane();
   }
   if (id == kRename) f.contextReadOnly = vfs.IsReadOnly(ContextPath(frame, f.leftPaneActive)) != FALSE;
   if (id == kCopy || id == kCut || id == kPaste) {
@@ -104,8 +100,8 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
   }
   if (ThumbSizeOfCommand(id, {})) {
     f.customSize = CustomThumbSize();
-    if (view) {
-      const browserui::Size size = view->GetList()->GetThumbSize();
+    if (session.HasList()) {
+      const CBrowseSession::CellSize size = session.ThumbSize();
       f.thumbSize = {size.width, size.height};
     }
   }

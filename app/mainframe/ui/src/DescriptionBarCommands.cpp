@@ -12,17 +12,9 @@
 #include "vmbDesc/CvmbDescList.h"
 
 void CDescriptionBarCommands::OnFrameCreated() {
-  CFileView* view = Frame().GetFileView();
-  wxWindow* place = view ? view->GetDescriptionBarWindow() : nullptr;
-  if (!place || m_bar) return;
-  m_bar = new CDescriptionBar(place);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(m_bar, 1, wxEXPAND);
-  place->SetSizer(sizer);
-  place->SetMinSize(m_bar->GetMinSize());
-  place->Layout();
-  const wxSize size = view->GetClientSize();
-  view->RecalcLayout(size.x, size.y);
+  if (m_bar) return;
+  m_list.PlaceDescriptionBar([this](wxWindow* place) { return m_bar = new CDescriptionBar(place); });
+  if (!m_bar) return;
   m_bar->m_onSaved = [this](const std::string& path, const std::string& text) { OnSaved(path, text); };
   m_bar->m_onDialog = [this] { Frame().RunCommand(metacmd::kCmdDescriptions); };
   ShowFocused();

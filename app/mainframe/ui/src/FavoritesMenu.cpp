@@ -26,15 +26,14 @@ browsertree::CFavoriteStore Store(const std::string& folder) {
 }
 }  // namespace
 
-CFavoritesMenu::CFavoritesMenu(CCommandHost& frame) : CFrameCommands(frame) {
+CFavoritesMenu::CFavoritesMenu(CCommandHost& frame, CFolderPaneOperations& folders)
+    : CFrameCommands(frame), m_folders(folders) {
   OnCommandRange(desktopcmd::kFirstFavorite, desktopcmd::kLastFavorite, [this](UINT id) { OpenFavorite(id); });
   OnCommand(desktopcmd::kCmdFavoritesTab, [this] {
-    if (CTabContainer* tab = Frame().GetTabContainer())
-      tab->SelectTab(tab->GetCurrentTab() == CTabContainer::kFavorites ? CTabContainer::kTree : CTabContainer::kFavorites);
+    m_folders.ToggleFavoritesTab();
   });
   OnUpdateCommandUI(desktopcmd::kCmdFavoritesTab, [this](CCmdUI* ui) {
-    CTabContainer* tab = Frame().GetTabContainer();
-    ui->SetRadio(tab && tab->GetCurrentTab() == CTabContainer::kFavorites);
+    ui->SetRadio(Session().HasLeftPane() && m_folders.CurrentTab() == CTabContainer::kFavorites);
   });
 }
 
@@ -123,7 +122,7 @@ UINT CFavoritesMenu::DeleteFavorite(int index) {
     return result;
   }
   RemoveFavoriteItem(index);
-  if (CTabContainer* tab = frame.GetTabContainer()) tab->RefreshActiveTab();
+  m_folders.RefreshActiveTab();
   return 0;
 }
 
@@ -149,7 +148,7 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
     if (wxMenuItem* item = m_popup->FindChildItem(static_cast<int>(desktopcmd::kFirstFavorite + index)))
       item->SetItemLabel(wxString::FromUTF8(desktopcmd::MenuLabelText(name)));
   }
-  if (CTabContainer* tab = frame.GetTabContainer()) tab->RefreshActiveTab();
+  m_folders.RefreshActiveTab();
   return 0;
 }
 

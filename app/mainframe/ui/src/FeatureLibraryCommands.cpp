@@ -87,7 +87,8 @@ void CFeatureLibraryCommands::UseLibraryPath(const std::string& name, const std:
   LibraryPaths()[name] = path;
 }
 
-CFeatureLibraryCommands::CFeatureLibraryCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CFeatureLibraryCommands::CFeatureLibraryCommands(CCommandHost& frame, CListOperations& list)
+    : CFrameCommands(frame), m_list(list) {
   OnCommand(kCmdWebDownload, [this] { WebDownload(); });
   for (UINT id : {kCmdVideoCapture, kCmdStillCapture, kCmdCapturePlugin, kCmdConvertVideo, kCmdConvertVideoMail,
                   kCmdTrimVideo, kCmdTrimVideoClips})
@@ -261,8 +262,8 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
       CVfsManager::Instance().ReleaseRealPath(path, result != 0 ? TRUE : FALSE, TRUE);
       // The clips saved join the list and a trimmed file gets its new
       // thumbnail; every other item keeps the one it shows.
-      if (CFileView* view = frame.GetFileView()) {
-        view->RefreshFolder();
+      if (frame.Session().HasList()) {
+        m_list.RefreshFolder();
         frame.PostToFrame(appcore::kMsgSelectionChanged, 0, 0);
         return;
       }

@@ -76,7 +76,8 @@ class FolderTreeProgress : public IBrowserProgress {
 
 }  // namespace
 
-CFolderThumbnailCommands::CFolderThumbnailCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CFolderThumbnailCommands::CFolderThumbnailCommands(CCommandHost& frame, const PaneOperations& panes)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
   OnCommand(thumbcmd::kCmdMakeFolderThumbnails, [this] { MakeThumbnails(); });
   OnCommand(thumbcmd::kCmdClearFolderThumbnails, [this] { ClearThumbnails(); });
   OnUpdateCommandUIRange(thumbcmd::kCmdMakeFolderThumbnails, thumbcmd::kCmdClearFolderThumbnails, [this](CCmdUI* ui) {
@@ -120,10 +121,9 @@ std::vector<std::string> CFolderThumbnailCommands::TargetFolders(bool listFocuse
 }
 
 void CFolderThumbnailCommands::ForgetTreeContext(bool rebuild) {
-  CTabContainer* tab = Frame().GetTabContainer();
-  if (!tab) return;
-  tab->GetTree()->ClearContextItem();
-  if (rebuild) tab->GetTree()->Rebuild(0, true);
+  if (!Session().HasLeftPane()) return;
+  Session().ForgetTreeContext();
+  if (rebuild) m_folders.RebuildTree(false);
 }
 
 void CFolderThumbnailCommands::MakeThumbnails() {
@@ -137,8 +137,8 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   // list is put back afterwards, as it was.
   std::vector<std::string> chosen;
   std::string focused;
-  CBrowserList* list = frame.GetFileView() ? frame.GetFileView()->GetList() : nullptr;
-  if (listFocused && list) list->SaveSelection(&chosen, &focused);
+  const bool listMade = frame.Session().HasList();
+  if (listFocused && listMade) m_list.SaveSelection(&chosen, &focused);
   const std::string start = frame.Session().Folder();
   // The loader makes thumbnails even while the list shows rows.
   model->SetForceThumbnails(TRUE);
@@ -164,7 +164,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   }
   ForgetTreeContext(true);
   model->SetForceThumbnails(FALSE);
-  if (list && !chosen.empty() && frame.Session().Folder() == start) list->RestoreSelection(chosen, focused);
+  if (listMade && !chosen.empty() && frame.Session().Folder() == start) m_list.RestoreSelection(chosen, focused);
   // The end of a long walk is told; a cancelled one the user ended himself.
   if (done)
     piccmd::ShowText(frame, MB_OK | MB_ICONINFORMATION,

@@ -8,9 +8,8 @@
 
 #include "K32BROWS/k32Brows.h"
 #include "appcore/MessageBoxes.h"
-#include "browsertreeui/DirTree.h"
 #include "mainframe/BrowseCommandRules.h"
-#include "mainframeui/CommandHost.h"
+#include "mainframeui/PaneOperations.h"
 #include "mainframe/NetworkPaths.h"
 #include "platform/Paths.h"
 #include "platform/Modules.h"
@@ -55,24 +54,23 @@ MountTableSource& MountTable() {
 
 void SetMountTableSource(MountTableSource source) { MountTable() = std::move(source); }
 
-std::string NetworkFolderInTree(const std::string& typed) {
+std::string NetworkFolderInTree(const std::string& typed, CFolderPaneOperations& folders) {
   if (!IsNetworkPathText(typed)) return {};
   const std::string local =
       FindNetworkMountPath(typed, MountTable() ? MountTable()() : platform::ReadMountTable());
-  CTabContainer* tab = MainCommandHost() ? MainCommandHost()->GetTabContainer() : nullptr;
-  if (local.empty() || !tab || !tab->GetTree()) return {};
-  browsertree::CFolderTreeModel& tree = tab->GetTree()->Model();
-  const browsertree::TreeItem item = tree.FindItem(local, true);
+  if (local.empty()) return {};
   // The deepest item on the way must be the folder itself.
-  if (!item || !platform::SamePath(platform::RemoveTrailingSeparator(tree.GetItemPath(item)),
-                                   platform::RemoveTrailingSeparator(local)))
+  const std::string reached = folders.DeepestTreeFolder(local);
+  if (reached.empty() ||
+      !platform::SamePath(platform::RemoveTrailingSeparator(reached), platform::RemoveTrailingSeparator(local)))
     return {};
   return platform::RemoveTrailingSeparator(local) + "/";
 }
 
 }  // namespace browsecmd
 
-CGoToFolderDlg::CGoToFolderDlg(wxWindow* parent) : CDialog(kTemplate, parent) {
+CGoToFolderDlg::CGoToFolderDlg(wxWindow* parent, CFolderPaneOperations* folders)
+    : CDialog(kTemplate, parent), m_folders(folders) {
   OnControl(kBrowse, BN_CLICKED, [this] { Browse(); });
 }
 
@@ -99,7 +97,7 @@ void CGoToFolderDlg::OnOK() {
     wxBusyCursor wait;
     found = !path.empty() && CVfsManager::Instance().IsFolder(path);
     if (!found) {
-      const std::string local = browsecmd::NetworkFolderInTree(path);
+      const std::string local = m_folders ? browsecmd::NetworkFolderInTree(path, *m_folders) : std::string();
       found = !local.empty();
       if (found) path = local;
     }

@@ -23,6 +23,7 @@
 #include "mainframeui/MailCommands.h"
 #include "mainframeui/WebAlbumCommands.h"
 #include "mainframeui/CommandHost.h"
+#include "mainframeui/PaneOperations.h"
 #include "mainframeui/NewFolderCommand.h"
 #include "mainframeui/OpenFolderCommand.h"
 #include "mainframeui/PrintCommands.h"
@@ -45,16 +46,15 @@
 CFrameCommands::CFrameCommands(CCommandHost& frame) : m_frame(&frame), m_session(frame.Session()), m_window(frame) {}
 
 // One line a group; the order is the order in which they are asked.
-void InstallFrameCommands(CCommandHost& frame) {
-  (void)frame;
+void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes) {
   frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
   frame.AddCommands(std::make_unique<CViewerCommands>(frame));
   frame.AddCommands(std::make_unique<CViewerFileCommands>(frame));
-  frame.AddCommands(std::make_unique<CSourceEventCommands>(frame));
+  frame.AddCommands(std::make_unique<CSourceEventCommands>(frame, panes.folders));
   frame.AddCommands(std::make_unique<CFileCommands>(frame));
-  frame.AddCommands(std::make_unique<CScanCommands>(frame));
-  frame.AddCommands(std::make_unique<CBrowseCommands>(frame));
-  frame.AddCommands(std::make_unique<CItemCommands>(frame));
+  frame.AddCommands(std::make_unique<CScanCommands>(frame, panes.list));
+  frame.AddCommands(std::make_unique<CBrowseCommands>(frame, panes));
+  frame.AddCommands(std::make_unique<CItemCommands>(frame, panes));
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
   frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
@@ -62,27 +62,27 @@ void InstallFrameCommands(CCommandHost& frame) {
   frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CAutoEnhanceCommands>(frame));
   frame.AddCommands(std::make_unique<CAdjustImageCommands>(frame));
-  frame.AddCommands(std::make_unique<CCatalogCommands>(frame));
-  frame.AddCommands(std::make_unique<CSearchCommands>(frame));
+  frame.AddCommands(std::make_unique<CCatalogCommands>(frame, panes.folders));
+  frame.AddCommands(std::make_unique<CSearchCommands>(frame, panes.folders));
   frame.AddCommands(std::make_unique<CAlbumCommands>(frame.Session(), frame));
-  InstallPictureCommands(frame);
-  frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame));
-  frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame));
+  InstallPictureCommands(frame, panes);
+  frame.AddCommands(std::make_unique<CDescriptionBarCommands>(frame, panes.list));
+  frame.AddCommands(std::make_unique<CFolderThumbnailCommands>(frame, panes));
   frame.AddCommands(std::make_unique<CMailCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame.Session(), frame));
-  frame.AddCommands(std::make_unique<CViewCommands>(frame));
-  frame.AddCommands(std::make_unique<CPreferencesCommand>(frame));
+  frame.AddCommands(std::make_unique<CViewCommands>(frame, panes));
+  frame.AddCommands(std::make_unique<CPreferencesCommand>(frame, panes));
   frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
   frame.AddCommands(std::make_unique<CPrintCommands>(frame));
   frame.AddCommands(std::make_unique<COpenFolderCommand>(frame.Session(), frame));
-  frame.AddCommands(std::make_unique<CRecentCommands>(frame));
+  frame.AddCommands(std::make_unique<CRecentCommands>(frame, panes.folders));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
   frame.AddCommands(std::make_unique<CExtensionCommands>(frame));
   frame.AddCommands(std::make_unique<CTaskWizardCommand>(frame));
-  frame.AddCommands(std::make_unique<CNewFolderCommand>(frame));
+  frame.AddCommands(std::make_unique<CNewFolderCommand>(frame.Session(), frame, panes.folders));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CToolLaunchCommands>(frame));
-  frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame));
+  frame.AddCommands(std::make_unique<CFeatureLibraryCommands>(frame, panes.list));
   frame.AddCommands(std::make_unique<CHelpCommands>(frame));
 }

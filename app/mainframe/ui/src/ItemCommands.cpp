@@ -98,7 +98,8 @@ void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   }
 }
 
-CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CItemCommands::CItemCommands(CCommandHost& frame, const PaneOperations& panes)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
   OnCommand(browsecmd::kCopyImage, [this] { CopyImage(); });
   OnCommand(browsecmd::kDelete, [this] { DeleteItems(); });
   OnCommand(browsecmd::kRename, [this] { RenameItems(); });
@@ -120,14 +121,12 @@ void CItemCommands::OnFrameCreated() {
   // the choice of the moment.
   if (wxMenuBar* bar = Frame().GetShownMenuBar(); bar && bar->GetMenuCount() > 0 && !Frame().IsViewerMode())
     Frame().AdjustItemMenu(bar->GetMenu(0));
-  if (CFileView* view = Frame().GetFileView()) {
-    view->GetList()->SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
-  }
+  m_list.SetContextMenuHook([this](wxMenu& menu) { CompleteContextMenu(menu); });
 }
 
 void CItemCommands::OnFrameClosing() {
   Frame().Window()->Unbind(wxEVT_MENU_OPEN, &CItemCommands::OnMenuOpen, this);
-  if (CFileView* view = Frame().GetFileView()) view->GetList()->SetContextMenuHook({});
+  m_list.SetContextMenuHook({});
 }
 
 void CItemCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE); }
@@ -215,34 +214,27 @@ void CItemCommands::CopyImage() {
 }
 
 void CItemCommands::DeleteItems() {
-  CFileView* view = Frame().GetFileView();
-  if (!view) return;
+  if (!Session().HasList()) return;
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
     if (CPreviewPane* preview = Frame().GetPreviewPane()) preview->ShowItem(std::string());
-    if (leftPane) {
-      if (CTabContainer* tab = Frame().GetTabContainer()) tab->DeleteSelected();
-    } else {
-      view->GetList()->DeleteSelected(wxGetKeyState(WXK_SHIFT));
-    }
+    if (leftPane) m_folders.DeleteInPane();
+    else m_list.DeleteSelected(wxGetKeyState(WXK_SHIFT));
   }
   Frame().Session().RequestRefresh();
   Frame().PostCommand(browsecmd::kRefreshLeftPane);
 }
 
 void CItemCommands::RenameItems() {
-  CFileView* view = Frame().GetFileView();
-  if (!view) return;
+  if (!Session().HasList()) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
   if (browsecmd::IsLeftPaneActive(Frame())) {
-    if (CTabContainer* tab = Frame().GetTabContainer()) tab->RenameSelected();
+    m_folders.RenameInPane();
     return;
   }
-  CBrowserList* list = view->GetList();
-  if (list->GetSelectedIndexes().size() < 2) {
-    list->SetFocus();
-    list->RenameFocused();
+  if (Session().SelectedIndexes().size() < 2) {
+    m_list.RenameFocused();
   } else {
     Frame().SendToFrame(WM_COMMAND, browsecmd::kBatchRename, 0);
   }

@@ -211,6 +211,16 @@ void CMainFrame::WireSession() {
       if (w == view->GetList()) return true;
     return false;
   };
+  list.made = [this] { return GetFileView() != nullptr; };
+  list.thumbSize = [this] {
+    CFileView* view = GetFileView();
+    const browserui::Size size = view ? view->GetList()->GetThumbSize() : browserui::Size{};
+    return CBrowseSession::CellSize{size.width, size.height};
+  };
+  list.frameStyle = [this] {
+    CFileView* view = GetFileView();
+    return view ? view->GetList()->GetFrameStyle() : 0;
+  };
   m_session.SetListSource(std::move(list));
   CBrowseSession::TreeSource tree;
   tree.focused = [this] { return IsLeftPaneActive(); };
@@ -222,6 +232,19 @@ void CMainFrame::WireSession() {
   };
   tree.forgetContext = [this] {
     if (CTabContainer* tab = GetTabContainer(); tab && tab->GetTree()) tab->GetTree()->ClearContextItem();
+  };
+  tree.made = [this] { return GetTabContainer() != nullptr; };
+  tree.shown = [this] {
+    CTabContainer* tab = GetTabContainer();
+    return tab && tab->IsShown();
+  };
+  tree.canDelete = [this] {
+    CTabContainer* tab = GetTabContainer();
+    return tab && tab->CanDeleteSelected();
+  };
+  tree.canRename = [this] {
+    CTabContainer* tab = GetTabContainer();
+    return tab && tab->CanRenameSelected();
   };
   m_session.SetTreeSource(std::move(tree));
   CBrowseSession::PreviewSource preview;
@@ -610,7 +633,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   ApplyLayoutToPanes();
   ApplyLayoutToList();
   SetWindowClassName(kMainWindowClass);
-  InstallFrameCommands(*this);
+  InstallFrameCommands(*this, m_panes.Operations());
   for (const auto& group : m_commandGroups) group->OnFrameCreated();
   return TRUE;
 }

@@ -64,7 +64,8 @@ bool MakeWritable(CCommandHost& frame, const std::string& path) {
 
 }  // namespace
 
-CMetadataCommands::CMetadataCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CMetadataCommands::CMetadataCommands(CCommandHost& frame, CListOperations& list)
+    : CFrameCommands(frame), m_list(list) {
   OnCommand(metacmd::kCmdDescriptions, [this] { EditDescriptions(); });
   OnCommand(metacmd::kCmdRankDialog, [this] { RankDialog(); });
   OnCommandRange(metacmd::kCmdRank1, metacmd::kCmdRankNone, [this](UINT id) { SetRank(metacmd::RankOfCommand(id)); });
@@ -202,7 +203,6 @@ void CMetadataCommands::RefreshThumbnails() {
   piccmd::Bracket bracket(frame.Session());
   CFolderModel* model = piccmd::ShownModel(frame);
   if (!model) return;
-  CBrowserList* list = frame.GetFileView()->GetList();
   std::vector<int32_t> items = SelectedOfKinds(piccmd::kKindImage | piccmd::kKindVideo);
   if (items.empty()) {
     // Nothing chosen: every picture and video of the folder, all at once.
@@ -217,7 +217,7 @@ void CMetadataCommands::RefreshThumbnails() {
   for (int32_t index : items) {
     BROWSERITEM* item = model->GetItemAt(index);
     if (item && (item->dwFlags & metacmd::kItemExif)) model->RefreshItemIfChanged(item);
-    list->RedrawItem(index);
+    m_list.RedrawItem(index);
   }
 }
 

@@ -1,18 +1,13 @@
 #include "mainframeui/NewFolderCommand.h"
 
-#include "browsertreeui/DirTree.h"
-#include "browsertreeui/LeftPane.h"
-#include "mainframeui/CommandFacts.h"
-#include "mainframeui/CommandHost.h"
-#include "mainframeui/PanePlaceholders.h"
 #include "vfs/VfsManager.h"
 
-CNewFolderCommand::CNewFolderCommand(CCommandHost& frame) : CFrameCommands(frame) {
+CNewFolderCommand::CNewFolderCommand(CBrowseSession& session, CCommandWindow& window, CFolderPaneOperations& folders)
+    : CFrameCommands(session, window), m_folders(folders) {
   OnCommand(newfolder_cmd::kNewFolder, [this] { NewFolder(); });
   OnUpdateCommandUI(newfolder_cmd::kNewFolder, [this](CCmdUI* ui) {
-    CTabContainer* tab = Frame().GetTabContainer();
     const std::string parent = ParentFolder();
-    const bool on = tab && tab->IsShown() && !parent.empty() &&
+    const bool on = Session().IsLeftPaneShown() && !parent.empty() &&
                     CVfsManager::Instance().CanPerform(parent, newfolder_cmd::kCreateOperation);
     ui->Enable(on ? TRUE : FALSE);
   });
@@ -24,9 +19,7 @@ std::string CNewFolderCommand::ParentFolder() const {
 }
 
 void CNewFolderCommand::NewFolder() {
-  CTabContainer* tab = Frame().GetTabContainer();
-  if (!tab || !tab->GetTree()) return;
-  CBrowseSession::CommandBracket bracket(Frame().Session());
-  if (tab->GetCurrentTab() != CTabContainer::kTree) tab->SelectTab(CTabContainer::kTree);
-  tab->GetTree()->CreateNewFolder();
+  if (!Session().HasLeftPane()) return;
+  CBrowseSession::CommandBracket bracket(Session());
+  m_folders.CreateNewFolder();
 }

@@ -6,14 +6,10 @@
 #include "appcore/Preferences.h"
 #include "appcore/RecentList.h"
 #include "browser/FolderModel.h"
-#include "browsertreeui/DirTree.h"
 #include "browsertree/FolderNamespace.h"
-#include "browsertreeui/LeftPane.h"
-#include "browserui/BrowserList.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PathBar.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Colors.h"
 #include "platform/ui/WindowSystem.h"
 #include "prefsui/PreferencesDialog.h"
 #include "previewui/PreviewPane.h"
@@ -24,21 +20,10 @@ namespace {
 
 appcore::CRecentList* g_recentSlideshows = nullptr;
 
-// The expanded items from `item` down are listed again (the hidden
-// folders come or go).
-void RefreshExpanded(browsertree::CFolderTreeModel& model, browsertree::TreeItem item) {
-  const browsertree::TreeNode* node = model.Node(item);
-  if (!node || (item != model.Root() && !node->expanded)) return;
-  model.RefreshChildren(item, item != model.Root());
-  node = model.Node(item);
-  if (!node) return;
-  const std::vector<browsertree::TreeItem> children = node->children;
-  for (browsertree::TreeItem child : children) RefreshExpanded(model, child);
-}
-
 }  // namespace
 
-CPreferencesCommand::CPreferencesCommand(CCommandHost& frame) : CFrameCommands(frame) {
+CPreferencesCommand::CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
   OnCommand(prefcmd::kCmdPreferences, [this] { ShowPreferences(); });
   OnUpdateCommandUI(prefcmd::kCmdPreferences, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
@@ -70,13 +55,8 @@ void CPreferencesCommand::SyncTreeHidden() {
   const bool show = *prefs.GetCacheFolder() != '\0' && prefs.BrowseHidden != 0;
   if (show == browsertree::CDiskNamespace::ShowHidden()) return;
   browsertree::CDiskNamespace::SetShowHidden(show);
-  CTabContainer* tab = Frame().GetTabContainer();
-  if (!tab || !tab->GetTree()) return;
-  CDirTree* tree = tab->GetTree();
-  tree->Freeze();
-  RefreshExpanded(tree->Model(), tree->Model().Root());
-  tree->Thaw();
-  tree->Refresh();
+  // The hidden folders come or go.
+  m_folders.RefreshExpanded();
 }
 
 prefs::PageServices CPreferencesCommand::Services() {
@@ -96,10 +76,7 @@ prefs::PageServices CPreferencesCommand::Services() {
   s.clearCache = [model] {
     if (CFolderModel* m = model()) m->ClearCache();
   };
-  auto recentPaths = [&frame]() -> appcore::CRecentList* {
-    CTabContainer* tab = frame.GetTabContainer();
-    return tab ? tab->Host().recent : nullptr;
-  };
+  auto recentPaths = [this]() -> appcore::CRecentList* { return m_folders.RecentFolders(); };
   auto empty = [](appcore::CRecentList* list) {
     if (!list) return;
     while (list->GetCount() > 0) list->Remove(0);
@@ -132,12 +109,10 @@ prefs::PageServices CPreferencesCommand::Services() {
 int CPreferencesCommand::ShowPreferences() {
   CCommandHost& frame = Frame();
   frame.Session().Busy().Begin();
-  const int flags = prefsui::ShowPreferences(frame.Preferences(), Services(), [&frame](int on) {
-    CFileView* view = frame.GetFileView();
-    if (CBrowserList* list = view ? view->GetList() : nullptr) list->SetGridLines(on != 0);
-  });
+  const int flags =
+      prefsui::ShowPreferences(frame.Preferences(), Services(), [this](int on) { m_list.SetGridLines(on != 0); });
   if (flags > 0) ApplyChanges(flags);
-  if (CTabContainer* tab = frame.GetTabContainer()) tab->RefreshActiveTab();
+  m_folders.RefreshActiveTab();
   if (frame.IsViewerMode()) {
     if (viewer::CViewerView* v = frame.GetViewerView(); v && v->IsOpen()) {
       v->ForgetBackground();
@@ -156,22 +131,10 @@ void CPreferencesCommand::ApplyChanges(int flags) {
   appcore::CPreferences& prefs = frame.Preferences();
   const wxRect screen = wxDisplay(0u).GetGeometry();
   CColorScheme::Instance().PrepareTiledBack(RECT{screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1});
-  CFileView* view = frame.GetFileView();
-  CBrowserList* list = view ? view->GetList() : nullptr;
-  CFolderModel* model = view ? view->GetModel() : nullptr;
-  if (list && (flags & appcore::PREF_CHANGED_DISPNAME)) list->SetShowLabels(prefs.Dispname != 0);
-  if (list && (flags & appcore::PREF_CHANGED_DISPINFO)) {
-    // The information line changes the room a thumbnail gets.
-    list->SetShowInfo(prefs.DispInfo != 0, false);
-    if (model) model->DiscardThumbnails();
-  }
-  if (list && (flags & appcore::PREF_CHANGED_THUMB_SIZE)) list->SetThumbSize({prefs.Width, prefs.Height});
-  if (list && (flags & appcore::PREF_CHANGED_COLORS)) {
-    const CColorScheme& scheme = CColorScheme::Instance();
-    list->SetBkColor(platform::ui::ToWxColour(scheme.GetBackColor()));
-    list->SetTextColor(platform::ui::ToWxColour(scheme.GetTextColor()));
-    list->SetThumbBkColor(platform::ui::ToWxColour(scheme.GetThumbColor()));
-  }
+  const bool listMade = frame.Session().HasList();
+  CFolderModel* model = listMade ? frame.Session().Model() : nullptr;
+  // The list's labels, information line, cell size and colours.
+  m_list.ApplyPreferences(flags, prefs);
   if (model) {
     FolderModelSettings settings = model->GetSettings();
     settings.browseHidden = prefs.BrowseHidden != 0;
@@ -182,10 +145,7 @@ void CPreferencesCommand::ApplyChanges(int flags) {
     model->SetSettings(settings);
   }
   SyncTreeHidden();
-  if ((flags & appcore::PREF_CHANGED_RELOAD) && view && !frame.Session().Folder().empty())
-    view->ListFolder(frame.Session().Folder());
-  if (list) {
-    list->Refresh();
-    platform::ui::PaintNow(list);
-  }
+  if ((flags & appcore::PREF_CHANGED_RELOAD) && listMade && !frame.Session().Folder().empty())
+    m_list.ListFolder(frame.Session().Folder());
+  m_list.PaintNow();
 }

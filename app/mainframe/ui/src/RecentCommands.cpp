@@ -33,7 +33,8 @@ constexpr int kFolderGoneNumber = 16313;
 
 void CRecentCommands::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
 
-CRecentCommands::CRecentCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CRecentCommands::CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders)
+    : CFrameCommands(frame), m_folders(folders) {
   OnCommandRange(recent_cmd::kFirstFolder, recent_cmd::kLastFolder,
                  [this](UINT id) { OpenRecentFolder(static_cast<int>(id - recent_cmd::kFirstFolder)); });
   OnCommandRange(recent_cmd::kFirstSlideshow, recent_cmd::kLastSlideshow,
@@ -54,10 +55,7 @@ CRecentCommands::CRecentCommands(CCommandHost& frame) : CFrameCommands(frame) {
 
 void CRecentCommands::OnFrameCreated() { Frame().Window()->Bind(wxEVT_MENU_OPEN, &CRecentCommands::OnMenuOpen, this); }
 
-appcore::CRecentList* CRecentCommands::Folders() const {
-  CTabContainer* tab = Frame().GetTabContainer();
-  return tab ? tab->Host().recent : nullptr;
-}
+appcore::CRecentList* CRecentCommands::Folders() const { return m_folders.RecentFolders(); }
 
 int CRecentCommands::FolderLimit() const {
   const appcore::CPreferences& prefs = Frame().Preferences();

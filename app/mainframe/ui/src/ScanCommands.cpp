@@ -15,7 +15,7 @@
 
 class CScanCommands::Host : public scan::IAcquireHost {
  public:
-  explicit Host(CCommandHost& frame) : m_frame(frame) {}
+  Host(CCommandHost& frame, CListOperations& list) : m_frame(frame), m_list(list) {}
   std::string GetFolderPath() const override { return m_frame.Session().Folder(); }
   void BeginBusy() override { m_frame.Session().Busy().Begin(); }
   void EndBusy() override { m_frame.Session().Busy().End(); }
@@ -25,21 +25,21 @@ class CScanCommands::Host : public scan::IAcquireHost {
   }
   std::string LoadString(UINT id) const override { return appcommon::LoadAppText(id); }
   void SelectFiles(const std::vector<std::string>& names, const std::string& focus) override {
-    CFileView* view = m_frame.GetFileView();
-    if (!view) return;
+    if (!m_frame.Session().HasList()) return;
     // The new files into the list first, then only they are selected.
-    view->RefreshFolder();
     std::vector<std::string> ordered = names;
     if (auto it = std::find(ordered.begin(), ordered.end(), focus); it != ordered.end())
       std::rotate(ordered.begin(), it, it + 1);
-    view->GetList()->RestoreSelectionByNames(ordered);
+    m_list.SelectNewFiles(ordered);
   }
 
  private:
   CCommandHost& m_frame;
+  CListOperations& m_list;
 };
 
-CScanCommands::CScanCommands(CCommandHost& frame) : CFrameCommands(frame), m_host(std::make_unique<Host>(frame)) {
+CScanCommands::CScanCommands(CCommandHost& frame, CListOperations& list)
+    : CFrameCommands(frame), m_list(list), m_host(std::make_unique<Host>(frame, list)) {
   OnCommand(scan_cmd::kSelectSource, [this] {
     if (!m_blocked) scan::TheAcquireManager().ShowSelectSource();
   });

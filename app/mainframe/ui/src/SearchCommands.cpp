@@ -106,7 +106,8 @@ wxImage DayPicture(const std::string& albumPath) {
 
 }  // namespace
 
-CSearchCommands::CSearchCommands(CCommandHost& frame) : CFrameCommands(frame) {}
+CSearchCommands::CSearchCommands(CCommandHost& frame, CFolderPaneOperations& folders)
+    : CFrameCommands(frame), m_folders(folders) {}
 
 CSearchCommands::~CSearchCommands() {
   if (g_searchCommands == this) g_searchCommands = nullptr;
@@ -126,18 +127,17 @@ void CSearchCommands::OnFrameCreated() {
   }
   m_photoDates = std::make_unique<CAlbumDates>();
   Frame().SetDatePopupSource(m_photoDates.get());
-  CTabContainer* tab = Frame().GetTabContainer();
-  if (!tab) return;
+  if (!Session().HasLeftPane()) return;
   // The calendar tab shows the album in the list (unless the frame says
   // otherwise).
-  if (!tab->Host().albumRoot) tab->Host().albumRoot = [] { return FirstRoot(VFS_SOURCE_ALBUM); };
-  tab->Host().makePage = [this](int which, wxWindow* parent) { return MakePage(which, parent); };
-  tab->Host().pageShown = [this](int which, wxWindow*, bool shown) { PageShown(which, shown); };
-  tab->Host().pageRefresh = [this](int which, wxWindow*) {
-    if (which != CTabContainer::kCalendar || !m_calendar) return;
-    m_calendar->Calendar()->ReloadSelectedPicture();
-    m_calendar->RefreshPane(true, false);
-  };
+  m_folders.SetAlbumRootIfNone([] { return FirstRoot(VFS_SOURCE_ALBUM); });
+  m_folders.SetPageHooks([this](int which, wxWindow* parent) { return MakePage(which, parent); },
+                         [this](int which, wxWindow*, bool shown) { PageShown(which, shown); },
+                         [this](int which, wxWindow*) {
+                           if (which != CTabContainer::kCalendar || !m_calendar) return;
+                           m_calendar->Calendar()->ReloadSelectedPicture();
+                           m_calendar->RefreshPane(true, false);
+                         });
 }
 
 void CSearchCommands::OnFrameClosing() {
@@ -146,11 +146,7 @@ void CSearchCommands::OnFrameClosing() {
     search->SetWaitPump({});
     if (search->GetNotifyCallback() == &CSearchCommands::OnSearchNotify) search->SetNotifyCallback(g_frameCallback);
   }
-  if (CTabContainer* tab = Frame().GetTabContainer()) {
-    tab->Host().makePage = nullptr;
-    tab->Host().pageShown = nullptr;
-    tab->Host().pageRefresh = nullptr;
-  }
+  m_folders.SetPageHooks(nullptr, nullptr, nullptr);
   if (g_searchCommands == this) g_searchCommands = nullptr;
   Frame().SetDatePopupSource(nullptr);
   m_find = nullptr;
@@ -178,7 +174,7 @@ void CSearchCommands::OnSearchState(int value) {
     // The list shows the results as they come.
     const std::string root = SearchRoot();
     if (!root.empty() && WithoutTrailingSlash(Frame().Session().Folder()) != root) {
-      if (CTabContainer* tab = Frame().GetTabContainer()) tab->BrowsePath(root);
+      m_folders.BrowsePath(root);
     }
     return;
   }

@@ -23,14 +23,10 @@ namespace {
 
 CSourceEventCommands* g_sourceEvents = nullptr;
 
-CDirTree* NotifyTreeOf(CCommandHost& frame) {
-  CTabContainer* tab = frame.GetTabContainer();
-  return tab ? tab->GetTree() : nullptr;
-}
-
 }  // namespace
 
-CSourceEventCommands::CSourceEventCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CSourceEventCommands::CSourceEventCommands(CCommandHost& frame, CFolderPaneOperations& folders)
+    : CFrameCommands(frame), m_folders(folders) {
   OnCommand(kCmdRebuildTree, [this] { RebuildTree(); });
 }
 
@@ -67,9 +63,7 @@ void CSourceEventCommands::OnFrameCreated() {
   Notifier();
   CVfsManager::Instance().SetNotifyCallback(&CSourceEventCommands::OnSourceNotify);
   // The tree's edits switch the list's folder watch off while they run.
-  if (CDirTree* tree = NotifyTreeOf(Frame())) {
-    tree->Host().enableWatch = [this](bool on) { Session().EnableWatch(on); };
-  }
+  m_folders.SetTreeWatchSwitch([this](bool on) { Session().EnableWatch(on); });
   // Drives present now, so that their removal is known by its kind.
   for (const platform::MountEntry& m : platform::DriveMounts(platform::ReadMountTable()))
     m_devices.Remember(m.mountPoint, GetDriveTypeA(m.mountPoint.c_str()));
@@ -113,7 +107,7 @@ int CSourceEventCommands::OnCameraReport(const SOURCENOTIFY& record) {
     case 1:
       RebuildTree();
       if (!record.text4.empty()) {
-        if (CDirTree* tree = NotifyTreeOf(Frame())) tree->BrowseTo(record.text4);
+        m_folders.BrowseTreeTo(record.text4);
       }
       break;
     case 2:
@@ -151,7 +145,7 @@ int CSourceEventCommands::OnSearchReport(const SOURCENOTIFY& record) {
     if (showsResults()) appendPending();
     return 0;
   }
-  if (!Frame().GetTabContainer()) return 0;
+  if (!Session().HasLeftPane()) return 0;
   switch (record.value) {
     case kSearchStarts:
       Frame().Session().Busy().Begin();
@@ -217,17 +211,16 @@ void CSourceEventCommands::OnMountChange(const platform::MountChange& change) {
 }
 
 void CSourceEventCommands::OnDriveChange(bool arrival, const std::string& root, UINT driveType) {
-  CDirTree* tree = NotifyTreeOf(Frame());
   DeviceContext ctx;
   ctx.idle = Frame().Session().Busy().IsIdle();
-  ctx.rootSelected = tree && tree->IsRootSelected();
-  ctx.returnFlag = tree && tree->RemovedDriveFlag();
+  ctx.rootSelected = m_folders.TreeRootSelected();
+  ctx.returnFlag = m_folders.TreeLostDrive();
   ctx.autoDetectCd = Frame().Preferences().AutoDetectCDInsertedforScanCD == 1;
   ctx.catalogExists = dynamic_cast<CVfsCatalogSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_CATALOG));
   const DeviceActions actions =
       m_devices.OnEvent(arrival ? DeviceEvent::Arrival : DeviceEvent::Removal, root, driveType, ctx);
-  if (tree && actions.refreshDriveItem) tree->OnDriveArrived(root);
-  if (tree && actions.treeRemoval) tree->OnDeviceChange(root);
+  if (actions.refreshDriveItem) m_folders.TreeDriveArrived(root);
+  if (actions.treeRemoval) m_folders.TreeDeviceChanged(root);
   for (int i = 0; i < actions.rebuildPosts; ++i) Frame().PostCommand(kCmdRebuildTree);
   if (actions.askCatalog) OfferToCatalog(root);
 }
@@ -252,13 +245,9 @@ void CSourceEventCommands::OfferToCatalog(const std::string& root) {
 }
 
 void CSourceEventCommands::RebuildTree() {
-  CDirTree* tree = NotifyTreeOf(Frame());
-  if (!tree) return;
+  if (!Session().HasLeftPane()) return;
   Frame().Session().Busy().Begin();
-  tree->Freeze();
-  tree->Rebuild(0, true);
-  tree->Thaw();
   // The place kept through the rebuild stays in sight.
-  if (const wxTreeItemId selected = tree->GetSelection(); selected.IsOk()) tree->EnsureVisible(selected);
+  m_folders.RebuildTree(true);
   Frame().Session().Busy().End();
 }

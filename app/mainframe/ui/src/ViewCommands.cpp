@@ -35,7 +35,8 @@ class BusyScope {
 
 }  // namespace viewcmd
 
-CViewCommands::CViewCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CViewCommands::CViewCommands(CCommandHost& frame, const PaneOperations& panes)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
   using namespace browsecmd;
   OnCommand(kSelectAll, [this] { Select(kSelectAll); });
   OnCommand(kInvertSelection, [this] { Select(kInvertSelection); });
@@ -69,11 +70,6 @@ void CViewCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirty(TRUE
 
 void CViewCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
-CBrowserList* CViewCommands::List() const {
-  CFileView* view = Frame().GetFileView();
-  return view ? view->GetList() : nullptr;
-}
-
 void CViewCommands::UpdateCommand(CCmdUI* ui) {
   browsecmd::CommandFacts facts;
   if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
@@ -82,7 +78,7 @@ void CViewCommands::UpdateCommand(CCmdUI* ui) {
     facts.ascending = model->GetAscending() != FALSE;
     facts.shownKinds = model->GetDisplayTypes();
   }
-  if (CBrowserList* list = List()) facts.frameStyle = list->GetFrameStyle();
+  if (Session().HasList()) facts.frameStyle = Session().FrameStyle();
   const std::optional<browsecmd::CommandState> state = browsecmd::CommandStateOf(ui->m_nID, facts);
   if (!state) return;
   ui->Enable(state->enabled ? TRUE : FALSE);
@@ -116,20 +112,19 @@ void CViewCommands::UpdateAddToFavorites(CCmdUI* ui) {
 }
 
 void CViewCommands::Select(UINT id) {
-  // The list tells the frame of the new selection itself (1128).
-  CBrowserList* list = List();
-  if (!list || !list->GetModel()) return;
+  // The list tells the frame of the new selection itself (1128); it
+  // chooses nothing without a model.
   if (id == browsecmd::kSelectAll) {
-    list->SelectAll();
+    m_list.SelectAll();
   } else if (id == browsecmd::kInvertSelection) {
-    list->InvertSelection();
+    m_list.InvertSelection();
   } else if (const auto ranks = browsecmd::RankChoiceOfCommand(id)) {
-    list->SelectByRank(ranks->rank1, ranks->rank2, ranks->rank3, ranks->unranked);
+    m_list.SelectByRank(ranks->rank1, ranks->rank2, ranks->rank3, ranks->unranked);
   }
 }
 
 void CViewCommands::SelectTab(int tab) {
-  if (CTabContainer* pane = Frame().GetTabContainer()) pane->SelectTab(tab);
+  m_folders.SelectTab(tab);
 }
 
 void CViewCommands::ShowTreeProperties() {
@@ -140,37 +135,32 @@ void CViewCommands::ShowTreeProperties() {
 
 void CViewCommands::ToggleSortDirection() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
-  CBrowserList* list = List();
-  if (!model || !list) return;
+  if (!model || !Session().HasList()) return;
   viewcmd::BusyScope busy(Frame());
-  list->KeepingSelection([model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
+  m_list.KeepingSelection([model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
 }
 
 void CViewCommands::SortBy(int key) {
   CFolderModel* model = browsecmd::ShownModel(Frame());
-  CBrowserList* list = List();
-  if (!model || !list) return;
+  if (!model || !Session().HasList()) return;
   wxBusyCursor wait;
   viewcmd::BusyScope busy(Frame());
   // The chosen items stay chosen in their new places, the focused one in
   // sight.
-  list->KeepingSelection([model, key] { model->Sort(key); });
+  m_list.KeepingSelection([model, key] { model->Sort(key); });
 }
 
 void CViewCommands::ToggleShownKind(DWORD kind) {
   CFolderModel* model = browsecmd::ShownModel(Frame());
-  CBrowserList* list = List();
-  if (!model || !list || !kind) return;
+  if (!model || !Session().HasList() || !kind) return;
   viewcmd::BusyScope busy(Frame());
-  list->KeepingSelection([model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
+  m_list.KeepingSelection([model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
 }
 
 void CViewCommands::SwitchListView() {
   CFolderModel* model = browsecmd::ShownModel(Frame());
-  CBrowserList* list = List();
-  if (!model || !list) return;
-  const bool toReport = list->IsIconView();
-  list->KeepingSelection([list, toReport] { list->SetIconView(!toReport); });
+  if (!model || !Session().HasList()) return;
+  const bool toReport = m_list.ToggleReportView();
   // Rows need no thumbnails: the loader rests until the thumbnails are back.
   model->SetReportMode(toReport);
   if (toReport) {
@@ -182,13 +172,10 @@ void CViewCommands::SwitchListView() {
 }
 
 void CViewCommands::ToggleFrameStyle() {
-  if (CBrowserList* list = List()) list->SetFrameStyle(list->GetFrameStyle() ? 0 : 1);
+  m_list.ToggleFrameStyle();
 }
 
 void CViewCommands::ToggleState() {
   m_state = !m_state;
-  if (CBrowserList* list = List()) {
-    list->Refresh();
-    if (wxWindow* thumbs = list->GetThumbWindow()) thumbs->Refresh();
-  }
+  m_list.Redraw();
 }

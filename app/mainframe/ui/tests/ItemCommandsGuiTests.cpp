@@ -442,10 +442,10 @@ TEST_F(ItemCommandsTest, GoToANetworkFolder) {
     share.source = "//server/photos";
     return std::vector<platform::MountEntry>{share};
   });
-  EXPECT_EQ(browsecmd::NetworkFolderInTree("\\\\SERVER\\photos\\Holiday"), holiday.string() + "/");
-  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Holiday"), holiday.string() + "/");
-  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Nowhere"), "");
-  EXPECT_EQ(browsecmd::NetworkFolderInTree("//other/photos/Holiday"), "");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("\\\\SERVER\\photos\\Holiday", f->Panes()), holiday.string() + "/");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Holiday", f->Panes()), holiday.string() + "/");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//server/photos/Nowhere", f->Panes()), "");
+  EXPECT_EQ(browsecmd::NetworkFolderInTree("//other/photos/Holiday", f->Panes()), "");
 
   vmbuitest::MessageBoxRecorder boxes;
   vmbuitest::DialogScript go;

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "notify/BrowseHistory.h"
 #include "platform/uiframe/CmdUICache.h"
 
 class CBrowseCommands : public CFrameCommands {
  public:
-  explicit CBrowseCommands(CCommandHost& frame);
+  CBrowseCommands(CCommandHost& frame, const PaneOperations& panes);
 
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;
@@ -30,6 +31,8 @@ class CBrowseCommands : public CFrameCommands {
   void Paste();
   void UpdateCommand(CCmdUI* ui);
 
+  CListOperations& m_list;
+  CFolderPaneOperations& m_folders;
   CBrowseHistory m_history;
   CCmdUICache m_cache;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 
 class CCmdUI;
 
@@ -17,13 +18,14 @@ constexpr UINT kDiscProperties = 15032;
 
 class CCatalogCommands : public CFrameCommands {
  public:
-  explicit CCatalogCommands(CCommandHost& frame);
+  CCatalogCommands(CCommandHost& frame, CFolderPaneOperations& folders);
 
   // Runs the add-disc dialog (mode 0: any drive; 1: `drive`) and puts the
   // chosen disc into the catalog.
   void AddDiscToCatalog(int mode, const std::string& drive);
 
  private:
+  CFolderPaneOperations& m_folders;
   // The folder tree's context path (its item last right-clicked, else its
   // selection); the context item is forgotten.
   std::string TreeContextPath();

@@ -1,11 +1,14 @@
 #pragma once
 // What the command groups not yet moved onto the browse session alone may
 // use of the main window. Such a group gets this host, not the frame
-// itself: the window (CommandWindow.h), the panes it works on, the browse
-// session (the shown folder and its model, the list's selection, the viewer
-// mode's events, browsing and refreshing, the busy bracket and the undo
-// state: mainframe/BrowseSession.h), the preferences, and the hooks the
-// program sets. A group that needs no pane takes the session and the
+// itself: the window (CommandWindow.h), the preview, order and viewer
+// panes, the browse session (the shown folder and its model, the list's
+// selection, the viewer mode's events, browsing and refreshing, the busy
+// bracket and the undo state: mainframe/BrowseSession.h), the preferences,
+// and the hooks the program sets. The file list and the left pane are not
+// handed out: a group reads them through the session and has them do
+// things through the operations the frame gives it at installation
+// (PaneOperations.h). A group that needs no pane takes the session and the
 // window alone (FrameCommands.h). The host is a plain interface the frame
 // implements: the frame window's own members (its client, control bars,
 // command route internals, layout work, keys and viewer-mode switching)
@@ -58,8 +61,6 @@ class CCommandHost : public CCommandWindow {
   virtual const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const = 0;
 
   // The panes (null where not made yet or not shown).
-  virtual CFileView* GetFileView() const = 0;
-  virtual CTabContainer* GetTabContainer() const = 0;
   virtual CPreviewPane* GetPreviewPane() const = 0;
   virtual COrderPane* GetOrderPane() const = 0;
   virtual viewer::CViewerView* GetViewerView() const = 0;

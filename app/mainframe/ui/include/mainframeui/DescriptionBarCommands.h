@@ -5,12 +5,13 @@
 // from its button.
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 
 class CDescriptionBar;
 
 class CDescriptionBarCommands : public CFrameCommands {
  public:
-  explicit CDescriptionBarCommands(CCommandHost& frame) : CFrameCommands(frame) {}
+  CDescriptionBarCommands(CCommandHost& frame, CListOperations& list) : CFrameCommands(frame), m_list(list) {}
 
   void OnFrameCreated() override;
   void OnFolderShown(const std::string& folder) override;
@@ -22,6 +23,7 @@ class CDescriptionBarCommands : public CFrameCommands {
   void OnSaved(const std::string& path, const std::string& text);
 
  private:
+  CListOperations& m_list;
   void ShowFocused();
 
   CDescriptionBar* m_bar = nullptr;

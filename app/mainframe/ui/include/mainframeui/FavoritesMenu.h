@@ -10,13 +10,14 @@
 
 #include "mainframe/DesktopCommandLogic.h"
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 
 class wxMenu;
 class wxMenuEvent;
 
 class CFavoritesMenu : public CFrameCommands {
  public:
-  explicit CFavoritesMenu(CCommandHost& frame);
+  CFavoritesMenu(CCommandHost& frame, CFolderPaneOperations& folders);
 
   void OnFrameCreated() override;
 
@@ -36,6 +37,7 @@ class CFavoritesMenu : public CFrameCommands {
   std::string Folder() const;
 
  private:
+  CFolderPaneOperations& m_folders;
   void OnMenuOpen(wxMenuEvent& event);
   void RemoveFavoriteItem(int index);
 

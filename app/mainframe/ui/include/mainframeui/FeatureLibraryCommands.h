@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 #include "platform/uiframe/CmdUICache.h"
 
@@ -33,7 +34,7 @@ constexpr char kVideoLibrary[] = "vmbVideo.dll";
 
 class CFeatureLibraryCommands : public CFrameCommands {
  public:
-  explicit CFeatureLibraryCommands(CCommandHost& frame);
+  CFeatureLibraryCommands(CCommandHost& frame, CListOperations& list);
   ~CFeatureLibraryCommands() override;
 
   // A library file to load in place of the program folder's `name`; for
@@ -51,6 +52,7 @@ class CFeatureLibraryCommands : public CFrameCommands {
   void VideoCommand(UINT command);
 
  private:
+  CListOperations& m_list;
   void StopDownloadSteps();
   void UpdateConvert(CCmdUI* ui);
   void UpdateTrim(CCmdUI* ui);

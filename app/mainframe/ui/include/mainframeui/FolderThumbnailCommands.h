@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "res/Vmb_Res.h"
 
 namespace thumbcmd {
@@ -37,13 +38,15 @@ bool CanRunFolderThumbnails(const FolderThumbState& s);
 
 class CFolderThumbnailCommands : public CFrameCommands {
  public:
-  explicit CFolderThumbnailCommands(CCommandHost& frame);
+  CFolderThumbnailCommands(CCommandHost& frame, const PaneOperations& panes);
 
   void MakeThumbnails();
   void ClearThumbnails();
   thumbcmd::FolderThumbState CurrentState();
 
  private:
+  CListOperations& m_list;
+  CFolderPaneOperations& m_folders;
   // The list's chosen folders (full paths, no trailing separator) with the
   // list focused, else the tree's folder; empty when there is none.
   std::vector<std::string> TargetFolders(bool listFocused);

@@ -7,8 +7,10 @@
 // constructor (OnCommand, OnUpdateCommandUI) and hears of the frame's
 // changes through the hooks below (the frame tells them as the browse
 // session's listener). A group works on the browse session and sees the
-// frame as a window (CommandWindow.h); a group that still needs a pane or
-// a bar is given the whole command host (CommandHost.h) besides. Groups are
+// frame as a window (CommandWindow.h); one that has the file list or the
+// left pane do things gets their operations (PaneOperations.h), and one
+// that still needs another pane or a bar is given the whole command host
+// (CommandHost.h) besides. Groups are
 // added in one place, InstallFrameCommands (InstallCommands.h), when the
 // frame is created.
 

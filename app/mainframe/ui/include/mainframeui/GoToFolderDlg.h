@@ -12,13 +12,17 @@
 #include "platform/MountTable.h"
 #include "platform/uiframe/Dialog.h"
 
+class CFolderPaneOperations;
+
 class CGoToFolderDlg : public CDialog {
  public:
   static constexpr UINT kTemplate = 220;
   static constexpr int kPathEdit = 541;
   static constexpr int kBrowse = 582;
 
-  explicit CGoToFolderDlg(wxWindow* parent = nullptr);
+  // `folders`: the left pane whose tree network places are looked up in
+  // (none: a network place is not taken).
+  explicit CGoToFolderDlg(wxWindow* parent = nullptr, CFolderPaneOperations* folders = nullptr);
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -30,6 +34,7 @@ class CGoToFolderDlg : public CDialog {
 
  private:
   std::string m_path;
+  CFolderPaneOperations* m_folders = nullptr;
 };
 
 namespace browsecmd {
@@ -47,8 +52,8 @@ void SetFolderBrowser(FolderBrowser browser);
 // own; empty: the system's).
 using MountTableSource = std::function<std::vector<platform::MountEntry>()>;
 void SetMountTableSource(MountTableSource source);
-// The local folder of a typed network path when the main window's folder
-// tree finds its item (expanding the items on the way); "" otherwise.
-std::string NetworkFolderInTree(const std::string& typed);
+// The local folder of a typed network path when the folder tree of
+// `folders` finds its item (expanding the items on the way); "" otherwise.
+std::string NetworkFolderInTree(const std::string& typed, CFolderPaneOperations& folders);
 
 }  // namespace browsecmd

@@ -3,5 +3,8 @@
 // them to the frame, in the order in which they are asked.
 
 class CCommandHost;
+struct PaneOperations;
 
-void InstallFrameCommands(CCommandHost& frame);
+// `panes`: the list's and the left pane's operations, for the groups that
+// have them do things (they outlive the groups).
+void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes);

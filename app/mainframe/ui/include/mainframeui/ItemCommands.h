@@ -10,6 +10,7 @@
 #include <map>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/uiframe/CmdUICache.h"
 #include "res/Vmb_Res.h"
 
@@ -28,7 +29,7 @@ constexpr UINT kIdsNoMediaInfo = res::Vmb_Res::text::NoMediaInfo;
 
 class CItemCommands : public CFrameCommands {
  public:
-  explicit CItemCommands(CCommandHost& frame);
+  CItemCommands(CCommandHost& frame, const PaneOperations& panes);
 
   void OnFrameCreated() override;
   void OnFrameClosing() override;
@@ -52,6 +53,8 @@ class CItemCommands : public CFrameCommands {
   // and the auto-enhance entries.
   void CompleteContextMenu(wxMenu& menu);
 
+  CListOperations& m_list;
+  CFolderPaneOperations& m_folders;
   CCmdUICache m_cache;
   std::map<UINT, int> m_entries;  // the cache's entry of each command
 };

@@ -18,6 +18,7 @@
 #include "mainframe/LayoutSettings.h"
 #include "mainframeui/CustomToolBar.h"
 #include "mainframeui/DateNavigatorPopup.h"
+#include "mainframeui/FramePanes.h"
 #include "mainframe/MediaLayoutState.h"
 #include "mainframeui/PopupListDlg.h"
 #include "mainframeui/MainStatusBar.h"
@@ -141,8 +142,10 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   BOOL IsMediaLayout() const override { return m_bMediaLayout; }
   CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
   COrderPane* GetOrderPane() const override { return m_pOrderPane; }
-  CFileView* GetFileView() const override { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
-  CTabContainer* GetTabContainer() const override { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
+  CFileView* GetFileView() const { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
+  CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
+  // The list's and the left pane's operations the frame gives its groups.
+  CFramePanes& Panes() { return m_panes; }
   CPreviewPane* GetPreviewPane() const override { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
   viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
@@ -285,6 +288,7 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   CRefreshRequests m_refresh;
   CStartupWork m_startupWork;
   CBrowseSession m_session;
+  CFramePanes m_panes{[this] { return m_pUpperFrame; }};
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;
   bool m_registered = false;

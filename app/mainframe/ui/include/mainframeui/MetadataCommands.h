@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "mainframe/MetadataCommandLogic.h"
 
 class CMetadataCommands : public CFrameCommands {
  public:
-  explicit CMetadataCommands(CCommandHost& frame);
+  CMetadataCommands(CCommandHost& frame, CListOperations& list);
 
   void EditDescriptions();
   void RankDialog();
@@ -40,6 +41,7 @@ class CMetadataCommands : public CFrameCommands {
   std::function<void(int32_t modelIndex, int rank)> m_setSearchResultRank;
 
  private:
+  CListOperations& m_list;
   // Model indexes of the selected items of the kinds (a mask of kind bits).
   std::vector<int32_t> SelectedOfKinds(DWORD kinds);
   void Repaint();

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "mainframe/BrowseSession.h"
+#include "mainframeui/CommandWindow.h"
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 
 namespace newfolder_cmd {
@@ -16,9 +19,12 @@ constexpr DWORD kCreateOperation = 1;
 
 class CNewFolderCommand : public CFrameCommands {
  public:
-  explicit CNewFolderCommand(CCommandHost& frame);
+  CNewFolderCommand(CBrowseSession& session, CCommandWindow& window, CFolderPaneOperations& folders);
 
   // Where the new folder goes; empty when nowhere.
   std::string ParentFolder() const;
   void NewFolder();
+
+ private:
+  CFolderPaneOperations& m_folders;
 };

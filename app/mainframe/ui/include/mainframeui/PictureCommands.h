@@ -3,5 +3,6 @@
 // favourites menu, the external editors and the wallpaper to the frame.
 
 class CCommandHost;
+struct PaneOperations;
 
-void InstallPictureCommands(CCommandHost& frame);
+void InstallPictureCommands(CCommandHost& frame, const PaneOperations& panes);

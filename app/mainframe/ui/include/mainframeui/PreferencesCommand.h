@@ -7,6 +7,7 @@
 // folders of the list and the tree, and the viewer's picture.
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "prefs/PageServices.h"
 
 namespace appcore {
@@ -19,7 +20,7 @@ constexpr UINT kCmdPreferences = 10017;
 
 class CPreferencesCommand : public CFrameCommands {
  public:
-  explicit CPreferencesCommand(CCommandHost& frame);
+  CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes);
   // The trees of the next window start without hidden folders again.
   ~CPreferencesCommand() override;
 
@@ -40,4 +41,7 @@ class CPreferencesCommand : public CFrameCommands {
   // The tree lists hidden folders as the preferences say; the expanded
   // items are listed again when that changed.
   void SyncTreeHidden();
+
+  CListOperations& m_list;
+  CFolderPaneOperations& m_folders;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
 
@@ -30,7 +31,7 @@ constexpr UINT kIdsSlideshowGone = res::Vmb_Res::text::NoSuchPicture;  // %s: th
 
 class CRecentCommands : public CFrameCommands {
  public:
-  explicit CRecentCommands(CCommandHost& frame);
+  CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders);
 
   void OnFrameCreated() override;
 
@@ -47,6 +48,7 @@ class CRecentCommands : public CFrameCommands {
   void OpenRecentSlideshow(int index);
 
  private:
+  CFolderPaneOperations& m_folders;
   appcore::CRecentList* Folders() const;
   void OnMenuOpen(wxMenuEvent& event);
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
 
@@ -26,7 +27,7 @@ constexpr UINT kIdsFolderNotWritable = res::Vmb_Res::text::FolderNotWritable;
 
 class CScanCommands : public CFrameCommands {
  public:
-  explicit CScanCommands(CCommandHost& frame);
+  CScanCommands(CCommandHost& frame, CListOperations& list);
   ~CScanCommands() override;
 
   void OnFrameCreated() override;
@@ -47,6 +48,7 @@ class CScanCommands : public CFrameCommands {
   void SetBlocked(bool blocked) { m_blocked = blocked; }
 
  private:
+  CListOperations& m_list;
   class Host;
   std::unique_ptr<Host> m_host;
   bool m_blocked = false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 
 class CCalendarPane;
@@ -22,7 +23,7 @@ class wxWindow;
 
 class CSearchCommands : public CFrameCommands {
  public:
-  explicit CSearchCommands(CCommandHost& frame);
+  CSearchCommands(CCommandHost& frame, CFolderPaneOperations& folders);
   ~CSearchCommands() override;
 
   void OnFrameCreated() override;
@@ -37,6 +38,7 @@ class CSearchCommands : public CFrameCommands {
   static int OnSearchNotify(int kind, int code, int value, CVfsSource* source);
 
  private:
+  CFolderPaneOperations& m_folders;
   wxWindow* MakePage(int tab, wxWindow* parent);
   void PageShown(int tab, bool shown);
   void OnSearchState(int value);

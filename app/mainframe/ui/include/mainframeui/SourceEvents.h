@@ -16,13 +16,14 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "notify/DeviceEvents.h"
 #include "notify/SourceNotify.h"
 #include "platform/VolumeMonitor.h"
 
 class CSourceEventCommands : public CFrameCommands {
  public:
-  explicit CSourceEventCommands(CCommandHost& frame);
+  CSourceEventCommands(CCommandHost& frame, CFolderPaneOperations& folders);
   ~CSourceEventCommands() override;
 
   void OnFrameCreated() override;
@@ -51,6 +52,7 @@ class CSourceEventCommands : public CFrameCommands {
   int HandledCount() const { return m_handled; }
 
  private:
+  CFolderPaneOperations& m_folders;
   int OnZipReport(const SOURCENOTIFY& record);
   int OnSearchReport(const SOURCENOTIFY& record);
   int OnCameraReport(const SOURCENOTIFY& record);

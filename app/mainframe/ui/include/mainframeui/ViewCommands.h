@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mainframeui/FrameCommands.h"
+#include "mainframeui/PaneOperations.h"
 #include "platform/WinTypes.h"
 #include "platform/uiframe/CmdUICache.h"
 
@@ -18,7 +19,7 @@ class CBrowserList;
 
 class CViewCommands : public CFrameCommands {
  public:
-  explicit CViewCommands(CCommandHost& frame);
+  CViewCommands(CCommandHost& frame, const PaneOperations& panes);
 
   void OnFolderShown(const std::string& folder) override;
   void OnSelectionChanged() override;
@@ -38,8 +39,9 @@ class CViewCommands : public CFrameCommands {
   void ToggleState();
   void UpdateCommand(CCmdUI* ui);
   void UpdateAddToFavorites(CCmdUI* ui);
-  CBrowserList* List() const;
 
+  CListOperations& m_list;
+  CFolderPaneOperations& m_folders;
   CCmdUICache m_cache;
   bool m_state = false;
 };
