@@ -198,7 +198,7 @@ const char* const kMoreControlCalls[] = {"OnCommand(", "FindWindow(", "FindContr
 // constant (`constexpr int kAskCheck = 521;`) that is handed to a
 // control's call is a fault too, as a literal is everywhere. The other
 // libraries' code still keeps numbers of its own.
-const std::set<std::string> kConvertedLibraries = {};
+const std::set<std::string> kConvertedLibraries = {"Monitor_Res"};
 // Functions whose first argument is a text of a resource library, with
 // the library; nullptr for a module's own `Text`, whose texts are those of
 // the libraries the source reads other than the program's.
