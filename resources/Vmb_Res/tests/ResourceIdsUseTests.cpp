@@ -193,12 +193,13 @@ const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetD
 // Calls that take a control by a number kept in a constant, beyond those
 // above: a button's or a field's handler, a child window looked up.
 const char* const kMoreControlCalls[] = {"OnCommand(", "FindWindow(", "FindControl(", "SubclassDlgItem("};
-// The libraries whose product code takes every dialog and control number
-// from the generated header: there a named control's number kept in a
-// constant (`constexpr int kAskCheck = 521;`) that is handed to a
-// control's call is a fault too, as a literal is everywhere. The other
-// libraries' code still keeps numbers of its own.
-const std::set<std::string> kConvertedLibraries = {"Monitor_Res"};
+// The libraries whose code has moved to the generated names: in a source
+// that includes their header, a named control's number kept in a constant
+// (`constexpr int kAskCheck = 521;`) that is handed to a control's call is
+// a fault too, as a literal is everywhere. The other libraries' code still
+// keeps numbers of its own, and so do some sources of the program's library
+// that do not include its header yet.
+const std::set<std::string> kConvertedLibraries = {"Monitor_Res", "Vmb_Res"};
 // Functions whose first argument is a text of a resource library, with
 // the library; nullptr for a module's own `Text`, whose texts are those of
 // the libraries the source reads other than the program's.
