@@ -199,7 +199,8 @@ const char* const kMoreControlCalls[] = {"OnCommand(", "FindWindow(", "FindContr
 // a fault too, as a literal is everywhere. The other libraries' code still
 // keeps numbers of its own, and so do some sources of the program's library
 // that do not include its header yet.
-const std::set<std::string> kConvertedLibraries = {"Barrelfix", "k32RawOptionRes", "Monitor_Res", "Vmb_Res"};
+const std::set<std::string> kConvertedLibraries = {"Barrelfix",   "Calendar_Res", "Cardwiz_Res", "k32RawOptionRes",
+                                                   "Monitor_Res", "Stamper_Res",  "Vmb_Res"};
 // Functions whose first argument is a text of a resource library, with
 // the library; nullptr for a module's own `Text`, whose texts are those of
 // the libraries the source reads other than the program's.
