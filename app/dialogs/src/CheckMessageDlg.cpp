@@ -1,12 +1,13 @@
 #include "appdialogs/CheckMessageDlg.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kMessage = 601;
-constexpr int kCheck = 521;
-constexpr int kOther = 581;
+constexpr int kMessage = res::Vmb_Res::CheckMessageDialog::Message;
+constexpr int kCheck = res::Vmb_Res::CheckMessageDialog::Check;
+constexpr int kOther = res::Vmb_Res::CheckMessageDialog::Other;
 }  // namespace
 
-CCheckMessageDlg::CCheckMessageDlg(wxWindow* parent) : CDialog(495, parent) {
+CCheckMessageDlg::CCheckMessageDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::CheckMessageDialog, parent) {
   // The third button reads the controls back and ends like OK.
   OnControl(kOther, BN_CLICKED, [this] { OnOK(); });
 }

@@ -10,24 +10,25 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/MessageBox.h"
+#include "res/Vmb_Res.h"
 
 using namespace appcommon;
 
 namespace {
 
-constexpr int kGroup = 15150;
-constexpr int kRadio0 = 15151;
-constexpr int kRadio1 = 15152;
-constexpr int kRadio2 = 15153;
-constexpr int kNameLabel = 15154;
-constexpr int kPrefix = 15155;
-constexpr int kFolderLabel = 15156;
-constexpr int kFolder = 15157;
-constexpr int kSuffixLabel = 15158;
-constexpr int kSuffix = 15159;
-constexpr int kFlag1 = 15160;
-constexpr int kFlag2 = 15161;
-constexpr int kBrowse = 15162;
+constexpr int kGroup = res::Vmb_Res::DestOptionsPage::Group;
+constexpr int kRadio0 = res::Vmb_Res::DestOptionsPage::Radio0;
+constexpr int kRadio1 = res::Vmb_Res::DestOptionsPage::Radio1;
+constexpr int kRadio2 = res::Vmb_Res::DestOptionsPage::Radio2;
+constexpr int kNameLabel = res::Vmb_Res::DestOptionsPage::NameLabel;
+constexpr int kPrefix = res::Vmb_Res::DestOptionsPage::Prefix;
+constexpr int kFolderLabel = res::Vmb_Res::DestOptionsPage::FolderLabel;
+constexpr int kFolder = res::Vmb_Res::DestOptionsPage::Folder;
+constexpr int kSuffixLabel = res::Vmb_Res::DestOptionsPage::SuffixLabel;
+constexpr int kSuffix = res::Vmb_Res::DestOptionsPage::Suffix;
+constexpr int kFlag1 = res::Vmb_Res::DestOptionsPage::Flag1;
+constexpr int kFlag2 = res::Vmb_Res::DestOptionsPage::Flag2;
+constexpr int kBrowse = res::Vmb_Res::DestOptionsPage::Browse;
 
 const int kSecondGroup[] = {kRadio1, kNameLabel, kPrefix, kSuffixLabel, kSuffix,
                             kFolderLabel, kFolder, kBrowse, kFlag1, kFlag2};

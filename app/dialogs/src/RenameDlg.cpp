@@ -4,14 +4,15 @@
 
 #include "appcommon/AppText.h"
 #include "appcommon/NameRules.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kCurrent = 541;
-constexpr int kNew = 542;
+constexpr int kCurrent = res::Vmb_Res::RenameDialog::Current;
+constexpr int kNew = res::Vmb_Res::RenameDialog::New;
 constexpr int kMaxName = 260;
 }  // namespace
 
-CRenameDlg::CRenameDlg(wxWindow* parent) : CDialog(381, parent) {}
+CRenameDlg::CRenameDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::RenameDialog, parent) {}
 
 BOOL CRenameDlg::OnInitDialog() {
   // No data exchange here: the controls are filled by hand.

@@ -4,13 +4,14 @@
 #include <wx/listbox.h>
 
 #include "platform/ui/Application.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kList = 701;
-constexpr int kMessage = 601;
+constexpr int kList = res::Vmb_Res::StringListDialog::List;
+constexpr int kMessage = res::Vmb_Res::StringListDialog::Message;
 }  // namespace
 
-CStringListDlg::CStringListDlg(wxWindow* parent) : CDialog(317, parent) {}
+CStringListDlg::CStringListDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::StringListDialog, parent) {}
 
 INT_PTR CStringListDlg::DoModal(const std::vector<std::string>* strings, LPCSTR message,
                                 LPCSTR title) {

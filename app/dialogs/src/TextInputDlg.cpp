@@ -3,9 +3,10 @@
 #include <wx/textctrl.h>
 
 #include "appcommon/AppText.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kEdit = 541;
+constexpr int kEdit = res::Vmb_Res::TextInputDialog::Edit;
 }
 
 CTextInputDlg::CTextInputDlg(UINT nIDTemplate, wxWindow* parent) : CDialog(nIDTemplate, parent) {}

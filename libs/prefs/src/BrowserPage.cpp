@@ -1,4 +1,5 @@
 #include "prefs/BrowserPage.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
@@ -19,8 +20,8 @@ constexpr CheckField kChecks[] = {
     {529, &appcore::CPreferences::AutoResequenceFilename},
     {530, &appcore::CPreferences::ShowGridline},
 };
-constexpr int kAskCard = 501;
-constexpr int kOpenCard = 502;
+constexpr int kAskCard = res::Vmb_Res::BrowserPage::AskCard;
+constexpr int kOpenCard = res::Vmb_Res::BrowserPage::OpenCard;
 
 }  // namespace
 

@@ -15,17 +15,18 @@ namespace prefs {
 namespace {
 
 enum : int {
-  kCentral = 521,
-  kBeside = 523,
-  kSave = 524,
-  kNoLimit = 525,
-  kSize = 541,
-  kCacheFolder = 542,
-  kBrowseCache = 581,
-  kEmpty = 582,
-  kClearHistory = 583,
+  kCentral = res::Vmb_Res::CachePage::Central,
+  kBeside = res::Vmb_Res::CachePage::Beside,
+  kSave = res::Vmb_Res::CachePage::Save,
+  kNoLimit = res::Vmb_Res::CachePage::NoSizeLimitCheck,
+  kSize = res::Vmb_Res::CachePage::Size,
+  kCacheFolder = res::Vmb_Res::CachePage::Folder,
+  kBrowseCache = res::Vmb_Res::CachePage::BrowseCache,
+  kEmpty = res::Vmb_Res::CachePage::Empty,
+  kClearHistory = res::Vmb_Res::CachePage::ClearHistory,
 };
-constexpr int kCompanions[] = {601, 602, 603, 604};
+constexpr int kCompanions[] = {res::Vmb_Res::CachePage::FolderLabel, res::Vmb_Res::CachePage::SizeLimitLabel,
+                               res::Vmb_Res::CachePage::KBLabel, res::Vmb_Res::CachePage::FolderHoldsThumbnailsLabel};
 constexpr UINT kIdsBadCacheSize = res::Vmb_Res::text::BadCacheSize;
 constexpr UINT kIdsNoCacheFolder = res::Vmb_Res::text::NoCacheFolder;
 constexpr UINT kIdsEmptyCache = res::Vmb_Res::text::EmptyCache;
@@ -40,7 +41,10 @@ void CCachePage::EnableFolderFields(bool enable) {
   c.Enable(kSize, enable && !c.IsChecked(kNoLimit));
   c.Enable(kCacheFolder, enable);
   c.Enable(kBrowseCache, enable);
-  for (int id : kCompanions) c.Enable(id, enable && !((id == 602 || id == 603) && c.IsChecked(kNoLimit)));
+  for (int id : kCompanions)
+    c.Enable(id,
+             enable && !((id == res::Vmb_Res::CachePage::SizeLimitLabel || id == res::Vmb_Res::CachePage::KBLabel) &&
+                         c.IsChecked(kNoLimit)));
 }
 
 void CCachePage::UpdateEnabling() {

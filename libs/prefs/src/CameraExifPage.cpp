@@ -19,15 +19,15 @@ namespace prefs {
 namespace {
 
 enum : int {
-  kExifThumb = 521,
-  kJfifDesc = 522,
-  kFactor = 523,
-  kFocal = 524,
-  kSound = 525,
-  kConvert = 541,
-  kZoomLow = 542,
-  kZoomHigh = 543,
-  kInfo = 581,
+  kExifThumb = res::Vmb_Res::CameraPage::ExifThumb,
+  kJfifDesc = res::Vmb_Res::CameraPage::JfifDesc,
+  kFactor = res::Vmb_Res::CameraPage::Factor,
+  kFocal = res::Vmb_Res::CameraPage::Focal,
+  kSound = res::Vmb_Res::CameraPage::Sound,
+  kConvert = res::Vmb_Res::CameraPage::Convert,
+  kZoomLow = res::Vmb_Res::CameraPage::ZoomLow,
+  kZoomHigh = res::Vmb_Res::CameraPage::ZoomHigh,
+  kInfo = res::Vmb_Res::CameraPage::Info,
 };
 constexpr UINT kIdsRange = res::Vmb_Res::text::NumberRange;
 constexpr UINT kIdsInvalid = res::Vmb_Res::text::EnterValidNumber;

@@ -24,12 +24,12 @@ namespace prefs {
 namespace {
 
 enum : int {
-  kBackIsColor = 501,
-  kBackIsTexture = 502,
-  kThumbIsColor = 503,
-  kThumbIsTexture = 504,
-  kFullScreenOwn = 521,
-  kDefaults = 581,
+  kBackIsColor = res::Vmb_Res::ColorsPage::BackIsColor,
+  kBackIsTexture = res::Vmb_Res::ColorsPage::BackIsTexture,
+  kThumbIsColor = res::Vmb_Res::ColorsPage::ThumbIsColor,
+  kThumbIsTexture = res::Vmb_Res::ColorsPage::ThumbIsTexture,
+  kFullScreenOwn = res::Vmb_Res::ColorsPage::FullScreenOwn,
+  kDefaults = res::Vmb_Res::ColorsPage::Defaults,
 };
 constexpr UINT kIdsUnreadable = res::Vmb_Res::text::UnknownFormat;
 

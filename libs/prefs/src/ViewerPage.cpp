@@ -23,9 +23,9 @@ constexpr ViewerCheck kViewerChecks[] = {
     {531, &appcore::CPreferences::Enlarge},
     {528, &appcore::CPreferences::ConfirmWhenEndOfFolder},
 };
-constexpr int kDelay = 541;
-constexpr int kDelaySpin = 651;
-constexpr int kZoom = 671;
+constexpr int kDelay = res::Vmb_Res::ViewerPage::ShowEachPictureEdit;
+constexpr int kDelaySpin = res::Vmb_Res::ViewerPage::DelaySpin;
+constexpr int kZoom = res::Vmb_Res::ViewerPage::Zoom;
 constexpr int kCheckDelay = 581;
 constexpr UINT kIdsBadDelay = res::Vmb_Res::text::BadDelay;
 

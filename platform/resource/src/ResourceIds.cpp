@@ -1,5 +1,6 @@
 #include "platform/ResourceIds.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -7,6 +8,8 @@
 
 namespace platform::res {
 namespace {
+
+#include "X11MacroNames.inc"
 
 struct Tag {
   bool close = false;      // </object>
@@ -79,13 +82,15 @@ bool ReadXrcIds(std::string_view xml, ResourceIds& ids, std::string* error) {
   Tag tag;
   bool broken = false;
   NamedScope* scope = nullptr;  // the named top object being read
+  bool menu = false;            // whether the top object is a menu or menu bar
   std::string top;              // the top object's number, for messages
   std::map<UINT, int> numbers;  // numbers of the top object: how often given
-  std::set<UINT> named;         // numbers of the top object that have names
+  std::map<UINT, int> named;    // numbers of the top object: how often named
   auto check = [&]() {
-    for (UINT id : named)
-      if (numbers[id] > 1)
-        return Refuse(error, "object " + top + " gives number " + std::to_string(id) + " to more than one object");
+    for (const auto& [id, count] : named)
+      if (count < numbers[id])
+        return Refuse(error, "object " + top + " gives number " + std::to_string(id) +
+                                 " to more than one object, not each with a name");
     return true;
   };
   while (NextTag(xml, pos, tag, broken)) {
@@ -98,23 +103,30 @@ bool ReadXrcIds(std::string_view xml, ResourceIds& ids, std::string* error) {
     const bool numbered = ParseResourceNumber(tag.name, 0xFFFF, number);
     if (!tag.symbol.empty()) {
       if (!IsIdName(tag.symbol)) return Refuse(error, "symbol \"" + tag.symbol + "\" is not a name");
-      if (!numbered) return Refuse(error, "symbol " + tag.symbol + " is on an object without a number");
+      // A top object may be found by a name instead of a number.
+      if (!numbered && (depth > 0 || tag.name.empty()))
+        return Refuse(error, "symbol " + tag.symbol + " is on an object without a number");
     }
     if (depth == 0) {
       top = tag.name;
       numbers.clear();
       named.clear();
       scope = nullptr;
+      menu = tag.cls == "wxMenu" || tag.cls == "wxMenuBar";
       if (!tag.symbol.empty()) {
-        ids.scopes.push_back({{tag.symbol, number}, tag.cls == "wxMenu" || tag.cls == "wxMenuBar", {}});
+        ids.scopes.push_back({{tag.symbol, number}, menu, !numbered, {}});
         scope = &ids.scopes.back();
+      } else if (!menu && !tag.name.empty()) {
+        ids.unnamed.push_back("dialog " + top);
       }
     } else if (numbered) {
       ++numbers[number];
       if (!tag.symbol.empty()) {
         if (!scope) return Refuse(error, "symbol " + tag.symbol + " is inside object " + top + ", which has none");
         scope->members.push_back({tag.symbol, number});
-        named.insert(number);
+        ++named[number];
+      } else if (!menu) {
+        ids.unnamed.push_back("control " + tag.name + " of dialog " + top);
       }
     }
     if (!tag.selfClose)
@@ -126,12 +138,18 @@ bool ReadXrcIds(std::string_view xml, ResourceIds& ids, std::string* error) {
   return true;
 }
 
+bool IsX11MacroName(std::string_view name) {
+  return std::binary_search(std::begin(kX11MacroNames), std::end(kX11MacroNames), name);
+}
+
 namespace {
 
 bool Unique(const std::vector<NamedId>& list, const std::string& what, std::string* error) {
   std::set<std::string> seen;
-  for (const NamedId& n : list)
+  for (const NamedId& n : list) {
     if (!seen.insert(n.name).second) return Refuse(error, what + " name " + n.name + " is given twice");
+    if (IsX11MacroName(n.name)) return Refuse(error, what + " name " + n.name + " is a macro of X11's headers");
+  }
   return true;
 }
 
@@ -149,7 +167,7 @@ std::string WriteIdsHeader(const ResourceIds& ids, std::string_view library, std
   std::vector<NamedId> dialogs, menus;
   std::vector<NamedId> spaces{{"text", 0}, {"dialog", 0}, {"menu", 0}};
   for (const NamedScope& s : ids.scopes) {
-    (s.menu ? menus : dialogs).push_back(s.self);
+    if (!s.byName) (s.menu ? menus : dialogs).push_back(s.self);
     if (!s.members.empty()) spaces.push_back(s.self);
     if (!Unique(s.members, s.self.name, error)) return {};
   }

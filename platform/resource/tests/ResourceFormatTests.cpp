@@ -92,6 +92,12 @@ TEST(ResourceIds, NamesFromStringsAndXrcMakeTheHeader) {
     <object class="wxMenuItem" name="10201" symbol="Open"/>
   </object>
   <object class="wxDialog" name="131"><object class="wxButton" name="1016"/></object>
+  <object class="wxDialog" name="PROFILE" symbol="ProfileDialog">
+    <object class="wxNotebook" name="742" symbol="Tabs">
+      <object class="wxPanel" name="312" symbol="InfoPage"><object class="wxCheckBox" name="521" symbol="Exposure"/></object>
+      <object class="wxPanel" name="313" symbol="ThumbPage"><object class="wxCheckBox" name="521" symbol="Renew"/></object>
+    </object>
+  </object>
 </resource>)";
   std::string error;
   ASSERT_TRUE(ReadXrcIds(xrc, ids, &error)) << error;
@@ -102,6 +108,17 @@ TEST(ResourceIds, NamesFromStringsAndXrcMakeTheHeader) {
                            "namespace ListMenu {\ninline constexpr unsigned Open = 10201;"})
     EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
   EXPECT_EQ(header.find("InAComment"), std::string::npos);
+  // A dialog found by its own name names its controls, and is no number;
+  // a number each page of a tab control names for itself is named twice.
+  EXPECT_NE(header.find("namespace ProfileDialog {\ninline constexpr int Tabs = 742;"), std::string::npos) << header;
+  EXPECT_NE(header.find("inline constexpr int Exposure = 521;\ninline constexpr int ThumbPage = 313;\n"
+                        "inline constexpr int Renew = 521;"),
+            std::string::npos)
+      << header;
+  EXPECT_EQ(header.find("unsigned ProfileDialog"), std::string::npos) << header;
+  // The dialog and the controls without a name, which the ids test refuses.
+  EXPECT_EQ(ids.unnamed, (std::vector<std::string>{"control 1 of dialog 130", "control 1 of dialog 130",
+                                                   "dialog 131", "control 1016 of dialog 131"}));
 }
 
 TEST(ResourceIds, RefusesNumbersAndNamesGivenTwiceAndBadSymbols) {
@@ -111,6 +128,9 @@ TEST(ResourceIds, RefusesNumbersAndNamesGivenTwiceAndBadSymbols) {
       // A symbol that is not a name, or has no number.
       R"(<object class="wxDialog" name="5" symbol="2D"></object>)",
       R"(<object class="wxDialog" name="5" symbol="D"><object name="x" symbol="A"/></object>)",
+      // A named number given to a second control, named or not, of a page
+      // of the same dialog.
+      R"(<object class="wxDialog" name="5" symbol="D"><object name="7"><object name="6" symbol="A"/></object><object name="8" symbol="P"><object name="6"/></object></object>)",
       // A named control inside a dialog without a name.
       R"(<object class="wxDialog" name="5"><object name="6" symbol="A"/></object>)",
       R"(<object class="wxDialog" name="5"><!-- unterminated </object>)",
@@ -131,6 +151,22 @@ TEST(ResourceIds, RefusesNumbersAndNamesGivenTwiceAndBadSymbols) {
     EXPECT_EQ(WriteIdsHeader(ids, "Lib", &error), "") << xrc;
     EXPECT_NE(error.find("twice"), std::string::npos);
   }
+  // A name that X11's headers define as a macro, for a text, a dialog or a
+  // control: the preprocessor would replace it where those headers come first.
+  for (const char* xrc :
+       {R"(<object class="wxDialog" name="5" symbol="None"/>)",
+        R"(<object class="wxDialog" name="5" symbol="D"><object name="6" symbol="Success"/></object>)"}) {
+    ResourceIds ids;
+    std::string error;
+    ASSERT_TRUE(ReadXrcIds(xrc, ids, &error)) << error;
+    EXPECT_EQ(WriteIdsHeader(ids, "Lib", &error), "") << xrc;
+    EXPECT_NE(error.find("X11"), std::string::npos) << error;
+  }
+  ResourceIds texts;
+  texts.texts.push_back({"Status", 7});
+  std::string error;
+  EXPECT_EQ(WriteIdsHeader(texts, "Lib", &error), "");
+  EXPECT_TRUE(IsX11MacroName("Bool") && IsX11MacroName("XValue") && !IsX11MacroName("Value"));
 }
 
 TEST(Accelerators, ParsesKeysAndTables) {

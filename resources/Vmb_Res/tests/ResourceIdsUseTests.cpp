@@ -11,6 +11,9 @@
 // constants named as texts (kText..., kIds...) to the program's texts too.
 // A text number kept in a local constant is found too: a constant (or a
 // list of them) that holds a text and is handed to a call that loads one.
+// Every dialog and control of every table carries a name as well, and the
+// code of the libraries converted so far keeps no control number in a
+// constant of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@ struct Library {
   std::map<std::string, UINT> textNames;   // named texts
   std::set<UINT> namedTexts;
   std::set<int> namedControls;             // numbers a named dialog names
+  std::vector<std::string> unnamed;        // dialogs and controls without a name
 };
 
 std::string ReadFile(const fs::path& p) {
@@ -146,9 +150,13 @@ std::vector<Library> ReadLibraries(const fs::path& root) {
       lib.textNames = table.Names();
       for (const auto& [n, id] : lib.textNames) lib.namedTexts.insert(id);
       ResourceIds ids;
-      for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().extension() == ".xrc")
-          EXPECT_TRUE(ReadXrcIds(ReadFile(e.path()), ids, &error)) << e.path() << ": " << error;
+      for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.path().extension() != ".xrc") continue;
+        const size_t before = ids.unnamed.size();
+        EXPECT_TRUE(ReadXrcIds(ReadFile(e.path()), ids, &error)) << e.path() << ": " << error;
+        for (size_t u = before; u < ids.unnamed.size(); ++u)
+          lib.unnamed.push_back(e.path().filename().string() + ": " + ids.unnamed[u]);
+      }
       for (const NamedScope& scope : ids.scopes)
         if (!scope.menu)
           for (const NamedId& control : scope.members) lib.namedControls.insert(int(control.id));
@@ -182,6 +190,17 @@ const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetD
                                      "SetTitleText(", "Hide(", "DDX_Check(pDX,", "DDX_Text(pDX,",
                                      "DDX_Radio(pDX,", "DDX_CBIndex(pDX,", "ExchangeBool(pDX,",
                                      "ExchangeDouble(pDX,", "SetPathText(*this,"};
+// Calls that take a control by a number kept in a constant, beyond those
+// above: a button's or a field's handler, a child window looked up.
+const char* const kMoreControlCalls[] = {"OnCommand(", "FindWindow(", "FindControl(", "SubclassDlgItem("};
+// The libraries whose code has moved to the generated names: in a source
+// that includes their header, a named control's number kept in a constant
+// (`constexpr int kAskCheck = 521;`) that is handed to a control's call is
+// a fault too, as a literal is everywhere. The other libraries' code still
+// keeps numbers of its own, and so do some sources of the program's library
+// that do not include its header yet.
+const std::set<std::string> kConvertedLibraries = {"Barrelfix",   "Calendar_Res", "Cardwiz_Res", "k32RawOptionRes",
+                                                   "Monitor_Res", "Stamper_Res",  "Vmb_Res"};
 // Functions whose first argument is a text of a resource library, with
 // the library; nullptr for a module's own `Text`, whose texts are those of
 // the libraries the source reads other than the program's.
@@ -294,6 +313,41 @@ class ResourceIdsUse : public ::testing::Test {
     }
     return false;
   }
+  // Constants `kName = <number>` (or IDC_NAME) that hold a named control of
+  // `lib` and are handed to a control's call: each as "<line>: ...".
+  static std::vector<std::string> ControlNumberConstants(const std::string& s, const Library& lib) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < s.size(); ++at) {
+      const bool k = s[at] == 'k' && at + 1 < s.size() && std::isupper(static_cast<unsigned char>(s[at + 1]));
+      if ((at > 0 && IsIdentChar(s[at - 1])) || (!k && s.compare(at, 4, "IDC_") != 0)) continue;
+      size_t i = at;
+      while (i < s.size() && IsIdentChar(s[i])) ++i;
+      const std::string name = s.substr(at, i - at);
+      SkipSpace(s, i);
+      if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
+      const long number = ReadNumber(s, i + 1);
+      if (number <= 0 || !lib.namedControls.count(int(number)) || !HandedToAControlCall(s, name)) continue;
+      out.push_back(std::to_string(LineOf(s, at)) + ": control " + std::to_string(number) + " of " + lib.name +
+                    " kept in " + name);
+    }
+    return out;
+  }
+  static bool HandedToAControlCall(const std::string& s, const std::string& name) {
+    for (size_t at = 0; (at = s.find(name, at)) != std::string::npos; at += name.size()) {
+      if ((at > 0 && IsIdentChar(s[at - 1])) || (at + name.size() < s.size() && IsIdentChar(s[at + name.size()])))
+        continue;
+      size_t b = at;
+      while (b > 0 && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+      const auto calls = [&](const char* call) {
+        const size_t n = std::strlen(call);
+        return b >= n && s.compare(b - n, n, call) == 0 && (b == n || !IsIdentChar(s[b - n - 1]));
+      };
+      if (std::any_of(std::begin(kControlCalls), std::end(kControlCalls), calls) ||
+          std::any_of(std::begin(kMoreControlCalls), std::end(kMoreControlCalls), calls))
+        return true;
+    }
+    return false;
+  }
   static fs::path root_;
   static std::vector<Library>* libs_;
 };
@@ -311,6 +365,32 @@ TEST_F(ResourceIdsUse, EveryTextOfEveryTableCarriesAName) {
   for (const Library& lib : *libs_)
     for (const auto& [id, text] : lib.texts)
       EXPECT_TRUE(lib.namedTexts.count(id)) << lib.name << ": text " << id << " has no name";
+}
+
+TEST_F(ResourceIdsUse, EveryDialogAndControlOfEveryTableCarriesAName) {
+  for (const Library& lib : *libs_)
+    for (const std::string& what : lib.unnamed) ADD_FAILURE() << lib.name << ": " << what << " has no name";
+}
+
+TEST_F(ResourceIdsUse, AControlNumberKeptInAConstantIsFoundWhereAControlIsTaken) {
+  Library lib;
+  lib.name = "Lib";
+  lib.namedControls = {521, 601};
+  const struct {
+    const char* source;
+    bool found;
+  } cases[] = {
+      {"constexpr int kAskCheck = 521;\nCheckDlgButton(kAskCheck, 1);", true},
+      {"enum { kText = 601 };\nSetDlgItemText( kText, s);", true},
+      {"constexpr int IDC_ASK = 521;\nOnCommand(IDC_ASK, [] {});", true},
+      {"constexpr int kAskCheck = 521;\nif (auto* w = FindWindow(kAskCheck)) w->Show();", true},
+      // A number that is no control's, one never taken as a control, the name.
+      {"constexpr int kOther = 522;\nCheckDlgButton(kOther, 1);", false},
+      {"constexpr int kWidth = 601;\nSetSize(kWidth);", false},
+      {"constexpr int kAskCheck = res::Lib::Question::AskCheck;\nCheckDlgButton(kAskCheck, 1);", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!ControlNumberConstants(c.source, lib).empty(), c.found) << c.source;
 }
 
 TEST_F(ResourceIdsUse, ATextNumberKeptInAConstantIsFoundWhereItIsLoaded) {
@@ -388,8 +468,11 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
       }
     }
     for (const std::string& constant : TextNumberConstants(s, loaded)) faults.push_back(where + constant);
-    // Controls of the libraries the source reads by header or by name.
+    // Controls of the libraries the source reads by header or by name; of
+    // the converted ones, kept in constants as well.
     for (const Library* lib : own) {
+      if (kConvertedLibraries.count(lib->name))
+        for (const std::string& constant : ControlNumberConstants(s, *lib)) faults.push_back(where + constant);
       for (const char* call : kControlCalls) {
         for (size_t c = 0; (c = s.find(call, c)) != std::string::npos; ++c) {
           if (c > 0 && IsIdentChar(s[c - 1])) continue;

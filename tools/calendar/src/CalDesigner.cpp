@@ -42,13 +42,22 @@
 
 namespace {
 
-constexpr UINT kTemplate = 101;
-constexpr int kPrint = 1, kClose = 2, kClose2 = 202;
-constexpr int kPreviewPlace = 211;
-constexpr int kYearEdit = 1001, kStyleList = 1006, kTextSettings = 1007, kMonthList = 1008, kYearSpin = 1009;
-constexpr int kPageSetup = 1023, kPortraitSet = 1025, kLandscapeSet = 1026, kWallpaper = 1032, kClipboard = 1049;
+constexpr UINT kTemplate = res::Calendar_Res::dialog::CalDesignerDialog;
+constexpr int kPrint = res::Calendar_Res::CalDesignerDialog::PrintButton,
+              kClose = res::Calendar_Res::CalDesignerDialog::CloseButton, kClose2 = 202;
+constexpr int kPreviewPlace = res::Calendar_Res::CalDesignerDialog::PreviewPlace;
+constexpr int kYearEdit = res::Calendar_Res::CalDesignerDialog::YearEdit,
+              kStyleList = res::Calendar_Res::CalDesignerDialog::StyleList,
+              kTextSettings = res::Calendar_Res::CalDesignerDialog::TextsButton,
+              kMonthList = res::Calendar_Res::CalDesignerDialog::MonthList,
+              kYearSpin = res::Calendar_Res::CalDesignerDialog::YearSpin;
+constexpr int kPageSetup = res::Calendar_Res::CalDesignerDialog::PageSetup,
+              kPortraitSet = res::Calendar_Res::CalDesignerDialog::PortraitSet,
+              kLandscapeSet = res::Calendar_Res::CalDesignerDialog::LandscapeSet,
+              kWallpaper = res::Calendar_Res::CalDesignerDialog::Wallpaper,
+              kClipboard = res::Calendar_Res::CalDesignerDialog::Clipboard;
 constexpr char kWallpaperFile[] = "Kavlo Vimbra.bmp";
-constexpr int kHelp = 9;
+constexpr int kHelp = res::Calendar_Res::CalDesignerDialog::HelpButton;
 constexpr unsigned long kDesignerHelpTopic = 102;
 constexpr int kFontsPerPage = 40;
 constexpr int kTintAmounts[6] = {84, 68, 52, 36, 20, 0};

@@ -31,11 +31,21 @@ namespace stamper {
 
 namespace {
 
-constexpr UINT kTemplate = 1002;
-constexpr int kPreview = 8017, kText = 1031, kDate = 583, kTime = 1034, kFace = 8010, kSize = 8011, kBold = 8007,
-              kItalic = 8008, kUnderline = 8009, kBackground = 8006, kTextColour = 8015, kBackColour = 8016,
-              kConfirm = 8027, kAdd = 8002, kRemove = 8012, kSave = 1017, kSaveAs = 1018, kPrevious = 1029,
-              kNext = 1030, kHelp = 8013, kToolbarFrame = 8014, kZoomIn = 6000, kZoomOut = 6001, kActual = 6002, kFit = 6003;
+constexpr UINT kTemplate = res::Stamper_Res::dialog::StampDialog;
+constexpr int kPreview = res::Stamper_Res::StampDialog::Preview, kText = res::Stamper_Res::StampDialog::TextEdit,
+              kDate = res::Stamper_Res::StampDialog::Date, kTime = res::Stamper_Res::StampDialog::Time,
+              kFace = res::Stamper_Res::StampDialog::Face, kSize = res::Stamper_Res::StampDialog::Size,
+              kBold = res::Stamper_Res::StampDialog::Bold, kItalic = res::Stamper_Res::StampDialog::Italic,
+              kUnderline = res::Stamper_Res::StampDialog::Underline,
+              kBackground = res::Stamper_Res::StampDialog::Background,
+              kTextColour = res::Stamper_Res::StampDialog::TextColour,
+              kBackColour = res::Stamper_Res::StampDialog::BackColour,
+              kConfirm = res::Stamper_Res::StampDialog::Confirm, kAdd = res::Stamper_Res::StampDialog::Add,
+              kRemove = res::Stamper_Res::StampDialog::Remove, kSave = res::Stamper_Res::StampDialog::Save,
+              kSaveAs = res::Stamper_Res::StampDialog::SaveAs, kPrevious = res::Stamper_Res::StampDialog::Previous,
+              kNext = res::Stamper_Res::StampDialog::Next, kHelp = res::Stamper_Res::StampDialog::HelpButton,
+              kToolbarFrame = res::Stamper_Res::StampDialog::ToolbarFrame, kZoomIn = 6000, kZoomOut = 6001,
+              kActual = 6002, kFit = 6003;
 constexpr UINT kTextPresetBase = res::Stamper_Res::text::HappyBirthday - 1, kTextKeep = res::Stamper_Res::text::Keep, kTextKeepCaption = res::Stamper_Res::text::KeepCaption, kTextNoFit = res::Stamper_Res::text::NoFit,
                kTextNoFitCaption = res::Stamper_Res::text::NoFitCaption, kTitleText = res::Stamper_Res::text::TextStamp, kTitlePreset = res::Stamper_Res::text::ReadyMadeStamp, kTextNotOpened = res::Stamper_Res::text::NotOpened,
                kTextNotRead = res::Stamper_Res::text::NotRead, kTextNotConverted = res::Stamper_Res::text::NotConverted, kTextNotWritten = res::Stamper_Res::text::NotWritten, kTextFilter = res::Stamper_Res::text::Filter,

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "vfsalbumui/ManageAlbumDialog.h"
 
 #include <wx/checkbox.h>
@@ -12,8 +13,10 @@
 
 namespace {
 
-constexpr UINT kProgressDialog = 271;
-constexpr int kProgressBar = 752, kPercentText = 602, kItemText = 601;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::AddingDiscDialog;
+constexpr int kProgressBar = res::Vmb_Res::AddingDiscDialog::ProgressBar,
+              kPercentText = res::Vmb_Res::AddingDiscDialog::PercentText,
+              kItemText = res::Vmb_Res::AddingDiscDialog::ItemText;
 constexpr char kSection[] = "ManageAlbumDialog";
 constexpr char kAutoSyncKey[] = "AutoSync";
 constexpr int kColumnAlign[CManageAlbumModel::kColumns] = {wxLIST_FORMAT_LEFT, wxLIST_FORMAT_LEFT,

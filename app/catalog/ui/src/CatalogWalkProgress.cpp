@@ -1,11 +1,13 @@
+#include "res/Vmb_Res.h"
 #include "vfscatalogui/CatalogWalkProgress.h"
 
 #include "appdialogs/ProgressDlg.h"
 #include "vfscatalogui/CatalogTexts.h"
 
 namespace {
-constexpr UINT kProgressDialog = 242;
-constexpr int kProgressBar = 752, kPercentText = 602, kFolderText = 601;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
+constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar, kPercentText = 602,
+              kFolderText = res::Vmb_Res::CopyingDialog::ItemText;
 
 }  // namespace
 

@@ -15,13 +15,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
 
-constexpr UINT kProgressDialog = 468;
-constexpr int kProgressBar = 752;
-constexpr int kSourceText = 601, kTargetText = 603;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::ProcessingDialog;
+constexpr int kProgressBar = res::Vmb_Res::ProcessingDialog::ProgressBar;
+constexpr int kSourceText = res::Vmb_Res::ProcessingDialog::ProgressSource,
+              kTargetText = res::Vmb_Res::ProcessingDialog::TargetText;
 
 // Runs `fn` on the user-interface thread and answers its result.
 template <typename Fn>

@@ -20,18 +20,29 @@
 
 namespace {
 
-constexpr int kText = 601;
+constexpr int kText = res::Vmb_Res::ReplaceDialog::ThisFolderAlreadyLabel;
 constexpr int kTextWidth = 560;  // the question's width in the resource
-constexpr int kSourcePath = 541, kTargetPath = 542;
-constexpr int kSourcePreview = 606, kTargetPreview = 617;
-constexpr int kSourcePixels = 608, kSourceSize = 610, kSourceDate = 612;
-constexpr int kTargetPixels = 619, kTargetSize = 621, kTargetDate = 623;
-constexpr int kSourceVsPixels = 613, kSourceVsSize = 614, kSourceVsDate = 615;
-constexpr int kTargetVsPixels = 624, kTargetVsSize = 625, kTargetVsDate = 626;
-constexpr int kShowPreviews = 521;
-constexpr int kZoomIn = 581, kZoomOut = 582, kActual = 583, kFit = 584;
-constexpr int kDeleteSource = 590;
-constexpr UINT kTextInputDialog = 467;
+constexpr int kSourcePath = res::Vmb_Res::ReplaceDialog::SourcePath,
+              kTargetPath = res::Vmb_Res::ReplaceDialog::TargetPath;
+constexpr int kSourcePreview = res::Vmb_Res::ReplaceDialog::SourcePreview,
+              kTargetPreview = res::Vmb_Res::ReplaceDialog::TargetPreview;
+constexpr int kSourcePixels = res::Vmb_Res::ReplaceDialog::SourcePixels,
+              kSourceSize = res::Vmb_Res::ReplaceDialog::SourceSize,
+              kSourceDate = res::Vmb_Res::ReplaceDialog::SourceDate;
+constexpr int kTargetPixels = res::Vmb_Res::ReplaceDialog::TargetPixels,
+              kTargetSize = res::Vmb_Res::ReplaceDialog::TargetSize,
+              kTargetDate = res::Vmb_Res::ReplaceDialog::TargetDate;
+constexpr int kSourceVsPixels = res::Vmb_Res::ReplaceDialog::SourceVsPixels,
+              kSourceVsSize = res::Vmb_Res::ReplaceDialog::SourceVsSize,
+              kSourceVsDate = res::Vmb_Res::ReplaceDialog::SourceVsDate;
+constexpr int kTargetVsPixels = res::Vmb_Res::ReplaceDialog::TargetVsPixels,
+              kTargetVsSize = res::Vmb_Res::ReplaceDialog::TargetVsSize,
+              kTargetVsDate = res::Vmb_Res::ReplaceDialog::TargetVsDate;
+constexpr int kShowPreviews = res::Vmb_Res::ReplaceDialog::ShowPreviews;
+constexpr int kZoomIn = res::Vmb_Res::ReplaceDialog::ZoomIn, kZoomOut = res::Vmb_Res::ReplaceDialog::ZoomOut,
+              kActual = res::Vmb_Res::ReplaceDialog::Actual, kFit = res::Vmb_Res::ReplaceDialog::Fit;
+constexpr int kDeleteSource = res::Vmb_Res::ReplaceDialog::DeleteSource;
+constexpr UINT kTextInputDialog = res::Vmb_Res::dialog::TextInputDialog;
 constexpr UINT kTextRenameCaption = res::Vmb_Res::text::RenameCaption;  // "Rename"
 constexpr UINT kMsgSecondPreview = 1025, kMsgPreviewsDone = 1026;
 constexpr int kZoomMax = 30, kZoomStart = 15;

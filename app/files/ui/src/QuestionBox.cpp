@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kQuestionText = 601;
-constexpr int kQuestionAskCheck = 521;
-constexpr int kQuestionFirstIcon = 746;
+constexpr int kQuestionText = res::Vmb_Res::QuestionDialog::Text;
+constexpr int kQuestionAskCheck = res::Vmb_Res::QuestionDialog::AskCheck;
+constexpr int kQuestionFirstIcon = res::Vmb_Res::QuestionDialog::FirstIcon;
 constexpr UINT kFirstIconId = 32512;  // application, hand, question, exclamation, asterisk
 constexpr UINT kIdsYes = res::Vmb_Res::text::Yes;
 constexpr UINT kIdsNo = res::Vmb_Res::text::No;

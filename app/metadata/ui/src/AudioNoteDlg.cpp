@@ -26,12 +26,18 @@
 using namespace metadata;
 
 namespace {
-constexpr int kNotePath = 601, kNotePreview = 602;
-constexpr int kSourceFirst = 505, kSourceLast = 508;
-constexpr int kNoteFile = 543;
-constexpr int kChooseWav = 585, kRecord = 586, kStop = 587, kPlay = 588, kVolume = 589, kRemoveNote = 591;
-constexpr int kNoteLive1 = 604, kNoteLive2 = 605, kPosition = 606;
-constexpr int kNoteFirst = 581, kNotePrevious = 582, kNoteNext = 583, kNoteLast = 584;
+constexpr int kNotePath = res::Vmb_Res::AudioNoteDialog::Path, kNotePreview = res::Vmb_Res::AudioNoteDialog::Preview;
+constexpr int kSourceFirst = res::Vmb_Res::AudioNoteDialog::SourceFirst,
+              kSourceLast = res::Vmb_Res::AudioNoteDialog::SourceLast;
+constexpr int kNoteFile = res::Vmb_Res::AudioNoteDialog::File;
+constexpr int kChooseWav = res::Vmb_Res::AudioNoteDialog::ChooseWav, kRecord = res::Vmb_Res::AudioNoteDialog::Record,
+              kStop = res::Vmb_Res::AudioNoteDialog::Stop, kPlay = res::Vmb_Res::AudioNoteDialog::Play,
+              kVolume = res::Vmb_Res::AudioNoteDialog::Volume, kRemoveNote = res::Vmb_Res::AudioNoteDialog::RemoveNote;
+constexpr int kNoteLive1 = res::Vmb_Res::AudioNoteDialog::Live1, kNoteLive2 = res::Vmb_Res::AudioNoteDialog::Live2,
+              kPosition = res::Vmb_Res::AudioNoteDialog::Position;
+constexpr int kNoteFirst = res::Vmb_Res::AudioNoteDialog::First,
+              kNotePrevious = res::Vmb_Res::AudioNoteDialog::Previous, kNoteNext = res::Vmb_Res::AudioNoteDialog::Next,
+              kNoteLast = res::Vmb_Res::AudioNoteDialog::Last;
 constexpr size_t kNotePathChars = 259;
 constexpr UINT kTextAudioFilter = res::Vmb_Res::text::AudioFilter;
 constexpr int kTickMs = 250;
@@ -49,7 +55,9 @@ std::string MakeTempName() {
 }  // namespace
 
 CAudioNoteDlg::CAudioNoteDlg(wxWindow* parent, NoteAudioDeviceFactory device)
-    : CDialog(316, parent), m_audio(std::make_unique<CNoteAudio>(std::move(device))), m_timer(this) {
+    : CDialog(res::Vmb_Res::dialog::AudioNoteDialog, parent),
+      m_audio(std::make_unique<CNoteAudio>(std::move(device))),
+      m_timer(this) {
   for (int id = kSourceFirst; id <= kSourceLast; ++id)
     OnControl(id, BN_CLICKED, [this, id] { SetSource(id - kSourceFirst); });
   OnControl(kChooseWav, BN_CLICKED, [this] { ChooseFile(); });

@@ -20,17 +20,30 @@ using namespace metadata;
 
 namespace {
 
-constexpr int kFormatList = 671, kColourList = 672, kFormatOptions = 581;
-constexpr int kResizeCheck = 521, kStripExifCheck = 522;
-constexpr int kPixelRadio = 501, kPercentRadio = 502;
-constexpr int kPercentEdit = 541, kPixelEdit = 542, kResolutionEdit = 543, kUnitBox = 544;
-constexpr int kPercentSpin = 651, kPixelSpin = 652, kResolutionSpin = 653, kUnitSpin = 654;
-constexpr int kResolutionList = 673, kAspectList = 674, kCustomAspect = 583;
-constexpr int kFirstAnchor = 721, kLastAnchor = 729;
-constexpr int kPanelPlace = 601;
+constexpr int kFormatList = res::Vmb_Res::BatchConvertDialog::FormatList,
+              kColourList = res::Vmb_Res::BatchConvertDialog::ColourList,
+              kFormatOptions = res::Vmb_Res::BatchConvertDialog::FormatOptions;
+constexpr int kResizeCheck = res::Vmb_Res::BatchConvertDialog::ResizeCheck,
+              kStripExifCheck = res::Vmb_Res::BatchConvertDialog::RemoveExifDataCheck;
+constexpr int kPixelRadio = res::Vmb_Res::BatchConvertDialog::PixelRadio,
+              kPercentRadio = res::Vmb_Res::BatchConvertDialog::PercentRadio;
+constexpr int kPercentEdit = res::Vmb_Res::BatchConvertDialog::PercentEdit,
+              kPixelEdit = res::Vmb_Res::BatchConvertDialog::PixelEdit,
+              kResolutionEdit = res::Vmb_Res::BatchConvertDialog::ResolutionEdit,
+              kUnitBox = res::Vmb_Res::BatchConvertDialog::UnitBox;
+constexpr int kPercentSpin = res::Vmb_Res::BatchConvertDialog::PercentSpin,
+              kPixelSpin = res::Vmb_Res::BatchConvertDialog::PixelSpin,
+              kResolutionSpin = res::Vmb_Res::BatchConvertDialog::ResolutionSpin,
+              kUnitSpin = res::Vmb_Res::BatchConvertDialog::UnitSpin;
+constexpr int kResolutionList = res::Vmb_Res::BatchConvertDialog::ResolutionList,
+              kAspectList = res::Vmb_Res::BatchConvertDialog::AspectList,
+              kCustomAspect = res::Vmb_Res::BatchConvertDialog::CustomAspect;
+constexpr int kFirstAnchor = res::Vmb_Res::BatchConvertDialog::FirstAnchor,
+              kLastAnchor = res::Vmb_Res::BatchConvertDialog::LastAnchor;
+constexpr int kPanelPlace = res::Vmb_Res::BatchConvertDialog::PanelPlace;
 constexpr int kStartPixels = 1024, kStartPercent = 100;
 // The panel's two check boxes and what they mean here.
-constexpr int kPanelFlag1 = 15160, kPanelFlag2 = 15161;
+constexpr int kPanelFlag1 = res::Vmb_Res::DestOptionsPage::Flag1, kPanelFlag2 = res::Vmb_Res::DestOptionsPage::Flag2;
 constexpr UINT kReplaceLabel = res::Vmb_Res::text::ReplacePicturesThatAlreadyExist, kTrashLabel = res::Vmb_Res::text::MoveOriginalPicturesToTrash;
 
 unsigned CapabilityOf(int format) {
@@ -53,7 +66,7 @@ std::string WithSeparator(std::string folder) {
 }  // namespace
 
 CBatchConvertDlg::CBatchConvertDlg(BATCHOPTIONS& options, const std::string& browsedFolder, wxWindow* parent)
-    : CDialog(281, parent), m_options(options), m_browsedFolder(browsedFolder) {
+    : CDialog(res::Vmb_Res::dialog::BatchConvertDialog, parent), m_options(options), m_browsedFolder(browsedFolder) {
   m_showSaveOptions = [](HWND owner, int format, int mode) { ShowFormatSaveOptions(owner, format, mode); };
   m_askCustomAspect = [this](std::string& text, float& ratio) {
     CCustomAspectDlg dlg(text, this);

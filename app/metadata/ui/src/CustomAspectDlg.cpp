@@ -4,13 +4,14 @@
 #include "appcore/AppResources.h"
 #include "appcore/MessageBoxes.h"
 #include "metadata/BatchOptions.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kRatioEdit = 541;
+constexpr int kRatioEdit = res::Vmb_Res::CustomAspectDialog::RatioEdit;
 }  // namespace
 
 CCustomAspectDlg::CCustomAspectDlg(const std::string& text, wxWindow* parent)
-    : CDialog(496, parent), m_strText(text) {}
+    : CDialog(res::Vmb_Res::dialog::CustomAspectDialog, parent), m_strText(text) {}
 
 BOOL CCustomAspectDlg::OnInitDialog() {
   CDialog::OnInitDialog();

@@ -18,18 +18,21 @@
 using namespace metadata;
 
 namespace {
-constexpr int kDescEdit = 541;
-constexpr int kPathLine = 542;
-constexpr int kDescPreview = 601;
-constexpr int kDescSaveAll = 581;
-constexpr int kDescApplyAll = 583;
-constexpr int kDescRevert = 585;
-constexpr int kFirstItem = 721, kPreviousItem = 722, kNextItem = 723, kLastItem = 724;
+constexpr int kDescEdit = res::Vmb_Res::DescriptionDialog::Edit;
+constexpr int kPathLine = res::Vmb_Res::DescriptionDialog::PathLine;
+constexpr int kDescPreview = res::Vmb_Res::DescriptionDialog::Preview;
+constexpr int kDescSaveAll = res::Vmb_Res::DescriptionDialog::SaveAll;
+constexpr int kDescApplyAll = res::Vmb_Res::DescriptionDialog::ApplyAll;
+constexpr int kDescRevert = res::Vmb_Res::DescriptionDialog::Revert;
+constexpr int kFirstItem = res::Vmb_Res::DescriptionDialog::FirstItem,
+              kPreviousItem = res::Vmb_Res::DescriptionDialog::PreviousItem,
+              kNextItem = res::Vmb_Res::DescriptionDialog::NextItem,
+              kLastItem = res::Vmb_Res::DescriptionDialog::LastItem;
 constexpr UINT kMsgApplyAll = res::Vmb_Res::text::ApplyAll;
 constexpr UINT kMsgMakeWritable = res::Vmb_Res::text::MakeWritable;
 }  // namespace
 
-CDescriptionDlg::CDescriptionDlg(wxWindow* parent) : CDialog(231, parent) {
+CDescriptionDlg::CDescriptionDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::DescriptionDialog, parent) {
   OnControl(kFirstItem, BN_CLICKED, [this] { Move(0); });
   OnControl(kPreviousItem, BN_CLICKED, [this] { Move(m_session->Current() > 0 ? m_session->Current() - 1 : 0); });
   OnControl(kNextItem, BN_CLICKED, [this] { Move(m_session->Current() + 1); });

@@ -23,19 +23,27 @@ using namespace metadata;
 
 namespace {
 
-constexpr int kFileLine = 601;
-constexpr int kFirstFile = 722, kPrevious = 723, kNext = 724, kLastFile = 725;
-constexpr int kInfoPage = 312, kThumbPage = 313;
+constexpr int kFileLine = res::Vmb_Res::ExifEditDialog::FileLine;
+constexpr int kFirstFile = res::Vmb_Res::ExifEditDialog::FirstFile, kPrevious = res::Vmb_Res::ExifEditDialog::Previous,
+              kNext = res::Vmb_Res::ExifEditDialog::Next, kLastFile = res::Vmb_Res::ExifEditDialog::LastFile;
+constexpr int kInfoPage = res::Vmb_Res::ExifEditDialog::InfoPage, kThumbPage = res::Vmb_Res::ExifEditDialog::ThumbPage;
 // Shooting data page.
-constexpr int kHasExposure = 521, kHasFNumber = 522, kHasFlash = 523, kHasBias = 524, kHasDate = 525,
-              kHasTime = 526, kHasIso = 527, kHasMetering = 528, kHasLight = 529;
-constexpr int kFlashOn = 530;
-constexpr int kExposure = 541, kFNumber = 542, kBias = 543, kIso = 544;
-constexpr int kMetering = 671, kLight = 672;
-constexpr int kDate = 721, kTime = 722;
-constexpr int kInfoCheckAll = 581, kInfoClearAll = 582, kRevert = 583;
+constexpr int kHasExposure = res::Vmb_Res::ExifEditDialog::Exposure,
+              kHasFNumber = res::Vmb_Res::ExifEditDialog::FNumber, kHasFlash = res::Vmb_Res::ExifEditDialog::Flash,
+              kHasBias = res::Vmb_Res::ExifEditDialog::Bias, kHasDate = res::Vmb_Res::ExifEditDialog::Date,
+              kHasTime = res::Vmb_Res::ExifEditDialog::Time, kHasIso = res::Vmb_Res::ExifEditDialog::Iso,
+              kHasMetering = res::Vmb_Res::ExifEditDialog::Metering, kHasLight = res::Vmb_Res::ExifEditDialog::Light;
+constexpr int kFlashOn = res::Vmb_Res::ExifEditDialog::FlashOn;
+constexpr int kExposure = res::Vmb_Res::ExifEditDialog::Edit541, kFNumber = res::Vmb_Res::ExifEditDialog::Edit542,
+              kBias = res::Vmb_Res::ExifEditDialog::Edit543, kIso = res::Vmb_Res::ExifEditDialog::Edit544;
+constexpr int kMetering = res::Vmb_Res::ExifEditDialog::Choice671, kLight = res::Vmb_Res::ExifEditDialog::Choice672;
+constexpr int kDate = res::Vmb_Res::ExifEditDialog::DateValue, kTime = res::Vmb_Res::ExifEditDialog::TimeValue;
+constexpr int kInfoCheckAll = res::Vmb_Res::ExifEditDialog::InfoCheckAll,
+              kInfoClearAll = res::Vmb_Res::ExifEditDialog::InfoClearAll,
+              kRevert = res::Vmb_Res::ExifEditDialog::Revert;
 // Thumbnail page.
-constexpr int kStoredFrame = 601, kNewFrame = 602, kRenew = 521;
+constexpr int kStoredFrame = res::Vmb_Res::ExifEditDialog::StoredFrame,
+              kNewFrame = res::Vmb_Res::ExifEditDialog::NewFrame, kRenew = res::Vmb_Res::ExifEditDialog::Renew;
 constexpr UINT kMsgCancelEdit = res::Vmb_Res::text::CancelEdit;
 constexpr UINT kMsgNumberRange = res::Vmb_Res::text::NumberRange;
 
@@ -99,7 +107,8 @@ void FillChoice(wxWindow* w, std::span<const ExifChoice> list) {
 
 void CExifEditDlg::Dib::operator()(void* p) const { std::free(p); }
 
-CExifEditDlg::CExifEditDlg(wxWindow* parent) : CDialog(311, parent), m_shown(std::make_unique<ShootingData>()) {
+CExifEditDlg::CExifEditDlg(wxWindow* parent)
+    : CDialog(res::Vmb_Res::dialog::ExifEditDialog, parent), m_shown(std::make_unique<ShootingData>()) {
   OnControl(kFirstFile, BN_CLICKED, [this] { GoTo(0); });
   OnControl(kPrevious, BN_CLICKED, [this] { GoTo(m_nIndex - 1); });
   OnControl(kNext, BN_CLICKED, [this] { GoTo(m_nIndex + 1); });

@@ -15,11 +15,11 @@ using namespace metadata;
 
 namespace {
 
-constexpr int kFirstBox = 521;
-constexpr int kCsv = 501;
-constexpr int kTxt = 502;
-constexpr int kCheckAll = 581;
-constexpr int kClearAll = 582;
+constexpr int kFirstBox = res::Vmb_Res::ExifReportDialog::FirstBox;
+constexpr int kCsv = res::Vmb_Res::ExifReportDialog::Csv;
+constexpr int kTxt = res::Vmb_Res::ExifReportDialog::Txt;
+constexpr int kCheckAll = res::Vmb_Res::ExifReportDialog::CheckAll;
+constexpr int kClearAll = res::Vmb_Res::ExifReportDialog::ClearAll;
 constexpr UINT kTxtFilter = res::Vmb_Res::text::TextFilesTxtTxt;
 constexpr UINT kCsvFilter = res::Vmb_Res::text::CommaSeparatedFilesCsvCsv;
 constexpr UINT kWritten = 28391;
@@ -37,7 +37,7 @@ std::string FileTimeText(std::time_t t) {
 
 }  // namespace
 
-CExifReportDlg::CExifReportDlg(wxWindow* parent) : CDialog(315, parent) {
+CExifReportDlg::CExifReportDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::ExifReportDialog, parent) {
   OnControl(kCheckAll, BN_CLICKED, [this] {
     for (int i = 0; i < kReportColumnCount; ++i) CheckDlgButton(kFirstBox + i, BST_CHECKED);
   });

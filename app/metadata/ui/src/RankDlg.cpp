@@ -1,11 +1,12 @@
 #include "metadataui/RankDlg.h"
+#include "res/Vmb_Res.h"
 
 namespace {
-constexpr int kFirstRank = 501;
-constexpr int kLastRank = 504;
+constexpr int kFirstRank = res::Vmb_Res::RankDialog::FirstRank;
+constexpr int kLastRank = res::Vmb_Res::RankDialog::LastRank;
 }  // namespace
 
-CRankDlg::CRankDlg(wxWindow* parent) : CDialog(15120, parent) {}
+CRankDlg::CRankDlg(wxWindow* parent) : CDialog(res::Vmb_Res::dialog::RankDialog, parent) {}
 
 BOOL CRankDlg::OnInitDialog() {
   CDialog::OnInitDialog();

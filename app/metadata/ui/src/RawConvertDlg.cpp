@@ -18,9 +18,13 @@
 
 namespace {
 
-constexpr UINT kRcTemplate = 320;
-constexpr int kRcFormatList = 671, kRcFormatOptions = 581, kRcPrefix = 541, kRcSuffix = 542;
-constexpr int kRcFolder = 672, kRcBrowse = 582, kRcDefaultSettings = 501, kRcSecondCheck = 502;
+constexpr UINT kRcTemplate = res::Vmb_Res::dialog::RawConvertDialog;
+constexpr int kRcFormatList = res::Vmb_Res::RawConvertDialog::FormatList,
+              kRcFormatOptions = res::Vmb_Res::RawConvertDialog::FormatOptions,
+              kRcPrefix = res::Vmb_Res::RawConvertDialog::Prefix, kRcSuffix = res::Vmb_Res::RawConvertDialog::Suffix;
+constexpr int kRcFolder = res::Vmb_Res::RawConvertDialog::Folder, kRcBrowse = res::Vmb_Res::RawConvertDialog::Browse,
+              kRcDefaultSettings = res::Vmb_Res::RawConvertDialog::DefaultSettings,
+              kRcSecondCheck = res::Vmb_Res::RawConvertDialog::SecondCheck;
 constexpr UINT kRcIdsKeepFormat = res::Vmb_Res::text::KeepFormat;
 constexpr UINT kRcAskCreateFolder = res::Vmb_Res::text::CreateFolder;
 constexpr UINT kRcMsgFolderNotMade = res::Vmb_Res::text::CannotCreateFolder;

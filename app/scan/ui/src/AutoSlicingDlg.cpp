@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "scanui/AutoSlicingDlg.h"
 
 #include <wx/spinbutt.h>
@@ -8,16 +9,16 @@
 
 namespace {
 
-constexpr int kAutoRadio = 501;
-constexpr int kFixedRadio = 502;
-constexpr int kBackAutoRadio = 503;
-constexpr int kBackDarkRadio = 505;
-constexpr int kIncludeCheck = 522;
-constexpr int kNumberEdit = 541;
-constexpr int kToleranceEdit = 542;
-constexpr int kNumberSpin = 651;
-constexpr int kToleranceSpin = 652;
-constexpr int kNumberLabel = 603;
+constexpr int kAutoRadio = res::Vmb_Res::AutoSlicingDialog::Radio;
+constexpr int kFixedRadio = res::Vmb_Res::AutoSlicingDialog::FixedRadio;
+constexpr int kBackAutoRadio = res::Vmb_Res::AutoSlicingDialog::BackAutoRadio;
+constexpr int kBackDarkRadio = res::Vmb_Res::AutoSlicingDialog::BackDarkRadio;
+constexpr int kIncludeCheck = res::Vmb_Res::AutoSlicingDialog::IncludeCheck;
+constexpr int kNumberEdit = res::Vmb_Res::AutoSlicingDialog::NumberEdit;
+constexpr int kToleranceEdit = res::Vmb_Res::AutoSlicingDialog::ToleranceEdit;
+constexpr int kNumberSpin = res::Vmb_Res::AutoSlicingDialog::NumberSpin;
+constexpr int kToleranceSpin = res::Vmb_Res::AutoSlicingDialog::ToleranceSpin;
+constexpr int kNumberLabel = res::Vmb_Res::AutoSlicingDialog::NumberLabel;
 constexpr int kFieldChars = 2;
 
 // The last valid entries of this program run (not the loaded settings).

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "scanui/SaveFormatDlg.h"
 
 #include <wx/app.h>
@@ -12,12 +13,12 @@
 
 namespace {
 
-constexpr int kFormatList = 671;
-constexpr int kOptionsButton = 582;
-constexpr int kExtensionLabel = 601;
-constexpr int kPrefixEdit = 541;
-constexpr int kToWebFirst = 501;
-constexpr int kToWebLast = 503;
+constexpr int kFormatList = res::Vmb_Res::SaveFormatDialog::FormatList;
+constexpr int kOptionsButton = res::Vmb_Res::SaveFormatDialog::OptionsButton;
+constexpr int kExtensionLabel = res::Vmb_Res::SaveFormatDialog::ExtensionLabel;
+constexpr int kPrefixEdit = res::Vmb_Res::SaveFormatDialog::PrefixEdit;
+constexpr int kToWebFirst = res::Vmb_Res::SaveFormatDialog::ToWebFirst;
+constexpr int kToWebLast = res::Vmb_Res::SaveFormatDialog::ToWebLast;
 constexpr int kSaveOptionsValue = 1000;
 
 }  // namespace

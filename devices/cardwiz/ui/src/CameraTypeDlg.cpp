@@ -11,12 +11,13 @@
 #include "cardwiz/CameraSettings.h"
 #include "cardwiz/CardwizTexts.h"
 #include "platform/ui/Messages.h"
+#include "res/Cardwiz_Res.h"
 #include "vfs/VfsSource.h"
 #include "vfs/VfsTypes.h"
 
 namespace {
-constexpr UINT kTypeCameraTypeTemplate = 1009;
-constexpr int kTypeProfiles = 1086;
+constexpr UINT kTypeCameraTypeTemplate = res::Cardwiz_Res::dialog::CameraTypeDialog;
+constexpr int kTypeProfiles = res::Cardwiz_Res::CameraTypeDialog::Profiles;
 // A camera event handed from the camera source's thread to the window.
 constexpr UINT kMsgCameraEvent = WM_APP + 0x109;
 constexpr int kDeviceArrived = 1, kDeviceRemoved = 2;

@@ -3,11 +3,12 @@
 #include "cardwiz/CardwizTexts.h"
 #include "cardwiz/SharedHelpers.h"
 #include "cardwizui/ClearSourceDlg.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kClearConfirmTemplate = 1005;
-constexpr int kSourceLine = 1061;
-constexpr int kChangeSource = 1001;
+constexpr UINT kClearConfirmTemplate = res::Cardwiz_Res::dialog::ClearConfirmDialog;
+constexpr int kSourceLine = res::Cardwiz_Res::ClearConfirmDialog::SourceLine;
+constexpr int kChangeSource = res::Cardwiz_Res::ClearConfirmDialog::ChangeSource;
 }  // namespace
 
 CClearConfirmDlg::CClearConfirmDlg(wxWindow* parent, std::function<std::string(int drive)> driveRoot)

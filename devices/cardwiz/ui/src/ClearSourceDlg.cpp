@@ -7,13 +7,22 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveSearch.h"
 #include "platform/IconListBox.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kClrClearSourceTemplate = 1001;
-constexpr int kClrProfiles = 1041, kClrDriveList = 1051, kClrDriveRadio = 1082, kClrFolderRadio = 1083, kClrFolderEdit = 1021;
-constexpr int kClrSourceLabel = 1061, kClrDriveLabel = 1062;
-constexpr int kClrBrowse = 1001, kClrLookBrowse = 1002, kClrSearch = 1003, kClrLookedAt = 1022;
-constexpr int kClrHelp = 9;
+constexpr UINT kClrClearSourceTemplate = res::Cardwiz_Res::dialog::ClearSourceDialog;
+constexpr int kClrProfiles = res::Cardwiz_Res::ClearSourceDialog::Profiles,
+              kClrDriveList = res::Cardwiz_Res::ClearSourceDialog::DriveList,
+              kClrDriveRadio = res::Cardwiz_Res::ClearSourceDialog::DriveRadio,
+              kClrFolderRadio = res::Cardwiz_Res::ClearSourceDialog::FolderRadio,
+              kClrFolderEdit = res::Cardwiz_Res::ClearSourceDialog::FolderEdit;
+constexpr int kClrSourceLabel = res::Cardwiz_Res::ClearSourceDialog::SourceLabel,
+              kClrDriveLabel = res::Cardwiz_Res::ClearSourceDialog::DriveLabel;
+constexpr int kClrBrowse = res::Cardwiz_Res::ClearSourceDialog::Browse,
+              kClrLookBrowse = res::Cardwiz_Res::ClearSourceDialog::LookBrowse,
+              kClrSearch = res::Cardwiz_Res::ClearSourceDialog::Search,
+              kClrLookedAt = res::Cardwiz_Res::ClearSourceDialog::LookedAt;
+constexpr int kClrHelp = res::Cardwiz_Res::ClearSourceDialog::HelpButton;
 constexpr unsigned long kClrHelpTopic = 1001;
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <wx/choice.h>
 
 #include "cardwiz/CardwizTexts.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kDriveChoiceTemplate = 1004;
-constexpr int kSourceList = 1041;
+constexpr UINT kDriveChoiceTemplate = res::Cardwiz_Res::dialog::DriveChoiceDialog;
+constexpr int kSourceList = res::Cardwiz_Res::DriveChoiceDialog::SourceList;
 }  // namespace
 
 CDriveChoiceDlg::CDriveChoiceDlg(wxWindow* parent)

@@ -3,10 +3,11 @@
 #include <wx/app.h>
 
 #include "cardwiz/CardwizTexts.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kFileExistsTemplate = 1008;
-constexpr int kExistingPath = 1097;
+constexpr UINT kFileExistsTemplate = res::Cardwiz_Res::dialog::FileExistsDialog;
+constexpr int kExistingPath = res::Cardwiz_Res::FileExistsDialog::ExistingPath;
 }  // namespace
 
 CFileExistsDlg::CFileExistsDlg(wxWindow* parent) : CDialog(kFileExistsTemplate, parent, cardwiz::ResourceInstance()) {

@@ -6,11 +6,16 @@
 #include "cardwiz/SourceChoice.h"
 #include "cardwizui/DriveSearch.h"
 #include "platform/IconListBox.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kSrcSourceTemplate = 1011;
-constexpr int kSrcDriveRadio = 1088, kSrcFolderRadio = 1089, kSrcDriveList = 1090, kSrcFolderEdit = 1091;
-constexpr int kSrcSearch = 3, kSrcBrowse = 4;
+constexpr UINT kSrcSourceTemplate = res::Cardwiz_Res::dialog::SourceDialog;
+constexpr int kSrcDriveRadio = res::Cardwiz_Res::SourceDialog::DriveRadio,
+              kSrcFolderRadio = res::Cardwiz_Res::SourceDialog::FolderRadio,
+              kSrcDriveList = res::Cardwiz_Res::SourceDialog::DriveList,
+              kSrcFolderEdit = res::Cardwiz_Res::SourceDialog::FolderEdit;
+constexpr int kSrcSearch = res::Cardwiz_Res::SourceDialog::SearchButton,
+              kSrcBrowse = res::Cardwiz_Res::SourceDialog::BrowseButton;
 constexpr unsigned long kSrcMaxFolder = 260;
 }  // namespace
 

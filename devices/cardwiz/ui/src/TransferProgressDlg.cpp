@@ -7,12 +7,13 @@
 #include "cardwiz/CardwizTexts.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Application.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kTemplate = 1003;
-constexpr int kTextLine = 1061;
-constexpr int kBar = 1072;
-constexpr UINT kCancelButton = 1001;
+constexpr UINT kTemplate = res::Cardwiz_Res::dialog::TransferProgressDialog;
+constexpr int kTextLine = res::Cardwiz_Res::TransferProgressDialog::TextLine;
+constexpr int kBar = res::Cardwiz_Res::TransferProgressDialog::Bar;
+constexpr UINT kCancelButton = res::Cardwiz_Res::TransferProgressDialog::CancelButton;
 }  // namespace
 
 CTransferProgressDlg::CTransferProgressDlg(wxWindow* parent, UINT captionId)

@@ -17,18 +17,35 @@
 #include "cardwizui/WizardDestinationDlg.h"
 #include "platform/ResourceUi.h"
 #include "platform/ui/DibImage.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kWizardTemplate = 1000;
-constexpr int kStart = 1003;
-constexpr int kUserFolder = 1011, kNewFolder = 1012, kPrevious = 1013, kNamed = 1014, kDated = 1015;
-constexpr int kFromCamera = 1016, kFromFolder = 1017;
-constexpr int kSubName = 1021, kComment = 1022, kPreviousEdit = 1023;
-constexpr int kClearCheck = 1031, kRenumberCheck = 1032, kAlbumCheck = 1033;
-constexpr int kCameraLink = 1076, kDriveLink = 1077, kSourceEdit = 1078, kUserFolderEdit = 1079, kNamingLink = 1080, kMasterEdit = 1081;
-constexpr int kBrowseSource = 1082, kBrowseMaster = 1083, kBrowseUserFolder = 1084;
-constexpr int kPicturePlace = 1061;
-constexpr int kHelp = 9;
+constexpr UINT kWizardTemplate = res::Cardwiz_Res::dialog::TransferWizardDialog;
+constexpr int kStart = res::Cardwiz_Res::TransferWizardDialog::Start;
+constexpr int kUserFolder = res::Cardwiz_Res::TransferWizardDialog::UserFolder,
+              kNewFolder = res::Cardwiz_Res::TransferWizardDialog::NewFolder,
+              kPrevious = res::Cardwiz_Res::TransferWizardDialog::Previous,
+              kNamed = res::Cardwiz_Res::TransferWizardDialog::Named,
+              kDated = res::Cardwiz_Res::TransferWizardDialog::Dated;
+constexpr int kFromCamera = res::Cardwiz_Res::TransferWizardDialog::FromCamera,
+              kFromFolder = res::Cardwiz_Res::TransferWizardDialog::FromFolder;
+constexpr int kSubName = res::Cardwiz_Res::TransferWizardDialog::SubName,
+              kComment = res::Cardwiz_Res::TransferWizardDialog::Comment,
+              kPreviousEdit = res::Cardwiz_Res::TransferWizardDialog::PreviousEdit;
+constexpr int kClearCheck = res::Cardwiz_Res::TransferWizardDialog::ClearCheck,
+              kRenumberCheck = res::Cardwiz_Res::TransferWizardDialog::RenumberCheck,
+              kAlbumCheck = res::Cardwiz_Res::TransferWizardDialog::AlbumCheck;
+constexpr int kCameraLink = res::Cardwiz_Res::TransferWizardDialog::CameraLink,
+              kDriveLink = res::Cardwiz_Res::TransferWizardDialog::DriveLink,
+              kSourceEdit = res::Cardwiz_Res::TransferWizardDialog::SourceEdit,
+              kUserFolderEdit = res::Cardwiz_Res::TransferWizardDialog::UserFolderEdit,
+              kNamingLink = res::Cardwiz_Res::TransferWizardDialog::NamingLink,
+              kMasterEdit = res::Cardwiz_Res::TransferWizardDialog::MasterEdit;
+constexpr int kBrowseSource = res::Cardwiz_Res::TransferWizardDialog::BrowseSource,
+              kBrowseMaster = res::Cardwiz_Res::TransferWizardDialog::BrowseMaster,
+              kBrowseUserFolder = res::Cardwiz_Res::TransferWizardDialog::BrowseUserFolder;
+constexpr int kPicturePlace = res::Cardwiz_Res::TransferWizardDialog::PicturePlace;
+constexpr int kHelp = res::Cardwiz_Res::TransferWizardDialog::HelpButton;
 constexpr unsigned long kHelpTopic = 1000;
 constexpr UINT kDefaultCameraBitmap = 1002;
 // The comment's longest text.

@@ -1,10 +1,12 @@
 #include "cardwizui/TwoChoiceDlg.h"
 
 #include "cardwiz/CardwizTexts.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kTwoChoiceTemplate = 1013;
-constexpr int kTwoChoiceFirst = 1093, kTwoChoiceCheck = 1095;
+constexpr UINT kTwoChoiceTemplate = res::Cardwiz_Res::dialog::TwoChoiceDialog;
+constexpr int kTwoChoiceFirst = res::Cardwiz_Res::TwoChoiceDialog::First,
+              kTwoChoiceCheck = res::Cardwiz_Res::TwoChoiceDialog::Check;
 }  // namespace
 
 CTwoChoiceDlg::CTwoChoiceDlg(wxWindow* parent) : CDialog(kTwoChoiceTemplate, parent, cardwiz::ResourceInstance()) {}

@@ -4,10 +4,14 @@
 
 #include "cardwiz/CardwizTexts.h"
 #include "cardwizui/DriveSearch.h"
+#include "res/Cardwiz_Res.h"
 
 namespace {
-constexpr UINT kDestDestinationTemplate = 1012;
-constexpr int kDestCurrent = 1011, kDestNamed = 1012, kDestFolderEdit = 1092, kDestBrowse = 4;
+constexpr UINT kDestDestinationTemplate = res::Cardwiz_Res::dialog::DestinationDialog;
+constexpr int kDestCurrent = res::Cardwiz_Res::DestinationDialog::Current,
+              kDestNamed = res::Cardwiz_Res::DestinationDialog::Named,
+              kDestFolderEdit = res::Cardwiz_Res::DestinationDialog::FolderEdit,
+              kDestBrowse = res::Cardwiz_Res::DestinationDialog::BrowseButton;
 constexpr size_t kDestMaxFolder = 256;
 }  // namespace
 

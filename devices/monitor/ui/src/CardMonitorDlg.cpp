@@ -18,15 +18,19 @@
 #include "platform/Sync.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolkitIds.h"
+#include "res/Monitor_Res.h"
 
 const char kMonitorWindowClass[] = "CLASS_VEDRANE_DLG";
 
 namespace {
-constexpr UINT kMonitorTemplate = 102;
-constexpr UINT kMonitorTitleText = 18, kDetectOnText = 20, kDetectOffText = 21;
+constexpr UINT kMonitorTemplate = res::Monitor_Res::dialog::MonitorDialog;
+constexpr UINT kMonitorTitleText = res::Monitor_Res::text::MemoryCardMonitor,
+               kDetectOnText = res::Monitor_Res::text::TurnCardDetectionOn,
+               kDetectOffText = res::Monitor_Res::text::TurnCardDetectionOff;
 constexpr UINT kTrayMenu = 129;
 constexpr UINT kIconOn = 127, kIconOff = 128;
-constexpr int kOfferList = 1003, kAlwaysCheck = 1010;
+constexpr int kOfferList = res::Monitor_Res::MonitorDialog::OfferList,
+              kAlwaysCheck = res::Monitor_Res::MonitorDialog::AlwaysCheck;
 // The tray icon's messages: its mouse (wParam the icon, lParam the button)
 // and adding or updating it.
 constexpr UINT kMsgTray = WM_USER + 1, kMsgTrayIcon = WM_USER + 2;

@@ -14,14 +14,19 @@
 #include "platform/ResourceLibrary.h"
 #include "platform/Sync.h"
 #include "platform/ui/ImageHandlers.h"
+#include "res/Monitor_Res.h"
 
 const char kOptionsMutexName[] = "VedraneOptionMutex";
 const char kOptionsWindowClass[] = "CLASS_VEDRANE_OPTIONS";
 
 namespace {
-constexpr UINT kOptionsTemplate = 103;
-constexpr UINT kOptionsTitleText = 23;
-constexpr int kAvailableList = 1014, kCurrentList = 1008, kToCurrent = 1006, kToAvailable = 1007, kStartCheck = 1010;
+constexpr UINT kOptionsTemplate = res::Monitor_Res::dialog::OptionsDialog;
+constexpr UINT kOptionsTitleText = res::Monitor_Res::text::MemoryCardMonitorOptions;
+constexpr int kAvailableList = res::Monitor_Res::OptionsDialog::AvailableList,
+              kCurrentList = res::Monitor_Res::OptionsDialog::CurrentList,
+              kToCurrent = res::Monitor_Res::OptionsDialog::ToCurrent,
+              kToAvailable = res::Monitor_Res::OptionsDialog::ToAvailable,
+              kStartCheck = res::Monitor_Res::OptionsDialog::StartCheck;
 constexpr int kIconSize = 32;
 }  // namespace
 

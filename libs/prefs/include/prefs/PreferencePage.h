@@ -7,19 +7,20 @@
 
 #include "appcore/Preferences.h"
 #include "prefs/PageControls.h"
+#include "res/Vmb_Res.h"
 
 namespace prefs {
 
 // Page numbers of the preference templates in the resource library.
-constexpr int IDD_PREF_GENERAL = 201;
-constexpr int IDD_PREF_EDITOR = 202;
-constexpr int IDD_PREF_CACHE = 203;
-constexpr int IDD_PREF_THUMBSIZE = 204;
-constexpr int IDD_PREF_VIEWER = 206;
-constexpr int IDD_CHOOSE_PROGRAM = 207;
-constexpr int IDD_PREF_COLORS = 208;
-constexpr int IDD_PREF_CAMERA = 221;
-constexpr int IDD_PREF_BROWSER = 224;
+constexpr int IDD_PREF_GENERAL = res::Vmb_Res::dialog::GeneralPage;
+constexpr int IDD_PREF_EDITOR = res::Vmb_Res::dialog::EditorPage;
+constexpr int IDD_PREF_CACHE = res::Vmb_Res::dialog::CachePage;
+constexpr int IDD_PREF_THUMBSIZE = res::Vmb_Res::dialog::ThumbsizePage;
+constexpr int IDD_PREF_VIEWER = res::Vmb_Res::dialog::ViewerPage;
+constexpr int IDD_CHOOSE_PROGRAM = res::Vmb_Res::dialog::ChooseProgramDialog;
+constexpr int IDD_PREF_COLORS = res::Vmb_Res::dialog::ColorsPage;
+constexpr int IDD_PREF_CAMERA = res::Vmb_Res::dialog::CameraPage;
+constexpr int IDD_PREF_BROWSER = res::Vmb_Res::dialog::BrowserPage;
 
 // Notification codes the logic tells apart.
 constexpr UINT kCodeClicked = 0;        // BN_CLICKED

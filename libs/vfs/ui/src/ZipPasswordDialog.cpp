@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "vfsui/ZipPasswordDialog.h"
 
 #include "platform/ResourceLibrary.h"
@@ -6,8 +7,8 @@
 
 namespace {
 
-constexpr int IDC_ZIP_ENTRY = 601;
-constexpr int IDC_ZIP_PASSWORD = 541;
+constexpr int IDC_ZIP_ENTRY = res::Vmb_Res::ZipPasswordDialog::ZipEntry;
+constexpr int IDC_ZIP_PASSWORD = res::Vmb_Res::ZipPasswordDialog::ZipPassword;
 
 std::string Text(HINSTANCE lib, UINT id) {
   return platform::LoadResourceString(lib ? lib : AfxGetResourceHandle(), id);

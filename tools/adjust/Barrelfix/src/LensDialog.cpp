@@ -40,14 +40,14 @@
 
 namespace {
 
-constexpr UINT kTemplate = 1030;
+constexpr UINT kTemplate = res::Barrelfix::dialog::LensDialog;
 constexpr UINT kTitleText = res::Barrelfix::text::ItemName;
 constexpr UINT kRangeText = res::Barrelfix::text::ValueMustBeWithinRange;
-constexpr int kPreviewPlace = 100;
-constexpr int kPickObject = 101;
-constexpr int kPreviewResult = 102;
-constexpr int kSelectRegion = 103;
-constexpr int kAddPreset = 104;
+constexpr int kPreviewPlace = res::Barrelfix::LensDialog::PreviewPlace;
+constexpr int kPickObject = res::Barrelfix::LensDialog::PickObject;
+constexpr int kPreviewResult = res::Barrelfix::LensDialog::PreviewResult;
+constexpr int kSelectRegion = res::Barrelfix::LensDialog::SelectRegion;
+constexpr int kAddPreset = res::Barrelfix::LensDialog::AddPreset;
 // Tool tips of the preview's command buttons.
 struct ToolTip {
   int control;
@@ -56,7 +56,7 @@ struct ToolTip {
 constexpr ToolTip kToolTips[] = {
     {kSelectRegion, 94}, {kPreviewResult, 93}, {kAddPreset, 92}};
 constexpr ToolTip kPickToolTip{kPickObject, 95};
-constexpr int kHelp = 105;
+constexpr int kHelp = res::Barrelfix::LensDialog::HelpButton;
 constexpr unsigned long kHelpTopic = 1191;
 
 // The plug-ins' help book lies beside the plug-in's own library.
@@ -66,18 +66,29 @@ void ShowLensHelp() {
 }
 constexpr UINT kPresetNameText = res::Barrelfix::text::KPILensDistortion;
 constexpr UINT kNoBenchControl = static_cast<UINT>(-1);  // the command bar goes right under the views
-constexpr int kRetain = 108;
-constexpr int kSwatch = 111;
-constexpr int kRotationEdit = 143, kRotationSpin = 144, kRotationSlider = 147;
-constexpr int kShowSpherical = 148, kSphericalLabel = 165, kMovedLabel = 166;
-constexpr int kAmount1Slider = 149, kAmount1Edit = 150, kAmount1Spin = 151;
-constexpr int kAmount2Slider = 152, kAmount2Edit = 153, kAmount2Spin = 154;
-constexpr int kLock = 155;
-constexpr int kShowTrapezoid = 156, kTrapezoidLabel = 164;
-constexpr int kSideSlider = 157, kSideEdit = 158, kSideSpin = 159;
-constexpr int kTopSlider = 160, kTopEdit = 161, kTopSpin = 162;
-constexpr int kAddDistortion = 163;
-constexpr int kReset = 138;
+constexpr int kRetain = res::Barrelfix::LensDialog::Retain;
+constexpr int kSwatch = res::Barrelfix::LensDialog::Swatch;
+constexpr int kRotationEdit = res::Barrelfix::LensDialog::RotationEdit,
+              kRotationSpin = res::Barrelfix::LensDialog::RotationSpin,
+              kRotationSlider = res::Barrelfix::LensDialog::RotationSlider;
+constexpr int kShowSpherical = res::Barrelfix::LensDialog::ShowSpherical,
+              kSphericalLabel = res::Barrelfix::LensDialog::SphericalLabel,
+              kMovedLabel = res::Barrelfix::LensDialog::MovedLabel;
+constexpr int kAmount1Slider = res::Barrelfix::LensDialog::Amount1Slider,
+              kAmount1Edit = res::Barrelfix::LensDialog::Amount1Edit,
+              kAmount1Spin = res::Barrelfix::LensDialog::Amount1Spin;
+constexpr int kAmount2Slider = res::Barrelfix::LensDialog::Amount2Slider,
+              kAmount2Edit = res::Barrelfix::LensDialog::Amount2Edit,
+              kAmount2Spin = res::Barrelfix::LensDialog::Amount2Spin;
+constexpr int kLock = res::Barrelfix::LensDialog::Lock;
+constexpr int kShowTrapezoid = res::Barrelfix::LensDialog::ShowTrapezoid,
+              kTrapezoidLabel = res::Barrelfix::LensDialog::TrapezoidLabel;
+constexpr int kSideSlider = res::Barrelfix::LensDialog::SideSlider, kSideEdit = res::Barrelfix::LensDialog::SideEdit,
+              kSideSpin = res::Barrelfix::LensDialog::SideSpin;
+constexpr int kTopSlider = res::Barrelfix::LensDialog::TopSlider, kTopEdit = res::Barrelfix::LensDialog::TopEdit,
+              kTopSpin = res::Barrelfix::LensDialog::TopSpin;
+constexpr int kAddDistortion = res::Barrelfix::LensDialog::AddDistortion;
+constexpr int kReset = res::Barrelfix::LensDialog::Reset;
 constexpr int kRefreshTimer = 101;
 constexpr int kRefreshMs = 1000;
 constexpr int kPreviewSide = 500;

@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr UINT kAddTemplate = 1041;
-constexpr int kAddThumbnail = 299, kAddName = 336, kAddHelp = 303;
+constexpr UINT kAddTemplate = res::k32FeUIRes::dialog::AddDialog;
+constexpr int kAddThumbnail = res::k32FeUIRes::AddDialog::Thumbnail, kAddName = res::k32FeUIRes::AddDialog::Name,
+              kAddHelp = res::k32FeUIRes::AddDialog::Help;
 constexpr UINT kTextAddCaption = res::k32FeUIRes::text::AddCaption, kTextUpdateCaption = res::k32FeUIRes::text::UpdateCaption, kTextRampCaption = res::k32FeUIRes::text::RampCaption, kTextNoName = res::k32FeUIRes::text::NoName;
 
 // Blanks at both ends go.

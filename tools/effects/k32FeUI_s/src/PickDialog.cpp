@@ -27,9 +27,12 @@
 
 namespace {
 
-constexpr UINT kPickTemplate = 1040;
-constexpr int kRegion = 322, kPreview = 299, kPositionText = 361, kSizeText = 362, kModeText = 363;
-constexpr int kModeWhole = 311, kObjectList = 325;
+constexpr UINT kPickTemplate = res::k32FeUIRes::dialog::PickDialog;
+constexpr int kRegion = res::k32FeUIRes::PickDialog::Region, kPreview = res::k32FeUIRes::PickDialog::Preview,
+              kPositionText = res::k32FeUIRes::PickDialog::PositionText,
+              kSizeText = res::k32FeUIRes::PickDialog::SizeText, kModeText = res::k32FeUIRes::PickDialog::ModeText;
+constexpr int kModeWhole = res::k32FeUIRes::PickDialog::ModeWhole,
+              kObjectList = res::k32FeUIRes::PickDialog::ObjectList;
 constexpr UINT kTextEmpty = res::k32FeUIRes::text::Empty, kTextSmall = res::k32FeUIRes::text::Small, kTextCaption = res::k32FeUIRes::text::Thumbnail, kTextLowMemory = res::k32FeUIRes::text::LowMemory;
 constexpr int kMinFreeSide = 16;
 constexpr int kPickHelpTopic = 2340;

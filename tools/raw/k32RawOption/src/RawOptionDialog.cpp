@@ -52,16 +52,28 @@ struct IntGroup {
 
 namespace {
 
-constexpr UINT kTemplate = 3000;
-constexpr int kView = 3001;
-constexpr int kHistogram = 3058;
-constexpr int kScenario = 3013;
-constexpr int kTempEdit = 3015, kTempSpin = 3030, kTempSlider = 3019;
-constexpr int kTintEdit = 3022, kTintSpin = 3031, kTintSlider = 3020;
-constexpr int kExposureEdit = 3016, kExposureSpin = 3032;
-constexpr int kRadio24 = 3000, kRadio48 = 3009, kApplyAll = 3024;
-constexpr int kZoomIn = 3002, kZoomOut = 3003, kActualSize = 3004, kFit = 3005, kCenter = 3006;
-constexpr int kRotateLeft = 3007, kRotateRight = 3008;
+constexpr UINT kTemplate = res::k32RawOptionRes::dialog::RawOptionsDialog;
+constexpr int kView = res::k32RawOptionRes::RawOptionsDialog::View;
+constexpr int kHistogram = res::k32RawOptionRes::RawOptionsDialog::Histogram;
+constexpr int kScenario = res::k32RawOptionRes::RawOptionsDialog::Scenario;
+constexpr int kTempEdit = res::k32RawOptionRes::RawOptionsDialog::TempEdit,
+              kTempSpin = res::k32RawOptionRes::RawOptionsDialog::TempSpin,
+              kTempSlider = res::k32RawOptionRes::RawOptionsDialog::TempSlider;
+constexpr int kTintEdit = res::k32RawOptionRes::RawOptionsDialog::TintEdit,
+              kTintSpin = res::k32RawOptionRes::RawOptionsDialog::TintSpin,
+              kTintSlider = res::k32RawOptionRes::RawOptionsDialog::TintSlider;
+constexpr int kExposureEdit = res::k32RawOptionRes::RawOptionsDialog::ExposureEdit,
+              kExposureSpin = res::k32RawOptionRes::RawOptionsDialog::ExposureSpin;
+constexpr int kRadio24 = res::k32RawOptionRes::RawOptionsDialog::Radio24,
+              kRadio48 = res::k32RawOptionRes::RawOptionsDialog::Radio48,
+              kApplyAll = res::k32RawOptionRes::RawOptionsDialog::ApplyAll;
+constexpr int kZoomIn = res::k32RawOptionRes::RawOptionsDialog::ZoomIn,
+              kZoomOut = res::k32RawOptionRes::RawOptionsDialog::ZoomOut,
+              kActualSize = res::k32RawOptionRes::RawOptionsDialog::ActualSize,
+              kFit = res::k32RawOptionRes::RawOptionsDialog::Fit,
+              kCenter = res::k32RawOptionRes::RawOptionsDialog::Center;
+constexpr int kRotateLeft = res::k32RawOptionRes::RawOptionsDialog::RotateLeft,
+              kRotateRight = res::k32RawOptionRes::RawOptionsDialog::RotateRight;
 constexpr int kDecodeTimer = 1111, kRefreshTimer = 1112, kTempTimer = 1113;
 constexpr int kDecodeMs = 200, kRefreshMs = 100, kTempMs = 500;
 constexpr UINT kFirstScenarioText = res::k32RawOptionRes::text::AsShot, kFirstToolTipText = res::k32RawOptionRes::text::ZoomIn;

@@ -11,10 +11,11 @@
 
 #include "files/PathUtils.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class wxWindow;
 
-constexpr UINT kQuestionDialog = 282;
+constexpr UINT kQuestionDialog = res::Vmb_Res::dialog::QuestionDialog;
 constexpr int kQuestionYesNoCancel = 3;
 constexpr int kQuestionYesNo = 4;
 

@@ -1,3 +1,4 @@
+#include "res/Vmb_Res.h"
 #include "slideshowui/SlideHost.h"
 
 #include <filesystem>
@@ -25,9 +26,9 @@ namespace {
 
 appcore::CRecentList* g_recentPackages = nullptr;
 
-constexpr UINT kProgressDialog = 302;
-constexpr int kProgressBar = 752;
-constexpr int kProgressText = 601;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::SlideshowDialog;
+constexpr int kProgressBar = res::Vmb_Res::SlideshowDialog::ProgressBar;
+constexpr int kProgressText = res::Vmb_Res::SlideshowDialog::ProgressText;
 
 }  // namespace
 

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 class CVfsZipSource;
 
 class CZipPasswordDialog : public CDialog {
  public:
-  enum { IDD = 493 };
+  enum { IDD = res::Vmb_Res::dialog::ZipPasswordDialog };
   explicit CZipPasswordDialog(wxWindow* parent = nullptr, HINSTANCE lib = nullptr);
 
   void DoDataExchange(CDataExchange* pDX) override;
