@@ -19,6 +19,7 @@
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/EditorCommands.h"
+#include "mainframeui/PreviewControl.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ResourceLibrary.h"
@@ -98,7 +99,8 @@ void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   }
 }
 
-CItemCommands::CItemCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CItemCommands::CItemCommands(CCommandHost& frame, CPreviewControl& preview)
+    : CFrameCommands(frame), m_preview(preview) {
   OnCommand(browsecmd::kCopyImage, [this] { CopyImage(); });
   OnCommand(browsecmd::kDelete, [this] { DeleteItems(); });
   OnCommand(browsecmd::kRename, [this] { RenameItems(); });
@@ -220,7 +222,7 @@ void CItemCommands::DeleteItems() {
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    if (CPreviewPane* preview = Frame().GetPreviewPane()) preview->ShowItem(std::string());
+    m_preview.ShowItem(std::string());
     if (leftPane) {
       if (CTabContainer* tab = Frame().GetTabContainer()) tab->DeleteSelected();
     } else {

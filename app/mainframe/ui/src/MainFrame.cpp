@@ -610,7 +610,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   ApplyLayoutToPanes();
   ApplyLayoutToList();
   SetWindowClassName(kMainWindowClass);
-  InstallFrameCommands(*this);
+  InstallFrameCommands(*this, {*m_pViewerView, m_previewControl, *m_pOrderPane});
   for (const auto& group : m_commandGroups) group->OnFrameCreated();
   return TRUE;
 }

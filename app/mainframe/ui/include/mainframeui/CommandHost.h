@@ -11,7 +11,9 @@
 // command route internals, layout work, keys and viewer-mode switching)
 // stay out of the groups' reach, a group does not include MainFrame.h, and
 // the frame, which installs every group, is not part of an include circle
-// with them.
+// with them. The viewer, the preview pane and the slideshow tray are not
+// handed out here: a group that works one is given its interface of
+// operations when the frame installs it (InstallCommands.h).
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,6 @@
 #include "mainframeui/SplitFrames.h"
 #include "platform/AcceleratorText.h"
 #include "platform/WinTypes.h"
-#include "viewerui/ViewerView.h"
 
 #include <wx/toplevel.h>
 
@@ -60,9 +61,6 @@ class CCommandHost : public CCommandWindow {
   // The panes (null where not made yet or not shown).
   virtual CFileView* GetFileView() const = 0;
   virtual CTabContainer* GetTabContainer() const = 0;
-  virtual CPreviewPane* GetPreviewPane() const = 0;
-  virtual COrderPane* GetOrderPane() const = 0;
-  virtual viewer::CViewerView* GetViewerView() const = 0;
 
   // The frame's state.
   virtual BOOL IsViewerMode() const = 0;

@@ -1,7 +1,23 @@
 #pragma once
 // The one place that knows every group of the main window's commands: adds
-// them to the frame, in the order in which they are asked.
+// them to the frame, in the order in which they are asked, and hands the
+// groups that work the viewer, the preview pane or the slideshow tray the
+// interface of each they need (no group reaches a pane through the host).
 
 class CCommandHost;
+class CPreviewControl;
+namespace slideshowui {
+class ISlideshowTray;
+}
+namespace viewer {
+class IViewerControl;
+}
 
-void InstallFrameCommands(CCommandHost& frame);
+// What the frame hands those groups besides itself; each outlives them.
+struct FrameControls {
+  viewer::IViewerControl& viewer;
+  CPreviewControl& preview;
+  slideshowui::ISlideshowTray& tray;
+};
+
+void InstallFrameCommands(CCommandHost& frame, const FrameControls& controls);

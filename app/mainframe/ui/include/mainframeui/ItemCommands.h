@@ -26,9 +26,11 @@ constexpr UINT kIdsMediaInfo = res::Vmb_Res::text::MediaInfo;
 constexpr UINT kIdsNoMediaInfo = res::Vmb_Res::text::NoMediaInfo;
 }  // namespace itemcmd
 
+class CPreviewControl;
+
 class CItemCommands : public CFrameCommands {
  public:
-  explicit CItemCommands(CCommandHost& frame);
+  CItemCommands(CCommandHost& frame, CPreviewControl& preview);
 
   void OnFrameCreated() override;
   void OnFrameClosing() override;
@@ -52,6 +54,7 @@ class CItemCommands : public CFrameCommands {
   // and the auto-enhance entries.
   void CompleteContextMenu(wxMenu& menu);
 
+  CPreviewControl& m_preview;
   CCmdUICache m_cache;
   std::map<UINT, int> m_entries;  // the cache's entry of each command
 };

@@ -20,6 +20,7 @@
 #include "mainframeui/DateNavigatorPopup.h"
 #include "mainframe/MediaLayoutState.h"
 #include "mainframeui/PopupListDlg.h"
+#include "mainframeui/PreviewControl.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
@@ -140,11 +141,11 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   static bool HasMenuImage(const wxMenu* menu, UINT id);
   BOOL IsMediaLayout() const override { return m_bMediaLayout; }
   CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
-  COrderPane* GetOrderPane() const override { return m_pOrderPane; }
+  COrderPane* GetOrderPane() const { return m_pOrderPane; }
   CFileView* GetFileView() const override { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
   CTabContainer* GetTabContainer() const override { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
-  CPreviewPane* GetPreviewPane() const override { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
-  viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
+  CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
+  viewer::CViewerView* GetViewerView() const { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
   CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
   CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
@@ -279,6 +280,9 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   void ApplyMenuImages(wxMenu* menu);
   void TrackNormalRect();
 
+  // The preview pane the layout shows now, as the groups work it (made
+  // before them, gone after them).
+  CPreviewControl m_previewControl{[this] { return GetPreviewPane(); }};
   std::vector<std::unique_ptr<CFrameCommands>> m_commandGroups;
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;

@@ -9,8 +9,12 @@
 #include "mainframeui/FrameCommands.h"
 #include "prefs/PageServices.h"
 
+class CPreviewControl;
 namespace appcore {
 class CRecentList;
+}
+namespace viewer {
+class IViewerControl;
 }
 
 namespace prefcmd {
@@ -19,7 +23,7 @@ constexpr UINT kCmdPreferences = 10017;
 
 class CPreferencesCommand : public CFrameCommands {
  public:
-  explicit CPreferencesCommand(CCommandHost& frame);
+  CPreferencesCommand(CCommandHost& frame, viewer::IViewerControl& viewer, CPreviewControl& preview);
   // The trees of the next window start without hidden folders again.
   ~CPreferencesCommand() override;
 
@@ -40,4 +44,7 @@ class CPreferencesCommand : public CFrameCommands {
   // The tree lists hidden folders as the preferences say; the expanded
   // items are listed again when that changed.
   void SyncTreeHidden();
+
+  viewer::IViewerControl& m_viewer;
+  CPreviewControl& m_preview;
 };

@@ -17,6 +17,9 @@ class wxMenuEvent;
 namespace appcore {
 class CRecentList;
 }
+namespace slideshowui {
+class ISlideshowTray;
+}
 
 namespace recent_cmd {
 constexpr UINT kFirstFolder = 10019;
@@ -30,7 +33,7 @@ constexpr UINT kIdsSlideshowGone = res::Vmb_Res::text::NoSuchPicture;  // %s: th
 
 class CRecentCommands : public CFrameCommands {
  public:
-  explicit CRecentCommands(CCommandHost& frame);
+  CRecentCommands(CCommandHost& frame, slideshowui::ISlideshowTray& tray);
 
   void OnFrameCreated() override;
 
@@ -49,4 +52,6 @@ class CRecentCommands : public CFrameCommands {
  private:
   appcore::CRecentList* Folders() const;
   void OnMenuOpen(wxMenuEvent& event);
+
+  slideshowui::ISlideshowTray& m_tray;
 };
