@@ -172,7 +172,6 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
   if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
   m_tray.PaintNow();
   m_tray.LoadPackage(path);
-  m_tray.RefreshStrip();  // the band's title counts the loaded slides
 }
 
 void CFramePlayCommands::PlayFolderSlideshow() {

@@ -405,6 +405,11 @@ void COrderPane::PaintNow() {
   platform::ui::PaintNow(this);
 }
 
+void COrderPane::LoadPackage(const std::string& path) {
+  m_model.LoadSlideFile(path);
+  RefreshStrip();
+}
+
 int COrderPane::RenderSlides(const CSliderArray& slides, CSliderData& settings) {
   return slideshowui::RenderSlides(this, slides, settings);
 }

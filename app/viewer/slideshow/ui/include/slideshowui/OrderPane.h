@@ -104,9 +104,9 @@ class COrderPane : public CView, public slideshowui::COrderPaneView, public slid
   bool EditShowSettings() override;
   void UploadFiles(const std::vector<std::string>& files) override;
 
-  // --- ISlideshowTray (RefreshStrip above serves both) ---
+  // --- ISlideshowTray ---
   void PaintNow() override;
-  void LoadPackage(const std::string& path) override { m_model.LoadSlideFile(path); }
+  void LoadPackage(const std::string& path) override;
   int RenderSlides(const CSliderArray& slides, CSliderData& settings) override;
 
   // --- The strip (also for tests) ---

@@ -20,10 +20,9 @@ class ISlideshowTray {
   // The tray painted at once, so that it shows before a long load.
   virtual void PaintNow() = 0;
   // The package's slides, music and settings take the place of the tray's
-  // (a message when it cannot be read).
+  // (a message when it cannot be read); the band's title counts them and
+  // the strip is drawn again.
   virtual void LoadPackage(const std::string& path) = 0;
-  // The band's title counts the slides and the strip is drawn again.
-  virtual void RefreshStrip() = 0;
   // Asks for the video file and format and renders the slides to it (the
   // dialog's result, as RenderSlides in ShowPlayback.h gives it).
   virtual int RenderSlides(const CSliderArray& slides, CSliderData& settings) = 0;
