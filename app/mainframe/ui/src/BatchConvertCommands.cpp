@@ -23,7 +23,7 @@
 #include "metadataui/BatchConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
 #include "vfs/VfsManager.h"
-#include "viewerui/ViewerView.h"
+#include "viewerui/ViewerControl.h"
 
 namespace {
 
@@ -176,20 +176,17 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   if (model) frame.Session().EnableWatch(false);
   CBatchWndHost host(frame);
   const int result = metadata::ImageBatchEngine(host, options, path ? TRUE : FALSE);
-  if (result > 0) {
-    if (path) {
-      if (viewer::CViewerView* view = frame.GetViewerView()) view->Redisplay(true);
-    } else if (selection) {
-      for (int32_t i = 0; i < selection->GetCount(); ++i)
-        if (BROWSERITEM* item = selection->GetItem(i)) frame.Session().RefreshItem(item);
-    }
+  if (result > 0 && selection) {
+    for (int32_t i = 0; i < selection->GetCount(); ++i)
+      if (BROWSERITEM* item = selection->GetItem(i)) frame.Session().RefreshItem(item);
   }
   if (model) frame.Session().EnableWatch(true);
   options.items.clear();
   return result;
 }
 
-CBatchConvertCommands::CBatchConvertCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CBatchConvertCommands::CBatchConvertCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame), m_viewer(viewer) {
   OnCommand(browsecmd::kBatchConvert, [this] { ConvertSelection(); });
   OnUpdateCommandUI(browsecmd::kBatchConvert, [this](CCmdUI* ui) { UpdateSelection(ui); });
   OnCommand(browsecmd::kViewerBatchConvert, [this] { ConvertViewerFile(); });
@@ -263,6 +260,6 @@ void CBatchConvertCommands::ConvertViewerFile() {
         appcore::ShowMessageBoxById(OwnerOf(Frame()), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
     }
   }
-  // A converted picture is shown again from its file (BatchResizeConvert).
-  BatchResizeConvert(Frame(), path.c_str());
+  // A converted picture is shown again from its file.
+  if (BatchResizeConvert(Frame(), path.c_str()) > 0) m_viewer.Redisplay(true);
 }

@@ -4,7 +4,7 @@
 
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
-#include "viewerui/ViewerView.h"
+#include "viewerui/ViewerControl.h"
 
 using extcmd::kMaxExtensionItems;
 
@@ -22,8 +22,10 @@ std::string& HivePathInUse() {
 
 void CExtensionCommands::UseHivePath(std::string path) { HivePathInUse() = std::move(path); }
 
-CExtensionCommands::CExtensionCommands(CCommandHost& frame)
-    : CFrameCommands(frame), m_hivePath(HivePathInUse().empty() ? extcmd::MachineHivePath() : HivePathInUse()) {
+CExtensionCommands::CExtensionCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame),
+      m_viewer(viewer),
+      m_hivePath(HivePathInUse().empty() ? extcmd::MachineHivePath() : HivePathInUse()) {
   OnCommandRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](UINT id) { RunOnSelection(id); });
   OnUpdateCommandUIRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](CCmdUI* ui) {
     const size_t at = ui->m_nID - extcmd::kFirstBrowserId;
@@ -94,10 +96,9 @@ void CExtensionCommands::RunOnSelection(UINT id) {
 
 void CExtensionCommands::RunOnShownFile(UINT id) {
   const size_t at = id - extcmd::kFirstViewerId;
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
-  if (at >= m_list.size() || !v || !v->GetCurrentPath(&path)) return;
-  v->StopAutoAdvance();
-  Report(m_list[at]->Run(v->GetSafeHwnd(), {path}));
-  v->StartAutoAdvance();
+  if (at >= m_list.size() || !m_viewer.GetCurrentPath(&path)) return;
+  m_viewer.StopAutoAdvance();
+  Report(m_list[at]->Run(m_viewer.DialogOwner(), {path}));
+  m_viewer.StartAutoAdvance();
 }

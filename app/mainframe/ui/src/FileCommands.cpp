@@ -42,7 +42,8 @@ class OneOperation {
 
 }  // namespace
 
-CFileCommands::CFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CFileCommands::CFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame), m_viewer(viewer) {
   OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
   OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
   OnCommand(file_cmd::kProperties, [this] { ShowProperties(); });
@@ -162,8 +163,7 @@ void CFileCommands::UndoOrRedo() {
 }
 
 void CFileCommands::FollowInViewer(bool restored) {
-  viewer::CViewerView* v = Frame().IsViewerMode() ? Frame().GetViewerView() : nullptr;
-  if (!v) return;
+  if (!Frame().IsViewerMode()) return;
   const std::vector<std::string>& paths = m_undo.DeletedPaths();
   if (restored) {
     // The pictures back from the trash are in the viewer's sequence again,
@@ -173,15 +173,15 @@ void CFileCommands::FollowInViewer(bool restored) {
       std::error_code ec;
       if (std::filesystem::exists(path, ec)) back.push_back(path);
     }
-    if (!back.empty()) v->DropFiles(back);
+    if (!back.empty()) m_viewer.DropFiles(back);
     return;
   }
   // Deleted again: the shown picture goes, as with Delete.
   std::string shown;
-  if (!v->GetCurrentPath(&shown) || std::find(paths.begin(), paths.end(), shown) == paths.end()) return;
+  if (!m_viewer.GetCurrentPath(&shown) || std::find(paths.begin(), paths.end(), shown) == paths.end()) return;
   std::error_code ec;
   if (std::filesystem::exists(shown, ec)) return;
-  if (!v->RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
+  if (!m_viewer.RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
 }
 
 void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {

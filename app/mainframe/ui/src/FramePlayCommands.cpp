@@ -10,12 +10,10 @@
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
-#include "platform/ui/WindowSystem.h"
-#include "previewui/PreviewPane.h"
+#include "mainframeui/PreviewControl.h"
 #include "slideshowui/FullScreenPlay.h"
-#include "slideshowui/OrderPane.h"
+#include "slideshowui/SlideshowTray.h"
 #include "slideshowui/RenderSequenceDlgs.h"
-#include "slideshowui/ShowPlayback.h"
 #include "slideshowui/SlideHost.h"
 
 namespace {
@@ -67,8 +65,12 @@ bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& p
 
 }  // namespace frameplay
 
-CFramePlayCommands::CFramePlayCommands(CCommandHost& frame)
-    : CFrameCommands(frame), m_host(std::make_unique<CFrameSlideHost>(frame.WindowHandle())) {
+CFramePlayCommands::CFramePlayCommands(CCommandHost& frame, slideshowui::ISlideshowTray& tray,
+                                       CPreviewControl& preview)
+    : CFrameCommands(frame),
+      m_tray(tray),
+      m_preview(preview),
+      m_host(std::make_unique<CFrameSlideHost>(frame.WindowHandle())) {
   m_play = std::make_unique<slideshowui::CFullScreenPlay>(frame.Window(), frame.WindowHandle(), *m_host);
   OnCommand(frameplay::kCmdRenderSlideshow, [this] { RenderSlideshow(); });
   OnCommand(frameplay::kCmdRenderPictureSequence, [this] { RenderPictureSequence(); });
@@ -146,7 +148,7 @@ int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget 
 void CFramePlayCommands::PlayMedia(const std::string& path) {
   CCommandHost& frame = Frame();
   if (!frame.IsMediaLayout()) {
-    if (CPreviewPane* preview = frame.GetPreviewPane()) preview->PlayMedia();
+    m_preview.PlayMedia();
     return;
   }
   if (!m_play) return;
@@ -167,13 +169,9 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
     if (m_play) m_play->PlaySlideFile(path, true);
     return;
   }
-  COrderPane* pane = frame.GetOrderPane();
-  if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
-  pane->Refresh();
-  platform::ui::PaintNow(pane);
-  pane->Model().LoadSlideFile(path);
-  pane->RefreshStrip();  // the band's title counts the loaded slides
+  m_tray.PaintNow();
+  m_tray.LoadPackage(path);
 }
 
 void CFramePlayCommands::PlayFolderSlideshow() {
@@ -250,8 +248,7 @@ void CFramePlayCommands::RenderSlideshow() {
   CSliderData settings;
   if (GatherSlideshowItems(slideshow::kGatherAllMedia, {nullptr, &slides, &settings}, slideshow::kMsgSomeItemsSkipped) >
       0) {
-    wxWindow* parent = frame.GetOrderPane() ? static_cast<wxWindow*>(frame.GetOrderPane()) : frame.Window();
-    slideshowui::RenderSlides(parent, slides, settings);
+    m_tray.RenderSlides(slides, settings);
   }
   frame.Session().RequestRefresh();
 }

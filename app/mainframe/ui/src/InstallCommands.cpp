@@ -46,18 +46,18 @@
 CFrameCommands::CFrameCommands(CCommandHost& frame) : m_frame(&frame), m_session(frame.Session()), m_window(frame) {}
 
 // One line a group; the order is the order in which they are asked.
-void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes) {
-  frame.AddCommands(std::make_unique<CPreviewCommands>(frame));
-  frame.AddCommands(std::make_unique<CViewerCommands>(frame));
-  frame.AddCommands(std::make_unique<CViewerFileCommands>(frame));
+void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes, const FrameControls& controls) {
+  frame.AddCommands(std::make_unique<CPreviewCommands>(frame, controls.preview));
+  frame.AddCommands(std::make_unique<CViewerCommands>(frame, controls.viewer));
+  frame.AddCommands(std::make_unique<CViewerFileCommands>(frame, controls.viewer));
   frame.AddCommands(std::make_unique<CSourceEventCommands>(frame, panes.folders));
-  frame.AddCommands(std::make_unique<CFileCommands>(frame));
+  frame.AddCommands(std::make_unique<CFileCommands>(frame, controls.viewer));
   frame.AddCommands(std::make_unique<CScanCommands>(frame, panes.list));
   frame.AddCommands(std::make_unique<CBrowseCommands>(frame, panes));
-  frame.AddCommands(std::make_unique<CItemCommands>(frame, panes));
+  frame.AddCommands(std::make_unique<CItemCommands>(frame, panes, controls.preview));
   frame.AddCommands(std::make_unique<CSelectionFileCommands>(frame));
   frame.AddCommands(std::make_unique<CRotateCommands>(frame));
-  frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame));
+  frame.AddCommands(std::make_unique<CBatchConvertCommands>(frame, controls.viewer));
   frame.AddCommands(std::make_unique<CRawConvertCommands>(frame));
   frame.AddCommands(std::make_unique<CPhotoDataCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CAutoEnhanceCommands>(frame));
@@ -71,14 +71,14 @@ void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes) {
   frame.AddCommands(std::make_unique<CMailCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CWebAlbumCommands>(frame.Session(), frame));
   frame.AddCommands(std::make_unique<CViewCommands>(frame, panes));
-  frame.AddCommands(std::make_unique<CPreferencesCommand>(frame, panes));
-  frame.AddCommands(std::make_unique<CFramePlayCommands>(frame));
-  frame.AddCommands(std::make_unique<CPrintCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreferencesCommand>(frame, panes, controls.viewer, controls.preview));
+  frame.AddCommands(std::make_unique<CFramePlayCommands>(frame, controls.tray, controls.preview));
+  frame.AddCommands(std::make_unique<CPrintCommands>(frame, controls.viewer));
   frame.AddCommands(std::make_unique<COpenFolderCommand>(frame.Session(), frame));
-  frame.AddCommands(std::make_unique<CRecentCommands>(frame, panes.folders));
+  frame.AddCommands(std::make_unique<CRecentCommands>(frame, panes.folders, controls.tray));
   frame.AddCommands(std::make_unique<CCameraWizardCommands>(frame.Session(), frame));
-  frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame));
-  frame.AddCommands(std::make_unique<CExtensionCommands>(frame));
+  frame.AddCommands(std::make_unique<CPreviewFileCommands>(frame, controls.tray));
+  frame.AddCommands(std::make_unique<CExtensionCommands>(frame, controls.viewer));
   frame.AddCommands(std::make_unique<CTaskWizardCommand>(frame));
   frame.AddCommands(std::make_unique<CNewFolderCommand>(frame.Session(), frame, panes.folders));
   frame.AddCommands(std::make_unique<CColorManagementCommand>(frame.Session(), frame));

@@ -19,6 +19,7 @@
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/EditorCommands.h"
+#include "mainframeui/PreviewControl.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
 #include "platform/ResourceLibrary.h"
@@ -98,8 +99,8 @@ void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   }
 }
 
-CItemCommands::CItemCommands(CCommandHost& frame, const PaneOperations& panes)
-    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
+CItemCommands::CItemCommands(CCommandHost& frame, const PaneOperations& panes, CPreviewControl& preview)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders), m_preview(preview) {
   OnCommand(browsecmd::kCopyImage, [this] { CopyImage(); });
   OnCommand(browsecmd::kDelete, [this] { DeleteItems(); });
   OnCommand(browsecmd::kRename, [this] { RenameItems(); });
@@ -218,7 +219,7 @@ void CItemCommands::DeleteItems() {
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    if (CPreviewPane* preview = Frame().GetPreviewPane()) preview->ShowItem(std::string());
+    m_preview.ShowItem(std::string());
     if (leftPane) m_folders.DeleteInPane();
     else m_list.DeleteSelected(wxGetKeyState(WXK_SHIFT));
   }

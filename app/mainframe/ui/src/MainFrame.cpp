@@ -633,7 +633,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   ApplyLayoutToPanes();
   ApplyLayoutToList();
   SetWindowClassName(kMainWindowClass);
-  InstallFrameCommands(*this, m_panes.Operations());
+  InstallFrameCommands(*this, m_panes.Operations(), {*m_pViewerView, m_previewControl, *m_pOrderPane});
   for (const auto& group : m_commandGroups) group->OnFrameCreated();
   return TRUE;
 }

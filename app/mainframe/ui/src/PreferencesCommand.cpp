@@ -9,12 +9,13 @@
 #include "browsertree/FolderNamespace.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PathBar.h"
+#include "mainframeui/PreviewControl.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
 #include "prefsui/PreferencesDialog.h"
-#include "previewui/PreviewPane.h"
 #include "vfs/VfsManager.h"
 #include "viewerui/BackgroundDlg.h"
+#include "viewerui/ViewerControl.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ appcore::CRecentList* g_recentSlideshows = nullptr;
 
 }  // namespace
 
-CPreferencesCommand::CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes)
-    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders) {
+CPreferencesCommand::CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes,
+                                         viewer::IViewerControl& viewer, CPreviewControl& preview)
+    : CFrameCommands(frame), m_list(panes.list), m_folders(panes.folders), m_viewer(viewer), m_preview(preview) {
   OnCommand(prefcmd::kCmdPreferences, [this] { ShowPreferences(); });
   OnUpdateCommandUI(prefcmd::kCmdPreferences, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
@@ -36,16 +38,14 @@ void CPreferencesCommand::OnFrameCreated() {
   // The viewer's own command runs the dialog through this one, except
   // while the browser shows search results that the search source reports
   // read-only.
-  if (viewer::CViewerView* v = Frame().GetViewerView()) {
-    v->SetPreferencesCommand([this] { ShowPreferences(); },
-                             [this] {
-                               CFolderModel* model = Frame().Session().Model();
-                               if (!model) return false;
-                               CVfsManager& vfs = CVfsManager::Instance();
-                               const std::string& folder = model->GetFolderPath();
-                               return vfs.FindSourceIndex(folder) == VFS_SOURCE_SEARCH && vfs.IsReadOnly(folder);
-                             });
-  }
+  m_viewer.SetPreferencesCommand([this] { ShowPreferences(); },
+                                 [this] {
+                                   CFolderModel* model = Frame().Session().Model();
+                                   if (!model) return false;
+                                   CVfsManager& vfs = CVfsManager::Instance();
+                                   const std::string& folder = model->GetFolderPath();
+                                   return vfs.FindSourceIndex(folder) == VFS_SOURCE_SEARCH && vfs.IsReadOnly(folder);
+                                 });
   SyncTreeHidden();
 }
 
@@ -114,12 +114,12 @@ int CPreferencesCommand::ShowPreferences() {
   if (flags > 0) ApplyChanges(flags);
   m_folders.RefreshActiveTab();
   if (frame.IsViewerMode()) {
-    if (viewer::CViewerView* v = frame.GetViewerView(); v && v->IsOpen()) {
-      v->ForgetBackground();
-      v->Redisplay(true);
+    if (m_viewer.IsOpen()) {
+      m_viewer.ForgetBackground();
+      m_viewer.Redisplay(true);
     }
-  } else if (CPreviewPane* preview = frame.GetPreviewPane()) {
-    preview->ReloadPanel();
+  } else {
+    m_preview.ReloadPanel();
   }
   frame.Session().Busy().End();
   return flags;

@@ -10,6 +10,7 @@
 #include "mainframeui/ViewerFileCommands.h"
 #include "prefs/EditorLauncher.h"
 #include "preview/PanelRules.h"
+#include "mainframeui/PreviewControl.h"
 #include "previewui/PreviewPane.h"
 
 namespace {
@@ -21,22 +22,16 @@ constexpr UINT kSingleCommands[] = {preview::cmd::kToggleBar,   preview::cmd::kS
                                     preview::cmd::kOtherSlideshow, preview::cmd::kPlay};
 }  // namespace
 
-CPreviewCommands::CPreviewCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CPreviewCommands::CPreviewCommands(CCommandHost& frame, CPreviewControl& preview)
+    : CFrameCommands(frame), m_preview(preview) {
   // The bars' range first: a later entry for one id (play) wins.
-  OnCommandRange(preview::cmd::kRangeFirst, preview::cmd::kRangeLast, [this](UINT id) {
-    if (CPreviewPane* pane = Pane()) pane->OnPanelRangeCommand(static_cast<int>(id));
-  });
+  OnCommandRange(preview::cmd::kRangeFirst, preview::cmd::kRangeLast,
+                 [this](UINT id) { m_preview.RunPanelRangeCommand(static_cast<int>(id)); });
   for (UINT id : kSingleCommands) {
-    OnCommand(id, [this, id] {
-      if (CPreviewPane* pane = Pane()) pane->OnPanelCommand(static_cast<int>(id));
-    });
-    OnUpdateCommandUI(id, [this](CCmdUI* ui) {
-      if (CPreviewPane* pane = Pane()) pane->OnUpdatePanelCommand(ui);
-    });
+    OnCommand(id, [this, id] { m_preview.RunPanelCommand(static_cast<int>(id)); });
+    OnUpdateCommandUI(id, [this](CCmdUI* ui) { m_preview.UpdatePanelCommand(ui); });
   }
 }
-
-CPreviewPane* CPreviewCommands::Pane() const { return Frame().GetPreviewPane(); }
 
 void CPreviewCommands::OnFrameCreated() {
   CCommandHost& frame = Frame();
@@ -102,17 +97,9 @@ void CPreviewCommands::OnFrameCreated() {
     });
     return found;
   });
-  frame.Session().Busy().SetPanelHooks(
-      [this] {
-        CPreviewPane* pane = Pane();
-        return pane && pane->GetPanelState() != 0;
-      },
-      [this](BOOL wait) {
-        if (CPreviewPane* pane = Pane()) pane->StopPanel(wait);
-      },
-      [this] {
-        if (CPreviewPane* pane = Pane()) pane->ResumePanel();
-      });
+  frame.Session().Busy().SetPanelHooks([this] { return m_preview.PanelBusy(); },
+                                       [this](BOOL wait) { m_preview.StopPanel(wait); },
+                                       [this] { m_preview.ResumePanel(); });
   Frame().ShowFocusedItemInPreview();
 }
 
@@ -122,38 +109,34 @@ CPreviewCommands::~CPreviewCommands() {
 }
 
 void CPreviewCommands::OnFrameClosing() {
-  if (CPreviewPane* pane = Pane()) pane->Clear();
+  m_preview.Clear();
   Frame().Session().Busy().SetPanelHooks({}, {}, {});
   CPreviewPane::SetItemFinder({});
   PreviewPaneServices() = PreviewServices{};
 }
 
-void CPreviewCommands::OnFolderShown(const std::string&) {
-  if (CPreviewPane* pane = Pane()) pane->Clear();
-}
+void CPreviewCommands::OnFolderShown(const std::string&) { m_preview.Clear(); }
 
 void CPreviewCommands::OnSelectionChanged() {
-  CPreviewPane* pane = Pane();
-  if (!pane) return;
+  if (!m_preview.Present()) return;
   // The pane and the loader share the disk: the loader waits while the pane
   // takes the file, and goes on at once unless a picture is still decoding
   // (the picture panel wakes it then).
   const PreviewServices& s = PreviewPaneServices();
   if (s.pauseLoader) s.pauseLoader();
   Frame().ShowFocusedItemInPreview();
-  if (pane->GetPanelState() == 0 && s.wakeLoader) s.wakeLoader();
+  if (!m_preview.PanelBusy() && s.wakeLoader) s.wakeLoader();
 }
 
 void CPreviewCommands::OnViewerModeChanged(bool viewer) {
-  CPreviewPane* pane = Pane();
-  if (!pane) return;
+  if (!m_preview.Present()) return;
   if (viewer) {
     // The viewer's library lets go of the picture it keeps for the pane.
-    pane->SetPanelOption(0);
-    pane->Clear();
-    pane->SetPanelOption(1);
+    m_preview.SetPanelOption(0);
+    m_preview.Clear();
+    m_preview.SetPanelOption(1);
   } else {
-    pane->SetPanelState(0);
+    m_preview.SetPanelState(0);
     Frame().ShowFocusedItemInPreview();
   }
 }

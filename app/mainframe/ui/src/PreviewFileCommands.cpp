@@ -8,10 +8,11 @@
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/Paths.h"
 #include "platform/ui/WindowSystem.h"
-#include "slideshowui/OrderPane.h"
+#include "slideshowui/SlideshowTray.h"
 #include "vfs/VfsManager.h"
 
-CPreviewFileCommands::CPreviewFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CPreviewFileCommands::CPreviewFileCommands(CCommandHost& frame, slideshowui::ISlideshowTray& tray)
+    : CFrameCommands(frame), m_tray(tray) {
   OnCommand(previewfile_cmd::kPreviewedProperties, [this] { ShowPreviewedProperties(); });
   OnUpdateCommandUI(previewfile_cmd::kPreviewedProperties,
                     [this](CCmdUI* ui) { ui->Enable(ShownPath().empty() ? FALSE : TRUE); });
@@ -47,12 +48,10 @@ void CPreviewFileCommands::ShowPreviewedProperties() {
 
 void CPreviewFileCommands::AddPreviewedToSlideshow() {
   CCommandHost& frame = Frame();
-  COrderPane* pane = frame.GetOrderPane();
-  if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) {
     frame.RunCommand(frame_cmd::kSlideshowTray);
     platform::ui::PaintNow(frame.Window());
   }
   const std::string shown = ShownPath();
-  if (!shown.empty()) pane->Model().LoadSlideFile(shown);
+  if (!shown.empty()) m_tray.LoadPackage(shown);
 }

@@ -9,7 +9,8 @@
 #include "appcore/MessageBoxes.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframe/ViewerCommandRules.h"
-#include "viewerui/ViewerView.h"
+#include "viewer/ViewerFileList.h"
+#include "viewerui/ViewerControl.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/ui/Messages.h"
 #include "print/PrintDialogs.h"
@@ -90,20 +91,20 @@ bool CPrintCommands::LayoutOfCommand(UINT id, PrintLayout* layout, PrintCommandA
   return false;
 }
 
-CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CPrintCommands::CPrintCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame), m_viewer(viewer) {
   for (const LayoutCommand& c : kLayoutCommands) {
     OnCommand(c.id, [this, c] {
       // The contact sheet's options are not offered in the media layout.
       if (c.id == print_cmd::kIndexOptions && Frame().IsMediaLayout()) return;
       if (!Hooks().runLayout) return;
       // In the viewer the layouts print the shown file.
-      viewer::CViewerView* v = Frame().GetViewerView();
       std::string shown;
-      if (Frame().IsViewerMode() && v && v->GetCurrentPath(&shown)) {
-        v->StopAutoAdvance();
+      if (Frame().IsViewerMode() && m_viewer.GetCurrentPath(&shown)) {
+        m_viewer.StopAutoAdvance();
         // The page shown of a multi-page file is the one printed.
-        Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, {shown}, v->PrintPage());
-        v->StartAutoAdvance();
+        Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, {shown}, m_viewer.PrintPage());
+        m_viewer.StartAutoAdvance();
         return;
       }
       Hooks().runLayout(Frame().WindowHandle(), c.layout, c.action, Frame().Session().SelectedPaths(), 0);
@@ -118,15 +119,13 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
   OnUpdateCommandUI(print_cmd::kPageSetup, [](CCmdUI* ui) { ui->Enable(TRUE); });
 
   OnCommand(print_cmd::kViewerPageSetup, [this] {
-    viewer::CViewerView* v = Frame().GetViewerView();
-    if (!Frame().IsViewerMode() || !v || !v->List().HasFiles()) return;
-    v->StopAutoAdvance();
+    if (!Frame().IsViewerMode() || !m_viewer.List().HasFiles()) return;
+    m_viewer.StopAutoAdvance();
     PageSetup();
-    v->StartAutoAdvance();
+    m_viewer.StartAutoAdvance();
   });
   OnUpdateCommandUI(print_cmd::kViewerPageSetup, [this](CCmdUI* ui) {
-    viewer::CViewerView* v = Frame().GetViewerView();
-    ui->Enable(Frame().IsViewerMode() && v && v->List().HasFiles() ? TRUE : FALSE);
+    ui->Enable(Frame().IsViewerMode() && m_viewer.List().HasFiles() ? TRUE : FALSE);
   });
   constexpr std::pair<UINT, PrintLayout> kViewerOptions[] = {{print_cmd::kViewerImageOptions, PrintLayout::Image},
                                                              {print_cmd::kViewerCardOptions, PrintLayout::Card},
@@ -135,11 +134,10 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
     OnCommand(id, [this, layout = layout] {
       std::string shown;
       if (!Hooks().runLayout || !ShownPath(&shown)) return;
-      viewer::CViewerView* v = Frame().GetViewerView();
-      v->StopAutoAdvance();
+      m_viewer.StopAutoAdvance();
       // The options' print or preview takes the page shown, as printing does.
-      Hooks().runLayout(Frame().WindowHandle(), layout, PrintCommandAction::Options, {shown}, v->PrintPage());
-      v->StartAutoAdvance();
+      Hooks().runLayout(Frame().WindowHandle(), layout, PrintCommandAction::Options, {shown}, m_viewer.PrintPage());
+      m_viewer.StartAutoAdvance();
     });
     OnUpdateCommandUI(id, [this](CCmdUI* ui) {
       std::string shown;
@@ -158,8 +156,7 @@ CPrintCommands::CPrintCommands(CCommandHost& frame) : CFrameCommands(frame) {
 }
 
 bool CPrintCommands::ShownPath(std::string* path) const {
-  viewer::CViewerView* v = Frame().GetViewerView();
-  return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
+  return Frame().IsViewerMode() && m_viewer.GetCurrentPath(path) && !path->empty();
 }
 
 void CPrintCommands::PageSetup() {

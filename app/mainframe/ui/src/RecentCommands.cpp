@@ -15,8 +15,7 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
 #include "platform/ui/ToolkitIds.h"
-#include "platform/ui/WindowSystem.h"
-#include "slideshowui/OrderPane.h"
+#include "slideshowui/SlideshowTray.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -33,8 +32,9 @@ constexpr int kFolderGoneNumber = 16313;
 
 void CRecentCommands::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
 
-CRecentCommands::CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders)
-    : CFrameCommands(frame), m_folders(folders) {
+CRecentCommands::CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders,
+                                 slideshowui::ISlideshowTray& tray)
+    : CFrameCommands(frame), m_folders(folders), m_tray(tray) {
   OnCommandRange(recent_cmd::kFirstFolder, recent_cmd::kLastFolder,
                  [this](UINT id) { OpenRecentFolder(static_cast<int>(id - recent_cmd::kFirstFolder)); });
   OnCommandRange(recent_cmd::kFirstSlideshow, recent_cmd::kLastSlideshow,
@@ -135,10 +135,7 @@ void CRecentCommands::OpenRecentSlideshow(int index) {
     return;
   }
   CCommandHost& frame = Frame();
-  COrderPane* pane = frame.GetOrderPane();
-  if (!pane) return;
   if (!frame.LayoutSettings().ShowSlideShow) frame.RunCommand(frame_cmd::kSlideshowTray);
-  pane->Refresh();
-  platform::ui::PaintNow(pane);
-  pane->Model().LoadSlideFile(path);
+  m_tray.PaintNow();
+  m_tray.LoadPackage(path);
 }

@@ -9,7 +9,6 @@
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "vmbwizard/VmbWizard.h"
-#include "viewerui/ViewerView.h"
 
 namespace {
 
@@ -77,10 +76,9 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
     return FALSE;
   }
   if (query == wizard::kQueryViewer) {
-    viewer::CViewerView* v = frame.GetViewerView();
     if (!out) return FALSE;
     *reinterpret_cast<HWND*>(out) = nullptr;
-    if (!frame.IsViewerMode() || !v) return FALSE;
+    if (!frame.IsViewerMode()) return FALSE;
     // The viewer's commands reach it through the frame's command route
     // (active view first, then the frame's groups), so the wizard posts
     // them to the frame.

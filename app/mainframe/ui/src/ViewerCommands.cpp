@@ -14,31 +14,29 @@
 #include "vfs/VfsManager.h"
 #include "viewerui/ViewerView.h"
 
-CViewerCommands::CViewerCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CViewerCommands::CViewerCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame), m_viewer(viewer) {
   OnCommand(viewer_cmd::kOpen, [this] { Open(); });
   OnUpdateCommandUI(viewer_cmd::kOpen, [this](CCmdUI* ui) { ui->Enable(CanOpen() ? TRUE : FALSE); });
   OnCommand(viewer_cmd::kDeleteShown, [this] { DeleteShown(); });
   OnUpdateCommandUI(viewer_cmd::kDeleteShown, [this](CCmdUI* ui) {
     std::string path;
-    viewer::CViewerView* v = Frame().GetViewerView();
-    ui->Enable(Frame().IsViewerMode() && v && v->GetCurrentPath(&path) ? TRUE : FALSE);
+    ui->Enable(Frame().IsViewerMode() && m_viewer.GetCurrentPath(&path) ? TRUE : FALSE);
   });
   OnCommand(viewer_cmd::kListDescriptions, [this] { ListDescriptions(); });
   OnUpdateCommandUI(viewer_cmd::kListDescriptions, [this](CCmdUI* ui) {
-    viewer::CViewerView* v = Frame().GetViewerView();
-    ui->Enable(Frame().IsViewerMode() && v && v->List().HasFiles() ? TRUE : FALSE);
+    ui->Enable(Frame().IsViewerMode() && m_viewer.List().HasFiles() ? TRUE : FALSE);
   });
 }
 
 void CViewerCommands::ListDescriptions() {
-  viewer::CViewerView* v = Frame().GetViewerView();
-  if (!Frame().IsViewerMode() || !v || !v->List().HasFiles()) return;
+  if (!Frame().IsViewerMode() || !m_viewer.List().HasFiles()) return;
   // The dialog reads and writes local files: each listed file as one, its
   // copy given up again at once.
   CVfsManager& vfs = CVfsManager::Instance();
   std::vector<std::string> paths;
-  for (int i = 0; i < v->List().Count(); ++i) {
-    const std::string& path = v->List().At(i);
+  for (int i = 0; i < m_viewer.List().Count(); ++i) {
+    const std::string& path = m_viewer.List().At(i);
     std::string real;
     if (!vfs.GetRealPath(path, real)) {
       paths.push_back(path);
@@ -47,18 +45,17 @@ void CViewerCommands::ListDescriptions() {
     paths.push_back(real.empty() ? path : real);
     vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
-  v->StopAutoAdvance();
+  m_viewer.StopAutoAdvance();
   CFolderModel* model = piccmd::ShownModel(Frame());
   CDescriptionDlg dlg(Frame().Window());
-  dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, v->List().CurrentIndex());
-  v->ReloadDescription();
-  v->StartAutoAdvance();
+  dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, m_viewer.List().CurrentIndex());
+  m_viewer.ReloadDescription();
+  m_viewer.StartAutoAdvance();
 }
 
 void CViewerCommands::DeleteShown() {
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
-  if (!Frame().IsViewerMode() || !v || !v->GetCurrentPath(&path)) return;
+  if (!Frame().IsViewerMode() || !m_viewer.GetCurrentPath(&path)) return;
   // To the trash, recorded for Edit Undo; with Shift for good, once asked.
   const bool forGood = wxGetKeyState(WXK_SHIFT);
   if (forGood) {
@@ -66,7 +63,7 @@ void CViewerCommands::DeleteShown() {
     if (::MessageBox(nullptr, text.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   }
   if (!browserui::DeleteThroughHandler({path}, forGood)) return;
-  if (!v->RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
+  if (!m_viewer.RemoveCurrent()) Frame().PostCommand(viewer::kCmdClose);
 }
 
 bool CViewerCommands::CanOpen() const {

@@ -33,13 +33,14 @@
 #include "metadataui/RotatorWindows.h"
 #include "platform/KnownFolders.h"
 #include "platform/Process.h"
+#include "platform/ui/Messages.h"
 #include "print/SendFilesByEmail.h"
 #include "print/UploadFiles.h"
 #include "platform/ResourceLibrary.h"
 #include "vmbDesc/vmbDesc.h"
 #include "vfs/VfsManager.h"
 #include "viewer/ViewerRules.h"
-#include "viewerui/ViewerView.h"
+#include "viewerui/ViewerControl.h"
 #include "VmbExif/VmbExif.h"
 
 using namespace viewer_cmd;
@@ -93,17 +94,13 @@ class LocalCopy {
 // The slide show stands still while a command runs.
 class StillShow {
  public:
-  explicit StillShow(viewer::CViewerView* v) : m_view(v) {
-    if (m_view) m_view->StopAutoAdvance();
-  }
-  ~StillShow() {
-    if (m_view) m_view->StartAutoAdvance();
-  }
+  explicit StillShow(viewer::IViewerControl& v) : m_view(v) { m_view.StopAutoAdvance(); }
+  ~StillShow() { m_view.StartAutoAdvance(); }
   StillShow(const StillShow&) = delete;
   StillShow& operator=(const StillShow&) = delete;
 
  private:
-  viewer::CViewerView* m_view;
+  viewer::IViewerControl& m_view;
 };
 
 // Pane 0 while a file is turned.
@@ -164,7 +161,8 @@ int CViewerFileCommands::TurnModeOf(UINT id) {
   }
 }
 
-CViewerFileCommands::CViewerFileCommands(CCommandHost& frame) : CFrameCommands(frame) {
+CViewerFileCommands::CViewerFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
+    : CFrameCommands(frame), m_viewer(viewer) {
   auto editable = [this](CCmdUI* ui) { ui->Enable(CanEdit() ? TRUE : FALSE); };
   auto turnable = [this](CCmdUI* ui) { ui->Enable(CanTurn() ? TRUE : FALSE); };
   auto shown = [this](CCmdUI* ui) { ui->Enable(viewerrules::CanHandOver(Facts()) ? TRUE : FALSE); };
@@ -192,7 +190,7 @@ CViewerFileCommands::CViewerFileCommands(CCommandHost& frame) : CFrameCommands(f
   OnCommand(kExternalViewer, [this] { SecondViewer(); });
   OnUpdateCommandUI(kExternalViewer, shown);
   OnCommand(kRedisplay, [this] {
-    if (viewer::CViewerView* v = Frame().GetViewerView(); v && Frame().IsViewerMode()) v->Redisplay(true);
+    if (Frame().IsViewerMode()) m_viewer.Redisplay(true);
   });
   OnUpdateCommandUI(kRedisplay, [](CCmdUI* ui) { ui->Enable(TRUE); });
   auto always = [this](CCmdUI* ui) { ui->Enable(Frame().IsViewerMode() ? TRUE : FALSE); };
@@ -229,9 +227,8 @@ CViewerFileCommands::CViewerFileCommands(CCommandHost& frame) : CFrameCommands(f
 
 void CViewerFileCommands::SetRank(int rank) {
   std::string path;
-  viewer::CViewerView* v = Frame().GetViewerView();
   if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
-  StillShow still(v);
+  StillShow still(m_viewer);
   {
     // The rank goes into the store of the file's own folder, wherever the
     // browser found it (a folder, search results or the album).
@@ -241,7 +238,7 @@ void CViewerFileCommands::SetRank(int rank) {
     copy.MarkChanged();
   }
   Frame().ShowRank(rank);
-  v->UpdateStatus();
+  m_viewer.UpdateStatus();
 }
 
 void CViewerFileCommands::RankDialog() {
@@ -251,15 +248,14 @@ void CViewerFileCommands::RankDialog() {
   CRankDlg dlg(Frame().Window());
   dlg.m_nSelected = metacmd::RankToChoice(Frame().ShownRank());
   {
-    StillShow still(Frame().GetViewerView());
+    StillShow still(m_viewer);
     if (dlg.DoModal() != IDOK) return;
   }
   SetRank(metacmd::ChoiceToRank(dlg.m_nSelected));
 }
 
 bool CViewerFileCommands::ShownPath(std::string* path) const {
-  viewer::CViewerView* v = Frame().GetViewerView();
-  return Frame().IsViewerMode() && v && v->GetCurrentPath(path) && !path->empty();
+  return Frame().IsViewerMode() && m_viewer.GetCurrentPath(path) && !path->empty();
 }
 
 viewerrules::ShownFile CViewerFileCommands::Facts() const {
@@ -272,16 +268,15 @@ viewerrules::ShownFile CViewerFileCommands::Facts() const {
   f.image = appcore::GetFileTypeEx(path.c_str(), &flags) == piccmd::kKindImage;
   f.shortcut = (flags & appcore::FILEKIND_F_SHORTCUT) != 0;
   // One page of several is shown: editing would lose the others.
-  if (viewer::CViewerView* v = Frame().GetViewerView()) f.multiPage = v->PageCount() > 1;
+  f.multiPage = m_viewer.PageCount() > 1;
   return f;
 }
 
 bool CViewerFileCommands::CanEdit() const { return viewerrules::CanEdit(Facts()); }
 
 bool CViewerFileCommands::CanTurn() const {
-  viewer::CViewerView* v = Frame().GetViewerView();
   // The rotator itself refuses formats it cannot write, with its message.
-  return v && viewerrules::CanTurn(Facts(), v->PictureReady(), true);
+  return viewerrules::CanTurn(Facts(), m_viewer.PictureReady(), true);
 }
 
 bool CViewerFileCommands::RefuseRaw(const std::string& path) {
@@ -291,30 +286,28 @@ bool CViewerFileCommands::RefuseRaw(const std::string& path) {
 }
 
 void CViewerFileCommands::Turn(UINT id) {
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
   const int mode = TurnModeOf(id);
   if (!mode || !CanTurn() || !ShownPath(&path)) return;
-  StillShow still(v);
+  StillShow still(m_viewer);
   {
     wxBusyCursor wait;
     LocalCopy copy(path);
     if (!copy.Ok()) return;
     Frame().Session().ShowStatus(CBrowseSession::StatusPart::Message, StatusText(path));
-    CRotatorWndPrompts prompts(v);
+    CRotatorWndPrompts prompts(platform::ui::GetHandleWindow(m_viewer.DialogOwner()));
     metadata::CImageRotator rotator(prompts);
-    rotator.RotateFile(copy.Real().c_str(), mode, v->GetSafeHwnd());
+    rotator.RotateFile(copy.Real().c_str(), mode, m_viewer.DialogOwner());
     Frame().Session().ShowStatus(CBrowseSession::StatusPart::Message, std::string());
   }
   // Decoded again: the read-ahead copy shows the picture as it was.
-  v->Redisplay(true);
+  m_viewer.Redisplay(true);
 }
 
 void CViewerFileCommands::AdjustImage() {
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
   if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
-  StillShow still(v);
+  StillShow still(m_viewer);
   {
     LocalCopy copy(path);
     if (!copy.Ok()) return;
@@ -322,7 +315,7 @@ void CViewerFileCommands::AdjustImage() {
     // the tool answers to.
     Frame().SendToFrame(WM_COMMAND, kFrameAdjustImage, 0);
   }
-  v->Redisplay(true);
+  m_viewer.Redisplay(true);
 }
 
 std::string CViewerFileCommands::PluginOf(UINT id) {
@@ -335,7 +328,6 @@ std::string CViewerFileCommands::PluginOf(UINT id) {
 }
 
 void CViewerFileCommands::RunPlugin(UINT id) {
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
   const std::string name = PluginOf(id);
   if (name.empty() || !CanEdit() || !ShownPath(&path)) return;
@@ -343,7 +335,7 @@ void CViewerFileCommands::RunPlugin(UINT id) {
   for (const auto& group : Frame().CommandGroups())
     if ((plugins = dynamic_cast<CPluginCommands*>(group.get()))) break;
   if (!plugins) return;
-  StillShow still(v);
+  StillShow still(m_viewer);
   bool written = false;
   {
     // The copy goes back by its write time on every way out, so that a
@@ -357,13 +349,13 @@ void CViewerFileCommands::RunPlugin(UINT id) {
   }
   if (written && id == kCleanBackground) plugins->ClearFileUndo();
   // Decoded again: the read-ahead copy shows the picture as it was.
-  if (written || id == kLensDistortion) v->Redisplay(true);
+  if (written || id == kLensDistortion) m_viewer.Redisplay(true);
 }
 
 void CViewerFileCommands::Wallpaper() {
   std::string path;
   if (!CanEdit() || !ShownPath(&path) || RefuseRaw(path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   for (const auto& group : Frame().CommandGroups()) {
@@ -377,14 +369,14 @@ void CViewerFileCommands::Wallpaper() {
 void CViewerFileCommands::Upload() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   UploadFiles(Frame().Window(), {path});
 }
 
 void CViewerFileCommands::Email() {
   std::string path;
   if (!ShownPath(&path) || RefuseRaw(path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   std::string list = copy.Real();
@@ -396,7 +388,7 @@ void CViewerFileCommands::Email() {
 void CViewerFileCommands::OpenWith() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   // The desktop's opener gets the file as one argument, never through a
@@ -409,7 +401,7 @@ void CViewerFileCommands::OpenWith() {
 void CViewerFileCommands::SecondViewer() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   // Our own program in a window of its own, on the one file.
@@ -419,9 +411,8 @@ void CViewerFileCommands::SecondViewer() {
 }
 
 void CViewerFileCommands::OpenMore() {
-  viewer::CViewerView* v = Frame().GetViewerView();
-  if (!Frame().IsViewerMode() || !v) return;
-  StillShow still(v);
+  if (!Frame().IsViewerMode()) return;
+  StillShow still(m_viewer);
   std::string folder;
   if (std::string path; ShownPath(&path)) {
     // The dialog starts where the shown file is, when it is on disk.
@@ -430,7 +421,7 @@ void CViewerFileCommands::OpenMore() {
     if (std::filesystem::is_directory(parent, ec)) folder = parent.string();
   }
   std::vector<char> result(kOpenResultSize, '\0');
-  if (!k32FileShowOpenDlg(v->GetSafeHwnd(), folder.empty() ? nullptr : folder.c_str(), KFOPEN_MULTISELECT,
+  if (!k32FileShowOpenDlg(m_viewer.DialogOwner(), folder.empty() ? nullptr : folder.c_str(), KFOPEN_MULTISELECT,
                           result.data(), static_cast<int>(result.size()), 0))
     return;
   const std::vector<std::string> pictures = viewer::ImageFilesOf(viewerrules::OpenedPaths(result.data(), result.size()));
@@ -438,13 +429,13 @@ void CViewerFileCommands::OpenMore() {
     appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsNoPicture, MB_OK | MB_ICONEXCLAMATION, 0, 0, 0);
     return;
   }
-  v->InsertFiles(pictures);
+  m_viewer.InsertFiles(pictures);
 }
 
 void CViewerFileCommands::SaveAs() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   const viewerfile::FileData source(copy.Real().c_str());
@@ -540,7 +531,7 @@ void CViewerFileCommands::SaveAs() {
 void CViewerFileCommands::FileInformation() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   const viewerfile::FileData data(copy.Real().c_str());
@@ -554,7 +545,7 @@ void CViewerFileCommands::FileInformation() {
 void CViewerFileCommands::Properties() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   // The dialog reads and sets the attributes through the file system
   // manager itself, so it is given the list path.
   ShowFileProperties(Frame().Window(), CVfsManager::Instance(), path);
@@ -563,7 +554,7 @@ void CViewerFileCommands::Properties() {
 void CViewerFileCommands::CopyFile() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   LocalCopy copy(path);
   if (!copy.Ok()) return;
   if (!SetClipboardFileList({copy.Real()}, false))
@@ -573,7 +564,7 @@ void CViewerFileCommands::CopyFile() {
 void CViewerFileCommands::CopyPicture() {
   std::string path;
   if (!ShownPath(&path)) return;
-  StillShow still(Frame().GetViewerView());
+  StillShow still(m_viewer);
   // Decoded only when a program pastes it: the local copy is given back
   // without being discarded, so it is still there then.
   LocalCopy copy(path);
@@ -583,10 +574,9 @@ void CViewerFileCommands::CopyPicture() {
 }
 
 void CViewerFileCommands::Rename() {
-  viewer::CViewerView* v = Frame().GetViewerView();
   std::string path;
   if (!ShownPath(&path) || CVfsManager::Instance().IsReadOnly(path)) return;
-  StillShow still(v);
+  StillShow still(m_viewer);
   const std::filesystem::path old(path);
   CRenameDlg dlg(Frame().Window());
   dlg.m_strName = old.filename().string();
@@ -598,5 +588,5 @@ void CViewerFileCommands::Rename() {
     if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
   }
   if (!files || !files->RenameFile(path, renamed)) return;
-  v->RenameCurrent(renamed);
+  m_viewer.RenameCurrent(renamed);
 }

@@ -154,7 +154,7 @@ TEST_F(PreviewFileTest, PropertiesOfThePreviewedFileFollowThePane) {
   EXPECT_TRUE(Enabled(f, previewfile_cmd::kPreviewedToSlideshow));
   pane->ShowItem((folder / "shown.png").string(), 0);
   EXPECT_TRUE(Enabled(f, previewfile_cmd::kPreviewedProperties));
-  CPreviewFileCommands commands(*f);
+  CPreviewFileCommands commands(*f, *f->GetOrderPane());
   EXPECT_EQ(fs::path(commands.PreviewedItemPath()), folder / "shown.png");
   // A file of no item that is gone gives nothing to show.
   pane->ShowItem((folder / "gone.png").string(), 0);

@@ -20,12 +20,16 @@
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "VmbSlide/VmbSlide.h"
+#include "appcore/RecentList.h"
 #include "browser/BrowserItem.h"
 #include "mainframe/FrameKeys.h"
 #include "mainframeui/FramePlayCommands.h"
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/PopupListDlg.h"
+#include "mainframeui/PreviewFileCommands.h"
+#include "mainframeui/RecentCommands.h"
 #include "mainframe/PopupModels.h"
+#include "previewui/PreviewPane.h"
 #include "slideshowui/OrderPane.h"
 #include "slideshow/CommandRules.h"
 #include "slideshowui/RenderSequenceDlgs.h"
@@ -334,6 +338,50 @@ TEST_F(FramePlayTest, APackageNamedOnTheCommandLineLoadsIntoTheOrderPane) {
   EXPECT_EQ(f->GetOrderPane()->BandTitle(), "Slideshow Tray: 3 slides");
   EXPECT_FALSE(f->IsViewerMode());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "command-line-package").empty());
+  CloseFrame(f);
+}
+
+// The recent slideshows' entry and the previewed package's command load
+// the package into the tray, which shows first when it is hidden.
+TEST_F(FramePlayTest, RecentAndPreviewedPackagesLoadIntoTheTrayShownFirst) {
+  CMainFrame* f = MakeOnFolder();
+  ASSERT_NE(f, nullptr);
+  const fs::path package = MakePackage();
+  appcore::CRecentList recent;
+  recent.Add(package.c_str());
+  CRecentCommands::UseRecentSlideshows(&recent);
+  struct Forget {
+    ~Forget() { CRecentCommands::UseRecentSlideshows(nullptr); }
+  } forget;
+  COrderPane* tray = f->GetOrderPane();
+  ASSERT_NE(tray, nullptr);
+
+  struct Way {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Way ways[] = {
+      {"recent", [f] { f->RouteCommand(recent_cmd::kFirstSlideshow); }},
+      {"previewed",
+       [f, &package] {
+         ASSERT_NE(f->GetPreviewPane(), nullptr);
+         f->GetPreviewPane()->ShowItem(package.string(), 0);
+         f->RouteCommand(previewfile_cmd::kPreviewedToSlideshow);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (f->LayoutSettings().ShowSlideShow) f->RouteCommand(frame_cmd::kSlideshowTray);
+    ASSERT_FALSE(f->LayoutSettings().ShowSlideShow);
+    tray->Model().Reset();
+    ASSERT_EQ(tray->Model().GetSlideCount(), 0);
+    way.run();
+    EXPECT_TRUE(f->LayoutSettings().ShowSlideShow);
+    EXPECT_TRUE(vmbuitest::PumpUntil([tray] { return tray->IsShownOnScreen(); }, "the tray shows"));
+    EXPECT_EQ(tray->Model().GetSlideCount(), 3);
+    EXPECT_EQ(tray->Model().PackagePath(), package.string());
+    EXPECT_EQ(tray->BandTitle(), "Slideshow Tray: 3 slides");
+  }
   CloseFrame(f);
 }
 

@@ -9,6 +9,10 @@
 #include "platform/uiframe/CmdUICache.h"
 #include "res/Vmb_Res.h"
 
+namespace viewer {
+class IViewerControl;
+}
+
 namespace browsecmd {
 constexpr UINT kViewerBatchConvert = 11105;
 // Texts of the command.
@@ -18,12 +22,13 @@ constexpr UINT kIdsProjectRefused = res::Vmb_Res::text::ProjectOrTemplateFileAnd
 }  // namespace browsecmd
 
 // Converts the list's chosen pictures (`path` null) or the one file `path`
-// (the viewer's); answers the engine's result, 0 when nothing ran.
+// (the viewer's, which the caller shows again); answers the engine's
+// result, 0 when nothing ran.
 int BatchResizeConvert(CCommandHost& frame, const char* path);
 
 class CBatchConvertCommands : public CFrameCommands {
  public:
-  explicit CBatchConvertCommands(CCommandHost& frame);
+  CBatchConvertCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
 
   // The list's command in the browser, the viewer's in the viewer.
   BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
@@ -36,5 +41,6 @@ class CBatchConvertCommands : public CFrameCommands {
   void UpdateSelection(CCmdUI* ui);
   void UpdateViewer(CCmdUI* ui);
 
+  viewer::IViewerControl& m_viewer;
   CCmdUICache m_cache;
 };

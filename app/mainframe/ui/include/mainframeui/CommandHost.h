@@ -1,20 +1,21 @@
 #pragma once
 // What the command groups not yet moved onto the browse session alone may
 // use of the main window. Such a group gets this host, not the frame
-// itself: the window (CommandWindow.h), the preview, order and viewer
-// panes, the browse session (the shown folder and its model, the list's
-// selection, the viewer mode's events, browsing and refreshing, the busy
-// bracket and the undo state: mainframe/BrowseSession.h), the preferences,
-// and the hooks the program sets. The file list and the left pane are not
-// handed out: a group reads them through the session and has them do
-// things through the operations the frame gives it at installation
-// (PaneOperations.h). A group that needs no pane takes the session and the
+// itself: the window (CommandWindow.h), the browse session (the shown
+// folder and its model, the list's selection, the viewer mode's events,
+// browsing and refreshing, the busy bracket and the undo state:
+// mainframe/BrowseSession.h), the preferences, and the hooks the program
+// sets. No pane is handed out: a group reads the panes' facts through the
+// session and has them do things through the operations and interfaces
+// the frame gives it at installation (PaneOperations.h, InstallCommands.h). A group that needs no pane takes the session and the
 // window alone (FrameCommands.h). The host is a plain interface the frame
 // implements: the frame window's own members (its client, control bars,
 // command route internals, layout work, keys and viewer-mode switching)
 // stay out of the groups' reach, a group does not include MainFrame.h, and
 // the frame, which installs every group, is not part of an include circle
-// with them.
+// with them. The viewer, the preview pane and the slideshow tray are not
+// handed out here: a group that works one is given its interface of
+// operations when the frame installs it (InstallCommands.h).
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,6 @@
 #include "mainframeui/SplitFrames.h"
 #include "platform/AcceleratorText.h"
 #include "platform/WinTypes.h"
-#include "viewerui/ViewerView.h"
 
 #include <wx/toplevel.h>
 
@@ -59,11 +59,6 @@ class CCommandHost : public CCommandWindow {
   // The groups: adding one (the frame owns it), and the list in asking order.
   virtual CFrameCommands& AddCommands(std::unique_ptr<CFrameCommands> group) = 0;
   virtual const std::vector<std::unique_ptr<CFrameCommands>>& CommandGroups() const = 0;
-
-  // The panes (null where not made yet or not shown).
-  virtual CPreviewPane* GetPreviewPane() const = 0;
-  virtual COrderPane* GetOrderPane() const = 0;
-  virtual viewer::CViewerView* GetViewerView() const = 0;
 
   // The frame's state.
   virtual BOOL IsViewerMode() const = 0;

@@ -11,10 +11,13 @@
 #include "mainframeui/FrameCommands.h"
 
 class wxMenuBar;
+namespace viewer {
+class IViewerControl;
+}
 
 class CExtensionCommands : public CFrameCommands {
  public:
-  explicit CExtensionCommands(CCommandHost& frame);
+  CExtensionCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
   // Where frames made from now on read the extensions (tests); empty: the
   // machine-wide hive under the install prefix.
   static void UseHivePath(std::string path);
@@ -34,6 +37,7 @@ class CExtensionCommands : public CFrameCommands {
   void RunOnShownFile(UINT id);
   void Report(int ok);
 
+  viewer::IViewerControl& m_viewer;
   std::string m_hivePath;
   extcmd::ExtensionList m_list;
   bool m_viewerMenuDone = false;

@@ -16,6 +16,10 @@
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
 
+namespace viewer {
+class IViewerControl;
+}
+
 namespace file_cmd {
 constexpr UINT kUndo = 57643;
 constexpr UINT kProperties = 10015;
@@ -25,7 +29,7 @@ constexpr UINT kIdsSeveralItemsProperties = res::Vmb_Res::text::SeveralItemsProp
 
 class CFileCommands : public CFrameCommands {
  public:
-  explicit CFileCommands(CCommandHost& frame);
+  CFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
   ~CFileCommands() override;
 
   void OnFrameCreated() override;
@@ -62,6 +66,7 @@ class CFileCommands : public CFrameCommands {
   // The folder tree's context item's path, else its selected one's.
   std::string TreePath() const;
 
+  viewer::IViewerControl& m_viewer;
   CFileUndoHistory m_undo;
   bool m_operating = false;  // a drop, deletion or rename waits for its worker
 };

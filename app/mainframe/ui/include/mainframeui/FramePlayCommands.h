@@ -17,9 +17,11 @@
 #include "platform/uiframe/CmdUICache.h"
 #include "slideshow/SlideGather.h"
 
+class CPreviewControl;
 class CSlideHost;
 namespace slideshowui {
 class CFullScreenPlay;
+class ISlideshowTray;
 }
 
 namespace frameplay {
@@ -48,7 +50,7 @@ bool CanRenderPictureSequence(bool online, const std::vector<SequencePicture>& p
 
 class CFramePlayCommands : public CFrameCommands {
  public:
-  explicit CFramePlayCommands(CCommandHost& frame);
+  CFramePlayCommands(CCommandHost& frame, slideshowui::ISlideshowTray& tray, CPreviewControl& preview);
   ~CFramePlayCommands() override;
 
   void OnFrameClosing() override;
@@ -88,6 +90,8 @@ class CFramePlayCommands : public CFrameCommands {
   void UpdateRenderPictureSequence(CCmdUI* ui);
   void ClearFrameHooks();
 
+  slideshowui::ISlideshowTray& m_tray;
+  CPreviewControl& m_preview;
   std::unique_ptr<CSlideHost> m_host;
   std::unique_ptr<slideshowui::CFullScreenPlay> m_play;
   CCmdUICache m_cache;

@@ -27,9 +27,11 @@ constexpr UINT kIdsMediaInfo = res::Vmb_Res::text::MediaInfo;
 constexpr UINT kIdsNoMediaInfo = res::Vmb_Res::text::NoMediaInfo;
 }  // namespace itemcmd
 
+class CPreviewControl;
+
 class CItemCommands : public CFrameCommands {
  public:
-  CItemCommands(CCommandHost& frame, const PaneOperations& panes);
+  CItemCommands(CCommandHost& frame, const PaneOperations& panes, CPreviewControl& preview);
 
   void OnFrameCreated() override;
   void OnFrameClosing() override;
@@ -55,6 +57,7 @@ class CItemCommands : public CFrameCommands {
 
   CListOperations& m_list;
   CFolderPaneOperations& m_folders;
+  CPreviewControl& m_preview;
   CCmdUICache m_cache;
   std::map<UINT, int> m_entries;  // the cache's entry of each command
 };

@@ -21,6 +21,7 @@
 #include "mainframeui/FramePanes.h"
 #include "mainframe/MediaLayoutState.h"
 #include "mainframeui/PopupListDlg.h"
+#include "mainframeui/PreviewControl.h"
 #include "mainframeui/MainStatusBar.h"
 #include "mainframe/PaneLayout.h"
 #include "mainframe/RefreshRequests.h"
@@ -141,13 +142,13 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   static bool HasMenuImage(const wxMenu* menu, UINT id);
   BOOL IsMediaLayout() const override { return m_bMediaLayout; }
   CUpperFrame* GetUpperFrame() const { return m_pUpperFrame; }
-  COrderPane* GetOrderPane() const override { return m_pOrderPane; }
+  COrderPane* GetOrderPane() const { return m_pOrderPane; }
   CFileView* GetFileView() const { return m_pUpperFrame ? m_pUpperFrame->GetFileView() : nullptr; }
   CTabContainer* GetTabContainer() const { return m_pUpperFrame ? m_pUpperFrame->GetTabContainer() : nullptr; }
   // The list's and the left pane's operations the frame gives its groups.
   CFramePanes& Panes() { return m_panes; }
-  CPreviewPane* GetPreviewPane() const override { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
-  viewer::CViewerView* GetViewerView() const override { return m_pViewerView; }
+  CPreviewPane* GetPreviewPane() const { return m_pUpperFrame ? m_pUpperFrame->GetPreviewPane() : nullptr; }
+  viewer::CViewerView* GetViewerView() const { return m_pViewerView; }
   CMainStatusBar* GetStatusBar() const override { return m_pStatusBar; }
   CCustomToolBar* GetBrowserToolBar() const { return m_pBrowserToolBar; }
   CCustomToolBar* GetViewerToolBar() const { return m_pViewerToolBar; }
@@ -282,13 +283,18 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   void ApplyMenuImages(wxMenu* menu);
   void TrackNormalRect();
 
+  // The preview pane the layout shows now, as the groups work it (made
+  // before them, gone after them).
+  CPreviewControl m_previewControl{[this] { return GetPreviewPane(); }};
+  // The list's and the left pane's operations the groups are given (made
+  // before them, gone after them).
+  CFramePanes m_panes{[this] { return m_pUpperFrame; }};
   std::vector<std::unique_ptr<CFrameCommands>> m_commandGroups;
   CLayoutSettings m_layout;
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
   CStartupWork m_startupWork;
   CBrowseSession m_session;
-  CFramePanes m_panes{[this] { return m_pUpperFrame; }};
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;
   bool m_registered = false;

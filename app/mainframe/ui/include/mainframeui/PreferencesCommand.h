@@ -10,8 +10,12 @@
 #include "mainframeui/PaneOperations.h"
 #include "prefs/PageServices.h"
 
+class CPreviewControl;
 namespace appcore {
 class CRecentList;
+}
+namespace viewer {
+class IViewerControl;
 }
 
 namespace prefcmd {
@@ -20,7 +24,8 @@ constexpr UINT kCmdPreferences = 10017;
 
 class CPreferencesCommand : public CFrameCommands {
  public:
-  CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes);
+  CPreferencesCommand(CCommandHost& frame, const PaneOperations& panes, viewer::IViewerControl& viewer,
+                      CPreviewControl& preview);
   // The trees of the next window start without hidden folders again.
   ~CPreferencesCommand() override;
 
@@ -44,4 +49,6 @@ class CPreferencesCommand : public CFrameCommands {
 
   CListOperations& m_list;
   CFolderPaneOperations& m_folders;
+  viewer::IViewerControl& m_viewer;
+  CPreviewControl& m_preview;
 };

@@ -7,11 +7,11 @@
 
 #include "mainframeui/FrameCommands.h"
 
-class CPreviewPane;
+class CPreviewControl;
 
 class CPreviewCommands : public CFrameCommands {
  public:
-  explicit CPreviewCommands(CCommandHost& frame);
+  CPreviewCommands(CCommandHost& frame, CPreviewControl& preview);
 
   void OnFrameCreated() override;
   // The pane's process-wide hooks point at this frame: they go with it, also
@@ -23,5 +23,5 @@ class CPreviewCommands : public CFrameCommands {
   void OnViewerModeChanged(bool viewer) override;
 
  private:
-  CPreviewPane* Pane() const;
+  CPreviewControl& m_preview;
 };

@@ -8,6 +8,10 @@
 #include "mainframeui/FrameCommands.h"
 #include "platform/WinTypes.h"
 
+namespace slideshowui {
+class ISlideshowTray;
+}
+
 namespace previewfile_cmd {
 constexpr UINT kPreviewedProperties = 10070;
 constexpr UINT kPreviewedToSlideshow = 10010;
@@ -15,7 +19,7 @@ constexpr UINT kPreviewedToSlideshow = 10010;
 
 class CPreviewFileCommands : public CFrameCommands {
  public:
-  explicit CPreviewFileCommands(CCommandHost& frame);
+  CPreviewFileCommands(CCommandHost& frame, slideshowui::ISlideshowTray& tray);
 
   // The file whose properties 10070 shows: the list's item of the previewed
   // file's name, else the previewed file itself when it exists (a shortcut's
@@ -26,4 +30,6 @@ class CPreviewFileCommands : public CFrameCommands {
 
  private:
   std::string ShownPath() const;
+
+  slideshowui::ISlideshowTray& m_tray;
 };

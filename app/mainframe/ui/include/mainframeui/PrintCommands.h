@@ -14,6 +14,10 @@
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
 
+namespace viewer {
+class IViewerControl;
+}
+
 namespace print_cmd {
 constexpr UINT kImageOptions = 10050;
 constexpr UINT kIndexOptions = 10051;
@@ -57,7 +61,7 @@ struct PrintHooks {
 
 class CPrintCommands : public CFrameCommands {
  public:
-  explicit CPrintCommands(CCommandHost& frame);
+  CPrintCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
 
   // The hooks of every frame (none: reset).
   static void UseHooks(PrintHooks hooks);
@@ -72,4 +76,6 @@ class CPrintCommands : public CFrameCommands {
  private:
   // The viewer's shown file, when the frame is in the viewer.
   bool ShownPath(std::string* path) const;
+
+  viewer::IViewerControl& m_viewer;
 };

@@ -18,6 +18,9 @@ class wxMenuEvent;
 namespace appcore {
 class CRecentList;
 }
+namespace slideshowui {
+class ISlideshowTray;
+}
 
 namespace recent_cmd {
 constexpr UINT kFirstFolder = 10019;
@@ -31,7 +34,7 @@ constexpr UINT kIdsSlideshowGone = res::Vmb_Res::text::NoSuchPicture;  // %s: th
 
 class CRecentCommands : public CFrameCommands {
  public:
-  CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders);
+  CRecentCommands(CCommandHost& frame, CFolderPaneOperations& folders, slideshowui::ISlideshowTray& tray);
 
   void OnFrameCreated() override;
 
@@ -51,4 +54,6 @@ class CRecentCommands : public CFrameCommands {
   CFolderPaneOperations& m_folders;
   appcore::CRecentList* Folders() const;
   void OnMenuOpen(wxMenuEvent& event);
+
+  slideshowui::ISlideshowTray& m_tray;
 };

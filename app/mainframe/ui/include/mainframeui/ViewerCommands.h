@@ -7,6 +7,10 @@
 
 #include "mainframeui/FrameCommands.h"
 
+namespace viewer {
+class IViewerControl;
+}
+
 namespace viewer_cmd {
 constexpr UINT kOpen = 10201;
 constexpr UINT kOpenExternal = 10434;
@@ -18,11 +22,13 @@ constexpr UINT kListDescriptions = 15705;
 
 class CViewerCommands : public CFrameCommands {
  public:
-  explicit CViewerCommands(CCommandHost& frame);
+  CViewerCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
 
  private:
   void Open();
   bool CanOpen() const;
   void DeleteShown();
   void ListDescriptions();
+
+  viewer::IViewerControl& m_viewer;
 };

@@ -16,6 +16,10 @@
 #include "mainframe/ViewerCommandRules.h"
 #include "res/Vmb_Res.h"
 
+namespace viewer {
+class IViewerControl;
+}
+
 namespace viewer_cmd {
 constexpr UINT kOpenMore = 10802;
 constexpr UINT kSaveAs = 10803;
@@ -67,7 +71,7 @@ constexpr int kOpenResultSize = 67600;
 
 class CViewerFileCommands : public CFrameCommands {
  public:
-  explicit CViewerFileCommands(CCommandHost& frame);
+  CViewerFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer);
 
   // The rotator's mode for a viewer command, 0 for none.
   static int TurnModeOf(UINT id);
@@ -100,4 +104,6 @@ class CViewerFileCommands : public CFrameCommands {
   void CopyFile();
   void CopyPicture();
   void Rename();
+
+  viewer::IViewerControl& m_viewer;
 };

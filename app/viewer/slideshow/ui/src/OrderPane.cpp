@@ -400,6 +400,20 @@ bool COrderPane::IsPlaying() const { return m_playback && m_playback->IsPlaying(
 
 void COrderPane::RenderToVideo() { slideshowui::RenderShow(this, m_model); }
 
+void COrderPane::PaintNow() {
+  Refresh();
+  platform::ui::PaintNow(this);
+}
+
+void COrderPane::LoadPackage(const std::string& path) {
+  m_model.LoadSlideFile(path);
+  RefreshStrip();
+}
+
+int COrderPane::RenderSlides(const CSliderArray& slides, CSliderData& settings) {
+  return slideshowui::RenderSlides(this, slides, settings);
+}
+
 void COrderPane::UploadFiles(const std::vector<std::string>& files) {
   if (!files.empty()) ::UploadFiles(wxGetTopLevelParent(this), files);
 }

@@ -7,7 +7,7 @@
 // frame's command route. Under the picture it shows the description bar;
 // the right button opens its menu over the frame; in full screen it parks
 // the cursor, and in full screen or a slide show it keeps the screen saver
-// off.
+// off. The main window's command groups work it through IViewerControl.
 
 #include <functional>
 #include <memory>
@@ -21,6 +21,7 @@
 #include "viewer/VCacheMgr.h"
 #include "viewer/ViewerFileList.h"
 #include "viewer/ViewerRules.h"
+#include "viewerui/ViewerControl.h"
 
 class CDescriptionBar;
 class wxMenu;
@@ -80,7 +81,7 @@ struct ViewerStatus {
   std::string path;         // the list path of the shown file
 };
 
-class CViewerView : public CView {
+class CViewerView : public CView, public IViewerControl {
  public:
   // What the view asks of the frame around it.
   struct Host {
@@ -115,33 +116,34 @@ class CViewerView : public CView {
   // The first (last) picture of the next (previous) folder with pictures.
   int GoNextFolder();
   int GoPreviousFolder();
-  int Redisplay(bool dropCached);
+  int Redisplay(bool dropCached) override;
   // Takes the shown file out of the list (it is gone) and shows the one
   // that followed it; false when no file is left.
-  bool RemoveCurrent();
+  bool RemoveCurrent() override;
   // The shown file was renamed to `path`: the list and the title follow,
   // and its read-ahead copy under the old name is dropped.
-  bool RenameCurrent(const std::string& path);
-  bool GetCurrentPath(std::string* path) const;
+  bool RenameCurrent(const std::string& path) override;
+  bool GetCurrentPath(std::string* path) const override;
   // The page count of the shown still picture and its current page
   // (1-based); 0 (and page 0) when no still picture is ready.
-  int PageCount(int* current = nullptr) const;
+  int PageCount(int* current = nullptr) const override;
   // The page that printing the shown file prints: the current page of a
   // multi-page picture, 0 for a picture of one page.
-  int PrintPage() const;
+  int PrintPage() const override;
+  HWND DialogOwner() const override { return GetSafeHwnd(); }
   // The file shown when the viewer was closed last (empty: none).
   const std::string& LastPath() const { return m_lastPath; }
   // Inserts the paths before the current file and shows the first of them
   // (posted); answers its index, -1 for none.
-  int InsertFiles(const std::vector<std::string>& paths);
+  int InsertFiles(const std::vector<std::string>& paths) override;
   // Dropped files: the pictures among them are inserted; false when there
   // is none.
-  bool DropFiles(const std::vector<std::string>& files);
+  bool DropFiles(const std::vector<std::string>& files) override;
   // The slide show (command 11001).
   void SetAutoAdvance(bool on);
   bool AutoAdvance() const { return m_bAutoAdvance; }
-  void StopAutoAdvance();
-  void StartAutoAdvance();
+  void StopAutoAdvance() override;
+  void StartAutoAdvance() override;
   // Full screen through the frame; the other background when one is kept
   // for full screen.
   void SetFullScreenMode(bool on);
@@ -156,7 +158,7 @@ class CViewerView : public CView {
   bool IsDescriptionBarShown() const { return m_bDescBarShown; }
   CDescriptionBar* GetDescriptionBar() const { return m_descBar; }
   // The shown file's description read again (changed elsewhere).
-  void ReloadDescription();
+  void ReloadDescription() override;
   // The context menu for the mode the view is in, before its items are
   // updated; null when the resource has none.
   std::unique_ptr<wxMenu> MakeContextMenu() const;
@@ -164,24 +166,24 @@ class CViewerView : public CView {
   // over the frame, whose command route then carries the chosen command.
   void SetPopupHook(std::function<void(wxMenu& menu, wxPoint at)> hook) { m_popupHook = std::move(hook); }
   // Reads the embedded viewer's state and hands it to the status bar.
-  void UpdateStatus();
+  void UpdateStatus() override;
   // The navigator window at the mouse (flag 1) or away (0).
   void ForwardClick(int flag);
   // How the preferences dialog runs (the main window's command) and when
   // it cannot (`blocked`, may be empty); without it command 10815 is
   // disabled.
-  void SetPreferencesCommand(std::function<void()> run, std::function<bool()> blocked = {}) {
+  void SetPreferencesCommand(std::function<void()> run, std::function<bool()> blocked = {}) override {
     m_runPreferences = std::move(run);
     m_preferencesBlocked = std::move(blocked);
   }
   // The background settings may have changed in place: the background
   // picture is made again at the next picture shown.
-  void ForgetBackground() { m_backgroundMadeFrom = nullptr; }
+  void ForgetBackground() override { m_backgroundMadeFrom = nullptr; }
 
-  const CViewerFileList& List() const { return m_list; }
+  const CViewerFileList& List() const override { return m_list; }
   CVCacheMgr& Prefetch() { return m_prefetch; }
-  bool PictureReady() const { return m_bReady; }
-  bool IsOpen() const { return m_bOpened; }
+  bool PictureReady() const override { return m_bReady; }
+  bool IsOpen() const override { return m_bOpened; }
   // The shown picture's voice note: its length in whole seconds (0: none)
   // and whether it plays.
   UINT AudioSeconds() const { return m_nAudioSeconds; }

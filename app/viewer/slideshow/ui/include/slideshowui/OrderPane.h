@@ -3,7 +3,8 @@
 // on top, the slides as a row of cells and the music strip under them. The
 // user picks, orders and drags slides here, lays music over them and drops
 // files from the browser or the desktop. Commands the window does not take
-// itself go to the handler the program gives (SetCommandHandler).
+// itself go to the handler the program gives (SetCommandHandler); the main
+// window's command groups work it as the slideshow tray (SlideshowTray.h).
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "slideshow/SlideToolbarConfig.h"
 #include "slideshowui/OrderPaneView.h"
 #include "slideshowui/SlideHost.h"
+#include "slideshowui/SlideshowTray.h"
 
 class CToolBar;
 namespace slideshowui {
@@ -29,7 +31,7 @@ class CShowPlayback;
 class wxStaticText;
 class wxMenu;
 
-class COrderPane : public CView, public slideshowui::COrderPaneView {
+class COrderPane : public CView, public slideshowui::COrderPaneView, public slideshowui::ISlideshowTray {
  public:
   // Control and message numbers.
   static constexpr UINT kToolbarId = 500;
@@ -101,6 +103,11 @@ class COrderPane : public CView, public slideshowui::COrderPaneView {
   void TurnPreview(int index, int step) override;
   bool EditShowSettings() override;
   void UploadFiles(const std::vector<std::string>& files) override;
+
+  // --- ISlideshowTray ---
+  void PaintNow() override;
+  void LoadPackage(const std::string& path) override;
+  int RenderSlides(const CSliderArray& slides, CSliderData& settings) override;
 
   // --- The strip (also for tests) ---
   const slideshow::CSlideStrip& Strip() const { return m_strip; }
