@@ -19,7 +19,9 @@
 
 namespace {
 
-appcore::CRecentList* g_recentSlideshows = nullptr;
+// The recent slide shows, which a smaller count in the preferences trims
+// (a name of its own: the recent menus' source keeps the same list).
+appcore::CRecentList* g_slideshowsToTrim = nullptr;
 
 }  // namespace
 
@@ -32,7 +34,7 @@ CPreferencesCommand::CPreferencesCommand(CCommandHost& frame, const PaneOperatio
 
 CPreferencesCommand::~CPreferencesCommand() { browsertree::CDiskNamespace::SetShowHidden(false); }
 
-void CPreferencesCommand::UseRecentSlideshows(appcore::CRecentList* list) { g_recentSlideshows = list; }
+void CPreferencesCommand::UseRecentSlideshows(appcore::CRecentList* list) { g_slideshowsToTrim = list; }
 
 void CPreferencesCommand::OnFrameCreated() {
   // The viewer's own command runs the dialog through this one, except
@@ -87,14 +89,14 @@ prefs::PageServices CPreferencesCommand::Services() {
     m->ClearHistory([&](const char* key) {
       const std::string k = key;
       if (k == appcore::kRecentPathSection) empty(recentPaths());
-      if (k == "Recent KES") empty(g_recentSlideshows);
+      if (k == "Recent KES") empty(g_slideshowsToTrim);
       if (k == CPathHistory::kSection) {
         if (CPathBar* bar = CPathBar::GetPathBar()) bar->ClearHistory();
       }
     });
   };
   s.setRecentKesShown = [](int count) {
-    if (g_recentSlideshows) g_recentSlideshows->SetShownCount(count);
+    if (g_slideshowsToTrim) g_slideshowsToTrim->SetShownCount(count);
   };
   s.setRecentPathShown = [recentPaths](int count) {
     if (appcore::CRecentList* list = recentPaths()) list->SetShownCount(count);
