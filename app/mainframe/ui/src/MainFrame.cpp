@@ -182,9 +182,9 @@ CMainFrame::CMainFrame() {
   WireSession();
 }
 
-void CMainFrame::WireSession() {
-  // The session reads the list as it is when asked (its model is made with
-  // the panes), and has the frame browse and refresh for the groups.
+// The list as the session reads it when asked (its model is made with the
+// panes).
+CBrowseSession::ListSource CMainFrame::MakeListSource() {
   CBrowseSession::ListSource list;
   list.model = [this]() -> CFolderModel* {
     CFileView* view = GetFileView();
@@ -221,7 +221,11 @@ void CMainFrame::WireSession() {
     CFileView* view = GetFileView();
     return view ? view->GetList()->GetFrameStyle() : 0;
   };
-  m_session.SetListSource(std::move(list));
+  return list;
+}
+
+// The left pane as the session reads it when asked.
+CBrowseSession::TreeSource CMainFrame::MakeTreeSource() {
   CBrowseSession::TreeSource tree;
   tree.focused = [this] { return IsLeftPaneActive(); };
   tree.contextPath = [this] {
@@ -246,7 +250,14 @@ void CMainFrame::WireSession() {
     CTabContainer* tab = GetTabContainer();
     return tab && tab->CanRenameSelected();
   };
-  m_session.SetTreeSource(std::move(tree));
+  return tree;
+}
+
+void CMainFrame::WireSession() {
+  // The session reads the panes as they are when asked, and has the frame
+  // browse and refresh for the groups.
+  m_session.SetListSource(MakeListSource());
+  m_session.SetTreeSource(MakeTreeSource());
   CBrowseSession::PreviewSource preview;
   preview.path = [this] {
     CPreviewPane* pane = GetPreviewPane();

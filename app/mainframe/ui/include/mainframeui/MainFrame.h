@@ -220,6 +220,8 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
  private:
   // The session's list source, requests and the groups as its listeners.
   void WireSession();
+  CBrowseSession::ListSource MakeListSource();
+  CBrowseSession::TreeSource MakeTreeSource();
   BOOL OnCopyData(HWND sender, COPYDATASTRUCT* data);
   LRESULT OnFolderRefresh(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreeChanged(WPARAM wParam, LPARAM lParam);
