@@ -46,7 +46,6 @@ using namespace res::Vmb_Res;
 constexpr UINT kTextNoTool = res::Vmb_Res::text::AdjustToolNotStarted;
 constexpr UINT kTextPrintMatching = kIdsPrintMatchingWarning;
 constexpr UINT kTextProgress = res::Vmb_Res::text::AdjustingFile;
-constexpr int kProgressText = 541;
 
 // Kept for the whole run of the program: the batch mode chosen last and
 // whether a taken name is still asked about.
@@ -202,7 +201,7 @@ LONG RunAdjustments(CCommandHost& frame, retouch::IBasicEditing& tool, FileWork&
       WithPath(piccmd::AppText(kTextProgress, "Adjusting %s"), std::string(platform::PathName(path)));
   if (progressShown) {
     progress.Step(1);
-    progress.SetItemText(kProgressText, text.c_str());
+    progress.SetItemText(ProgressDialog::Label601, text.c_str());  // the window's text line
     progress.PumpMessages();
   }
   return tool.DoWizardEx(work.source, nullptr, &work.result, nullptr, 0);
