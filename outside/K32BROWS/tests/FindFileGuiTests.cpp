@@ -19,6 +19,7 @@ class FolderDialogAnswer : public wxModalDialogHook {
   int Enter(wxDialog* dialog) override {
     auto* dirDialog = dynamic_cast<wxDirDialog*>(dialog);
     if (!dirDialog) return wxID_NONE;
+    EXPECT_TRUE(vmbuitest::SettleFileChooser(*dirDialog));
     return answer_;
   }
  private:

@@ -18,7 +18,10 @@ class FileDialogAnswer : public wxModalDialogHook {
   explicit FileDialogAnswer(std::function<int(wxFileDialog&)> act) : act_(std::move(act)) { Register(); }
   int Enter(wxDialog* dialog) override {
     auto* fileDialog = dynamic_cast<wxFileDialog*>(dialog);
-    return fileDialog ? act_(*fileDialog) : static_cast<int>(wxID_NONE);
+    if (!fileDialog) return wxID_NONE;
+    const int answer = act_(*fileDialog);
+    EXPECT_TRUE(vmbuitest::SettleFileChooser(*fileDialog));
+    return answer;
   }
 
  private:

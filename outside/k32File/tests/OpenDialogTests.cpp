@@ -13,6 +13,7 @@
 #include "k32File/k32File.h"
 #include "platform/LastError.h"
 #include "testing/TestEnvironment.h"
+#include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,7 @@ class Answer : public wxModalDialogHook {
     startFolder = f->GetDirectory().utf8_string();
     multiple = f->HasFlag(wxFD_MULTIPLE);
     wildcard = f->GetWildcard().utf8_string();
+    EXPECT_TRUE(vmbuitest::SettleFileChooser(*f));
     return wxID_CANCEL;
   }
   void Exit(wxDialog*) override {}

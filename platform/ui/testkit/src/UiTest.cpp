@@ -45,6 +45,33 @@ namespace vmbuitest {
 
 void PumpPending() { platform::ui::PumpMessages(); }
 
+namespace {
+
+GtkWidget* FindFileChooserWidget(GtkWidget* widget) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* out = static_cast<GtkWidget**>(data);
+        if (!*out) *out = FindFileChooserWidget(child);
+      },
+      &found);
+  return found;
+}
+
+}  // namespace
+
+::testing::AssertionResult SettleFileChooser(wxWindow& dialog) {
+  auto* top = static_cast<GtkWidget*>(dialog.GetHandle());
+  GtkWidget* chooser = top ? FindFileChooserWidget(top) : nullptr;
+  if (!chooser) return ::testing::AssertionFailure() << "the dialog holds no file chooser";
+  // The chooser's own timers and idle calls carry the chooser as their data.
+  return PumpUntil([&] { return g_main_context_find_source_by_user_data(nullptr, chooser) == nullptr; },
+                   "the file chooser's pending work");
+}
+
 ProgramResult RunProgramPumping(const std::filesystem::path& program,
                                 const std::vector<std::string>& args,
                                 std::chrono::milliseconds limit) {

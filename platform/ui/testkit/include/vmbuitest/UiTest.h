@@ -56,6 +56,14 @@ inline constexpr std::chrono::milliseconds kBusyMachineLimit = 90s;
 // Handles everything that waits now.
 void PumpPending();
 
+// A file or folder dialog answered in a wxModalDialogHook is made and
+// destroyed without ever running its loop, while GTK's chooser inside still
+// lists its folder and follows its name field on timers of its own; run after
+// the chooser is gone, they complain of a tree view that is no more. Call
+// this in the hook before answering: it pumps until the chooser has no such
+// source left.
+::testing::AssertionResult SettleFileChooser(wxWindow& dialog);
+
 // Runs another program (a second instance, a helper) and pumps this
 // process's user-interface thread until it ends, so that it may send to our
 // windows meanwhile. A program still running at `limit` is killed.
