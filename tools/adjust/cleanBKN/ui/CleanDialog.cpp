@@ -10,16 +10,12 @@
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
 #include "plugview/PluginPreview.h"
+#include "res/cleanBKN.h"
 
 namespace {
 
-constexpr UINT kTemplate = 100;
-constexpr int kPreview = 1001;
-constexpr int kStrength = 1002;
-constexpr int kShowOriginal = 1003;
-constexpr int kKeepAs = 1004;
-constexpr int kSendByMail = 1005;
-// The choices of kKeepAs, in the order of the result kinds.
+namespace ids = res::cleanBKN::CleanDialog;
+// The choices of ids::KeepAs, in the order of the result kinds.
 constexpr int kKeepKinds = 3;
 // The preview cleans a copy no larger than this on its long side.
 constexpr int kPreviewSide = 640;
@@ -28,7 +24,7 @@ class CCleanDialog : public CDialog {
  public:
   CCleanDialog(HINSTANCE resources, HWND owner, const uint8_t* pixels, int width, int height, int channels,
                CLEANBKNOPTION& option, const CLEANKEEP& keep)
-      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources),
+      : CDialog(res::cleanBKN::dialog::CleanDialog, platform::ui::GetHandleWindow(owner), resources),
         m_channels(channels),
         m_work(option),
         m_keep(keep) {
@@ -53,8 +49,8 @@ class CCleanDialog : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    m_preview = CPluginPreview::ReplaceControl(this, kPreview);
-    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(kStrength))) {
+    m_preview = CPluginPreview::ReplaceControl(this, ids::Preview);
+    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ids::StrengthSlider))) {
       slider->SetRange(0, 100);
       slider->SetValue(m_work.nStrength);
       slider->Bind(wxEVT_SLIDER, [this, slider](wxCommandEvent&) {
@@ -62,11 +58,11 @@ class CCleanDialog : public CDialog {
         ShowResult();
       });
     }
-    if (auto* original = dynamic_cast<wxCheckBox*>(FindWindow(kShowOriginal)))
+    if (auto* original = dynamic_cast<wxCheckBox*>(FindWindow(ids::ShowOriginal)))
       original->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowResult(); });
-    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(kKeepAs)))
+    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(ids::KeepAs)))
       keepAs->SetSelection(std::clamp(m_keep.kind, 0, kKeepKinds - 1));
-    if (auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(kSendByMail))) {
+    if (auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(ids::SendByMail))) {
       mail->SetValue(m_keep.mailAvailable && m_keep.sendByMail);
       mail->Enable(m_keep.mailAvailable);
     }
@@ -75,9 +71,9 @@ class CCleanDialog : public CDialog {
   }
 
   void OnOK() override {
-    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(kKeepAs)))
+    if (auto* keepAs = dynamic_cast<wxChoice*>(FindWindow(ids::KeepAs)))
       m_keep.kind = std::clamp(keepAs->GetSelection(), 0, kKeepKinds - 1);
-    auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(kSendByMail));
+    auto* mail = dynamic_cast<wxCheckBox*>(FindWindow(ids::SendByMail));
     m_keep.sendByMail = m_keep.mailAvailable && mail && mail->GetValue() ? 1 : 0;
     CDialog::OnOK();
   }
@@ -90,7 +86,7 @@ class CCleanDialog : public CDialog {
   void ShowResult() {
     if (!m_preview) return;
     std::vector<uint8_t> shown = m_small;
-    auto* original = dynamic_cast<wxCheckBox*>(FindWindow(kShowOriginal));
+    auto* original = dynamic_cast<wxCheckBox*>(FindWindow(ids::ShowOriginal));
     if (!original || !original->GetValue()) CleanBackground(m_work, shown.data(), m_width, m_height, m_channels);
     m_preview->SetPicture(shown.data(), m_width, m_height, m_channels);
   }

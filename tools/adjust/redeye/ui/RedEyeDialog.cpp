@@ -8,18 +8,16 @@
 #include "platform/ui/Messages.h"
 #include "platform/uiframe/Dialog.h"
 #include "plugview/PluginPreview.h"
+#include "res/redeye.h"
 
 namespace {
 
-constexpr UINT kTemplate = 100;
-constexpr int kPreview = 1001;
-constexpr int kStrength = 1002;
-constexpr int kClearMarks = 1004;
+namespace ids = res::redeye::RedEyeDialog;
 
 class CRedEyeDialog : public CDialog {
  public:
   CRedEyeDialog(HINSTANCE resources, HWND owner, const uint8_t* rgb, int width, int height, REDEYEOPTION& option)
-      : CDialog(kTemplate, platform::ui::GetHandleWindow(owner), resources),
+      : CDialog(res::redeye::dialog::RedEyeDialog, platform::ui::GetHandleWindow(owner), resources),
         m_source(rgb, rgb + size_t(width) * size_t(height) * 3),
         m_width(width),
         m_height(height),
@@ -28,12 +26,12 @@ class CRedEyeDialog : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     CentreOnParent();
-    m_preview = CPluginPreview::ReplaceControl(this, kPreview);
+    m_preview = CPluginPreview::ReplaceControl(this, ids::Preview);
     if (m_preview) {
       m_preview->onMark = [this](int x0, int y0, int x1, int y1) { Mark(x0, y0, x1, y1); };
       m_preview->overlay = [this](wxDC& dc) { DrawMarks(dc); };
     }
-    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(kStrength))) {
+    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ids::StrengthSlider))) {
       slider->SetRange(0, 100);
       slider->SetValue(m_work.nStrength);
       slider->Bind(wxEVT_SLIDER, [this, slider](wxCommandEvent&) {
@@ -41,7 +39,7 @@ class CRedEyeDialog : public CDialog {
         ShowResult();
       });
     }
-    if (wxWindow* clear = FindWindow(kClearMarks))
+    if (wxWindow* clear = FindWindow(ids::ClearMarks))
       clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_work.nEyes = 0;
         ShowResult();
