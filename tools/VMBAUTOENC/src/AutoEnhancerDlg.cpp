@@ -25,6 +25,7 @@
 #include "exifcarry/ExifCarry.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/Messages.h"
+#include "res/VmbAutoEnc_Res.h"
 #include "res/Vmb_Res.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -42,19 +43,8 @@ constexpr UINT kMsgWorkerStarted = 1624;
 constexpr UINT kMsgBars = 1724;
 constexpr UINT kMsgWorkerDone = 1824;
 
-constexpr int kHeading = 3002;
-constexpr int kBeforeList = 3003;
-constexpr int kAfterList = 3005;
-constexpr int kPathText = 3006;
-constexpr int kFileBar = 3007;
-constexpr int kCounter = 3008;
-constexpr int kTotalBar = 3009;
-constexpr int kApplyButton = 3010;
-constexpr int kSkipButton = 3011;
-
-constexpr UINT kSaveChoiceTemplate = 3050;
-constexpr int kSaveChoicePath = 3053;
-constexpr int kSaveChoiceNewName = 3054;
+namespace ids = res::VmbAutoEnc_Res::AutoEnhancerDialog;
+namespace saveIds = res::VmbAutoEnc_Res::SaveChoiceDialog;
 constexpr int kSaveAsResult = 7;
 
 constexpr int kPreviewSide = 128;
@@ -110,13 +100,15 @@ wxImage DisplayImage(HBUF32 buffer, HPALETTE palette, DWORD type) {
 class CSaveChoiceDlg : public CDialog {
  public:
   CSaveChoiceDlg(wxWindow* parent, HINSTANCE resources, std::string caption, std::string path)
-      : CDialog(kSaveChoiceTemplate, parent, resources), m_caption(std::move(caption)), m_path(std::move(path)) {
-    OnControl(kSaveChoiceNewName, BN_CLICKED, [this] { EndDialog(kSaveAsResult); });
+      : CDialog(res::VmbAutoEnc_Res::dialog::SaveChoiceDialog, parent, resources),
+        m_caption(std::move(caption)),
+        m_path(std::move(path)) {
+    OnControl(saveIds::NewName, BN_CLICKED, [this] { EndDialog(kSaveAsResult); });
   }
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     if (!m_caption.empty()) SetTitle(wxString::FromUTF8(m_caption));
-    SetDlgItemText(kSaveChoicePath, m_path.c_str());
+    SetDlgItemText(saveIds::Path, m_path.c_str());
     return TRUE;
   }
 
@@ -195,8 +187,8 @@ CAutoEnhancerDlg::CAutoEnhancerDlg(HINSTANCE resources, LPARAM hostId, wxWindow*
   }
   m_progress = DSAIK32PCB{0, &CAutoEnhancerDlg::ProgressProc, this, 0, 100};
   m_report = AUTOENHANCEREPORT{&CAutoEnhancerDlg::ReportProc, &m_busy, this};
-  OnControl(kApplyButton, BN_CLICKED, [this] { PostMessage(kMsgApply); });
-  OnControl(kSkipButton, BN_CLICKED, [this] { Skip(); });
+  OnControl(ids::ApplyButton, BN_CLICKED, [this] { PostMessage(kMsgApply); });
+  OnControl(ids::SkipButton, BN_CLICKED, [this] { Skip(); });
 }
 
 CAutoEnhancerDlg::~CAutoEnhancerDlg() {
@@ -222,7 +214,7 @@ int CAutoEnhancerDlg::Message(UINT text, const std::string& path, UINT style) {
 int CAutoEnhancerDlg::FileCount() const { return m_files ? static_cast<int>(m_files->size()) : 0; }
 
 void CAutoEnhancerDlg::SetBars(int file, int total) {
-  for (auto [id, value] : {std::pair{kFileBar, file}, std::pair{kTotalBar, total}}) {
+  for (auto [id, value] : {std::pair{ids::FileBar, file}, std::pair{ids::TotalBar, total}}) {
     auto* bar = wxDynamicCast(GetDlgItem(id), wxGauge);
     if (!bar) continue;
     const int clamped = std::clamp(value, 0, bar->GetRange());
@@ -248,29 +240,29 @@ BOOL CAutoEnhancerDlg::OnInitDialog() {
     return TRUE;
   }
   m_index = 0;
-  if (auto* bar = wxDynamicCast(GetDlgItem(kTotalBar), wxGauge)) bar->SetRange(FileCount() * 100);
+  if (auto* bar = wxDynamicCast(GetDlgItem(ids::TotalBar), wxGauge)) bar->SetRange(FileCount() * 100);
   SetBars(0, 0);
-  m_counterFormat = GetDlgItemText(kCounter);
+  m_counterFormat = GetDlgItemText(ids::FileDOfLabel);
   if (m_mode != AUTOENH_MODE_ASK) {
-    for (int id : {kApplyButton, kSkipButton}) {
+    for (int id : {ids::ApplyButton, ids::SkipButton}) {
       EnableDlgItem(id, FALSE);
       if (wxWindow* w = GetDlgItem(id)) w->Hide();
     }
     GotoDlgCtrl(IDCANCEL);
   }
-  if (wxWindow* heading = GetDlgItem(kHeading)) {
+  if (wxWindow* heading = GetDlgItem(ids::AutoEnhanceLabel)) {
     wxFont font = heading->GetFont();
     font.SetWeight(wxFONTWEIGHT_BOLD);
     heading->SetFont(font);
   }
   SetTitle(wxString::FromUTF8(EnhancerText(&IImgAutoEnhancer::GetName)));
-  SetDlgItemText(kHeading, EnhancerText(&IImgAutoEnhancer::GetTitle).c_str());
+  SetDlgItemText(ids::AutoEnhanceLabel, EnhancerText(&IImgAutoEnhancer::GetTitle).c_str());
   if (!FindNextFile()) {
     PostMessage(WM_COMMAND, IDCANCEL, 0);
     return TRUE;
   }
-  m_before = std::make_unique<CCaptionedPicture>(GetDlgItem(kBeforeList));
-  m_after = std::make_unique<CCaptionedPicture>(GetDlgItem(kAfterList));
+  m_before = std::make_unique<CCaptionedPicture>(GetDlgItem(ids::BeforePicture));
+  m_after = std::make_unique<CCaptionedPicture>(GetDlgItem(ids::AfterPicture));
   ShowCurrent();
   if (m_mode != AUTOENH_MODE_ASK) PostMessage(kMsgStart);
   return TRUE;
@@ -326,8 +318,8 @@ bool CAutoEnhancerDlg::FindNextFile() {
 }
 
 void CAutoEnhancerDlg::ShowCurrent() {
-  SetDlgItemText(kPathText, m_path.c_str());
-  SetDlgItemText(kCounter, FormatCounter(m_counterFormat, m_index + 1, FileCount()).c_str());
+  SetDlgItemText(ids::PathText, m_path.c_str());
+  SetDlgItemText(ids::FileDOfLabel, FormatCounter(m_counterFormat, m_index + 1, FileCount()).c_str());
   ShowPreviews();
 }
 
@@ -522,8 +514,8 @@ void CAutoEnhancerDlg::GoOn(int result, bool saved) {
   if (FindNextFile()) {
     ShowCurrent();
     if (m_mode == AUTOENH_MODE_ASK) {
-      EnableDlgItem(kApplyButton, TRUE);
-      EnableDlgItem(kSkipButton, TRUE);
+      EnableDlgItem(ids::ApplyButton, TRUE);
+      EnableDlgItem(ids::SkipButton, TRUE);
     } else if (saved) {
       PostMessage(kMsgApply);
     }
@@ -532,7 +524,7 @@ void CAutoEnhancerDlg::GoOn(int result, bool saved) {
   // Every file done.
   m_index = FileCount();
   SetBars(100, FileCount() * 100);
-  for (int id : {kApplyButton, kSkipButton}) {
+  for (int id : {ids::ApplyButton, ids::SkipButton}) {
     EnableDlgItem(id, FALSE);
     if (wxWindow* w = GetDlgItem(id)) w->Hide();
   }
@@ -558,8 +550,8 @@ LRESULT CAutoEnhancerDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgSaved: OnSaved(static_cast<int>(wParam), lParam == 1); return 0;
     case kMsgSkipped: GoOn(0, false); return 0;
     case kMsgWorkerStarted:
-      EnableDlgItem(kSkipButton, FALSE);
-      EnableDlgItem(kApplyButton, FALSE);
+      EnableDlgItem(ids::SkipButton, FALSE);
+      EnableDlgItem(ids::ApplyButton, FALSE);
       GotoDlgCtrl(IDCANCEL);
       return 0;
     case kMsgWorkerDone:

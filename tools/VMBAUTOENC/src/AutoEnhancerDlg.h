@@ -10,6 +10,7 @@
 
 #include "VMBAUTOENC/AutoEnhancerCore.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/VmbAutoEnc_Res.h"
 
 namespace autoenc {
 
@@ -17,7 +18,7 @@ class CCaptionedPicture;
 
 class CAutoEnhancerDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 3000;
+  static constexpr UINT kTemplate = res::VmbAutoEnc_Res::dialog::AutoEnhancerDialog;
 
   CAutoEnhancerDlg(HINSTANCE resources, LPARAM hostId, wxWindow* parent, IImgAutoEnhancer* enhancer, int id,
                    std::vector<std::string>* files, int mode);
