@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "res/k32FileRes.h"
+
 namespace k32assoc {
 
 namespace {
@@ -56,15 +58,16 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 const std::vector<FileKind>& FileKinds() {
+  namespace page = res::k32FileRes::AssociationPage;
   static const std::vector<FileKind> kinds = {
-      {1100, {"image/jpeg"}},
-      {1101, {"image/png"}},
-      {1102, {"image/tiff"}},
-      {1103, {"image/gif"}},
-      {1104, {"image/bmp"}},
+      {page::JpegPicturesJpgCheck, {"image/jpeg"}},
+      {page::PngPicturesPngCheck, {"image/png"}},
+      {page::TiffPicturesTifCheck, {"image/tiff"}},
+      {page::GifPicturesGifCheck, {"image/gif"}},
+      {page::WindowsBitmapsBmpCheck, {"image/bmp"}},
       // The RAW formats the reader knows that have a type of their own
       // (not X3F: the RAW reader cannot develop it).
-      {1105,
+      {page::CameraRawPicturesCheck,
        {"image/x-canon-crw", "image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-nikon-nrw",
         "image/x-sony-arw", "image/x-sony-sr2", "image/x-sony-srf", "image/x-olympus-orf", "image/x-panasonic-rw2",
         "image/x-pentax-pef", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-kodak-kdc", "image/x-kodak-dcr",

@@ -170,7 +170,9 @@ constexpr const char* kOwnResources = "k32FileRes";
 // Templates of the library's pages in its resources (numbers that no button
 // of the dialog uses).
 UINT OwnTemplate(int page) {
-  return page == KTP_PAGE_ASSOCIATION ? 1053 : page == KTP_PAGE_DISPLAY ? 1054 : 0;
+  return page == KTP_PAGE_ASSOCIATION ? res::k32FileRes::dialog::AssociationPage
+         : page == KTP_PAGE_DISPLAY   ? res::k32FileRes::dialog::DisplayPage
+                                      : 0;
 }
 
 }  // namespace
