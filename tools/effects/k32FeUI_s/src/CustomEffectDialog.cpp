@@ -30,6 +30,7 @@
 #include "k32FeUI_s/EffectDialogModel.h"
 #include "k32FeUI_s/FilterFiles.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
@@ -203,7 +204,8 @@ class CCurveEditor : public wxWindow {
 class CCustomEffectDialog : public CDialog {
  public:
   CCustomEffectDialog(tagKPVIEWPARAM* record, wxWindow* parent)
-      : CDialog(400 + kCustomEffect, parent, EffectResources()), m_record(record),
+      : CDialog(res::k32FeUIRes::dialog::CustomEffectDialog, parent, EffectResources()),
+        m_record(record),
         m_title(EffectString(772, TextOf(kCustomEffect).title)) {
     const auto* given = static_cast<const int32_t*>(record->pOptions);
     if (given && given[0] == int32_t(sizeof m_block)) {

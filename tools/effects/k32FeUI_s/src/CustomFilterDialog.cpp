@@ -25,6 +25,7 @@
 #include "k32FeUI_s/EffectDialogModel.h"
 #include "k32FeUI_s/FilterFiles.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
@@ -45,7 +46,9 @@ std::optional<int> ReadSigned(const wxString& text) {
 class CCustomFilterDialog : public CDialog {
  public:
   CCustomFilterDialog(tagKPVIEWPARAM* record, wxWindow* parent)
-      : CDialog(400 + kCustomFilter, parent, EffectResources()), m_record(record), m_title(TextOf(kCustomFilter).title) {
+      : CDialog(res::k32FeUIRes::dialog::CustomFilterDialog, parent, EffectResources()),
+        m_record(record),
+        m_title(TextOf(kCustomFilter).title) {
     if (record->pOptions) std::memcpy(&m_block, record->pOptions, sizeof m_block);
     else k32FeGetInfo(kCustomFilter, nullptr, &m_block, nullptr, nullptr, nullptr);
     ForgetPreviewed();

@@ -39,12 +39,16 @@
 #include "k32FeUI_s/TwoColorPresets.h"
 #include "platform/Profile.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
 namespace {
 
 constexpr int kDuotone = 34;
+// Each percent field's up-down follows it by this many numbers.
+constexpr int kSpinAfterEdit = res::k32FeUIRes::DuotoneEffectDialog::Spin1 - IDC_DUO_ORIGINAL;
+static_assert(res::k32FeUIRes::DuotoneEffectDialog::Spin2 - IDC_DUO_FILTER == kSpinAfterEdit);
 constexpr DWORD kDuotoneHelpTopic = 2350;
 constexpr const char* kDuotoneName = "TwoColor";
 constexpr int kAskHostColour = 1029;
@@ -53,7 +57,8 @@ constexpr const char* kDuotoneResizeKey = "FU_TwClr_EnhanceDuotoneEffect";
 class CDuotoneDialog : public CDialog {
  public:
   CDuotoneDialog(tagKPVIEWPARAM* record, wxWindow* parent)
-      : CDialog(400 + kDuotone, parent, EffectResources()), m_record(record),
+      : CDialog(res::k32FeUIRes::dialog::DuotoneEffectDialog, parent, EffectResources()),
+        m_record(record),
         m_title(EffectString(784, TextOf(kDuotone).title)) {
     m_channels = record->nSrcImageType == 2 ? 3 : 1;
     if (record->pOptions) {
@@ -124,7 +129,7 @@ class CDuotoneDialog : public CDialog {
         e->SetMaxLength(4);
         e->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) { OnPercentChanged(edit); });
       }
-      if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(edit + 5))) {
+      if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(edit + kSpinAfterEdit))) {
         spin->SetRange(0, 100);
         spin->Bind(wxEVT_SPIN, [this, edit](wxSpinEvent& e) {
           if (auto* text = Edit(edit)) text->SetValue(std::to_string(e.GetPosition()));
@@ -415,7 +420,8 @@ class CDuotoneDialog : public CDialog {
   }
   void SetPercent(int id, int value) {
     if (auto* e = Edit(id)) e->ChangeValue(std::to_string(value));
-    if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(id + 5))) spin->SetValue(std::clamp(value, 0, 100));
+    if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(id + kSpinAfterEdit)))
+      spin->SetValue(std::clamp(value, 0, 100));
   }
 
   void OnPercentChanged(int id) {

@@ -56,7 +56,7 @@ int g_refreshes = -1;
 class CEffectDialog : public CDialog {
  public:
   CEffectDialog(const EffectDialogSpec& spec, tagKPVIEWPARAM* record, wxWindow* parent)
-      : CDialog(400 + static_cast<UINT>(spec.index), parent, EffectResources()),
+      : CDialog(res::k32FeUIRes::dialog::AddNoiseDialog + static_cast<UINT>(spec.index), parent, EffectResources()),
         m_record(record),
         m_model(spec, record->pOptions),
         m_timer(this, FE_REFRESH_TIMER),

@@ -29,6 +29,7 @@
 #include "k32FeUI_s/PictureFit.h"
 #include "k32FeUI_s/WarpGrid.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
@@ -229,7 +230,8 @@ class CWarpResultWindow : public CDialog {
 class CWarpDialog : public CDialog {
  public:
   CWarpDialog(tagKPVIEWPARAM* record, wxWindow* parent)
-      : CDialog(400 + kWarping, parent, EffectResources()), m_record(record),
+      : CDialog(res::k32FeUIRes::dialog::WarpWithGridDialog, parent, EffectResources()),
+        m_record(record),
         m_title(EffectString(773, TextOf(kWarping).title)) {
     if (record->pOptions) std::memcpy(&m_options, record->pOptions, sizeof m_options);
     m_options.nGridSize = std::clamp(m_options.nGridSize, 0, 2);

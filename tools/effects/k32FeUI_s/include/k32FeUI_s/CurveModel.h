@@ -6,20 +6,21 @@
 #include <cstdint>
 
 #include "k32Fe/k32Fe.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
 using Curve = uint8_t[256];
 
 // Controls of the Custom Effect dialog.
-constexpr int IDC_CE_PLACE = 325;    // where the editor goes
-constexpr int IDC_CE_EDITOR = 326;
-constexpr int IDC_CE_SHOW = 348;     // show control points
-constexpr int IDC_CE_IN = 361;       // readouts
-constexpr int IDC_CE_OUT = 362;
-constexpr int IDC_CE_LOAD = 306;
-constexpr int IDC_CE_SAVE = 307;
-constexpr int IDC_CE_METHODS = 308;
+constexpr int IDC_CE_PLACE = res::k32FeUIRes::CustomEffectDialog::EditorPlace;  // where the editor goes
+constexpr int IDC_CE_EDITOR = 326;  // made in code (no template has it), in IDC_CE_PLACE's stead
+constexpr int IDC_CE_SHOW = res::k32FeUIRes::CustomEffectDialog::ShowControlPointsCheck;
+constexpr int IDC_CE_IN = res::k32FeUIRes::CustomEffectDialog::InValue;  // readouts
+constexpr int IDC_CE_OUT = res::k32FeUIRes::CustomEffectDialog::OutValue;
+constexpr int IDC_CE_LOAD = res::k32FeUIRes::CustomEffectDialog::LoadButton;
+constexpr int IDC_CE_SAVE = res::k32FeUIRes::CustomEffectDialog::SaveButton;
+constexpr int IDC_CE_METHODS = res::k32FeUIRes::CustomEffectDialog::MethodsButton;
 
 // Commands of the Method menu.
 constexpr int IDM_CURVE_CIRCLE = 401;

@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "k32Fe/k32Fe.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
-constexpr int IDC_CF_CELL0 = 383;        // cell (r, c) is 383 + 5 r + c
-constexpr int IDC_CF_SYMMETRY = 351;
-constexpr int IDC_CF_DIVISOR = 336;
-constexpr int IDC_CF_OFFSET = 337;
-constexpr int IDC_CF_INVERT = 348;
-constexpr int IDC_CF_TEST = 304;
-constexpr int IDC_CF_RESET = 305;
-constexpr int IDC_CF_LOAD = 306;
-constexpr int IDC_CF_SAVE = 307;
-constexpr int IDC_CF_SAMPLES = 308;
+constexpr int IDC_CF_CELL0 = res::k32FeUIRes::CustomFilterDialog::Cell00;  // cell (r, c) is IDC_CF_CELL0 + 5 r + c
+constexpr int IDC_CF_SYMMETRY = res::k32FeUIRes::CustomFilterDialog::SymmetryChoice;
+constexpr int IDC_CF_DIVISOR = res::k32FeUIRes::CustomFilterDialog::DividedByEdit;
+constexpr int IDC_CF_OFFSET = res::k32FeUIRes::CustomFilterDialog::OffsetEdit;
+constexpr int IDC_CF_INVERT = res::k32FeUIRes::CustomFilterDialog::InvertCheck;
+constexpr int IDC_CF_TEST = res::k32FeUIRes::CustomFilterDialog::TestButton;
+constexpr int IDC_CF_RESET = res::k32FeUIRes::CustomFilterDialog::ResetButton;
+constexpr int IDC_CF_LOAD = res::k32FeUIRes::CustomFilterDialog::LoadButton;
+constexpr int IDC_CF_SAVE = res::k32FeUIRes::CustomFilterDialog::SaveButton;
+constexpr int IDC_CF_SAMPLES = res::k32FeUIRes::CustomFilterDialog::SamplesButton;
 constexpr int IDM_CF_SAMPLE0 = 100;      // samples 100..111
 constexpr int FE_TEXT_SAMPLE0 = 800;     // their names, 800..811
 constexpr int FE_TEXT_SYMMETRY0 = 500;   // "No", "4-Way", "Horizontal", "Vertical"

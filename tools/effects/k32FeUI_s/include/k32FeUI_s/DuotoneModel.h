@@ -7,21 +7,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "res/k32FeUIRes.h"
+
 namespace k32feui {
 
 // Controls of the Duotone dialog.
-constexpr int IDC_DUO_ENABLE = 348;
-constexpr int IDC_DUO_COLOR1 = 361;     // colour buttons 361 and 362
-constexpr int IDC_DUO_COLOR2 = 362;
-constexpr int IDC_DUO_GRADIENT = 363;   // the tint ramp with its markers
-constexpr int IDC_DUO_GROUP = 364;
-constexpr int IDC_DUO_ORIGINAL = 336;   // percent of the picture's own colour
-constexpr int IDC_DUO_FILTER = 337;     // red/orange filter percent
-constexpr int IDC_DUO_PRESET = 351;
-constexpr int IDC_DUO_NAME = 338;       // preset list editing, shown in debug mode
-constexpr int IDC_DUO_ADD = 386;
-constexpr int IDC_DUO_DELETE = 387;
-constexpr int IDC_DUO_MOVE = 388;
+constexpr int IDC_DUO_ENABLE = res::k32FeUIRes::DuotoneEffectDialog::EnableSepiaEffectCheck;
+constexpr int IDC_DUO_COLOR1 = res::k32FeUIRes::DuotoneEffectDialog::Colour1;  // the two colour buttons
+constexpr int IDC_DUO_COLOR2 = res::k32FeUIRes::DuotoneEffectDialog::Colour2;
+constexpr int IDC_DUO_GRADIENT = res::k32FeUIRes::DuotoneEffectDialog::Gradient;  // the tint ramp with its markers
+constexpr int IDC_DUO_GROUP = res::k32FeUIRes::DuotoneEffectDialog::Group;
+// Percent of the picture's own colour.
+constexpr int IDC_DUO_ORIGINAL = res::k32FeUIRes::DuotoneEffectDialog::OriginalColorRemainedEdit;
+constexpr int IDC_DUO_FILTER = res::k32FeUIRes::DuotoneEffectDialog::RedOrangeFilterEdit;  // red/orange filter percent
+constexpr int IDC_DUO_PRESET = res::k32FeUIRes::DuotoneEffectDialog::PresetChoice;
+// Preset list editing, shown in debug mode.
+constexpr int IDC_DUO_NAME = res::k32FeUIRes::DuotoneEffectDialog::PresetName;
+constexpr int IDC_DUO_ADD = res::k32FeUIRes::DuotoneEffectDialog::AddPreset;
+constexpr int IDC_DUO_DELETE = res::k32FeUIRes::DuotoneEffectDialog::DeletePreset;
+constexpr int IDC_DUO_MOVE = res::k32FeUIRes::DuotoneEffectDialog::DownButton;
 // The colour field's messages to the dialog: a colour under the cursor, a colour clicked.
 constexpr int DUO_MSG_HOVER = 32778;
 constexpr int DUO_MSG_PICK = 32779;

@@ -13,24 +13,31 @@
 #include <string_view>
 #include <vector>
 
+#include "res/k32FeUIRes.h"
+
 namespace k32feui {
 
-// Control numbers shared by the effect dialog templates.
-constexpr int IDC_FE_PREVIEW_FRAME = 360;
-constexpr int IDC_FE_PREVIEW = 300;
-constexpr int IDC_FE_THUMBNAIL = 301;
-constexpr int IDC_FE_STYLEBOX = 302;
-constexpr int IDC_FE_HELP = 303;
-constexpr int IDC_FE_RANDOM = 309;
-constexpr int IDC_FE_PICK = 310;
-constexpr int IDC_FE_COLOUR = 323;
-constexpr int IDC_FE_DIRECTION = 324;
-constexpr int IDC_FE_KNOB = 355;
-constexpr int IDC_FE_TRACKBAR1 = 331;  // trio n: trackbar 330 + n, edit 335 + n, spin 340 + n
-constexpr int IDC_FE_EDIT1 = 336;
-constexpr int IDC_FE_SPIN1 = 341;
-constexpr int IDC_FE_SLIDER1 = 344;    // slider buttons 344 and up
-constexpr int IDC_FE_CHECK1 = 348;
+// Control numbers shared by the effect dialog templates: every template
+// that has one of these controls numbers it alike, so one template's name
+// stands for them all.
+namespace fe = res::k32FeUIRes;
+constexpr int IDC_FE_PREVIEW_FRAME = fe::AddNoiseDialog::PreviewFrame;
+constexpr int IDC_FE_PREVIEW = fe::AddNoiseDialog::Preview;
+constexpr int IDC_FE_THUMBNAIL = fe::AddNoiseDialog::Thumbnail;
+constexpr int IDC_FE_STYLEBOX = fe::AddNoiseDialog::Stylebox;
+constexpr int IDC_FE_HELP = fe::AddNoiseDialog::HelpButton;
+constexpr int IDC_FE_RANDOM = fe::PuzzleDialog::RandomButton;
+constexpr int IDC_FE_PICK = fe::AddNoiseDialog::Pick;
+constexpr int IDC_FE_COLOUR = fe::EmbossDialog::Colour;
+constexpr int IDC_FE_DIRECTION = fe::EmbossDialog::Direction;
+constexpr int IDC_FE_KNOB = fe::MotionBlurDialog::Knob;
+// Trio n: trackbar IDC_FE_TRACKBAR1 - 1 + n, edit IDC_FE_EDIT1 - 1 + n,
+// spin IDC_FE_SPIN1 - 1 + n.
+constexpr int IDC_FE_TRACKBAR1 = fe::AverageDialog::SquareSize2Slider;
+constexpr int IDC_FE_EDIT1 = fe::AddNoiseDialog::Edit1;
+constexpr int IDC_FE_SPIN1 = fe::AddNoiseDialog::Spin1;
+constexpr int IDC_FE_SLIDER1 = fe::AverageDialog::Slider1;  // slider buttons IDC_FE_SLIDER1 and up
+constexpr int IDC_FE_CHECK1 = fe::AddNoiseDialog::MonochromaticCheck;
 // Timer of the pending-change refresh.
 constexpr int FE_REFRESH_TIMER = 101;
 // Texts.
@@ -75,7 +82,7 @@ enum class EffectTitleKind {
 };
 
 struct EffectDialogSpec {
-  int index;                 // effect 0..35; the template is 400 + index
+  int index;                 // effect 0..35; the template is Add Noise's + index
   const char* resizeKey;     // stored size; null for a fixed-size dialog
   int timerMs;
   int optionSize;            // bytes of the block

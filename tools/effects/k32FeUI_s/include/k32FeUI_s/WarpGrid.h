@@ -8,21 +8,24 @@
 
 #include "k32Fe/k32Fe.h"
 
+#include "res/k32FeUIRes.h"
+
 namespace k32feui {
 
 // Controls of the Warp with Grid dialog.
-constexpr int IDC_WARP_PICTURE = 299;
-constexpr int IDC_WARP_EDITOR = 321;
-constexpr int IDC_WARP_FINE = 311;   // 311..313 by grid size
-constexpr int IDC_WARP_MEDIUM = 312;
-constexpr int IDC_WARP_LARGE = 313;
-constexpr int IDC_WARP_SHOW = 348;
-constexpr int IDC_WARP_TEST = 304;
-constexpr int IDC_WARP_RESET = 305;
+constexpr int IDC_WARP_PICTURE = res::k32FeUIRes::WarpWithGridDialog::Picture;
+constexpr int IDC_WARP_EDITOR = res::k32FeUIRes::WarpWithGridDialog::Editor;
+// Fine, medium, large: one after another, by grid size.
+constexpr int IDC_WARP_FINE = res::k32FeUIRes::WarpWithGridDialog::FineRadio;
+constexpr int IDC_WARP_MEDIUM = res::k32FeUIRes::WarpWithGridDialog::MediumRadio;
+constexpr int IDC_WARP_LARGE = res::k32FeUIRes::WarpWithGridDialog::LargeRadio;
+constexpr int IDC_WARP_SHOW = res::k32FeUIRes::WarpWithGridDialog::ShowControlPointsCheck;
+constexpr int IDC_WARP_TEST = res::k32FeUIRes::WarpWithGridDialog::TestButton;
+constexpr int IDC_WARP_RESET = res::k32FeUIRes::WarpWithGridDialog::ResetButton;
 // The result window of Preview.
-constexpr int IDD_WARP_RESULT = 499;
-constexpr int IDC_WARP_CONTINUE = 381;
-constexpr int IDC_WARP_UNDO = 382;
+constexpr unsigned IDD_WARP_RESULT = res::k32FeUIRes::dialog::WarpResultDialog;
+constexpr int IDC_WARP_CONTINUE = res::k32FeUIRes::WarpResultDialog::WarpContinue;
+constexpr int IDC_WARP_UNDO = res::k32FeUIRes::WarpResultDialog::WarpUndo;
 
 enum WarpGridSize { kWarpFine = 0, kWarpMedium = 1, kWarpLarge = 2 };
 
