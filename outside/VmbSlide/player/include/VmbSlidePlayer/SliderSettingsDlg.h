@@ -11,25 +11,26 @@
 
 #include "VmbSlide/VmbSlide.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CSliderSettingsDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 304;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::SlideshowSettingsDialog;
   // Control numbers.
-  static constexpr int kSeconds = 541;          // seconds per slide
-  static constexpr int kSecondsSpin = 651;
-  static constexpr int kTransition = 671;       // SS_TRANSITION_*
-  static constexpr int kTransitionLength = 722; // tenths of a second
-  static constexpr int kTransitionText = 602;   // the length in seconds
-  static constexpr int kLoop = 521;
-  static constexpr int kRandom = 522;
-  static constexpr int kFitToScreen = 523;
-  static constexpr int kShowCaption = 524;
-  static constexpr int kShowFileName = 525;
-  static constexpr int kVideoSound = 526;
-  static constexpr int kNarration = 527;
-  static constexpr int kBackground = 603;       // the colour's swatch
-  static constexpr int kBackgroundButton = 581;
+  static constexpr int kSeconds = res::Vmb_Res::SlideshowSettingsDialog::ShowEachSlideEdit;  // seconds per slide
+  static constexpr int kSecondsSpin = res::Vmb_Res::SlideshowSettingsDialog::Spin651;
+  static constexpr int kTransition = res::Vmb_Res::SlideshowSettingsDialog::EffectChoice;        // SS_TRANSITION_*
+  static constexpr int kTransitionLength = res::Vmb_Res::SlideshowSettingsDialog::LengthSlider;  // tenths of a second
+  static constexpr int kTransitionText = res::Vmb_Res::SlideshowSettingsDialog::Label602;  // the length in seconds
+  static constexpr int kLoop = res::Vmb_Res::SlideshowSettingsDialog::LoopStartAgainCheck;
+  static constexpr int kRandom = res::Vmb_Res::SlideshowSettingsDialog::PlaySlidesInCheck;
+  static constexpr int kFitToScreen = res::Vmb_Res::SlideshowSettingsDialog::FitPicturesToCheck;
+  static constexpr int kShowCaption = res::Vmb_Res::SlideshowSettingsDialog::ShowCaptionsCheck;
+  static constexpr int kShowFileName = res::Vmb_Res::SlideshowSettingsDialog::ShowFileNameCheck;
+  static constexpr int kVideoSound = res::Vmb_Res::SlideshowSettingsDialog::PlaySoundOfCheck;
+  static constexpr int kNarration = res::Vmb_Res::SlideshowSettingsDialog::PlayNarrationsCheck;
+  static constexpr int kBackground = res::Vmb_Res::SlideshowSettingsDialog::Panel603;  // the colour's swatch
+  static constexpr int kBackgroundButton = res::Vmb_Res::SlideshowSettingsDialog::ColourButton;
 
   explicit CSliderSettingsDlg(const CSliderData& settings, wxWindow* parent = nullptr);
 
