@@ -17,6 +17,7 @@
 #include "cardwiz/NamePatterns.h"
 #include "cardwiz/Progress.h"
 #include "platform/FileData.h"
+#include "res/Cardwiz_Res.h"
 
 class CVfsSource;
 
@@ -24,10 +25,10 @@ namespace cardwiz {
 
 class CCamlink;
 
-// Answers of the question about an existing file.
-constexpr int kAnswerOverwrite = 6;
-constexpr int kAnswerOverwriteAll = 1073;
-constexpr int kAnswerKeepExisting = 2;
+// Answers of the question about an existing file: the button pressed.
+constexpr int kAnswerOverwrite = res::Cardwiz_Res::FileExistsDialog::ReplaceButton;
+constexpr int kAnswerOverwriteAll = res::Cardwiz_Res::FileExistsDialog::ReplaceAllButton;
+constexpr int kAnswerKeepExisting = res::Cardwiz_Res::FileExistsDialog::KeepExistingFileButton;
 
 // A copy of one card file in CopyFileA's shape: nonzero when done, else the
 // last error says why.

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Cardwiz_Res.h"
 
 class CVfsSource;
 
 class CCameraTypeDlg : public CDialog {
  public:
-  static constexpr int kSourceLink = 1087;
+  static constexpr int kSourceLink = res::Cardwiz_Res::CameraTypeDialog::ChooseCardOrButton;
 
   explicit CCameraTypeDlg(wxWindow* parent);
   ~CCameraTypeDlg() override;

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Cardwiz_Res.h"
 
 class CFileExistsDlg : public CDialog {
  public:
-  static constexpr int kOverwrite = 6;
-  static constexpr int kOverwriteAll = 1073;
+  static constexpr int kOverwrite = res::Cardwiz_Res::FileExistsDialog::ReplaceButton;
+  static constexpr int kOverwriteAll = res::Cardwiz_Res::FileExistsDialog::ReplaceAllButton;
 
   explicit CFileExistsDlg(wxWindow* parent);
 
