@@ -15,6 +15,7 @@
 #include "VMBAUTOENC/ImgAutoEnhancer.h"
 #include "k32Cvt/DisplayBitmap.h"
 #include "platform/ResourceLibrary.h"
+#include "res/VmbAutoEnc_Res.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
@@ -23,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+namespace ids = res::VmbAutoEnc_Res::AutoEnhancerDialog;
 
 // The smallest GIF: one pixel of a two-colour palette (an indexed picture).
 const std::string kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
@@ -79,11 +82,11 @@ TEST_F(AutoEnhanceDlgTest, RunsOverFiveFilesPassingOverTheMissingAndTheUnsupport
     ASSERT_TRUE(vmbuitest::PumpUntil(
         [&] { return vmbuitest::FindControl<wxButton>(dialog, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
         "the run's end", std::chrono::seconds(60)));
-    EXPECT_EQ(Bar(dialog, 3007)->GetValue(), 100);
-    EXPECT_EQ(Bar(dialog, 3009)->GetValue(), Bar(dialog, 3009)->GetRange());
-    EXPECT_EQ(Bar(dialog, 3009)->GetRange(), 400);  // four files were left after the missing one
-    EXPECT_FALSE(vmbuitest::FindChildById(dialog, 3010)->IsShown());
-    EXPECT_FALSE(vmbuitest::FindChildById(dialog, 3011)->IsShown());
+    EXPECT_EQ(Bar(dialog, ids::FileBar)->GetValue(), 100);
+    EXPECT_EQ(Bar(dialog, ids::TotalBar)->GetValue(), Bar(dialog, ids::TotalBar)->GetRange());
+    EXPECT_EQ(Bar(dialog, ids::TotalBar)->GetRange(), 400);  // four files were left after the missing one
+    EXPECT_FALSE(vmbuitest::FindChildById(dialog, ids::ApplyButton)->IsShown());
+    EXPECT_FALSE(vmbuitest::FindChildById(dialog, ids::SkipButton)->IsShown());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     (void)vmbuitest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, "a second", std::chrono::seconds(2));
     EXPECT_FALSE(vmbuitest::SaveScreenshot(dialog, "autoenhance-five-files-done").empty());
@@ -183,8 +186,9 @@ TEST_F(AutoEnhanceDlgTest, CancelWaitsForTheWorkerAndLeavesTheFile) {
   vmbuitest::DialogScript script;
   bool stayedOpen = false;
   script.Do([&](wxDialog* dialog) {
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return gated.runs_ == 1 && !vmbuitest::FindChildById(dialog, 3010)->IsEnabled(); },
-                                     "the worker's start"));
+    ASSERT_TRUE(vmbuitest::PumpUntil(
+        [&] { return gated.runs_ == 1 && !vmbuitest::FindChildById(dialog, ids::ApplyButton)->IsEnabled(); },
+        "the worker's start"));
     EXPECT_FALSE(vmbuitest::SaveScreenshot(dialog, "autoenhance-worker-running").empty());
     wxCommandEvent click(wxEVT_BUTTON, IDCANCEL);
     click.SetEventObject(vmbuitest::FindChildById(dialog, IDCANCEL));
@@ -235,16 +239,16 @@ TEST_F(AutoEnhanceDlgTest, AskingModeWaitsAndSkipOnTheLastFileLeavesTheDialogOpe
 
   vmbuitest::DialogScript script;
   script.Do([&](wxDialog* dialog) {
-    EXPECT_TRUE(vmbuitest::FindChildById(dialog, 3010)->IsEnabled());
-    EXPECT_TRUE(vmbuitest::FindChildById(dialog, 3011)->IsShown());
+    EXPECT_TRUE(vmbuitest::FindChildById(dialog, ids::ApplyButton)->IsEnabled());
+    EXPECT_TRUE(vmbuitest::FindChildById(dialog, ids::SkipButton)->IsShown());
     EXPECT_FALSE(vmbuitest::SaveScreenshot(dialog, "autoenhance-ask").empty());
   });
-  script.Press(3011);
+  script.Press(ids::SkipButton);
   script.Do([&](wxDialog* dialog) {
     EXPECT_TRUE(dialog->IsModal());
     EXPECT_EQ(vmbuitest::FindControl<wxButton>(dialog, IDCANCEL)->GetLabelText().utf8_string(), "Close");
-    EXPECT_EQ(Bar(dialog, 3007)->GetValue(), 100);
-    EXPECT_EQ(Bar(dialog, 3009)->GetValue(), 100);
+    EXPECT_EQ(Bar(dialog, ids::FileBar)->GetValue(), 100);
+    EXPECT_EQ(Bar(dialog, ids::TotalBar)->GetValue(), 100);
   });
   script.Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return OpenAutoEnhancerDB(0, nullptr, enhancer_, 2, &files, AUTOENH_MODE_ASK); }), 1);
