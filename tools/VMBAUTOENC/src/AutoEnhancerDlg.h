@@ -1,5 +1,5 @@
 #pragma once
-// The auto-enhance dialog (template 3000 of the library's resources) and
+// The auto-enhance dialog (AutoEnhancerDialog of the library's resources) and
 // the steps of one run: see AutoEnhancerDlg.cpp.
 
 #include <atomic>

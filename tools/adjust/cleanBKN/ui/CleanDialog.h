@@ -1,8 +1,8 @@
 #pragma once
-// The background cleaning plug-in's dialog (template 100 of its resource
-// library): the page cleaned as it will be (or the original, check box
-// 1003), the strength (slider 1002), how the host keeps the result (choice
-// 1004) and whether it sends it by e-mail (check box 1005).
+// The background cleaning plug-in's dialog (CleanDialog of its resource
+// library): the page cleaned as it will be (or the original, ShowOriginal),
+// the strength (StrengthSlider), how the host keeps the result (KeepAs) and
+// whether it sends it by e-mail (SendByMail).
 
 #include <cstdint>
 

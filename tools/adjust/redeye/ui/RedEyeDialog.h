@@ -1,8 +1,8 @@
 #pragma once
-// The red-eye plug-in's dialog (template 100 of its resource library): the
+// The red-eye plug-in's dialog (RedEyeDialog of its resource library): the
 // picture with the eyes the user marks (a click on a pupil, or a box dragged
 // round an eye; at most two, a third replaces the older), shown corrected as
-// it will be, and the strength (slider 1002). Button 1004 clears the marks.
+// it will be, and the strength (StrengthSlider). ClearMarks clears them.
 
 #include <cstdint>
 
