@@ -9,47 +9,51 @@
 #include "k32Comm/ErrorRecord.h"
 #include "k32FeUI_s/EffectDialogHost.h"
 #include "platform/Modules.h"
+#include "res/k32FeUIRes.h"
 
 namespace k32feui {
 
 namespace {
 
+// Each effect's dialog template, 0 for an effect applied without one.
+namespace dlg = res::k32FeUIRes::dialog;
+
 constexpr EffectText kTexts[FE_ITEM_COUNT] = {
-    {"Add Noise", "&Add Noise...", "Add Noise", FE_GROUP_NOISE, 400},
-    {"Average", "&Average...", "Average", FE_GROUP_FOCUS, 401},
-    {"Blur", "&Blur...", "Blur", FE_GROUP_FOCUS, 402},
-    {"Cool", "&Cool...", "Cool", FE_GROUP_CAMERA_LENS, 403},
-    {"Custom Filter", "Custom &Filter...", "Custom Filter", FE_GROUP_OTHERS, 404},
+    {"Add Noise", "&Add Noise...", "Add Noise", FE_GROUP_NOISE, dlg::AddNoiseDialog},
+    {"Average", "&Average...", "Average", FE_GROUP_FOCUS, dlg::AverageDialog},
+    {"Blur", "&Blur...", "Blur", FE_GROUP_FOCUS, dlg::BlurDialog},
+    {"Cool", "&Cool...", "Cool", FE_GROUP_CAMERA_LENS, dlg::CoolDialog},
+    {"Custom Filter", "Custom &Filter...", "Custom Filter", FE_GROUP_OTHERS, dlg::CustomFilterDialog},
     {"Despeckle", "&Despeckle", "Despeckle", FE_GROUP_NOISE, 0},
-    {"Emphasize Edge", "&Emphasize Edges", "Emphasize Edges", FE_GROUP_FOCUS, 406},
-    {"Emboss", "&Emboss...", "Emboss", FE_GROUP_SPECIAL, 407},
-    {"Facet", "&Facet...", "Facet", FE_GROUP_CAMERA_LENS, 408},
-    {"Fat", "&Fat...", "Fat", FE_GROUP_CAMERA_LENS, 409},
+    {"Emphasize Edge", "&Emphasize Edges", "Emphasize Edges", FE_GROUP_FOCUS, dlg::EmphasizeEdgesDialog},
+    {"Emboss", "&Emboss...", "Emboss", FE_GROUP_SPECIAL, dlg::EmbossDialog},
+    {"Facet", "&Facet...", "Facet", FE_GROUP_CAMERA_LENS, dlg::FacetDialog},
+    {"Fat", "&Fat...", "Fat", FE_GROUP_CAMERA_LENS, dlg::FatDialog},
     {"Find Edge", "&Find Edges", "Find Edges", FE_GROUP_FOCUS, 0},
-    {"Gaussian Blur", "&Gaussian Blur...", "Gaussian Blur", FE_GROUP_FOCUS, 411},
-    {"Mosaic", "&Mosaic...", "Mosaic", FE_GROUP_CAMERA_LENS, 412},
-    {"Motion Blur", "&Motion Blur...", "Motion Blur", FE_GROUP_CAMERA_LENS, 413},
-    {"Pinch", "P&inch...", "Pinch", FE_GROUP_3D, 414},
-    {"Punch", "P&unch...", "Punch", FE_GROUP_3D, 415},
-    {"Puzzle", "&Puzzle...", "Puzzle", FE_GROUP_SPECIAL, 416},
-    {"Ripple", "&Ripple...", "Ripple", FE_GROUP_2D, 417},
-    {"Sharpen", "&Sharpen...", "Sharpen", FE_GROUP_FOCUS, 418},
-    {"Sphere", "&Sphere...", "Sphere", FE_GROUP_3D, 419},
-    {"Thin", "&Thin...", "Thin", FE_GROUP_CAMERA_LENS, 420},
-    {"Tile", "&Tile...", "Tile", FE_GROUP_SPECIAL, 421},
-    {"Custom Mapper", "Custom &Effect...", "Custom Effect", FE_GROUP_OTHERS, 422},
-    {"Warping", "&Warping...", "Warping", FE_GROUP_OTHERS, 423},
-    {"Watercolor", "&Watercolor...", "Watercolor", FE_GROUP_PAINTING, 424},
-    {"Whirlpool", "&Whirlpool...", "Whirlpool", FE_GROUP_2D, 425},
-    {"Blast", "&Blast...", "Blast", FE_GROUP_SPECIAL, 426},
-    {"Stagger", "Stagg&er...", "Stagger", FE_GROUP_SPECIAL, 427},
-    {"Windy", "W&ind...", "Wind", FE_GROUP_SPECIAL, 428},
-    {"Warm", "&Warm...", "Warm", FE_GROUP_CAMERA_LENS, 429},
+    {"Gaussian Blur", "&Gaussian Blur...", "Gaussian Blur", FE_GROUP_FOCUS, dlg::GaussianBlurDialog},
+    {"Mosaic", "&Mosaic...", "Mosaic", FE_GROUP_CAMERA_LENS, dlg::MosaicBlurDialog},
+    {"Motion Blur", "&Motion Blur...", "Motion Blur", FE_GROUP_CAMERA_LENS, dlg::MotionBlurDialog},
+    {"Pinch", "P&inch...", "Pinch", FE_GROUP_3D, dlg::PinchDialog},
+    {"Punch", "P&unch...", "Punch", FE_GROUP_3D, dlg::PunchDialog},
+    {"Puzzle", "&Puzzle...", "Puzzle", FE_GROUP_SPECIAL, dlg::PuzzleDialog},
+    {"Ripple", "&Ripple...", "Ripple", FE_GROUP_2D, dlg::RippleDialog},
+    {"Sharpen", "&Sharpen...", "Sharpen", FE_GROUP_FOCUS, dlg::SharpenDialog},
+    {"Sphere", "&Sphere...", "Sphere", FE_GROUP_3D, dlg::SphereDialog},
+    {"Thin", "&Thin...", "Thin", FE_GROUP_CAMERA_LENS, dlg::ThinDialog},
+    {"Tile", "&Tile...", "Tile", FE_GROUP_SPECIAL, dlg::TileDialog},
+    {"Custom Mapper", "Custom &Effect...", "Custom Effect", FE_GROUP_OTHERS, dlg::CustomEffectDialog},
+    {"Warping", "&Warping...", "Warping", FE_GROUP_OTHERS, dlg::WarpWithGridDialog},
+    {"Watercolor", "&Watercolor...", "Watercolor", FE_GROUP_PAINTING, dlg::WatercolorDialog},
+    {"Whirlpool", "&Whirlpool...", "Whirlpool", FE_GROUP_2D, dlg::WhirlpoolDialog},
+    {"Blast", "&Blast...", "Blast", FE_GROUP_SPECIAL, dlg::BlastDialog},
+    {"Stagger", "Stagg&er...", "Stagger", FE_GROUP_SPECIAL, dlg::StaggerDialog},
+    {"Windy", "W&ind...", "Wind", FE_GROUP_SPECIAL, dlg::WindDialog},
+    {"Warm", "&Warm...", "Warm", FE_GROUP_CAMERA_LENS, dlg::WarmDialog},
     {"NTSC", "Adjust for &NTSC", "NTSC", FE_GROUP_OTHERS, 0},
     {"Remove Moire", "&Remove Moir\u00e9", "Remove Moir\u00e9", FE_GROUP_NOISE, 0},
     {"PAL", "Adjust for &PAL", "PAL", FE_GROUP_OTHERS, 0},
-    {"Unsharp", "&Unsharp Mask...", "Unsharp Mask", FE_GROUP_FOCUS, 433},
-    {"TwoColor", "&Duotone Effect", "Duotone Effect", FE_GROUP_SPECIAL, 434},
+    {"Unsharp", "&Unsharp Mask...", "Unsharp Mask", FE_GROUP_FOCUS, dlg::UnsharpMaskDialog},
+    {"TwoColor", "&Duotone Effect", "Duotone Effect", FE_GROUP_SPECIAL, dlg::DuotoneEffectDialog},
     {"MonoChrome", "&Monochrome", "Monochrome", FE_GROUP_SPECIAL, 0},
 };
 
