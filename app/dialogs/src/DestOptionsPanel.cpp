@@ -45,7 +45,7 @@ int DefaultBrowse(const std::string& start, std::string& chosen) {
 }  // namespace
 
 CDestOptionsPanel::CDestOptionsPanel(wxWindow* parent, HINSTANCE lib) {
-  if (!platform::LoadPanelTemplate(lib ? lib : AfxGetResourceHandle(), 494, this, parent)) return;
+  if (!platform::LoadPanelTemplate(lib ? lib : AfxGetResourceHandle(), res::Vmb_Res::dialog::DestOptionsPage, this, parent)) return;
   AttachWindow(this);
   HookControls(this, this, nullptr);
   for (int id : {kRadio0, kRadio1, kRadio2}) OnControl(id, BN_CLICKED, [this] { EnableControls(); });

@@ -1,13 +1,14 @@
 #include "mainframe/MetadataCommandLogic.h"
 
 #include "browser/FolderModel.h"
+#include "res/Vmb_Res.h"
 #include "vmbDesc/CvmbDescList.h"
 
 namespace metacmd {
 
 namespace {
-constexpr int kChoiceNone = 504;
-constexpr int kChoiceFirst = 501;
+constexpr int kChoiceNone = res::Vmb_Res::RankDialog::LastRank;
+constexpr int kChoiceFirst = res::Vmb_Res::RankDialog::FirstRank;
 }  // namespace
 
 int RankToChoice(int rank) { return rank >= 1 && rank <= 3 ? kChoiceFirst + rank - 1 : kChoiceNone; }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "res/Vmb_Res.h"
 #include "VmbExif/VmbExif.h"
 #include "vmbDesc/CvmbDescList.h"
 #include "vmbDesc/vmbDesc.h"
@@ -133,20 +134,22 @@ void CDescriptionSession::SaveAll(const std::string& editText, CvmbDescList& lis
   }
 }
 
+namespace rankdlg = res::Vmb_Res::RankDialog;
+
 int RankToButton(emDescRank rank) {
   switch (static_cast<int>(rank)) {
-    case 1: return 501;
-    case 2: return 502;
-    case 3: return 503;
-    default: return 504;
+    case 1: return rankdlg::FirstRank;
+    case 2: return rankdlg::Radio502;
+    case 3: return rankdlg::Radio503;
+    default: return rankdlg::LastRank;
   }
 }
 
 emDescRank ButtonToRank(int button) {
   switch (button) {
-    case 501: return static_cast<emDescRank>(1);
-    case 502: return static_cast<emDescRank>(2);
-    case 503: return static_cast<emDescRank>(3);
+    case rankdlg::FirstRank: return static_cast<emDescRank>(1);
+    case rankdlg::Radio502: return static_cast<emDescRank>(2);
+    case rankdlg::Radio503: return static_cast<emDescRank>(3);
     default: return DESCRANK_NONE;
   }
 }

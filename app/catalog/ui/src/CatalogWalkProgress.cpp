@@ -6,8 +6,11 @@
 
 namespace {
 constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
-constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar, kPercentText = 602,
+constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar,
               kFolderText = res::Vmb_Res::CopyingDialog::ItemText;
+// The percentage text the progress window would show; the copying dialog
+// has none, so no percentage is shown.
+constexpr int kPercentText = 602;
 
 }  // namespace
 

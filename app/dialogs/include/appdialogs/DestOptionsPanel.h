@@ -1,6 +1,6 @@
 #pragma once
 // The naming and destination panel that batch commands embed in their own
-// dialogs (template 494): three mode radios, a prefix and a suffix, a
+// dialogs: three mode radios, a prefix and a suffix, a
 // destination folder with a browse button, and two check boxes. The host
 // places it, hands it a DESTOPTIONS record, and asks for the record back
 // when the user confirms; the panel refuses with a message and the focus
@@ -35,8 +35,8 @@ class CDestOptionsPanel : public wxPanel,
   // browser is available; `start` is the folder to start in.
   using BrowseProc = std::function<int(const std::string& start, std::string& chosen)>;
 
-  // Makes the child panel at once inside `parent` (template 494 of the
-  // process's resource library, or of `lib`).
+  // Makes the child panel at once inside `parent` (the destination options
+  // page of the process's resource library, or of `lib`).
   explicit CDestOptionsPanel(wxWindow* parent, HINSTANCE lib = nullptr);
   ~CDestOptionsPanel() override;
   using wxPanel::Layout;

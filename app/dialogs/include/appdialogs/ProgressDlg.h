@@ -7,8 +7,10 @@
 // the program's other windows is dropped so that no second operation starts
 // (a modal question the operation asks meanwhile still takes its answer).
 //
-//   CProgressDlg dlg(468, frame);
-//   dlg.Create(468, frame, 752, 602);
+//   namespace ids = res::Vmb_Res;
+//   CProgressDlg dlg(ids::dialog::ProcessingDialog, frame);
+//   dlg.Create(ids::dialog::ProcessingDialog, frame, ids::ProcessingDialog::ProgressBar,
+//              ids::ProcessingDialog::ProgressOutput);
 //   dlg.SetRange(0, 0, "/photos/*.*");      // counts the bytes on a worker
 //   for (...) { if (dlg.IsCancelled()) break; ...; dlg.Step(length); }
 
@@ -18,12 +20,13 @@
 #include <wx/event.h>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class wxGauge;
 
 class CProgressDlg : public CDialog {
  public:
-  explicit CProgressDlg(UINT nIDTemplate = 468, wxWindow* parent = nullptr);
+  explicit CProgressDlg(UINT nIDTemplate = res::Vmb_Res::dialog::ProcessingDialog, wxWindow* parent = nullptr);
   ~CProgressDlg() override;
 
   // Drains the queue: paints, private messages and everything for the

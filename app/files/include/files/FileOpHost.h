@@ -11,12 +11,12 @@
 #include "res/Vmb_Res.h"
 
 // The copier's answers to a name clash: the replace dialog's buttons.
-constexpr int kAnswerReplace = 585;     // also the starting value
-constexpr int kAnswerRename = 586;      // the user typed a new name
-constexpr int kAnswerReplaceAll = 587;
-constexpr int kAnswerSkipAll = 588;
-constexpr int kAnswerSkip = 589;
-constexpr int kAnswerCancel = 2;
+constexpr int kAnswerReplace = res::Vmb_Res::ReplaceDialog::ReplaceButton;  // also the starting value
+constexpr int kAnswerRename = res::Vmb_Res::ReplaceDialog::RenameButton;    // the user typed a new name
+constexpr int kAnswerReplaceAll = res::Vmb_Res::ReplaceDialog::ReplaceAllButton;
+constexpr int kAnswerSkipAll = res::Vmb_Res::ReplaceDialog::SkipAllButton;
+constexpr int kAnswerSkip = res::Vmb_Res::ReplaceDialog::SkipButton;
+constexpr int kAnswerCancel = res::Vmb_Res::ReplaceDialog::CancelButton;
 
 // Texts of the copier.
 constexpr UINT kIdsFolderTargetIsFile = res::Vmb_Res::text::FolderTargetIsFile;  // "%s" exists as a file

@@ -39,8 +39,8 @@ constexpr int kModeZip = 5;
 // Item flag: the picture carries EXIF data.
 constexpr DWORD kItemExif = 0x10;
 
-// The rank dialog's radio button for a rank (0 none: 504, 1 to 3: 501 to
-// 503) and the rank of a button (anything else: none).
+// The rank dialog's radio button for a rank (0 none: the last, 1 to 3: the
+// first three in order) and the rank of a button (anything else: none).
 int RankToChoice(int rank);
 int ChoiceToRank(int choice);
 // The rank commands 10117 to 10120 give 1, 2, 3 and 0; -1 for others.

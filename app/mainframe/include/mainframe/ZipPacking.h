@@ -30,10 +30,12 @@ constexpr UINT kTextPackCaption = res::Vmb_Res::text::PackCaption;
 constexpr UINT kTextCannotOpen = res::Vmb_Res::text::CannotOpen;  // "%s": the archive
 constexpr UINT kTextSaveFilter = res::Vmb_Res::text::SaveFilter;  // pairs separated by '|'
 constexpr UINT kTextNewArchiveBase = res::Vmb_Res::text::NewFolder2;
-constexpr UINT kProgressDialog = 242;
-constexpr int kProgressBar = 752;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
+constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar;
+// The percentage text the progress window would show; the copying dialog
+// has none, so no percentage is shown.
 constexpr int kPercentText = 602;
-constexpr int kItemText = 601;
+constexpr int kItemText = res::Vmb_Res::CopyingDialog::ItemText;
 
 // The archive for a name chosen in the save dialog: ".zip" is appended
 // unless the name already ends in ".zip" in any letter case.

@@ -16,7 +16,6 @@
 #include "vfs/VfsManager.h"
 
 namespace {
-constexpr UINT kTextInputDialog = 467;
 constexpr UINT kTextRenameCaption = res::Vmb_Res::text::RenameCaption;  // "Rename"
 
 browsertree::CFavoriteStore Store(const std::string& folder) {
@@ -132,7 +131,7 @@ UINT CFavoritesMenu::RenameFavorite(int index) {
   // A favourite whose folder is gone is renamed like any other: its
   // shortcut is the user's and is never deleted here.
   std::string name = m_names[index];
-  CTextInputDlg dlg(kTextInputDialog, frame.Window());
+  CTextInputDlg dlg(res::Vmb_Res::dialog::TextInputDialog, frame.Window());
   dlg.SetCaption(kTextRenameCaption);
   if (dlg.DoModal(&name, TRUE) != IDOK) return 0;
   browsertree::CFavoriteStore store = Store(Folder());

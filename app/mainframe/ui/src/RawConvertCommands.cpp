@@ -27,13 +27,15 @@
 #include "metadata/RawConvert.h"
 #include "metadataui/RawConvertDlg.h"
 #include "platform/MessageBoxCodes.h"
+#include "res/Vmb_Res.h"
 #include "vfs/VfsManager.h"
 
 namespace {
 
-constexpr UINT kRawProgressDialog = 468;
-constexpr int kRawProgressBar = 752;
-constexpr int kRawProgressSource = 601, kRawProgressOutput = 602;
+constexpr UINT kRawProgressDialog = res::Vmb_Res::dialog::ProcessingDialog;
+constexpr int kRawProgressBar = res::Vmb_Res::ProcessingDialog::ProgressBar;
+constexpr int kRawProgressSource = res::Vmb_Res::ProcessingDialog::ProgressSource,
+              kRawProgressOutput = res::Vmb_Res::ProcessingDialog::ProgressOutput;
 constexpr UINT kRawProgressCaption = 10094;
 constexpr UINT kRawQuestionIcon = 32514;
 

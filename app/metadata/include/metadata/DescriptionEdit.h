@@ -103,7 +103,8 @@ class CDescriptionSession {
   Fetch m_fetch;
 };
 
-// The rank dialog's radio buttons: rank 1 to 3 are 501 to 503, none is 504.
+// The rank dialog's radio buttons: rank 1 to 3 are the first three in order,
+// none is the last.
 int RankToButton(emDescRank rank);
 emDescRank ButtonToRank(int button);
 

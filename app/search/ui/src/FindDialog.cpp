@@ -24,6 +24,7 @@ constexpr unsigned kTabTexts = 24410;     // name, description, date
 constexpr unsigned kBasisTexts = 24497;   // no date, date taken, file date
 constexpr unsigned kUnitTexts = 24500;    // years, months, weeks, days
 constexpr unsigned kModeTips = 24750;     // folders, album, disc catalog
+// The date page's controls, built in code like the rest of the pane.
 constexpr int kRadioFirst = 501, kRadioSecond = 502, kRadioBetween = 504, kRadioDuring = 505;
 constexpr int kFromPicker = 721, kToPicker = 722, kCountEdit = 541, kUnitCombo = 672;
 constexpr int kFirstDay = 1980, kLastDay = 2037;

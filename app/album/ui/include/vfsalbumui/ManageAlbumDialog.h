@@ -1,5 +1,5 @@
 #pragma once
-// The album folders dialog (270): the watched folders with their last
+// The album folders dialog: the watched folders with their last
 // update and picture count, adding and removing folders, updating the
 // chosen ones or all, and an update of the folders never scanned when the
 // dialog closes (the "AutoSync" setting of section "ManageAlbumDialog").
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "vfsalbum/ManageAlbumModel.h"
 #include "vfsalbum/VfsAlbumSource.h"
 
@@ -18,8 +19,8 @@ class CProgressDlg;
 class wxListCtrl;
 class wxListEvent;
 
-// The progress window of an album update: dialog 271 with bar 752,
-// percentage 602 and the file reached in 601.
+// The progress window of an album update: a bar, the percentage and the
+// file reached.
 class CAlbumSyncProgress : public IAlbumSyncProgress {
  public:
   explicit CAlbumSyncProgress(wxWindow* parent);
@@ -38,8 +39,11 @@ class CAlbumSyncProgress : public IAlbumSyncProgress {
 
 class CManageAlbumDialog : public CDialog {
  public:
-  enum { IDD = 270 };
-  static constexpr int kList = 701, kAdd = 581, kRemove = 582, kSyncSelected = 583, kSyncAll = 584, kAutoSync = 521;
+  enum { IDD = res::Vmb_Res::dialog::ManageAlbumDialog };
+  static constexpr int kList = res::Vmb_Res::ManageAlbumDialog::List, kAdd = res::Vmb_Res::ManageAlbumDialog::Add,
+                       kRemove = res::Vmb_Res::ManageAlbumDialog::Remove,
+                       kSyncSelected = res::Vmb_Res::ManageAlbumDialog::SyncSelected,
+                       kSyncAll = res::Vmb_Res::ManageAlbumDialog::SyncAll, kAutoSync = res::Vmb_Res::ManageAlbumDialog::AutoSync;
 
   // The album source of the manager given (the program's when null).
   explicit CManageAlbumDialog(wxWindow* parent, CVfsAlbumSource* album = nullptr);

@@ -20,7 +20,8 @@ class CColumnChooserDlg : public wxDialog {
   void SetColumns(const std::vector<std::string>& titles, const std::vector<uint32_t>& order);
   const std::vector<uint32_t>& GetOrder() const { return model_.Order(); }
 
-  // Ids of the dialog's controls.
+  // Ids of the dialog's controls, which is built in code (no resource
+  // table names them).
   static constexpr int kIdText = 601;
   static constexpr int kIdList = 701;
   static constexpr int kIdUp = 581;

@@ -14,6 +14,7 @@
 
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
+#include "res/Vmb_Res.h"
 
 class CBrowserList;
 
@@ -23,7 +24,7 @@ class CFileViewHost : public wxPanel {
 
   static constexpr int kIdList = 1002;
   static constexpr int kIdPathBar = 1003;
-  static constexpr int kIdDescriptionBar = 15701;
+  static constexpr int kIdDescriptionBar = res::Vmb_Res::dialog::DescriptionBarPage;
   static constexpr int kTypeAheadTimer = 152;
 
   CFileViewHost(wxWindow* parent, wxWindowID id, const BarFactory& pathBar = {},

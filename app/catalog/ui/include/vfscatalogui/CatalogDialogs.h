@@ -1,9 +1,8 @@
 #pragma once
-// The disc catalog's dialogs: adding a disc (15100: drive list 671, name
-// 541, serial 601, label 602), the question when an unknown disc arrives
-// (15101: radio buttons 501 and 502, check box 521), and a catalogued disc's
-// properties (15102: texts 601 to 609), whose files are counted on a thread
-// that the dialog stops however it ends.
+// The disc catalog's dialogs: adding a disc (drive list, name, serial,
+// label), the question when an unknown disc arrives (add or do nothing, and
+// do not ask again), and a catalogued disc's properties, whose files are
+// counted on a thread that the dialog stops however it ends.
 
 #include <memory>
 #include <string>

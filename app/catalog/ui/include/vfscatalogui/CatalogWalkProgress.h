@@ -1,6 +1,6 @@
 #pragma once
-// The walk's progress window: dialog 242 with bar 752, percentage 602 and
-// the folder in 601, captioned with the catalog's text.
+// The walk's progress window: the copying dialog with its bar and the
+// folder in its item text, captioned with the catalog's text.
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The question of a name clash (dialog 466): the file being copied and the
+// The question of a name clash: the file being copied and the
 // existing file side by side with their paths, pixel sizes, file sizes and
 // dates, each compared with the other, and, on request, both pictures in two
 // previews of the embedded viewer. Ends with one of the copier's answers.
@@ -9,11 +9,12 @@
 
 #include "files/ReplaceInfo.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CVfsManager;
 class CPreviewHost;
 
-constexpr UINT kReplaceDialog = 466;
+constexpr UINT kReplaceDialog = res::Vmb_Res::dialog::ReplaceDialog;
 
 class CFileReplaceDlg : public CDialog {
  public:
@@ -25,7 +26,7 @@ class CFileReplaceDlg : public CDialog {
   // cannot be had as a local file.
   int Run(const std::string& source, const std::string& target, std::string& name);
 
-  // Deletes the source file to the trash (button 590); true when it went.
+  // Deletes the source file to the trash (its own button); true when it went.
   std::function<bool(const std::string& source)> m_deleteSource;
 
   BOOL OnInitDialog() override;

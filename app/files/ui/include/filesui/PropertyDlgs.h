@@ -1,5 +1,5 @@
 #pragma once
-// The properties of one file (463) or one folder (464): names, place, size,
+// The properties of one file or one folder: names, place, size,
 // times and the read-only, hidden, archive and system boxes; the folder's
 // size and counts grow while a worker counts below it. OK applies the
 // attributes; a change that does not take is reported.
@@ -10,6 +10,7 @@
 
 #include "files/PropertyCounts.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CVfsManager;
 
@@ -44,7 +45,7 @@ class CFolderPropertyDlg : public CDialog {
   ItemCounts m_shown;
 };
 
-// The properties of several items (492): how many files and folders lie
+// The properties of several items: how many files and folders lie
 // below them, by kind, their total size, and the read-only, hidden and
 // archive boxes over all their files (a box shows the mixed state when some
 // files have the attribute). OK and Apply change the chosen items
@@ -62,7 +63,7 @@ class CMultiPropertyDlg : public CDialog {
   // Applies the boxes and stops counting; true when every change took.
   bool Apply();
   ItemCounts ShownCounts() const { return m_shown; }
-  static constexpr int kApplyButton = 12321;  // after Cancel
+  static constexpr int kApplyButton = res::Vmb_Res::MultiPropertiesDialog::Apply;  // after Cancel
 
  private:
   void ShowCounts(const ItemCounts& counts);

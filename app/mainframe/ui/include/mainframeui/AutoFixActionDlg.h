@@ -1,7 +1,7 @@
 #pragma once
-// How auto-enhance saves its results (dialog 293): three picture buttons
-// (581 write over the file, 582 ask for each file, 583 save beside it under
-// a new name) and a do-not-ask-again box (521). A button stores its action
+// How auto-enhance saves its results: three picture buttons
+// (write over the file, ask for each file, save beside it under a new name,
+// in that order) and a do-not-ask-again box. A button stores its action
 // and the box's answer in the preferences and closes the dialog with OK.
 
 #include <array>
@@ -14,9 +14,9 @@
 
 class CAutoFixActionDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 293;
-  static constexpr int kFirstButton = 581;
-  static constexpr int kDontAskAgainBox = 521;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::AutoFixActionDialog;
+  static constexpr int kFirstButton = res::Vmb_Res::AutoFixActionDialog::FirstButton;
+  static constexpr int kDontAskAgainBox = res::Vmb_Res::AutoFixActionDialog::DontAskAgainBox;
   static constexpr int kActionCount = 3;
   static constexpr UINT kFirstBitmap = 161;
   static constexpr UINT kIdsDontAskAgain = res::Vmb_Res::text::DontAskAgain;

@@ -4,19 +4,20 @@
 // click applies at once to the main window.
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CCommandHost;
 
 class CBarsDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 241;
-  static constexpr int kBrowserToolBar = 521;
-  static constexpr int kBrowserStatus = 522;
-  static constexpr int kViewerToolBar = 523;
-  static constexpr int kViewerStatus = 524;
-  static constexpr int kTextButtons = 525;
-  static constexpr int kAddressBar = 526;
-  static constexpr int kCustomize = 581;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::BarsDialog;
+  static constexpr int kBrowserToolBar = res::Vmb_Res::BarsDialog::BrowserToolBar;
+  static constexpr int kBrowserStatus = res::Vmb_Res::BarsDialog::BrowserStatus;
+  static constexpr int kViewerToolBar = res::Vmb_Res::BarsDialog::ViewerToolBar;
+  static constexpr int kViewerStatus = res::Vmb_Res::BarsDialog::ViewerStatus;
+  static constexpr int kTextButtons = res::Vmb_Res::BarsDialog::TextUnderPicturesCheck;
+  static constexpr int kAddressBar = res::Vmb_Res::BarsDialog::AddressBar;
+  static constexpr int kCustomize = res::Vmb_Res::BarsDialog::Customize;
 
   CBarsDlg(CCommandHost* frame, wxWindow* parent);
   BOOL OnInitDialog() override;

@@ -15,6 +15,7 @@ class wxButton;
 
 class CvmbCameraPropertyDB : public wxFrame {
  public:
+  // The window and its controls are built in code: no resource table names them.
   static constexpr UINT kTemplate = 211;
   static constexpr UINT kCaption = 25131;
   static constexpr UINT kIsoUnit = 22026;

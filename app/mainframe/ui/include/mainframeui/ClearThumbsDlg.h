@@ -1,19 +1,20 @@
 #pragma once
-// The options of clearing cached thumbnails (243): sub-folders too (501) and
-// keeping the file records so that only the thumbnails go (502). The
-// choices last for the program's run and are offered again each time; 502
+// The options of clearing cached thumbnails: sub-folders too and keeping
+// the file records so that only the thumbnails go. The choices last for the
+// program's run and are offered again each time; the second
 // is disabled for folders of the disc catalog, whose records are its
 // listing of the disc.
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CClearThumbsDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 243;
-  static constexpr int kSubfolders = 501;
-  static constexpr int kKeepRecords = 502;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::ClearThumbsDialog;
+  static constexpr int kSubfolders = res::Vmb_Res::ClearThumbsDialog::Subfolders;
+  static constexpr int kKeepRecords = res::Vmb_Res::ClearThumbsDialog::KeepRecords;
 
-  // `keepRecordsAllowed` enables check box 502.
+  // `keepRecordsAllowed` enables the keep-records box.
   CClearThumbsDlg(wxWindow* parent, BOOL keepRecordsAllowed);
 
   BOOL OnInitDialog() override;

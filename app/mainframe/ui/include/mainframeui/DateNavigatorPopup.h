@@ -19,6 +19,7 @@ class CNoteAudio;
 
 class CDateNavigatorPopup : public CDateNavigator {
  public:
+  // The window and its controls are built in code: no resource table names them.
   static constexpr UINT kTemplate = 246;
   static constexpr int kPreviousDate = 582;
   static constexpr int kNextDate = 583;

@@ -16,9 +16,9 @@ namespace thumbcmd {
 
 constexpr UINT kCmdMakeFolderThumbnails = 10238;
 constexpr UINT kCmdClearFolderThumbnails = 10239;
-constexpr UINT kProgressDialog = 242;
-constexpr int kProgressBar = 752;
-constexpr int kItemText = 601;
+constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
+constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar;
+constexpr int kItemText = res::Vmb_Res::CopyingDialog::ItemText;
 constexpr UINT kTextMakeCaption = res::Vmb_Res::text::MakeCaption;
 constexpr UINT kTextClearCaption = res::Vmb_Res::text::ClearCaption;
 constexpr UINT kTextThumbnailsMade = res::Vmb_Res::text::ThumbnailsMade;  // number of folders

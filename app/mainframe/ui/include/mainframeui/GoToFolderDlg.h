@@ -1,6 +1,6 @@
 #pragma once
-// The go-to-folder dialog (220): a path typed into edit 541 or chosen with
-// the folder browser (582). OK takes it only when it names a folder, or a
+// The go-to-folder dialog: a path typed into its edit or chosen with the
+// folder browser. OK takes it only when it names a folder, or a
 // network place ("//server/share/folder") whose folder the folder tree
 // reaches through the mount that serves it, opening it level by level; the
 // path (for a network place its local folder) then ends with '/'.
@@ -11,14 +11,15 @@
 
 #include "platform/MountTable.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CFolderPaneOperations;
 
 class CGoToFolderDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 220;
-  static constexpr int kPathEdit = 541;
-  static constexpr int kBrowse = 582;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::GoToFolderDialog;
+  static constexpr int kPathEdit = res::Vmb_Res::GoToFolderDialog::PathEdit;
+  static constexpr int kBrowse = res::Vmb_Res::GoToFolderDialog::Browse;
 
   // `folders`: the left pane whose tree network places are looked up in
   // (none: a network place is not taken).

@@ -1,19 +1,20 @@
 #pragma once
-// Opening a photo editor object file (".kfo", dialog 469): the object file
+// Opening a photo editor object file (".kfo"): the object file
 // belongs to the maker's photo editor, which the dialog offers to start
-// (581), with a do-not-ask-again box (521) that opens such files in the
+// with a do-not-ask-again box that opens such files in the
 // editor directly from then on ("MsgDlg" "OpenKFOinKPI"). Without the
 // editor both are disabled and the dialog only says so.
 
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CKfoEditorDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 469;
-  static constexpr int kOpenButton = 581;
-  static constexpr int kDontAskAgainBox = 521;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::KfoEditorDialog;
+  static constexpr int kOpenButton = res::Vmb_Res::KfoEditorDialog::OpenButton;
+  static constexpr int kDontAskAgainBox = res::Vmb_Res::KfoEditorDialog::DontAskAgainBox;
   // Answer of DoModal when the file went to the editor without asking.
   static constexpr INT_PTR kOpenedDirectly = 3;
 

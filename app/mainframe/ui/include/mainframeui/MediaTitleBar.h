@@ -12,6 +12,7 @@
 
 class CMediaTitleBar : public wxPanel {
  public:
+  // The window and its controls are built in code: no resource table names them.
   static constexpr UINT kTemplate = 22;
   static constexpr UINT kPicture = 111;
   static constexpr UINT kText = res::Vmb_Res::text::DigitalMedia;

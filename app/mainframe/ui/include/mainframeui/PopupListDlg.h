@@ -11,6 +11,7 @@ class CPopupListWindow;
 
 class CPopupListDlg : public CPopupListModel {
  public:
+  // The window and its controls are built in code: no resource table names them.
   static constexpr UINT kTemplate = 245;
   // The chosen row, or -1 (cancelled, or no texts).
   int Run(wxWindow* parent);

@@ -40,6 +40,7 @@ class CToolbarButtonList : public wxVListBox {
 
 class CToolbarCustomizeDlg : public wxDialog {
  public:
+  // The window and its controls are built in code: no resource table names them.
   static constexpr UINT kTemplate = 213;
   enum : int {
     kToolbarChoice = 671,

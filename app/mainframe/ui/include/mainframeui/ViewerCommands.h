@@ -6,6 +6,7 @@
 // over the viewer's files.
 
 #include "mainframeui/FrameCommands.h"
+#include "res/Vmb_Res.h"
 
 namespace viewer {
 class IViewerControl;
@@ -17,7 +18,7 @@ constexpr UINT kOpenExternal = 10434;
 constexpr UINT kShellOpen = 10414;
 constexpr UINT kDeleteShown = 10903;
 // The viewer description bar's dialog button: the listed files' descriptions.
-constexpr UINT kListDescriptions = 15705;
+constexpr UINT kListDescriptions = res::Vmb_Res::DescriptionBarPage::Button15705;
 }  // namespace viewer_cmd
 
 class CViewerCommands : public CFrameCommands {

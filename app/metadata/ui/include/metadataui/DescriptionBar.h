@@ -1,7 +1,7 @@
 #pragma once
-// The description bar (template 15701) under the thumbnail list and the
-// viewer: label 15702, the shown file's description in edit 15703, save
-// 15704 and the description dialog 15705. The owner calls ShowFile and
+// The description bar under the thumbnail list and the viewer: a label, the
+// shown file's description in an edit, a save button and a button that
+// opens the description dialog. The owner calls ShowFile and
 // SetEditable as its current file changes and hears of saves and of the
 // dialog button through the callbacks.
 
@@ -11,13 +11,17 @@
 #include <wx/panel.h>
 
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 class wxTextCtrl;
 
 class CDescriptionBar : public wxPanel {
  public:
-  static constexpr int kIdBar = 15701;
-  static constexpr int kIdLabel = 15702, kIdEdit = 15703, kIdSave = 15704, kIdDialog = 15705;
+  static constexpr int kIdBar = res::Vmb_Res::dialog::DescriptionBarPage;
+  static constexpr int kIdLabel = res::Vmb_Res::DescriptionBarPage::DescriptionLabel;
+  static constexpr int kIdEdit = res::Vmb_Res::DescriptionBarPage::DescriptionEdit;
+  static constexpr int kIdSave = res::Vmb_Res::DescriptionBarPage::SaveButton;
+  static constexpr int kIdDialog = res::Vmb_Res::DescriptionBarPage::Button15705;
 
   explicit CDescriptionBar(wxWindow* parent, wxWindowID id = kIdBar);
 
@@ -29,12 +33,12 @@ class CDescriptionBar : public wxPanel {
   BOOL IsEditable() const { return m_editable; }
   wxTextCtrl* GetEditWnd() const { return m_edit; }
 
-  // Saves the edit's text for the shown file (button 15704).
+  // Saves the edit's text for the shown file (the save button).
   void Save();
 
   // After a save: the shown path and its new text.
   std::function<void(const std::string& path, const std::string& text)> m_onSaved;
-  // Button 15705.
+  // The dialog button.
   std::function<void()> m_onDialog;
 
  private:

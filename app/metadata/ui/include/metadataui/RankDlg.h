@@ -1,9 +1,10 @@
 #pragma once
-// Chooses a picture's rank (dialog 15120): radio buttons 501 to 503 for one
-// to three, 504 for none. The caller sets m_nSelected before DoModal and
+// Chooses a picture's rank: a radio button each for one to three, the last
+// for none. The caller sets m_nSelected before DoModal and
 // reads it after OK (RankToButton and ButtonToRank map ranks).
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CRankDlg : public CDialog {
  public:
@@ -11,5 +12,5 @@ class CRankDlg : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
 
-  int m_nSelected = 504;
+  int m_nSelected = res::Vmb_Res::RankDialog::LastRank;
 };

@@ -6,11 +6,12 @@
 // object goes, whether it ended with OK or Cancel.
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "scan/AutoSlicing.h"
 
 class CAutoSlicingDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 223;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::AutoSlicingDialog;
 
   explicit CAutoSlicingDlg(wxWindow* parent = nullptr);
   ~CAutoSlicingDlg() override;

@@ -5,11 +5,12 @@
 // listed, selected and taken.
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "scan/SaveFormatChoice.h"
 
 class CSaveFormatDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 212;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::SaveFormatDialog;
 
   // The dialog fills and reads `choice`, which outlives it.
   CSaveFormatDlg(scan::CSaveFormatChoice& choice, wxWindow* parent = nullptr);

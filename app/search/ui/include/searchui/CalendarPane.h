@@ -32,6 +32,8 @@ class CAlbumCalendarCtrl : public CCalendarCtrl {
 
 class CCalendarPane : public wxPanel {
  public:
+  // Ids of the pane's controls, which are built in code (no resource table
+  // names them).
   static constexpr int kCalendarId = 1000;
   static constexpr int kChartId = 1001;
   static constexpr int kYearEdit = 541;

@@ -41,7 +41,8 @@ struct FindPaneHost {
 
 class CFindDialog : public wxPanel {
  public:
-  // Control ids of the pane and its pages.
+  // Control ids of the pane and its pages, which are built in code (no
+  // resource table names them).
   static constexpr int kTabs = 721;
   static constexpr int kLookIn = 671;
   static constexpr int kSubfolders = 521;
