@@ -85,7 +85,8 @@ class CBackgroundChoice {
 
   void SetMode(int mode);
   void SetColour(COLORREF colour);
-  // A click on a tile control (521-532, 533 the own picture); false when
+  // A click on a tile control (kTilesShown from kFirstTile, then
+  // kOwnTileControl for the own picture); false when
   // that tile is not enabled.
   bool ClickTile(int control);
   // A picture of the user's own became the selection.
@@ -94,7 +95,7 @@ class CBackgroundChoice {
   void ScrollDown();
 
   bool IsEnabled(int control) const;
-  // The texture shown by tile control 521 + k (null when it has none).
+  // The texture shown by tile control kFirstTile + k (null when it has none).
   const Dib* TileTexture(int k) const;
   // The tile control of the selection (0 when none is shown).
   int SelectedControl() const;

@@ -1,6 +1,6 @@
 #pragma once
-// A note before sending (210): two texts (601, 602) and a check box (521)
-// that turns the note off for later sends. Standard OK and Cancel.
+// A note before sending: two texts and a check box that turns the note off
+// for later sends. Standard OK and Cancel.
 
 #include <string>
 

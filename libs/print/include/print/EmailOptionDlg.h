@@ -1,8 +1,8 @@
 #pragma once
-// How large pictures are sent (209): converted to the standard limits (502),
-// unchanged (503), or converted to the user's limits (504): the longest side
-// in pixels (522 with 541, 10 to 1024) and the size in kilobytes (523 with
-// 542, 1 to 500). OK is 581, Cancel 582.
+// How large pictures are sent: converted to the standard limits, unchanged,
+// or converted to the user's limits: the longest side in pixels (10 to 1024)
+// and the size in kilobytes (1 to 500), each behind a check box. Its OK
+// and Cancel are kOk and kCancel, not the standard buttons.
 
 #include "platform/uiframe/Dialog.h"
 #include "res/Vmb_Res.h"

@@ -8,7 +8,7 @@
 #include "print/UploadSettings.h"
 #include "res/Vmb_Res.h"
 
-// A prepared picture above the largest size (321): OK leaves it out,
+// A prepared picture above the largest size: OK leaves it out,
 // Cancel stops the upload.
 class CUploadTooLargeDlg : public CDialog {
  public:
@@ -21,8 +21,9 @@ class CUploadTooLargeDlg : public CDialog {
   std::string m_text;
 };
 
-// A prepared picture above the custom limits (322): OK sends it as it is
-// (521 turns the warning off), 581 (IDNO) opens the options, Cancel stops.
+// A prepared picture above the custom limits: OK sends it as it is
+// (kDontShow turns the warning off), kOptions (IDNO) opens the options,
+// Cancel stops.
 class CUploadLimitDlg : public CDialog {
  public:
   static constexpr UINT kTemplate = res::Vmb_Res::dialog::UploadLimitDialog;
@@ -38,9 +39,9 @@ class CUploadLimitDlg : public CDialog {
   std::string m_text;
 };
 
-// Which album the pictures go to (327): the service's default (501), a new
-// one by name (502 with 541) or an existing one (503 with 671); 521 stops
-// asking. Works on its own copy of the settings.
+// Which album the pictures go to: the service's default, a new one by name
+// or an existing one from the list; kDontAsk stops asking. Works on its own
+// copy of the settings.
 class CAlbumChoiceDlg : public CDialog {
  public:
   static constexpr UINT kTemplate = res::Vmb_Res::dialog::AlbumChoiceDialog;
@@ -60,7 +61,7 @@ class CAlbumChoiceDlg : public CDialog {
   std::vector<std::string> m_albums;
 };
 
-// The files that did not arrive (329): OK sends them again.
+// The files that did not arrive: OK sends them again.
 class CFailedFilesDlg : public CDialog {
  public:
   static constexpr UINT kTemplate = res::Vmb_Res::dialog::FailedFilesDialog;

@@ -1,6 +1,6 @@
 #pragma once
-// The upload's options: accounts and servers (323), transfer sizes (324)
-// and messages (325), on the sheet's own copy of the settings.
+// The upload's options: accounts and servers, transfer sizes and messages,
+// on the sheet's own copy of the settings.
 
 #include <string>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The modeless dialog (326) that follows an upload: preparing (progress per
+// The modeless dialog that follows an upload: preparing (progress per
 // file), connecting, transferring (percent, remaining time, file name),
 // ended (OK opens the album's page) or failed (OK opens the settings). The
 // upload library drives it with the state message.
@@ -28,8 +28,8 @@ class CUploadStatusDlg : public CDialog {
   CUploadStatusDlg(wxWindow* parent, UploadLibrary& lib);
 
   BOOL OnInitDialog() override;
-  void OnOK() override;      // 582, Enter
-  void OnCancel() override;  // 581, 583, Escape
+  void OnOK() override;      // kOpen, Enter
+  void OnCancel() override;  // kStop, kClose, Escape
 
   void SetProgress(int percent, const std::string& path);
   void BeginTransfer();

@@ -1,8 +1,8 @@
 #pragma once
 // The picture sequence render: the selected pictures, each shown for the
 // same number of seconds, written to a video file. CRenderSettingsDlg asks
-// for the seconds (edit 541), CRenderProgressDlg asks for the file and
-// renders with bar 752 and text 601.
+// for the seconds, CRenderProgressDlg asks for the file and renders with a
+// bar and a text.
 
 #include <string>
 #include <vector>
