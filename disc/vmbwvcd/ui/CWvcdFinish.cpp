@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kPageTemplate = 101;
+constexpr UINT kPageTemplate = res::VMBWVCD_Res::dialog::WvcdFinishPage;
 constexpr int kAbortButton = 1031;
-constexpr UINT kFileListDialog = 4041;
-constexpr int kFileList = 4040;
+constexpr UINT kFileListDialog = res::VMBWVCD_Res::dialog::FileListDialog;
+constexpr int kFileList = res::VMBWVCD_Res::FileListDialog::List;
 constexpr char kBurnModule[] = "VMBBurnDiscImgCommonModule";
 constexpr char kBurnVersion[] = "1.0";
 

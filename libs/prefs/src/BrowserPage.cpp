@@ -10,15 +10,15 @@ struct CheckField {
   int appcore::CPreferences::*field;
 };
 constexpr CheckField kChecks[] = {
-    {521, &appcore::CPreferences::Dispname},
-    {522, &appcore::CPreferences::DispInfo},
-    {523, &appcore::CPreferences::DispTooltip},
-    {524, &appcore::CPreferences::BrowseHidden},
-    {525, &appcore::CPreferences::DisplayGoUpALevel},
-    {526, &appcore::CPreferences::ShowFolders},
-    {528, &appcore::CPreferences::AutoDetectCDInsertedforScanCD},
-    {529, &appcore::CPreferences::AutoResequenceFilename},
-    {530, &appcore::CPreferences::ShowGridline},
+    {res::Vmb_Res::BrowserPage::ShowFileNamesCheck, &appcore::CPreferences::Dispname},
+    {res::Vmb_Res::BrowserPage::ShowPictureInformationCheck, &appcore::CPreferences::DispInfo},
+    {res::Vmb_Res::BrowserPage::ShowTooltipsCheck, &appcore::CPreferences::DispTooltip},
+    {res::Vmb_Res::BrowserPage::ShowHiddenFilesCheck, &appcore::CPreferences::BrowseHidden},
+    {res::Vmb_Res::BrowserPage::ShowItemThatCheck, &appcore::CPreferences::DisplayGoUpALevel},
+    {res::Vmb_Res::BrowserPage::ShowFoldersAmongCheck, &appcore::CPreferences::ShowFolders},
+    {res::Vmb_Res::BrowserPage::NoticeDiscsInsertedCheck, &appcore::CPreferences::AutoDetectCDInsertedforScanCD},
+    {res::Vmb_Res::BrowserPage::RenumberFileNamesCheck, &appcore::CPreferences::AutoResequenceFilename},
+    {res::Vmb_Res::BrowserPage::ShowGridLinesCheck, &appcore::CPreferences::ShowGridline},
 };
 constexpr int kAskCard = res::Vmb_Res::BrowserPage::AskCard;
 constexpr int kOpenCard = res::Vmb_Res::BrowserPage::OpenCard;

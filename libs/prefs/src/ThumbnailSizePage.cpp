@@ -7,7 +7,7 @@
 namespace prefs {
 
 namespace {
-constexpr int kPresetFirst = 581;
+constexpr int kPresetFirst = res::Vmb_Res::ThumbsizePage::Button581;
 constexpr int kPresets[] = {64, 80, 96, 128, 160, 192, 256};
 constexpr UINT kIdsBadSize = res::Vmb_Res::text::BadSize;
 constexpr UINT kIdsExifCaption = res::Vmb_Res::text::ExifCaption;

@@ -13,15 +13,15 @@ struct ViewerCheck {
   int appcore::CPreferences::*field;
 };
 constexpr ViewerCheck kViewerChecks[] = {
-    {521, &appcore::CPreferences::RepeatContinuously},
-    {522, &appcore::CPreferences::Resize},
-    {523, &appcore::CPreferences::UseComPal},
-    {524, &appcore::CPreferences::DisplayTrueColor},
-    {525, &appcore::CPreferences::FullScreen},
-    {526, &appcore::CPreferences::PlaySound},
-    {527, &appcore::CPreferences::AlwaysOpen},
-    {531, &appcore::CPreferences::Enlarge},
-    {528, &appcore::CPreferences::ConfirmWhenEndOfFolder},
+    {res::Vmb_Res::ViewerPage::RepeatSlideshowContinuouslyCheck, &appcore::CPreferences::RepeatContinuously},
+    {res::Vmb_Res::ViewerPage::FitLargePicturesCheck, &appcore::CPreferences::Resize},
+    {res::Vmb_Res::ViewerPage::UseOnePaletteCheck, &appcore::CPreferences::UseComPal},
+    {res::Vmb_Res::ViewerPage::ShowPicturesInCheck, &appcore::CPreferences::DisplayTrueColor},
+    {res::Vmb_Res::ViewerPage::Check525, &appcore::CPreferences::FullScreen},
+    {res::Vmb_Res::ViewerPage::PlaySoundsOfCheck, &appcore::CPreferences::PlaySound},
+    {res::Vmb_Res::ViewerPage::OpenPicturesInCheck, &appcore::CPreferences::AlwaysOpen},
+    {res::Vmb_Res::ViewerPage::EnlargeSmallPicturesCheck, &appcore::CPreferences::Enlarge},
+    {res::Vmb_Res::ViewerPage::AskWhatToCheck, &appcore::CPreferences::ConfirmWhenEndOfFolder},
 };
 constexpr int kDelay = res::Vmb_Res::ViewerPage::ShowEachPictureEdit;
 constexpr int kDelaySpin = res::Vmb_Res::ViewerPage::DelaySpin;

@@ -8,9 +8,11 @@
 
 namespace {
 
-// The check box 522 and the windows after it that belong to the limits.
-constexpr int kLimitWindows[] = {CEmailOptionDlg::kUseMaxDim, CEmailOptionDlg::kMaxDim, 611,
-                                 CEmailOptionDlg::kUseMaxSize, CEmailOptionDlg::kMaxSize, 612};
+// The limits' check boxes and the windows after each that belong to it.
+constexpr int kLimitWindows[] = {CEmailOptionDlg::kUseMaxDim,  CEmailOptionDlg::kMaxDim,
+                                 res::Vmb_Res::EmailOptionDialog::Pixels10ToLabel,
+                                 CEmailOptionDlg::kUseMaxSize, CEmailOptionDlg::kMaxSize,
+                                 res::Vmb_Res::EmailOptionDialog::KB1ToLabel};
 
 }  // namespace
 

@@ -40,6 +40,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/Dialog.h"
 #include "print/AlbumPublish.h"
+#include "res/Albumgen_Res.h"
 #include "settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -86,10 +87,10 @@ class StoreAdapter : public AlbumSettingsStore {
 // the other windows take no input.
 class CAlbumProgressDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 4008;
-  static constexpr int kBar = 6007;
-  static constexpr int kStep = 10075;
-  static constexpr int kItem = 10076;
+  static constexpr UINT kTemplate = res::Albumgen_Res::dialog::AlbumProgressDialog;
+  static constexpr int kBar = res::Albumgen_Res::AlbumProgressDialog::Bar;
+  static constexpr int kStep = res::Albumgen_Res::AlbumProgressDialog::Label10075;
+  static constexpr int kItem = res::Albumgen_Res::AlbumProgressDialog::Item;
   CAlbumProgressDlg(wxWindow* owner, HINSTANCE lib) : CDialog(kTemplate, owner, lib) {}
   void OnCancel() override { cancelled_ = true; }
   bool cancelled_ = false;

@@ -9,6 +9,7 @@
 
 #include "albumgen/FontPick.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Albumgen_Res.h"
 
 namespace albumgen {
 
@@ -34,8 +35,14 @@ class CFontPreview : public wxWindow {
 
 class CFontPickDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 4007;
-  enum : int { kFaces = 6000, kStyles = 6002, kSizes = 6003, kColor = 6004, kSample = 10060 };
+  static constexpr UINT kTemplate = res::Albumgen_Res::dialog::FontPickDialog;
+  enum : int {
+    kFaces = res::Albumgen_Res::FontPickDialog::Faces,
+    kStyles = res::Albumgen_Res::FontPickDialog::Styles,
+    kSizes = res::Albumgen_Res::FontPickDialog::Sizes,
+    kColor = res::Albumgen_Res::FontPickDialog::Color,
+    kSample = res::Albumgen_Res::FontPickDialog::Sample,
+  };
 
   CFontPickDlg(const std::string& face, bool bold, bool italic, int htmlSize, uint32_t color,
                wxWindow* owner, HINSTANCE resources);

@@ -12,6 +12,7 @@
 
 #include "appcore/BackgroundSetting.h"
 #include "platform/WinTypes.h"
+#include "res/Vmb_Res.h"
 
 namespace viewer {
 
@@ -63,20 +64,20 @@ class CBackgroundChoice {
 
   // Control ids of the chooser.
   enum Control : int {
-    kModeColour = 501,
-    kModePicture = 502,
-    kModeRecoloured = 503,
-    kFirstTile = 521,
-    kOwnTileControl = 533,
-    kPreview = 534,
-    kBrowse = 581,
-    kColourWell = 582,
-    kScrollUp = 583,
-    kScrollDown = 584,
-    kColourLabel = 601,
-    kPictureLabel = 602,
-    kPictureLabel2 = 604,
-    kOk = 1,
+    kModeColour = res::Vmb_Res::BackgroundDialog::ColourRadio,
+    kModePicture = res::Vmb_Res::BackgroundDialog::PictureRadio,
+    kModeRecoloured = res::Vmb_Res::BackgroundDialog::PictureInColoursRadio,
+    kFirstTile = res::Vmb_Res::BackgroundDialog::Panel521,
+    kOwnTileControl = res::Vmb_Res::BackgroundDialog::Panel533,
+    kPreview = res::Vmb_Res::BackgroundDialog::Panel534,
+    kBrowse = res::Vmb_Res::BackgroundDialog::BrowseButton,
+    kColourWell = res::Vmb_Res::BackgroundDialog::Panel582,
+    kScrollUp = res::Vmb_Res::BackgroundDialog::UpButton,
+    kScrollDown = res::Vmb_Res::BackgroundDialog::DownButton,
+    kColourLabel = res::Vmb_Res::BackgroundDialog::ColourLabel,
+    kPictureLabel = res::Vmb_Res::BackgroundDialog::TexturesLabel,
+    kPictureLabel2 = res::Vmb_Res::BackgroundDialog::YourOwnPictureLabel,
+    kOk = res::Vmb_Res::BackgroundDialog::OKButton,
   };
 
   // Starts from a setting's values and the textures found in `folder`.
@@ -84,7 +85,8 @@ class CBackgroundChoice {
 
   void SetMode(int mode);
   void SetColour(COLORREF colour);
-  // A click on a tile control (521-532, 533 the own picture); false when
+  // A click on a tile control (kTilesShown from kFirstTile, then
+  // kOwnTileControl for the own picture); false when
   // that tile is not enabled.
   bool ClickTile(int control);
   // A picture of the user's own became the selection.
@@ -93,7 +95,7 @@ class CBackgroundChoice {
   void ScrollDown();
 
   bool IsEnabled(int control) const;
-  // The texture shown by tile control 521 + k (null when it has none).
+  // The texture shown by tile control kFirstTile + k (null when it has none).
   const Dib* TileTexture(int k) const;
   // The tile control of the selection (0 when none is shown).
   int SelectedControl() const;

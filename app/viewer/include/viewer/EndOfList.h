@@ -3,6 +3,8 @@
 // before the first) of a list that does not wrap: the stored choice, the
 // question that may ask for it, and the answer written back.
 
+#include "res/Vmb_Res.h"
+
 namespace appcore {
 class CPreferences;
 }
@@ -10,13 +12,13 @@ class CPreferences;
 namespace viewer {
 
 // Dialogs: after next at the end, after previous at the start.
-constexpr int kEndOfListDialog = 401;
-constexpr int kStartOfListDialog = 402;
+constexpr unsigned kEndOfListDialog = res::Vmb_Res::dialog::EndOfListDialog;
+constexpr unsigned kStartOfListDialog = res::Vmb_Res::dialog::StartOfListDialog;
 // Controls: the four choice buttons (choice 0 is the first) and the
 // do-not-ask-again box.
-constexpr int kFirstChoiceButton = 581;
+constexpr int kFirstChoiceButton = res::Vmb_Res::EndOfListDialog::FirstChoiceButton;
 constexpr int kChoiceCount = 4;
-constexpr int kDontAskAgainBox = 521;
+constexpr int kDontAskAgainBox = res::Vmb_Res::EndOfListDialog::DontAskAgainBox;
 // Shown once the user asked not to be asked again.
 constexpr int kDontAskAgainText = 28204;
 

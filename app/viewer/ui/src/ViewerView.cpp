@@ -21,6 +21,7 @@
 #include "preview/MediaPlayer.h"
 #include "preview/PanelRules.h"
 #include "previewui/WxMediaPlayback.h"
+#include "res/Vmb_Res.h"
 #include "viewer/ExifAudio.h"
 #include "platform/ui/WinMessages.h"
 #include "vfs/VfsManager.h"
@@ -38,7 +39,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr WORD kMkShift = 0x0004;
 constexpr WORD kMkControl = 0x0008;
 // The description bar's dialog button: the descriptions of the listed files.
-constexpr UINT kCmdDescriptionDialog = 15705;
+constexpr UINT kCmdDescriptionDialog = res::Vmb_Res::DescriptionBarPage::Button15705;
 
 POINT CursorPosition() {
   const wxPoint p = wxGetMousePosition();

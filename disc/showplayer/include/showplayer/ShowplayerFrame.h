@@ -26,18 +26,18 @@ inline constexpr UINT kCmdAbout = 57664;
 inline constexpr UINT kCmdExit = 57665;
 
 // The form's template and controls.
-inline constexpr UINT kFormTemplate = 101;
-inline constexpr int kRepeat = 1000;
-inline constexpr int kPlayAudio = 1001;
-inline constexpr int kPlayButton = 1002;
-inline constexpr int kFitted = 1006;
-inline constexpr int kPhotoSized = 1007;
-inline constexpr int kPhotoSizeList = 1009;
-inline constexpr int kPageSetupButton = 1010;
-inline constexpr int kPrinterSetupButton = 1011;
-inline constexpr int kPrintButton = 1012;
-inline constexpr int kPerPage = 1015;
-inline constexpr int kPerPageSpin = 1016;
+inline constexpr UINT kFormTemplate = res::SHOWPLAYER_Res::dialog::FormPage;
+inline constexpr int kRepeat = res::SHOWPLAYER_Res::FormPage::Repeat;
+inline constexpr int kPlayAudio = res::SHOWPLAYER_Res::FormPage::PlayAudio;
+inline constexpr int kPlayButton = res::SHOWPLAYER_Res::FormPage::PlayButton;
+inline constexpr int kFitted = res::SHOWPLAYER_Res::FormPage::Fitted;
+inline constexpr int kPhotoSized = res::SHOWPLAYER_Res::FormPage::PhotoSized;
+inline constexpr int kPhotoSizeList = res::SHOWPLAYER_Res::FormPage::PhotoSizeList;
+inline constexpr int kPageSetupButton = res::SHOWPLAYER_Res::FormPage::PageSetupButton;
+inline constexpr int kPrinterSetupButton = res::SHOWPLAYER_Res::FormPage::PrinterSetupButton;
+inline constexpr int kPrintButton = res::SHOWPLAYER_Res::FormPage::PrintButton;
+inline constexpr int kPerPage = res::SHOWPLAYER_Res::FormPage::PerPage;
+inline constexpr int kPerPageSpin = res::SHOWPLAYER_Res::FormPage::PerPageSpin;
 
 // Texts of the player's resource library.
 inline constexpr UINT kTextTitle = res::SHOWPLAYER_Res::text::SlideshowPlayer;

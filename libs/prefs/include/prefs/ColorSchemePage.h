@@ -22,17 +22,17 @@ class CColorSchemePage : public CPreferencePageModel {
   int Validate() override { return 0; }
   void Apply() override;
 
-  // A click on swatch `id` (601..607).
+  // A click on swatch `id` (kBackColor..kFullScreenBack).
   void Click(int id);
 
   enum Swatch : int {
-    kBackColor = 601,
-    kBackTexture = 602,
-    kThumbColor = 603,
-    kThumbTexture = 604,
-    kTextColor = 605,
-    kViewerBack = 606,
-    kFullScreenBack = 607,
+    kBackColor = res::Vmb_Res::ColorsPage::Panel601,
+    kBackTexture = res::Vmb_Res::ColorsPage::Panel602,
+    kThumbColor = res::Vmb_Res::ColorsPage::Panel603,
+    kThumbTexture = res::Vmb_Res::ColorsPage::Panel604,
+    kTextColor = res::Vmb_Res::ColorsPage::Panel605,
+    kViewerBack = res::Vmb_Res::ColorsPage::Panel606,
+    kFullScreenBack = res::Vmb_Res::ColorsPage::Panel607,
   };
   // What the swatches show.
   COLORREF BackColor() const { return m_back; }

@@ -21,9 +21,11 @@ class CImageEditorPage : public CPreferencePageModel {
   struct Row {
     int check, name, path, browse, quickFill;
   };
-  static constexpr std::array<Row, 3> kRows{{{521, 541, 542, 581, 584},
-                                             {522, 543, 544, 582, 585},
-                                             {523, 545, 546, 583, 586}}};
+  static constexpr std::array<Row, 3> kRows{{
+      {res::Vmb_Res::EditorPage::Check521, res::Vmb_Res::EditorPage::Edit541, res::Vmb_Res::EditorPage::Edit542, res::Vmb_Res::EditorPage::BrowseButton, res::Vmb_Res::EditorPage::PhotoEditorButton},
+      {res::Vmb_Res::EditorPage::Check522, res::Vmb_Res::EditorPage::Edit543, res::Vmb_Res::EditorPage::Edit544, res::Vmb_Res::EditorPage::Button582, res::Vmb_Res::EditorPage::PhotoStudioButton},
+      {res::Vmb_Res::EditorPage::Check523, res::Vmb_Res::EditorPage::Edit545, res::Vmb_Res::EditorPage::Edit546, res::Vmb_Res::EditorPage::Button583, res::Vmb_Res::EditorPage::GifAnimatorButton},
+  }};
   static constexpr int kNameChars = 32;
   static constexpr int kPathChars = 259;
 

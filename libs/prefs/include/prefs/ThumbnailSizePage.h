@@ -33,12 +33,12 @@ class CThumbnailSizePage : public CPreferencePageModel {
   int PreviewWidth() { return m_controls.GetPos(kWidthBar); }
   int PreviewHeight() { return m_controls.GetPos(kHeightBar); }
 
-  static constexpr int kWidthEdit = 541;
-  static constexpr int kHeightEdit = 542;
-  static constexpr int kWidthBar = 723;
-  static constexpr int kHeightBar = 722;
-  static constexpr int kLock = 521;
-  static constexpr int kPreview = 721;
+  static constexpr int kWidthEdit = res::Vmb_Res::ThumbsizePage::WidthEdit;
+  static constexpr int kHeightEdit = res::Vmb_Res::ThumbsizePage::HeightEdit;
+  static constexpr int kWidthBar = res::Vmb_Res::ThumbsizePage::Slider723;
+  static constexpr int kHeightBar = res::Vmb_Res::ThumbsizePage::Slider722;
+  static constexpr int kLock = res::Vmb_Res::ThumbsizePage::KeepWidthAndCheck;
+  static constexpr int kPreview = res::Vmb_Res::ThumbsizePage::Panel721;
 
  private:
   void CopyToOther(int fromEdit, const std::string& text);

@@ -9,6 +9,7 @@
 #include "platform/uiframe/Dialog.h"
 #include "prefs/PageServices.h"
 #include "prefs/ProgramList.h"
+#include "res/Vmb_Res.h"
 
 class wxImageList;
 class wxListCtrl;
@@ -20,8 +21,8 @@ class CChooseProgramDlg : public CDialog {
   CChooseProgramDlg(wxWindow* parent, prefs::ProgramPair& pair);
   ~CChooseProgramDlg() override;
 
-  static constexpr int IDC_LIST = 701;
-  static constexpr int IDC_BROWSE = 581;
+  static constexpr int IDC_LIST = res::Vmb_Res::ChooseProgramDialog::ChooseProgramThatList;
+  static constexpr int IDC_BROWSE = res::Vmb_Res::ChooseProgramDialog::BrowseButton;
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -165,13 +165,13 @@ void Decorate(PageSlot<Page>&) {}
 
 template <>
 void Decorate(PageSlot<prefs::CGeneralPage>& s) {
-  Buddy(*s.controls, 651, 541);
-  Buddy(*s.controls, 652, 543);
+  Buddy(*s.controls, res::Vmb_Res::GeneralPage::RecentSpin, res::Vmb_Res::GeneralPage::RecentCount);
+  Buddy(*s.controls, res::Vmb_Res::GeneralPage::WebSpin, res::Vmb_Res::GeneralPage::WebPeriod);
 }
 
 template <>
 void Decorate(PageSlot<prefs::CViewerPage>& s) {
-  Buddy(*s.controls, 651, 541);
+  Buddy(*s.controls, res::Vmb_Res::ViewerPage::DelaySpin, res::Vmb_Res::ViewerPage::ShowEachPictureEdit);
 }
 
 template <>

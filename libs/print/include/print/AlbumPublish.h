@@ -43,7 +43,9 @@ void ResetAlbumRequests();
 
 }  // namespace albumpublish
 
-// The upload's progress (4013).
+// The upload's progress (4013). This dialog and the next are the web album
+// library's (Albumgen_Res); its generated ids header sits a layer above this
+// library, so their numbers are written out here.
 class CAlbumUploadDlg : public CDialog {
  public:
   static constexpr UINT kTemplate = 4013;

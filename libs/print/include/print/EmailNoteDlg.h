@@ -1,17 +1,18 @@
 #pragma once
-// A note before sending (210): two texts (601, 602) and a check box (521)
-// that turns the note off for later sends. Standard OK and Cancel.
+// A note before sending: two texts and a check box that turns the note off
+// for later sends. Standard OK and Cancel.
 
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CEmailNoteDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 210;
-  static constexpr int kText1 = 601;
-  static constexpr int kText2 = 602;
-  static constexpr int kDontShow = 521;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::EmailNoteDialog;
+  static constexpr int kText1 = res::Vmb_Res::EmailNoteDialog::Label601;
+  static constexpr int kText2 = res::Vmb_Res::EmailNoteDialog::Label602;
+  static constexpr int kDontShow = res::Vmb_Res::EmailNoteDialog::DontShow;
 
   explicit CEmailNoteDlg(wxWindow* parent = nullptr);
 

@@ -1,24 +1,25 @@
 #pragma once
-// How large pictures are sent (209): converted to the standard limits (502),
-// unchanged (503), or converted to the user's limits (504): the longest side
-// in pixels (522 with 541, 10 to 1024) and the size in kilobytes (523 with
-// 542, 1 to 500). OK is 581, Cancel 582.
+// How large pictures are sent: converted to the standard limits, unchanged,
+// or converted to the user's limits: the longest side in pixels (10 to 1024)
+// and the size in kilobytes (1 to 500), each behind a check box. Its OK
+// and Cancel are kOk and kCancel, not the standard buttons.
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CEmailOptionDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 209;
-  static constexpr int kConvertStandard = 502;
-  static constexpr int kSendUnchanged = 503;
-  static constexpr int kConvertOwn = 504;
-  static constexpr int kUseMaxDim = 522;
-  static constexpr int kUseMaxSize = 523;
-  static constexpr int kMaxDim = 541;
-  static constexpr int kMaxSize = 542;
-  static constexpr int kNote = 603;
-  static constexpr int kOk = 581;
-  static constexpr int kCancel = 582;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::EmailOptionDialog;
+  static constexpr int kConvertStandard = res::Vmb_Res::EmailOptionDialog::ConvertStandard;
+  static constexpr int kSendUnchanged = res::Vmb_Res::EmailOptionDialog::SendUnchanged;
+  static constexpr int kConvertOwn = res::Vmb_Res::EmailOptionDialog::ConvertOwn;
+  static constexpr int kUseMaxDim = res::Vmb_Res::EmailOptionDialog::UseMaxDim;
+  static constexpr int kUseMaxSize = res::Vmb_Res::EmailOptionDialog::UseMaxSize;
+  static constexpr int kMaxDim = res::Vmb_Res::EmailOptionDialog::MaxDim;
+  static constexpr int kMaxSize = res::Vmb_Res::EmailOptionDialog::MaxSize;
+  static constexpr int kNote = res::Vmb_Res::EmailOptionDialog::Note;
+  static constexpr int kOk = res::Vmb_Res::EmailOptionDialog::Ok;
+  static constexpr int kCancel = res::Vmb_Res::EmailOptionDialog::Cancel;
 
   explicit CEmailOptionDlg(wxWindow* parent = nullptr);
 

@@ -6,13 +6,14 @@
 
 #include "platform/uiframe/Dialog.h"
 #include "print/UploadSettings.h"
+#include "res/Vmb_Res.h"
 
-// A prepared picture above the largest size (321): OK leaves it out,
+// A prepared picture above the largest size: OK leaves it out,
 // Cancel stops the upload.
 class CUploadTooLargeDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 321;
-  static constexpr int kText = 601;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::UploadTooLargeDialog;
+  static constexpr int kText = res::Vmb_Res::UploadTooLargeDialog::Label601;
   CUploadTooLargeDlg(wxWindow* parent, std::string text);
   BOOL OnInitDialog() override;
 
@@ -20,14 +21,15 @@ class CUploadTooLargeDlg : public CDialog {
   std::string m_text;
 };
 
-// A prepared picture above the custom limits (322): OK sends it as it is
-// (521 turns the warning off), 581 (IDNO) opens the options, Cancel stops.
+// A prepared picture above the custom limits: OK sends it as it is
+// (kDontShow turns the warning off), kOptions (IDNO) opens the options,
+// Cancel stops.
 class CUploadLimitDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 322;
-  static constexpr int kText = 601;
-  static constexpr int kDontShow = 521;
-  static constexpr int kOptions = 581;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::UploadLimitDialog;
+  static constexpr int kText = res::Vmb_Res::UploadLimitDialog::Label601;
+  static constexpr int kDontShow = res::Vmb_Res::UploadLimitDialog::DontShow;
+  static constexpr int kOptions = res::Vmb_Res::UploadLimitDialog::Options;
   CUploadLimitDlg(wxWindow* parent, std::string text);
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -37,18 +39,18 @@ class CUploadLimitDlg : public CDialog {
   std::string m_text;
 };
 
-// Which album the pictures go to (327): the service's default (501), a new
-// one by name (502 with 541) or an existing one (503 with 671); 521 stops
-// asking. Works on its own copy of the settings.
+// Which album the pictures go to: the service's default, a new one by name
+// or an existing one from the list; kDontAsk stops asking. Works on its own
+// copy of the settings.
 class CAlbumChoiceDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 327;
-  static constexpr int kDefault = 501;
-  static constexpr int kNew = 502;
-  static constexpr int kExisting = 503;
-  static constexpr int kNewName = 541;
-  static constexpr int kAlbums = 671;
-  static constexpr int kDontAsk = 521;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::AlbumChoiceDialog;
+  static constexpr int kDefault = res::Vmb_Res::AlbumChoiceDialog::ServersOwnAlbumRadio;
+  static constexpr int kNew = res::Vmb_Res::AlbumChoiceDialog::New;
+  static constexpr int kExisting = res::Vmb_Res::AlbumChoiceDialog::Existing;
+  static constexpr int kNewName = res::Vmb_Res::AlbumChoiceDialog::NewName;
+  static constexpr int kAlbums = res::Vmb_Res::AlbumChoiceDialog::Albums;
+  static constexpr int kDontAsk = res::Vmb_Res::AlbumChoiceDialog::DontShow;
   CAlbumChoiceDlg(wxWindow* parent, std::vector<std::string> albums);
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -59,11 +61,11 @@ class CAlbumChoiceDlg : public CDialog {
   std::vector<std::string> m_albums;
 };
 
-// The files that did not arrive (329): OK sends them again.
+// The files that did not arrive: OK sends them again.
 class CFailedFilesDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 329;
-  static constexpr int kList = 701;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::FailedFilesDialog;
+  static constexpr int kList = res::Vmb_Res::FailedFilesDialog::List;
   CFailedFilesDlg(wxWindow* parent, std::vector<std::string> names);
   BOOL OnInitDialog() override;
 

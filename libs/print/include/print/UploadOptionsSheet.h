@@ -1,23 +1,24 @@
 #pragma once
-// The upload's options: accounts and servers (323), transfer sizes (324)
-// and messages (325), on the sheet's own copy of the settings.
+// The upload's options: accounts and servers, transfer sizes and messages,
+// on the sheet's own copy of the settings.
 
 #include <string>
 
 #include "platform/uiframe/PropertySheet.h"
 #include "print/UploadSettings.h"
+#include "res/Vmb_Res.h"
 
 class CUploadOptionsSheet;
 
 class CAccountPage : public CPropertyPage {
  public:
-  static constexpr UINT kTemplate = 323;
-  static constexpr int kSpeed = 501;
-  static constexpr int kServers = 671;
-  static constexpr int kUsers = 672;
-  static constexpr int kPassword = 542;
-  static constexpr int kServicePage = 581;
-  static constexpr int kKeyringNote = 603;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::AccountPage;
+  static constexpr int kSpeed = res::Vmb_Res::AccountPage::Speed;
+  static constexpr int kServers = res::Vmb_Res::AccountPage::Servers;
+  static constexpr int kUsers = res::Vmb_Res::AccountPage::Users;
+  static constexpr int kPassword = res::Vmb_Res::AccountPage::Password;
+  static constexpr int kServicePage = res::Vmb_Res::AccountPage::ServicePage;
+  static constexpr int kKeyringNote = res::Vmb_Res::AccountPage::KeyringNote;
 
   explicit CAccountPage(UPLOADSETTINGS& settings);
   BOOL OnInitDialog() override;
@@ -42,12 +43,12 @@ class CAccountPage : public CPropertyPage {
 
 class CTranferPage : public CPropertyPage {
  public:
-  static constexpr UINT kTemplate = 324;
-  static constexpr int kSizeMode = 501;
-  static constexpr int kUseMaxWidth = 522;
-  static constexpr int kUseMaxSize = 523;
-  static constexpr int kWidth = 541;
-  static constexpr int kFileSize = 542;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::TranferPage;
+  static constexpr int kSizeMode = res::Vmb_Res::TranferPage::Speed;
+  static constexpr int kUseMaxWidth = res::Vmb_Res::TranferPage::ShowMessages;
+  static constexpr int kUseMaxSize = res::Vmb_Res::TranferPage::UseMaxSize;
+  static constexpr int kWidth = res::Vmb_Res::TranferPage::Edit541;
+  static constexpr int kFileSize = res::Vmb_Res::TranferPage::Password;
 
   explicit CTranferPage(UPLOADSETTINGS& settings);
   BOOL OnInitDialog() override;
@@ -62,9 +63,9 @@ class CTranferPage : public CPropertyPage {
 
 class CMiscPage : public CPropertyPage {
  public:
-  static constexpr UINT kTemplate = 325;
-  static constexpr int kShowMessages = 522;
-  static constexpr int kShowAlbumDialog = 523;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::MiscPage;
+  static constexpr int kShowMessages = res::Vmb_Res::MiscPage::ShowMessages;
+  static constexpr int kShowAlbumDialog = res::Vmb_Res::MiscPage::UseMaxSize;
   explicit CMiscPage(UPLOADSETTINGS& settings);
   BOOL OnSetActive() override;
   void DoDataExchange(CDataExchange* pDX) override;

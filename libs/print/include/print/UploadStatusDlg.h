@@ -1,5 +1,5 @@
 #pragma once
-// The modeless dialog (326) that follows an upload: preparing (progress per
+// The modeless dialog that follows an upload: preparing (progress per
 // file), connecting, transferring (percent, remaining time, file name),
 // ended (OK opens the album's page) or failed (OK opens the settings). The
 // upload library drives it with the state message.
@@ -8,27 +8,28 @@
 #include <string>
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 struct UploadLibrary;
 
 class CUploadStatusDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 326;
-  static constexpr int kCaption = 601;
-  static constexpr int kPercent = 602;
-  static constexpr int kRemaining = 603;
-  static constexpr int kStatus = 604;
-  static constexpr int kFileName = 605;
-  static constexpr int kProgress = 752;
-  static constexpr int kStop = 581;
-  static constexpr int kOpen = 582;
-  static constexpr int kClose = 583;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::UploadStatusDialog;
+  static constexpr int kCaption = res::Vmb_Res::UploadStatusDialog::Caption;
+  static constexpr int kPercent = res::Vmb_Res::UploadStatusDialog::Percent;
+  static constexpr int kRemaining = res::Vmb_Res::UploadStatusDialog::Remaining;
+  static constexpr int kStatus = res::Vmb_Res::UploadStatusDialog::Label604;
+  static constexpr int kFileName = res::Vmb_Res::UploadStatusDialog::FileName;
+  static constexpr int kProgress = res::Vmb_Res::UploadStatusDialog::Progress;
+  static constexpr int kStop = res::Vmb_Res::UploadStatusDialog::Stop;
+  static constexpr int kOpen = res::Vmb_Res::UploadStatusDialog::Open;
+  static constexpr int kClose = res::Vmb_Res::UploadStatusDialog::Close;
 
   CUploadStatusDlg(wxWindow* parent, UploadLibrary& lib);
 
   BOOL OnInitDialog() override;
-  void OnOK() override;      // 582, Enter
-  void OnCancel() override;  // 581, 583, Escape
+  void OnOK() override;      // kOpen, Enter
+  void OnCancel() override;  // kStop, kClose, Escape
 
   void SetProgress(int percent, const std::string& path);
   void BeginTransfer();

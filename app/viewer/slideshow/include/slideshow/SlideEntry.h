@@ -43,7 +43,7 @@ constexpr UINT kMsgCannotSavePackage = res::Vmb_Res::text::CannotOpen;     // wi
 constexpr UINT kMsgCannotMakeLocal = res::Vmb_Res::text::CannotMakeLocal;       // a virtual package, or a file of the VFS's temporary folder
 constexpr UINT kMsgCannotReadPackage = res::Vmb_Res::text::NotRead;     // with the path
 // The locate dialog's Skip button.
-constexpr int kLocateSkip = 581;
+constexpr int kLocateSkip = res::Vmb_Res::LocateFileDialog::Skip;
 
 struct SlideRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;

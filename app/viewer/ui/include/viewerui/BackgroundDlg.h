@@ -9,13 +9,14 @@
 
 #include "appcore/BackgroundSetting.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "viewer/BackgroundPicture.h"
 
 class CColorWnd;
 
 class CBackgroundDlg : public CDialog {
  public:
-  static constexpr UINT kTemplate = 490;
+  static constexpr UINT kTemplate = res::Vmb_Res::dialog::BackgroundDialog;
 
   CBackgroundDlg(const appcore::CBackgroundSetting& setting, std::string textureFolder, wxWindow* parent = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "burnhub/CBurnCallback.h"
 #include "platform/WinTypes.h"
+#include "res/VMBWVCD_Res.h"
 
 namespace vmbwvcd {
 
@@ -38,21 +39,21 @@ constexpr int kTvPal = 1;
 
 // Controls of the finish page that the run sets.
 namespace ctl {
-constexpr int kDeviceList = 1007;
-constexpr int kSpeedList = 1008;
-constexpr int kTestWrite = 1010;
-constexpr int kBurnProof = 1012;
-constexpr int kErase = 1013;
-constexpr int kProgress = 1014;
-constexpr int kOverallProgress = 1015;
-constexpr int kStepText = 1016;
-constexpr int kStatus = 1017;
-constexpr int kSecondText = 1018;
-constexpr int kSizeText = 1019;
-constexpr int kAppendable = 1034;
-constexpr int kReformat = 1035;
+constexpr int kDeviceList = res::VMBWVCD_Res::WvcdFinishPage::BurnerChoice;
+constexpr int kSpeedList = res::VMBWVCD_Res::WvcdFinishPage::SpeedChoice;
+constexpr int kTestWrite = res::VMBWVCD_Res::WvcdFinishPage::TestBeforeWritingCheck;
+constexpr int kBurnProof = res::VMBWVCD_Res::WvcdFinishPage::BufferUnderrunProtectionCheck;
+constexpr int kErase = res::VMBWVCD_Res::WvcdFinishPage::EraseDiscButton;
+constexpr int kProgress = res::VMBWVCD_Res::WvcdFinishPage::Gauge1014;
+constexpr int kOverallProgress = res::VMBWVCD_Res::WvcdFinishPage::Gauge1015;
+constexpr int kStepText = res::VMBWVCD_Res::WvcdFinishPage::Label1016;
+constexpr int kStatus = res::VMBWVCD_Res::WvcdFinishPage::Label1017;
+constexpr int kSecondText = res::VMBWVCD_Res::WvcdFinishPage::Label1018;
+constexpr int kSizeText = res::VMBWVCD_Res::WvcdFinishPage::DiscSpaceNeededLabel;
+constexpr int kAppendable = res::VMBWVCD_Res::WvcdFinishPage::LeaveDiscOpenCheck;
+constexpr int kReformat = res::VMBWVCD_Res::WvcdFinishPage::FormatDvdRWCheck;
 // What the run made and what to do with it, once it has ended well.
-constexpr int kDoneText = 1037;
+constexpr int kDoneText = res::VMBWVCD_Res::WvcdFinishPage::Label1037;
 }  // namespace ctl
 
 // Texts of the wizard's resource library that the run shows.

@@ -1,18 +1,19 @@
 #pragma once
-// The music list of one music section: its files in play order in list 701,
-// moved up (581) and down (582) or removed (583). On OK the caller stores
+// The music list of one music section: its files in play order in the list,
+// moved up and down or removed. On OK the caller stores
 // the edited lists back (CMusicListEdit::StoreInto).
 
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "slideshow/MusicListEdit.h"
 
 class CMusicListDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 314;
-  static constexpr int kList = 701;
-  static constexpr int kUp = 581;
-  static constexpr int kDown = 582;
-  static constexpr int kRemove = 583;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::MusicListDialog;
+  static constexpr int kList = res::Vmb_Res::MusicListDialog::List;
+  static constexpr int kUp = res::Vmb_Res::MusicListDialog::Up;
+  static constexpr int kDown = res::Vmb_Res::MusicListDialog::Down;
+  static constexpr int kRemove = res::Vmb_Res::MusicListDialog::Remove;
 
   explicit CMusicListDlg(const slideshow::MUSICSECTION& section, wxWindow* parent = nullptr);
 

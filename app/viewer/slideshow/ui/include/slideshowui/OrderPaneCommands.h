@@ -29,9 +29,9 @@ constexpr UINT kMsgScreenSaverInstalled = res::Vmb_Res::text::ScreenSaverInstall
 constexpr UINT kTextPackageFilter = res::Vmb_Res::text::PackageFilter;
 constexpr UINT kTextSlideshowFolder = res::Vmb_Res::text::SlideshowFolder;
 constexpr UINT kTextSaveWithMediaTitle = res::Vmb_Res::text::SaveWithMediaTitle;
-constexpr UINT kDlgPanoramaMissing = 487;
-constexpr UINT kDlgSaveWithMedia = 306;
-constexpr int kCheckMailAfterSave = 521;
+constexpr UINT kDlgPanoramaMissing = res::Vmb_Res::dialog::PanoramaMissingDialog;
+constexpr UINT kDlgSaveWithMedia = res::Vmb_Res::dialog::SaveWithMediaDialog;
+constexpr int kCheckMailAfterSave = res::Vmb_Res::SaveWithMediaDialog::CheckMailAfterSave;
 
 class COrderPaneCommands {
  public:

@@ -1,8 +1,8 @@
 #pragma once
 // The picture sequence render: the selected pictures, each shown for the
 // same number of seconds, written to a video file. CRenderSettingsDlg asks
-// for the seconds (edit 541), CRenderProgressDlg asks for the file and
-// renders with bar 752 and text 601.
+// for the seconds, CRenderProgressDlg asks for the file and renders with a
+// bar and a text.
 
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "K32VIDEO/K32Video.h"
 #include "VmbSlide/VmbSlide.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 #include "slideshow/SlideGather.h"
 
 // The video save dialog's callback of both renders: its help codes (52 and
@@ -19,8 +20,8 @@ UINT_PTR VideoSaveDialogHook(HWND dialog, UINT message, WPARAM code, LPARAM data
 
 class CRenderSettingsDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 498;
-  static constexpr int kSeconds = 541;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::RenderSettingsDialog;
+  static constexpr int kSeconds = res::Vmb_Res::RenderSettingsDialog::ShowEachPictureEdit;
 
   explicit CRenderSettingsDlg(float seconds, wxWindow* parent = nullptr) : CDialog(IDD, parent), m_fSeconds(seconds) {}
   BOOL OnInitDialog() override;
@@ -34,9 +35,9 @@ class CRenderSettingsDlg : public CDialog {
 
 class CRenderProgressDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 497;
-  static constexpr int kText = 601;
-  static constexpr int kProgress = 752;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::RenderProgressDialog;
+  static constexpr int kText = res::Vmb_Res::RenderProgressDialog::Label601;
+  static constexpr int kProgress = res::Vmb_Res::RenderProgressDialog::Progress;
   static constexpr UINT kMsgDone = 1146;
   static constexpr UINT kMsgEnded = 1147;
   static constexpr UINT kMsgFailed = 1148;

@@ -24,15 +24,34 @@
 
 class CSlidePropertiesDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 303;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::SlidePropertiesDialog;
   // Controls.
-  static constexpr int kPath = 601, kPreview = 602, kCaption = 541, kSeconds = 542, kSpin = 651;
-  static constexpr int kDurationDefault = 501, kDurationSeconds = 502, kDurationNarration = 504;
-  static constexpr int kHasNarration = 521;
-  static constexpr int kSourceExif = 505, kSourceFile = 506, kSourceRecording = 507;
-  static constexpr int kNarrationPath = 543, kBrowse = 585, kRecord = 586, kStop = 587, kPlay = 588, kVolume = 589;
-  static constexpr int kPosition = 606, kCaptionLabel = 603, kFileLabel = 604, kPositionLabel = 605;
-  static constexpr int kFirst = 581, kPrevious = 582, kNext = 583, kLast = 584;
+  static constexpr int kPath = res::Vmb_Res::SlidePropertiesDialog::Path;
+  static constexpr int kPreview = res::Vmb_Res::SlidePropertiesDialog::Preview;
+  static constexpr int kCaption = res::Vmb_Res::SlidePropertiesDialog::Caption;
+  static constexpr int kSeconds = res::Vmb_Res::SlidePropertiesDialog::Edit542;
+  static constexpr int kSpin = res::Vmb_Res::SlidePropertiesDialog::Spin;
+  static constexpr int kDurationDefault = res::Vmb_Res::SlidePropertiesDialog::ShowsDefaultRadio;
+  static constexpr int kDurationSeconds = res::Vmb_Res::SlidePropertiesDialog::SecondsRadio;
+  static constexpr int kDurationNarration = res::Vmb_Res::SlidePropertiesDialog::DurationNarration;
+  static constexpr int kHasNarration = res::Vmb_Res::SlidePropertiesDialog::HasNarration;
+  static constexpr int kSourceExif = res::Vmb_Res::SlidePropertiesDialog::SourceExif;
+  static constexpr int kSourceFile = res::Vmb_Res::SlidePropertiesDialog::SourceFile;
+  static constexpr int kSourceRecording = res::Vmb_Res::SlidePropertiesDialog::SourceRecording;
+  static constexpr int kNarrationPath = res::Vmb_Res::SlidePropertiesDialog::NarrationPath;
+  static constexpr int kBrowse = res::Vmb_Res::SlidePropertiesDialog::Browse;
+  static constexpr int kRecord = res::Vmb_Res::SlidePropertiesDialog::Record;
+  static constexpr int kStop = res::Vmb_Res::SlidePropertiesDialog::Stop;
+  static constexpr int kPlay = res::Vmb_Res::SlidePropertiesDialog::Play;
+  static constexpr int kVolume = res::Vmb_Res::SlidePropertiesDialog::Volume;
+  static constexpr int kPosition = res::Vmb_Res::SlidePropertiesDialog::Position;
+  static constexpr int kCaptionLabel = res::Vmb_Res::SlidePropertiesDialog::CaptionLabel;
+  static constexpr int kFileLabel = res::Vmb_Res::SlidePropertiesDialog::FileLabel;
+  static constexpr int kPositionLabel = res::Vmb_Res::SlidePropertiesDialog::PositionLabel;
+  static constexpr int kFirst = res::Vmb_Res::SlidePropertiesDialog::First;
+  static constexpr int kPrevious = res::Vmb_Res::SlidePropertiesDialog::Previous;
+  static constexpr int kNext = res::Vmb_Res::SlidePropertiesDialog::Next;
+  static constexpr int kLast = res::Vmb_Res::SlidePropertiesDialog::Last;
   // Modes.
   static constexpr int kModeNormal = 0, kModeRecord = 1, kModePlay = 2;
   // Texts.

@@ -1,5 +1,5 @@
 #pragma once
-// The progress of a show's render: bar 641 and text 602, Cancel to abort.
+// The progress of a show's render: a bar and a text, Cancel to abort.
 // The render starts when the dialog shows and ends it: IDOK when the file
 // is complete, IDCANCEL when it was aborted or failed, 0 when it could not
 // start.
@@ -7,12 +7,13 @@
 #include "K32VIDEO/K32Video.h"
 #include "VmbSlide/VmbSlide.h"
 #include "platform/uiframe/Dialog.h"
+#include "res/Vmb_Res.h"
 
 class CSlideshowRenderDlg : public CDialog {
  public:
-  static constexpr UINT IDD = 318;
-  static constexpr int kProgress = 641;
-  static constexpr int kText = 602;
+  static constexpr UINT IDD = res::Vmb_Res::dialog::SlideshowRenderDialog;
+  static constexpr int kProgress = res::Vmb_Res::SlideshowRenderDialog::Progress;
+  static constexpr int kText = res::Vmb_Res::SlideshowRenderDialog::Label602;
   static constexpr UINT kMsgProgress = 2047;
   static constexpr UINT kMsgDone = 2048;
   static constexpr UINT kMsgEnded = 2045;
