@@ -11,9 +11,8 @@
 // constants named as texts (kText..., kIds...) to the program's texts too.
 // A text number kept in a local constant is found too: a constant (or a
 // list of them) that holds a text and is handed to a call that loads one.
-// Every dialog and control of every table carries a name as well, and the
-// code of the libraries converted so far keeps no control number in a
-// constant of its own.
+// Every dialog and control of every table carries a name as well, and no
+// code keeps a dialog's or a control's number in a constant of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +42,7 @@ struct Library {
   std::map<std::string, UINT> textNames;   // named texts
   std::set<UINT> namedTexts;
   std::set<int> namedControls;             // numbers a named dialog names
+  std::set<int> namedDialogs;              // dialogs' own numbers
   std::vector<std::string> unnamed;        // dialogs and controls without a name
 };
 
@@ -157,9 +157,11 @@ std::vector<Library> ReadLibraries(const fs::path& root) {
         for (size_t u = before; u < ids.unnamed.size(); ++u)
           lib.unnamed.push_back(e.path().filename().string() + ": " + ids.unnamed[u]);
       }
-      for (const NamedScope& scope : ids.scopes)
-        if (!scope.menu)
-          for (const NamedId& control : scope.members) lib.namedControls.insert(int(control.id));
+      for (const NamedScope& scope : ids.scopes) {
+        if (scope.menu) continue;
+        if (!scope.byName && scope.self.id > 0) lib.namedDialogs.insert(int(scope.self.id));
+        for (const NamedId& control : scope.members) lib.namedControls.insert(int(control.id));
+      }
       libs.push_back(std::move(lib));
     }
   }
@@ -193,14 +195,15 @@ const char* const kControlCalls[] = {"GetDlgItem(",     "GetDlgItemText(", "SetD
 // Calls that take a control by a number kept in a constant, beyond those
 // above: a button's or a field's handler, a child window looked up.
 const char* const kMoreControlCalls[] = {"OnCommand(", "FindWindow(", "FindControl(", "SubclassDlgItem("};
-// The libraries whose code has moved to the generated names: in a source
-// that includes their header, a named control's number kept in a constant
-// (`constexpr int kAskCheck = 521;`) that is handed to a control's call is
-// a fault too, as a literal is everywhere. The other libraries' code still
-// keeps numbers of its own, and so do some sources of the program's library
-// that do not include its header yet.
-const std::set<std::string> kConvertedLibraries = {"Barrelfix",   "Calendar_Res", "Cardwiz_Res", "k32RawOptionRes",
-                                                   "Monitor_Res", "Stamper_Res",  "Vmb_Res"};
+// Dialog numbers kept in a constant by one of these names are a dialog's
+// template (`static constexpr UINT kTemplate = 241;`).
+bool NamesADialog(const std::string& name) {
+  const auto endsWith = [&name](const char* tail) {
+    const size_t n = std::strlen(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+  };
+  return name == "kTemplate" || name.rfind("IDD_", 0) == 0 || (name[0] == 'k' && (endsWith("Dialog") || endsWith("Template")));
+}
 // Functions whose first argument is a text of a resource library, with
 // the library; nullptr for a module's own `Text`, whose texts are those of
 // the libraries the source reads other than the program's.
@@ -314,21 +317,29 @@ class ResourceIdsUse : public ::testing::Test {
     return false;
   }
   // Constants `kName = <number>` (or IDC_NAME) that hold a named control of
-  // `lib` and are handed to a control's call: each as "<line>: ...".
+  // `lib` and are handed to a control's call, and dialog constants (kTemplate,
+  // IDD_NAME, k…Dialog) that hold a named dialog of `lib`: each as
+  // "<line>: ...".
   static std::vector<std::string> ControlNumberConstants(const std::string& s, const Library& lib) {
     std::vector<std::string> out;
     for (size_t at = 0; at < s.size(); ++at) {
       const bool k = s[at] == 'k' && at + 1 < s.size() && std::isupper(static_cast<unsigned char>(s[at + 1]));
-      if ((at > 0 && IsIdentChar(s[at - 1])) || (!k && s.compare(at, 4, "IDC_") != 0)) continue;
+      if ((at > 0 && IsIdentChar(s[at - 1])) ||
+          (!k && s.compare(at, 4, "IDC_") != 0 && s.compare(at, 4, "IDD_") != 0))
+        continue;
       size_t i = at;
       while (i < s.size() && IsIdentChar(s[i])) ++i;
       const std::string name = s.substr(at, i - at);
       SkipSpace(s, i);
       if (i >= s.size() || s[i] != '=' || (i + 1 < s.size() && s[i + 1] == '=')) continue;
       const long number = ReadNumber(s, i + 1);
-      if (number <= 0 || !lib.namedControls.count(int(number)) || !HandedToAControlCall(s, name)) continue;
-      out.push_back(std::to_string(LineOf(s, at)) + ": control " + std::to_string(number) + " of " + lib.name +
-                    " kept in " + name);
+      if (number <= 0) continue;
+      if (NamesADialog(name) && lib.namedDialogs.count(int(number)))
+        out.push_back(std::to_string(LineOf(s, at)) + ": dialog " + std::to_string(number) + " of " + lib.name +
+                      " kept in " + name);
+      else if (lib.namedControls.count(int(number)) && HandedToAControlCall(s, name))
+        out.push_back(std::to_string(LineOf(s, at)) + ": control " + std::to_string(number) + " of " + lib.name +
+                      " kept in " + name);
     }
     return out;
   }
@@ -376,6 +387,7 @@ TEST_F(ResourceIdsUse, AControlNumberKeptInAConstantIsFoundWhereAControlIsTaken)
   Library lib;
   lib.name = "Lib";
   lib.namedControls = {521, 601};
+  lib.namedDialogs = {241};
   const struct {
     const char* source;
     bool found;
@@ -388,6 +400,12 @@ TEST_F(ResourceIdsUse, AControlNumberKeptInAConstantIsFoundWhereAControlIsTaken)
       {"constexpr int kOther = 522;\nCheckDlgButton(kOther, 1);", false},
       {"constexpr int kWidth = 601;\nSetSize(kWidth);", false},
       {"constexpr int kAskCheck = res::Lib::Question::AskCheck;\nCheckDlgButton(kAskCheck, 1);", false},
+      // A dialog's template, by the names such a constant goes by.
+      {"static constexpr UINT kTemplate = 241;", true},
+      {"constexpr UINT kBarsDialog = 241;", true},
+      {"#define X 1\nconstexpr int IDD_BARS = 241;", true},
+      {"constexpr int kWidth = 241;", false},
+      {"static constexpr UINT kTemplate = res::Lib::dialog::Bars;", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(!ControlNumberConstants(c.source, lib).empty(), c.found) << c.source;
@@ -468,11 +486,12 @@ TEST_F(ResourceIdsUse, NoNamedNumberIsWrittenAsALiteralAndFallbacksAgreeWithTheT
       }
     }
     for (const std::string& constant : TextNumberConstants(s, loaded)) faults.push_back(where + constant);
-    // Controls of the libraries the source reads by header or by name; of
-    // the converted ones, kept in constants as well.
+    // Dialogs and controls kept in constants, of the libraries the source
+    // reads and the program's; controls written as numbers in a control's
+    // call, of the libraries it reads by header, by name or by folder.
+    for (const Library* lib : read)
+      for (const std::string& constant : ControlNumberConstants(s, *lib)) faults.push_back(where + constant);
     for (const Library* lib : own) {
-      if (kConvertedLibraries.count(lib->name))
-        for (const std::string& constant : ControlNumberConstants(s, *lib)) faults.push_back(where + constant);
       for (const char* call : kControlCalls) {
         for (size_t c = 0; (c = s.find(call, c)) != std::string::npos; ++c) {
           if (c > 0 && IsIdentChar(s[c - 1])) continue;
