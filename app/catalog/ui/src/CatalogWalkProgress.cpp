@@ -8,9 +8,7 @@ namespace {
 constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
 constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar,
               kFolderText = res::Vmb_Res::CopyingDialog::ItemText;
-// The percentage text the progress window would show; the copying dialog
-// has none, so no percentage is shown.
-constexpr int kPercentText = 602;
+constexpr int kPercentText = res::Vmb_Res::CopyingDialog::PercentText;
 
 }  // namespace
 

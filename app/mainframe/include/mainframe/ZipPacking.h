@@ -32,9 +32,7 @@ constexpr UINT kTextSaveFilter = res::Vmb_Res::text::SaveFilter;  // pairs separ
 constexpr UINT kTextNewArchiveBase = res::Vmb_Res::text::NewFolder2;
 constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
 constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar;
-// The percentage text the progress window would show; the copying dialog
-// has none, so no percentage is shown.
-constexpr int kPercentText = 602;
+constexpr int kPercentText = res::Vmb_Res::CopyingDialog::PercentText;
 constexpr int kItemText = res::Vmb_Res::CopyingDialog::ItemText;
 
 // The archive for a name chosen in the save dialog: ".zip" is appended
