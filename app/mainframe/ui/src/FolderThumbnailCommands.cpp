@@ -58,7 +58,8 @@ class CaptionedProgressDlg : public CProgressDlg {
 class FolderTreeProgress : public IBrowserProgress {
  public:
   FolderTreeProgress(CCommandHost& frame, const std::string& caption) : m_dlg(frame.Window(), caption) {
-    m_ok = m_dlg.Create(thumbcmd::kProgressDialog, frame.Window(), thumbcmd::kProgressBar, 0) != FALSE;
+    m_ok = m_dlg.Create(thumbcmd::kProgressDialog, frame.Window(), thumbcmd::kProgressBar,
+                      thumbcmd::kPercentText) != FALSE;
   }
   ~FolderTreeProgress() override {
     if (m_ok) m_dlg.DestroyWindow();

@@ -19,6 +19,7 @@ constexpr UINT kCmdClearFolderThumbnails = 10239;
 constexpr UINT kProgressDialog = res::Vmb_Res::dialog::CopyingDialog;
 constexpr int kProgressBar = res::Vmb_Res::CopyingDialog::ProgressBar;
 constexpr int kItemText = res::Vmb_Res::CopyingDialog::ItemText;
+constexpr int kPercentText = res::Vmb_Res::CopyingDialog::PercentText;
 constexpr UINT kTextMakeCaption = res::Vmb_Res::text::MakeCaption;
 constexpr UINT kTextClearCaption = res::Vmb_Res::text::ClearCaption;
 constexpr UINT kTextThumbnailsMade = res::Vmb_Res::text::ThumbnailsMade;  // number of folders
