@@ -26,10 +26,13 @@ class TestServer {
  public:
   TestServer() {
     m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Noted before the answer goes out: the server's logger runs after the
+    // answer is sent, and a client that has its answer may look before that.
+    m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard g(m_lock);
       m_requests.push_back(req.path);
       if (req.has_header("Authorization")) m_authorizations.push_back(req.get_header_value("Authorization"));
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
   ~TestServer() {

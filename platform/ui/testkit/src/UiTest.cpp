@@ -211,11 +211,12 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
 
   // The waits below run the event loop, and a window that ends by itself
-  // (a progress box whose work is done) may be destroyed meanwhile: then
-  // there is nothing to shoot, and that is no fault of the test.
+  // (a progress box whose work is done, a show at its end) may be hidden or
+  // destroyed meanwhile: then there is nothing to shoot, and that is no
+  // fault of the test.
   wxWeakRef<wxWindow> alive(window);
   auto gone = [&] {
-    if (alive) return false;
+    if (alive && alive->IsShown()) return false;
     std::fprintf(stderr, "screenshot %s: the window closed before it was shot\n", name.c_str());
     return true;
   };
@@ -240,11 +241,18 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
     return {};
   }
   // Settled: three grabs over a fifth of a second show the same picture
-  // (a state change the toolkit animates takes about that long).
+  // (a state change the toolkit animates takes about that long). A window
+  // still of one colour has only had its background painted (a picture
+  // decoded in the background, on a busy machine, comes much later): that
+  // is waited for up to the busy-machine limit, an animation for 3 s.
   wxImage image = Grab(window, size);
   int same = 0;
   const auto grabStart = std::chrono::steady_clock::now();
-  while (same < 2 && std::chrono::steady_clock::now() - grabStart < 3s) {
+  auto waitMore = [&] {
+    const auto spent = std::chrono::steady_clock::now() - grabStart;
+    return spent < 3s || (IsSingleColour(image) && spent < kBusyMachineLimit);
+  };
+  while (same < 2 && waitMore()) {
     Pause(100ms);
     if (gone()) return {};
     wxImage next = Grab(window, size);

@@ -64,7 +64,8 @@ class ShowPlayback : public vmbuitest::ResourceUiTest {
     ResourceUiTest::TearDown();
   }
   // `count` slides of pictures made for the test, `seconds` each.
-  void AddSlides(COrderPaneModel& model, int count, int seconds) {
+  // `firstSeconds`, when given, is the first slide's length instead.
+  void AddSlides(COrderPaneModel& model, int count, int seconds, int firstSeconds = -1) {
     std::vector<SLIDEENTRY> slides;
     const fs::path folder = vmbtest::TempDir() / "show";
     fs::create_directories(folder);
@@ -76,7 +77,7 @@ class ShowPlayback : public vmbuitest::ResourceUiTest {
       s.nKind = SLIDE_KIND_PICTURE;
       s.bBlank = 0;
       s.strPath = p.string();
-      s.nDuration = seconds;
+      s.nDuration = i == 0 && firstSeconds >= 0 ? firstSeconds : seconds;
       s.strCaption = "Slide " + std::to_string(i + 1);
       slides.push_back(s);
     }
@@ -138,9 +139,11 @@ wxFrame* PlayerWindow(wxWindow* besides) {
 TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   FakeHost host;
   COrderPaneModel model(host);
-  // Slides long enough that the player is still there when the test first
-  // looks on a loaded machine (one-second slides had ended by then).
-  AddSlides(model, 3, 3);
+  // The first slide stays until the test has shot it and steps on (a grab
+  // of the whole screen takes seconds on a loaded machine, and a show of
+  // short slides had ended meanwhile); the others are long enough that the
+  // player is still there when the test looks again.
+  AddSlides(model, 3, 3, 600);
   model.Settings().m_nTransitionSpeed = 5;
   const fs::path music = vmbtest::TempDir() / "music.wav";
   WriteSilence(music);
@@ -162,9 +165,11 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   // edge by a pixel: the screen is covered either way.
   EXPECT_TRUE(player->GetScreenRect().Contains(wxDisplay(0U).GetGeometry())) << player->GetScreenRect().width;
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
-  wxMilliSleep(300);
-  vmbuitest::PumpPending();
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-first").empty());
+  wxKeyEvent next(wxEVT_CHAR_HOOK);
+  next.m_keyCode = WXK_RIGHT;
+  next.SetEventObject(player);
+  player->GetEventHandler()->ProcessEvent(next);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends > 0; }, "the end of the show"));
   EXPECT_EQ(pane->ends, 1);
   EXPECT_FALSE(pane->playback->IsPlaying());
@@ -179,7 +184,7 @@ TEST_F(ShowPlayback, ThreeSlidesPlayFullScreenAndTheEndReachesThePane) {
   // A second play while one runs ends the first; Escape ends the show; a
   // repeated or stray end message does nothing.
   ASSERT_TRUE(pane->playback->Play(model, 2));
-  ASSERT_TRUE(pane->playback->Play(model, 1));
+  ASSERT_TRUE(pane->playback->Play(model, 0));
   EXPECT_EQ(ScreenSaverHolds(), holdsBefore + 1);
   ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "slideshow-play-second").empty());

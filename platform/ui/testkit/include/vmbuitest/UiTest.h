@@ -82,9 +82,11 @@ std::filesystem::path ScreenshotDir();
 
 // Saves what the window shows as "<name>.png" in ScreenshotDir() and answers
 // the file's path. The window is shown first, and the grab waits for its first
-// paint and for its controls to settle. A grab of one colour only (nothing
-// painted) is a failure of the test, as is a picture that cannot be written;
-// the answer is then empty and no file is left. Gui tests each run on a
+// paint and for its controls to settle (a window still of one colour, up to
+// the busy-machine limit). A grab of one colour only (nothing painted) is a
+// failure of the test, as is a picture that cannot be written; the answer is
+// then empty and no file is left. A window that hides or goes by itself
+// meanwhile answers empty without a failure. Gui tests each run on a
 // display of their own, so no other test's window covers the grab.
 std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
 
