@@ -44,11 +44,11 @@ class CAccountPage : public CPropertyPage {
 class CTranferPage : public CPropertyPage {
  public:
   static constexpr UINT kTemplate = res::Vmb_Res::dialog::TranferPage;
-  static constexpr int kSizeMode = res::Vmb_Res::TranferPage::Speed;
-  static constexpr int kUseMaxWidth = res::Vmb_Res::TranferPage::ShowMessages;
-  static constexpr int kUseMaxSize = res::Vmb_Res::TranferPage::UseMaxSize;
-  static constexpr int kWidth = res::Vmb_Res::TranferPage::Edit541;
-  static constexpr int kFileSize = res::Vmb_Res::TranferPage::Password;
+  static constexpr int kSizeMode = res::Vmb_Res::TranferPage::FitConnectionSpeedRadio;
+  static constexpr int kUseMaxWidth = res::Vmb_Res::TranferPage::LongestSideCheck;
+  static constexpr int kUseMaxSize = res::Vmb_Res::TranferPage::FileSizeCheck;
+  static constexpr int kWidth = res::Vmb_Res::TranferPage::LongestSideEdit;
+  static constexpr int kFileSize = res::Vmb_Res::TranferPage::FileSizeEdit;
 
   explicit CTranferPage(UPLOADSETTINGS& settings);
   BOOL OnInitDialog() override;
@@ -65,7 +65,7 @@ class CMiscPage : public CPropertyPage {
  public:
   static constexpr UINT kTemplate = res::Vmb_Res::dialog::MiscPage;
   static constexpr int kShowMessages = res::Vmb_Res::MiscPage::ShowMessages;
-  static constexpr int kShowAlbumDialog = res::Vmb_Res::MiscPage::UseMaxSize;
+  static constexpr int kShowAlbumDialog = res::Vmb_Res::MiscPage::AskAlbumCheck;
   explicit CMiscPage(UPLOADSETTINGS& settings);
   BOOL OnSetActive() override;
   void DoDataExchange(CDataExchange* pDX) override;
