@@ -313,6 +313,10 @@ TEST_F(FileListGuiTest, AThumbnailDraggedOntoAFolderMovesIntoIt) {
       step = Step::Lit;
     } else if (step == Step::Lit && list_->IsDropHilited(holiday)) {
       wasLit = true;
+      // The folder took the drag; under Wayland the compositor drops only
+      // where it has heard so, and a loaded machine may tell it after the
+      // release.
+      vmbuitest::SyncWithDisplayServer();
       sim.MouseUp();
       step = Step::Dropped;
     } else if (step == Step::Lit) {

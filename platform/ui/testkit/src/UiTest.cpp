@@ -63,6 +63,10 @@ GtkWidget* FindFileChooserWidget(GtkWidget* widget) {
 
 }  // namespace
 
+void SyncWithDisplayServer() {
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+}
+
 ::testing::AssertionResult SettleFileChooser(wxWindow& dialog) {
   auto* top = static_cast<GtkWidget*>(dialog.GetHandle());
   GtkWidget* chooser = top ? FindFileChooserWidget(top) : nullptr;

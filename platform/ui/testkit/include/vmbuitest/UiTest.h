@@ -64,6 +64,11 @@ void PumpPending();
 // source left.
 ::testing::AssertionResult SettleFileChooser(wxWindow& dialog);
 
+// Sends what this program has asked of the display server and waits until
+// the server has handled it: a drop target's answer to a drag under Wayland
+// reaches the compositor before a simulated button release does.
+void SyncWithDisplayServer();
+
 // Runs another program (a second instance, a helper) and pumps this
 // process's user-interface thread until it ends, so that it may send to our
 // windows meanwhile. A program still running at `limit` is killed.
