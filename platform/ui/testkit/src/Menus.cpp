@@ -47,30 +47,44 @@ namespace vmbuitest {
     return PumpUntil(shown, "the menu open");
   }
   // On Wayland a menu that comes after the button was let go has no press
-  // to open from, and the compositor closes it again: let go once it shows.
-  // GTK in turn closes a menu whose title is let go of more than half a
-  // second after the press (the end of a drag that chose nothing): when a
-  // busy machine took longer than that to show it, it is pressed again,
-  // and a menu once made shows sooner.
-  constexpr int kPresses = 4;
-  for (int press = 1;; ++press) {
+  // to open from, and the compositor closes it again: the button is held
+  // until the menu shows. GTK in turn takes a title let go of more than half
+  // a second after its press for the end of a drag that chose nothing and
+  // closes the menu, and a busy machine can take longer than that to show
+  // it. What is simulated is a click: the release reaches GTK stamped just
+  // after the press, as a person's click is, however long the machine took.
+  struct Click {
+    guint32 pressedAt = 0;
+    bool pressed = false;
     bool letGo = false;
-    const auto seen = +[](GtkWidget*, GdkEvent*, gpointer flag) -> gboolean {
-      *static_cast<bool*>(flag) = true;
-      return FALSE;
-    };
-    const gulong onBar = g_signal_connect(bar->m_widget, "button-release-event", G_CALLBACK(seen), &letGo);
-    const gulong onMenu = g_signal_connect(menu->m_menu, "button-release-event", G_CALLBACK(seen), &letGo);
-    input.MouseDown();
-    ::testing::AssertionResult open = PumpUntil(shown, "the menu open");
-    input.MouseUp();
-    if (open) (void)PumpUntil([&] { return letGo; }, "the button let go");
-    g_signal_handler_disconnect(bar->m_widget, onBar);
-    g_signal_handler_disconnect(menu->m_menu, onMenu);
-    if (!open || gtk_widget_get_mapped(menu->m_menu)) return open;
-    if (press == kPresses)
-      return ::testing::AssertionFailure() << "the menu closed as the button was let go, " << kPresses << " times";
-  }
+  } click;
+  const auto onPress = +[](GtkWidget*, GdkEvent* event, gpointer data) -> gboolean {
+    auto* c = static_cast<Click*>(data);
+    if (event->type == GDK_BUTTON_PRESS && !c->pressed) {
+      c->pressed = true;
+      c->pressedAt = event->button.time;
+    }
+    return FALSE;
+  };
+  const auto onRelease = +[](GtkWidget*, GdkEvent* event, gpointer data) -> gboolean {
+    auto* c = static_cast<Click*>(data);
+    if (c->pressed && !c->letGo) event->button.time = c->pressedAt + 1;
+    c->letGo = true;
+    return FALSE;
+  };
+  const gulong pressOnBar = g_signal_connect(bar->m_widget, "button-press-event", G_CALLBACK(onPress), &click);
+  const gulong onBar = g_signal_connect(bar->m_widget, "button-release-event", G_CALLBACK(onRelease), &click);
+  const gulong onMenu = g_signal_connect(menu->m_menu, "button-release-event", G_CALLBACK(onRelease), &click);
+  input.MouseDown();
+  ::testing::AssertionResult open = PumpUntil(shown, "the menu open");
+  input.MouseUp();
+  if (open) (void)PumpUntil([&] { return click.letGo; }, "the button let go");
+  g_signal_handler_disconnect(bar->m_widget, pressOnBar);
+  g_signal_handler_disconnect(bar->m_widget, onBar);
+  g_signal_handler_disconnect(menu->m_menu, onMenu);
+  if (open && !gtk_widget_get_mapped(menu->m_menu))
+    return ::testing::AssertionFailure() << "the menu closed as the button was let go";
+  return open;
 }
 
 ::testing::AssertionResult PressKeyUntil(int key, const std::function<bool()>& done, const std::string& what) {
