@@ -30,6 +30,7 @@
 #include "VmbComm/FileDialogs.h"
 #include "albumgen/AlbumBuilder.h"
 #include "albumgen/AlbumPackage.h"
+#include "albumgen/AlbumPublish.h"
 #include "albumgen/AlbumTextIds.h"
 #include "platform/AtomicFile.h"
 #include "platform/HelpFile.h"
@@ -39,7 +40,6 @@
 #include "platform/Process.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/Dialog.h"
-#include "print/AlbumPublish.h"
 #include "res/Albumgen_Res.h"
 #include "settings/SettingsStore.h"
 

@@ -1,4 +1,4 @@
-#include "print/AlbumPublish.h"
+#include "albumgen/AlbumPublish.h"
 
 #include <wx/gauge.h>
 #include <wx/listbox.h>
