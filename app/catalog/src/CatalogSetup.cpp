@@ -55,7 +55,7 @@ std::vector<std::string> VirtualRootNames(CVfsManager& vfs) {
     CVfsSource* source = vfs.GetSource(type);
     if (!source) continue;
     std::vector<std::string> roots;
-    source->GetRoots(roots);
+    source->GetKnownRoots(roots);
     names.insert(names.end(), roots.begin(), roots.end());
   }
   return names;

@@ -104,6 +104,12 @@ CVfsSource* CVfsManager::GetSource(int type) {
   return nullptr;
 }
 
+bool CVfsManager::IsRootHeldElsewhere(const std::string& root, const CVfsSource* asking) {
+  for (int i = 0; i < m_count; ++i)
+    if (m_sources[i] && m_sources[i].get() != asking && m_sources[i]->FindRoot(root) >= 0) return true;
+  return false;
+}
+
 int CVfsManager::ClaimIndex(const std::string& path) {
   int candidate = -1;
   for (int i = 0; i < m_count; ++i) {
@@ -138,8 +144,17 @@ int CVfsManager::GetLastAnsweringIndex() { return RotatingStart(); }
 
 BOOL CVfsManager::AddRoot(CVfsRootInfo& info) {
   if (info.type < 0 || info.type >= m_count || !m_sources[info.type]) return FALSE;
+  // Unique among the roots known now. A camera source that has not looked
+  // for its devices yet is not made to (the disc catalog adds its roots as
+  // the window is made, before the first look starts off the window's
+  // thread); a camera that arrives later is not compared either.
   std::vector<std::string> roots;
-  GetAllRoots(roots);
+  for (int i = 0; i < m_count; ++i) {
+    if (!m_sources[i]) continue;
+    std::vector<std::string> known;
+    m_sources[i]->GetKnownRoots(known);
+    roots.insert(roots.end(), known.begin(), known.end());
+  }
   std::string name(info.name);
   auto taken = [&](const std::string& n) {
     for (const std::string& r : roots)

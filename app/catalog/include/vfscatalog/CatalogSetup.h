@@ -26,5 +26,9 @@ std::string LocateCatalogFolder(const std::string& preferred, bool* created = nu
 BOOL AddCatalogRoot(CVfsManager& vfs, const std::string& rootName, const std::string& folder);
 
 // The names of the virtual roots the folder tree shows, in its order: the
-// camera, search, disc catalog and album sources' roots.
+// camera, search, disc catalog and album sources' roots. The cameras are
+// those known now: the tree is built as the window is made, and the first
+// look for cameras, which loads the drivers' table, runs off the window's
+// thread once the window listens to the sources; the cameras it finds
+// arrive as an event that builds the tree again.
 std::vector<std::string> VirtualRootNames(CVfsManager& vfs);

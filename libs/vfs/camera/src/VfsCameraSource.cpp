@@ -112,6 +112,12 @@ void CVfsCameraSource::GetRoots(std::vector<std::string>& out) {
   m_wia.GetDeviceNames(out);
 }
 
+void CVfsCameraSource::GetKnownRoots(std::vector<std::string>& out) {
+  std::lock_guard lock(m_lock);
+  out.clear();
+  if (m_wia.IsOpen()) m_wia.GetDeviceNames(out);
+}
+
 void CVfsCameraSource::GetRootsLookedUp(std::vector<std::string>& out) {
   std::lock_guard lock(m_lock);
   LookNowIfPending();
@@ -120,6 +126,13 @@ void CVfsCameraSource::GetRootsLookedUp(std::vector<std::string>& out) {
 }
 
 CWiaDevice* CVfsCameraSource::DeviceNamed(const std::string& root) {
+  // Before the devices were looked for, a root another source holds (a disc
+  // catalog's, an album's, the search results') is taken for no camera's:
+  // the manager asks every source about every path, the folder tree asks
+  // about its roots as the window is made, and looking would load the
+  // camera drivers' table (seconds) on the window's thread.
+  if ((!m_wia.IsOpen() || m_firstLookPending) && GetManager() && GetManager()->IsRootHeldElsewhere(root, this))
+    return nullptr;
   CWiaDevice* device = m_wia.GetDeviceByName(root);
   // A camera path before the first look has answered: look now.
   if (!device && LookNowIfPending()) device = m_wia.GetDeviceByName(root);
@@ -169,7 +182,7 @@ HANDLE CVfsCameraSource::FindFirstFile(const std::string& pattern, WIN32_FIND_DA
   if (pattern.empty() || IsNativeVfsPath(pattern)) return fail(ERROR_PATH_NOT_FOUND);
   std::string root, rest, folder, name;
   SplitVfsPath(pattern, &root, &rest, &folder, &name);
-  CWiaDevice* device = m_wia.GetDeviceByName(root);
+  CWiaDevice* device = DeviceNamed(root);
   if (!device) return fail(ERROR_PATH_NOT_FOUND);
   std::optional<CWiaItem> folderItem;
   if (!folder.empty()) {
@@ -294,7 +307,7 @@ HGLOBAL CVfsCameraSource::GetThumbnail(const std::string& path, int* width, int*
   if (path.empty() || IsNativeVfsPath(path)) return nullptr;
   std::string root, rest;
   SplitVfsPath(path, &root, &rest);
-  CWiaDevice* device = m_wia.GetDeviceByName(root);
+  CWiaDevice* device = DeviceNamed(root);
   if (!device) return nullptr;
   if (stop) *stop = 1;
   if (device->GetKind() != CAMERA_KIND_CAMERA && device->GetKind() != CAMERA_KIND_VIDEO) return nullptr;

@@ -472,4 +472,47 @@ TEST(CameraSourceEvents, TheFirstLookIsNotWaitedForAndIsHeardAsAnArrival) {
   EXPECT_TRUE(g_heard2.codes.empty());
 }
 
+// A back-end that counts its looks for devices.
+class CountingLooksBackend : public CFakeCameraBackend {
+ public:
+  std::vector<CameraDeviceInfo> ListDevices() override {
+    ++looks;
+    return devices;
+  }
+  int looks = 0;
+};
+
+// As the window is made, the disc catalog adds its root and the folder tree
+// asks every source about its roots; none of that makes the camera look for
+// its devices, which would load the drivers' table on the window's thread.
+// A camera's own path does, and once the cameras are known a new root is
+// kept apart from their names.
+TEST(CameraSourceRoots, OtherSourcesRootsDoNotMakeTheCameraLook) {
+  class CListSource : public CVfsSource {
+   public:
+    CListSource() { m_type = VFS_SOURCE_CATALOG; }
+  };
+  auto backend = std::make_shared<CountingLooksBackend>();
+  backend->devices = {{"usb:001,004", "Cam One", CAMERA_KIND_CAMERA}};
+  CVfsManager manager;
+  manager.InstallSource(std::make_unique<CVfsCameraSource>(backend));
+  manager.InstallSource(std::make_unique<CListSource>());
+  CVfsRootInfo first("Cam One", VFS_SOURCE_CATALOG);
+  ASSERT_TRUE(manager.AddRoot(first));
+  WIN32_FIND_DATAA data{};
+  const HANDLE find = manager.FindFirstFile("Cam One/*", &data);
+  if (find != INVALID_HANDLE_VALUE) manager.FindClose(find);
+  (void)manager.GetFileAttributes("Cam One");
+  EXPECT_EQ(backend->looks, 0);
+  EXPECT_EQ(manager.GetFileAttributes("Cam Two"), INVALID_FILE_ATTRIBUTES);  // may be a camera: looked for
+  EXPECT_EQ(backend->looks, 1);
+  std::vector<std::string> roots;
+  manager.GetAllRoots(roots);
+  EXPECT_EQ(roots, (std::vector<std::string>{"Cam One", "Cam One"}));
+  CVfsRootInfo second("Cam One", VFS_SOURCE_CATALOG);
+  ASSERT_TRUE(manager.AddRoot(second));
+  EXPECT_STREQ(second.name, "Cam One#1");
+  EXPECT_EQ(backend->looks, 1);
+}
+
 }  // namespace

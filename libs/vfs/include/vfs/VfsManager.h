@@ -82,6 +82,8 @@ class CVfsManager {
 
   CVfsSource* GetSource(int type);
   int FindSourceIndex(const std::string& path);
+  // A source other than `asking` holds a root of that name.
+  bool IsRootHeldElsewhere(const std::string& root, const CVfsSource* asking);
 
   BOOL AddRoot(CVfsRootInfo& info);
   BOOL RemoveRoot(const std::string& name);

@@ -32,6 +32,10 @@ class CVfsSource {
   // camera source looks for its devices off the window's start; GetRoots
   // gives what is known now).
   virtual void GetRootsLookedUp(std::vector<std::string>& out) { GetRoots(out); }
+  // The roots known without looking for any: the camera source knows none
+  // before it has looked for its devices, and is not made to look (that
+  // loads the camera drivers' table, seconds at the program's start).
+  virtual void GetKnownRoots(std::vector<std::string>& out) { GetRoots(out); }
   virtual int FindRoot(const std::string& name);
   virtual void ClearRoots();
   virtual HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data);

@@ -28,6 +28,7 @@ class CVfsCameraSource : public CVfsSource {
 
   void SetNotifyCallback(VFSNOTIFYPROC proc) override;
   void GetRoots(std::vector<std::string>& out) override;
+  void GetKnownRoots(std::vector<std::string>& out) override;
   void GetRootsLookedUp(std::vector<std::string>& out) override;
   HANDLE FindFirstFile(const std::string& pattern, WIN32_FIND_DATAA* data) override;
   BOOL FindNextFile(HANDLE find, WIN32_FIND_DATAA* data) override;
