@@ -30,23 +30,63 @@ bool InList(const std::string& list, std::string_view ext) {
   return list.find("." + platform::AsciiLower(ext) + ";") != std::string::npos;
 }
 
-// The files of the folder whose names (before their extension) are `name`,
-// letter case ignored, in name order.
-std::vector<fs::path> NamesakesOf(const std::string& base) {
-  const fs::path b(base);
-  const fs::path folder = b.has_parent_path() ? b.parent_path() : fs::path(".");
-  const std::string name = b.filename().string();
-  std::vector<fs::path> found;
+// The names of the files (not folders) of `folder`.
+std::vector<std::string> FileNamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) continue;
-    const std::string entry = it->path().filename().string();
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+// The files among `names` of `folder` whose names (before their extension)
+// are `name`, letter case ignored, in name order.
+std::vector<fs::path> NamesakesAmong(const fs::path& folder, const std::vector<std::string>& names,
+                                     const std::string& name) {
+  std::vector<fs::path> found;
+  for (const std::string& entry : names) {
     const size_t dot = entry.rfind('.');
     if (dot != std::string::npos && platform::EqualsNoCase(std::string_view(entry).substr(0, dot), name))
-      found.push_back(it->path());
+      found.push_back(folder / entry);
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+fs::path FolderOf(const fs::path& base) { return base.has_parent_path() ? base.parent_path() : fs::path("."); }
+
+// The files of the folder whose names (before their extension) are `name`,
+// letter case ignored, in name order; `listed` the folder's file names when
+// the caller has them.
+std::vector<fs::path> NamesakesOf(const std::string& base, const std::vector<std::string>* listed = nullptr) {
+  const fs::path b(base);
+  const fs::path folder = FolderOf(b);
+  return NamesakesAmong(folder, listed ? *listed : FileNamesIn(folder), b.filename().string());
+}
+
+bool SiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out,
+                   const std::vector<std::string>* listed) {
+  const std::string& list = mode == kSiblingImage ? lists.image : mode == kSiblingAudio ? lists.audio : lists.video;
+  const size_t dot = ExtensionDot(path);
+  if (!lists.enabled || dot == std::string::npos) return false;
+  for (const fs::path& p : NamesakesOf(path.substr(0, dot), listed)) {
+    const std::string ext = p.extension().string();
+    if (ext.size() > 1 && InList(list, std::string_view(ext).substr(1)) && p.string() != path) {
+      out = p.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AudioNoteFile(const CompanionLists& lists, const std::string& picture, std::string& out,
+                   const std::vector<std::string>* listed) {
+  if (SiblingByType(lists, kSiblingAudio, picture, out, listed)) return true;
+  const size_t dot = ExtensionDot(picture);
+  if (dot == std::string::npos) return false;
+  return SiblingByType(lists, kSiblingVideo, picture.substr(0, dot) + "_audio" + picture.substr(dot), out, listed);
 }
 
 bool MakeWritable(const std::string& path) {
@@ -69,24 +109,11 @@ bool FindWavCompanion(const std::string& picture, std::string& out) {
 }
 
 bool FindSiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out) {
-  const std::string& list = mode == kSiblingImage ? lists.image : mode == kSiblingAudio ? lists.audio : lists.video;
-  const size_t dot = ExtensionDot(path);
-  if (!lists.enabled || dot == std::string::npos) return false;
-  for (const fs::path& p : NamesakesOf(path.substr(0, dot))) {
-    const std::string ext = p.extension().string();
-    if (ext.size() > 1 && InList(list, std::string_view(ext).substr(1)) && p.string() != path) {
-      out = p.string();
-      return true;
-    }
-  }
-  return false;
+  return SiblingByType(lists, mode, path, out, nullptr);
 }
 
 bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, std::string& out) {
-  if (FindSiblingByType(lists, kSiblingAudio, picture, out)) return true;
-  const size_t dot = ExtensionDot(picture);
-  if (dot == std::string::npos) return false;
-  return FindSiblingByType(lists, kSiblingVideo, picture.substr(0, dot) + "_audio" + picture.substr(dot), out);
+  return AudioNoteFile(lists, picture, out, nullptr);
 }
 
 bool CAudioNoteIndex::Has(const CompanionLists& lists, const std::string& picture) {
@@ -105,10 +132,13 @@ bool CAudioNoteIndex::Has(const CompanionLists& lists, const std::string& pictur
     stamp_ = stamp;
     lists_ = std::move(listsKey);
     known_.clear();
+    names_.reset();
   }
   if (auto it = known_.find(picture); it != known_.end()) return it->second;
+  // The folder is listed once for all its pictures while it stays as it is.
+  if (!names_ || !settled) names_ = FileNamesIn(FolderOf(fs::path(picture)));
   std::string note;
-  const bool has = FindAudioNoteFile(lists, picture, note);
+  const bool has = AudioNoteFile(lists, picture, note, &*names_);
   known_.emplace(picture, has);
   return has;
 }

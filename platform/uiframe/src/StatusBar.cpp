@@ -61,6 +61,14 @@ BOOL CStatusBar::SetPaneText(int index, LPCSTR text, BOOL update) {
   return TRUE;
 }
 
+void CStatusBar::DoUpdateStatusText(int number) {
+  wxRect rect;
+  if (GetFieldRect(number, rect))
+    RefreshRect(rect);
+  else
+    Refresh();
+}
+
 std::string CStatusBar::GetPaneText(int index) const {
   if (index < 0 || index >= GetFieldsCount()) return {};
   return GetStatusText(index).ToStdString(wxConvUTF8);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
@@ -35,8 +37,8 @@ bool FindAudioNoteFile(const CompanionLists& lists, const std::string& picture, 
 // Whether the pictures of a folder have an audio note file, for drawing
 // their marks on every paint: each picture's answer is kept until the folder
 // changes (its write time moves when a file is added, removed or renamed) or
-// the lists do, so a repaint does not list the folder again for every
-// picture it shows.
+// the lists do, and the folder is listed once for all its pictures: a
+// first paint of a folder's thumbnails does not list it again per picture.
 class CAudioNoteIndex {
  public:
   bool Has(const CompanionLists& lists, const std::string& picture);
@@ -46,6 +48,7 @@ class CAudioNoteIndex {
   std::int64_t stamp_ = -1;
   std::string lists_;
   std::unordered_map<std::string, bool> known_;
+  std::optional<std::vector<std::string>> names_;  // the folder's file names
 };
 
 // The last write time of a file.

@@ -37,6 +37,13 @@ class CStatusBar : public wxStatusBar {
   void SetPaneInfo(int index, UINT id, UINT style, int width);
   void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
 
+ protected:
+  // A changed text is drawn with the window's next frame. The toolkit's
+  // own bar paints at once, and with it everything else the window has
+  // pending (a list filling with thumbnails), on every report of a running
+  // task; SetPaneText's `update` is the way to paint at once.
+  void DoUpdateStatusText(int number) override;
+
  private:
   void ApplyWidths();
   struct Pane {
