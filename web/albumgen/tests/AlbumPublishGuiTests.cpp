@@ -4,92 +4,25 @@
 // drop-target program offered without an account, and the question before
 // a password goes unencrypted.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "Albumsend/Transport.h"
+#include "UploadTestSupport.h"
 #include "albumgen/AlbumPublish.h"
-#include "platform/AddressPassword.h"
 #include "platform/MessageBoxCodes.h"
-#include "platform/Passwords.h"
 #include "platform/Registry.h"
-#include "platform/ResourceLibrary.h"
-#include "print/UploadLibrary.h"
-#include "print/UploadSettings.h"
-#include "testing/TestEnvironment.h"
-#include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
-#include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PublishLog {
-  std::vector<std::string> sent;
-  std::string album;
-  std::string address = "https://albums.example/ann/";
-};
-
-class ScriptedAlbumServer : public albumsend::Transport {
- public:
-  explicit ScriptedAlbumServer(PublishLog* log) : log_(log) {}
-  albumsend::LoginResult Login(const std::string& server, const std::string& user,
-                               const std::string& password) override {
-    const bool known = password == "secret" || platform::secrets::PasswordInAddress(server) == "secret";
-    return user == "ann" && known ? albumsend::LoginResult::Ok : albumsend::LoginResult::Refused;
-  }
-  std::vector<std::string> Albums() override { return {"Garden"}; }
-  bool OpenAlbum(const std::string& name, std::string& address) override {
-    log_->album = name;
-    address = log_->address + name;
-    return true;
-  }
-  bool Send(const std::string& path, const std::string&, const std::function<bool(int64_t, int64_t)>& progress) override {
-    progress(1, 1);
-    log_->sent.push_back(fs::path(path).filename().string());
-    return true;
-  }
-
- private:
-  PublishLog* log_;
-};
-
-// Writes the address it was asked to open into $OPENED_URL.
-void StandInAlbumOpener() {
-  const fs::path bin = vmbtest::MakeScratchDir("bin");
-  // Written whole, then named: a reader never sees it half written.
-  vmbtest::WriteFile(bin / "xdg-open",
-                     "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED_URL.part\" && mv \"$OPENED_URL.part\" \"$OPENED_URL\"\n");
-  chmod((bin / "xdg-open").c_str(), 0755);
-  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
-  setenv("OPENED_URL", (vmbtest::TempDir() / "opened.txt").c_str(), 1);
-}
-
-// The address the stand-in opener was asked for: waits for it, as the
-// desktop's opener starts when the machine lets it.
-std::string Opened() {
-  const fs::path f = vmbtest::TempDir() / "opened.txt";
-  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return fs::exists(f); }, "the album's address opened"));
-  return fs::exists(f) ? vmbtest::ReadFile(f) : std::string();
-}
-
-// Whether an address was opened after all, given a moment to show up.
-bool NothingOpened() {
-  const fs::path f = vmbtest::TempDir() / "opened.txt";
-  (void)vmbuitest::PumpUntil([&] { return fs::exists(f); }, "an address opened", std::chrono::seconds(2));
-  return !fs::exists(f);
-}
+using namespace uploadtest;
 
 // Clicks button `id` of `dlg`.
 void Click(wxWindow* dlg, int id) {
@@ -102,61 +35,25 @@ void Click(wxWindow* dlg, int id) {
 
 // A finished album (two pictures and its start page) beside a main window,
 // the upload library's server scripted, the album library's resources open.
-class AlbumPublishTest : public vmbuitest::UiTest {
+class AlbumPublishTest : public UploadFixture {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    lib_ = LoadResourceLibrary("Vmb_Res");
-    ASSERT_NE(lib_, nullptr);
-    AfxSetResourceHandle(lib_);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    platform::secrets::ResetPasswordStoreForTests();
-    SetUploadLibraryName(ALBUMSEND_PATH);
-    albumsend::SetTransportFactory([this] { return std::make_unique<ScriptedAlbumServer>(&log_); });
-    StandInAlbumOpener();
-    fs::remove(vmbtest::TempDir() / "opened.txt");
-    dir_ = vmbtest::MakeScratchDir("pictures");
-    for (const char* name : {"a.jpg", "b.jpg"})
-      album_.push_back(
-          vmbtest::WritePicture(dir_ / name, vmbtest::MakeGradient(64, 48), vmbtest::PictureFormat::Jpeg).string());
+    UploadFixture::SetUp();
+    if (HasFatalFailure()) return;
+    album_ = files_;
     vmbtest::WriteFile(dir_ / "index.html", "<html></html>");
     album_.push_back((dir_ / "index.html").string());
-    frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(600, 400));
-    frame_->Show();
     albumLib_ = LoadResourceLibrary("Albumgen_Res");
     ASSERT_NE(albumLib_, nullptr);
     albumpublish::ResetAlbumRequests();
   }
   void TearDown() override {
     FreeResourceLibrary(albumLib_);
-    albumsend::SetTransportFactory(nullptr);
-    UiTest::TearDown();
-    AfxSetResourceHandle(nullptr);
-    FreeResourceLibrary(lib_);
-  }
-  // Stored settings for an account of ann's; `password` kept for the run.
-  void Account(const char* password, int showMessages, int showAlbumDialog) {
-    UPLOADSETTINGS s;
-    s.Load();
-    s.userCount = 1;
-    s.userNames = {"ann"};
-    s.passwords = {password};
-    s.currentUser = 0;
-    s.server = "https://albums.example/ann/";
-    s.sizeMode = 1;
-    s.showMessages = showMessages;
-    s.showAlbumDialog = showAlbumDialog;
-    s.albumMode = 1;
-    s.albumName = "Trip";
-    s.Save();
+    UploadFixture::TearDown();
   }
 
-  HINSTANCE lib_ = nullptr;
   HINSTANCE albumLib_ = nullptr;
-  PublishLog log_;
-  fs::path dir_;
   std::vector<std::string> album_;
-  wxFrame* frame_ = nullptr;
 };
 
 // A finished web album: its pictures and start page go as they are, the
