@@ -325,7 +325,9 @@ TEST_F(FileListGuiTest, AThumbnailDraggedOntoAFolderMovesIntoIt) {
   });
   mover.Start(20);
   sim.MouseMove(from + wxPoint(12, 0));  // past the distance that starts a drag
-  EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / "Holiday/img0010.jpg"); }, "the picture moved into the folder"));
+  const char* const steps[] = {"the drag never began", "the drag began", "over the folder, never lit", "dropped"};
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / "Holiday/img0010.jpg"); }, "the picture moved into the folder"))
+      << steps[static_cast<int>(step)];
   mover.Stop();
   if (step != Step::Dropped) sim.MouseUp();
   EXPECT_TRUE(wasLit);
