@@ -23,6 +23,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageTarget.h"
+#include "platform/ui/WindowSystem.h"
 #include "slideshow/OrderPaneModel.h"
 #include "slideshow/VideoFormats.h"
 #include "slideshowui/RenderSequenceDlgs.h"
@@ -213,15 +214,18 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
   ASSERT_TRUE(manager.Running());
   FakeHost host;
   COrderPaneModel model(host);
-  AddSlides(model, 2, 30);
-  model.Settings().m_nInterval = 30;
+  // The show outlasts the wait for its end: only Escape ends it in time.
+  AddSlides(model, 2, 60);
+  model.Settings().m_nInterval = 60;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxPoint(40, 40), wxSize(500, 300));
   auto* pane = new TestPane(frame);
   pane->playback.emplace(pane, pane->GetSafeHwnd());
   frame->Show();
   frame->Raise();
   pane->SetFocus();
-  vmbuitest::PumpPending();
+  // As a person starts a show: from a window the display server shows and
+  // gives the keyboard to (under Wayland some time after it is shown).
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
@@ -229,8 +233,7 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
   const wxRect screen = wxDisplay(0U).GetGeometry();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return player->GetScreenRect() == screen; }, "the player covers the screen"));
   EXPECT_EQ(player->GetClientSize(), screen.GetSize());
-  wxMilliSleep(300);
-  vmbuitest::PumpPending();
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return player->IsActive(); }, "the player active"));
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("slideshow-play-window-manager").empty());
 
   wxUIActionSimulator sim;
@@ -247,22 +250,28 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
 TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
   FakeHost host;
   COrderPaneModel model(host);
-  // The show outlasts the test: only Escape ends it.
-  AddSlides(model, 3, 30);
-  model.Settings().m_nInterval = 30;
+  // The show outlasts the wait for its end: only Escape ends it in time.
+  AddSlides(model, 2, 60);
+  model.Settings().m_nInterval = 60;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Order pane", wxDefaultPosition, wxSize(500, 300));
   auto* pane = new TestPane(frame);
   pane->playback.emplace(pane, pane->GetSafeHwnd());
   frame->Show();
   frame->Raise();
   pane->SetFocus();
-  vmbuitest::PumpPending();
+  // Without a window manager no window is made active; under Wayland the
+  // compositor makes the window it shows last active, some time after it is
+  // shown: the pane's window must be before the player is.
+  if (platform::ui::OnWayland())
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
   ASSERT_NE(player = PlayerWindow(frame), nullptr) << "the player shows as the play starts";
-  wxMilliSleep(300);
-  vmbuitest::PumpPending();
+  // The key goes where the display server has the keyboard: on the player
+  // once it is the active window (under Wayland the compositor makes it so
+  // when it shows it, some time after the play starts).
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return player->IsActive(); }, "the player active"));
   wxUIActionSimulator sim;
   sim.Char(WXK_ESCAPE);
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return pane->ends == 1; }, "the end after Escape"));
