@@ -123,12 +123,21 @@ function(vmb_unity_groups name)
   endforeach()
 endfunction()
 
-# vmb_library(NAME SHARED|STATIC SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir] [NO_UNITY])
+# vmb_library(NAME SHARED|STATIC SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir] [NO_UNITY] [NUMERIC])
 # A library of the project: warnings on, output in build/bin (shared) or build/lib.
+# NUMERIC: its work is loops over pixels or samples; the sanitized build
+# compiles it with -O1.
 function(vmb_library name kind)
-  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY;NUMERIC" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
   add_library(${name} ${kind} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vmb_warnings ${A_PRIVATE_LIBS} PUBLIC ${A_LIBS})
+  if(A_NUMERIC AND VMB_SANITIZE)
+    # Its tests run its loops over whole pictures or streams, which without
+    # optimisation and with the sanitizers took minutes (500 photos through
+    # the still encoder: 99 s; at -O1 46 s). The sanitizers check optimised
+    # code alike; stepping through it in a debugger is what is lost.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
   if(NOT A_NO_UNITY)
     _vmb_unity(${name})
   endif()

@@ -203,7 +203,7 @@ std::filesystem::path SaveWholeScreen(const std::string& name) {
   return path;
 }
 
-std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) {
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name, std::chrono::milliseconds unpainted) {
   std::error_code ec;
   const std::filesystem::path path = ScreenshotDir() / (name + ".png");
   std::filesystem::remove(path, ec);  // a failed grab never leaves an older picture behind
@@ -248,13 +248,13 @@ std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name) 
   // (a state change the toolkit animates takes about that long). A window
   // still of one colour has only had its background painted (a picture
   // decoded in the background, on a busy machine, comes much later): that
-  // is waited for up to the busy-machine limit, an animation for 3 s.
+  // is waited for up to `unpainted`, an animation for 3 s.
   wxImage image = Grab(window, size);
   int same = 0;
   const auto grabStart = std::chrono::steady_clock::now();
   auto waitMore = [&] {
     const auto spent = std::chrono::steady_clock::now() - grabStart;
-    return spent < 3s || (IsSingleColour(image) && spent < kBusyMachineLimit);
+    return spent < 3s || (IsSingleColour(image) && spent < unpainted);
   };
   while (same < 2 && waitMore()) {
     Pause(100ms);

@@ -68,7 +68,9 @@ TEST_F(Screenshot, AGrabOfOneColourFailsAndLeavesNoPicture) {
   const auto old = vmbtest::TempDir() / "shots" / "plain.png";
   vmbtest::WriteFile(old, "old picture");
   std::filesystem::path path = old;
-  EXPECT_NONFATAL_FAILURE(path = vmbuitest::SaveScreenshot(panel, "plain"), "single colour");
+  // A panel that paints its background only stays of one colour: no need to
+  // wait the busy-machine limit for a paint that never comes.
+  EXPECT_NONFATAL_FAILURE(path = vmbuitest::SaveScreenshot(panel, "plain", std::chrono::seconds(5)), "single colour");
   EXPECT_TRUE(path.empty());
   EXPECT_FALSE(std::filesystem::exists(old));
 }

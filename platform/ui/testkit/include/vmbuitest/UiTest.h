@@ -93,7 +93,10 @@ std::filesystem::path ScreenshotDir();
 // then empty and no file is left. A window that hides or goes by itself
 // meanwhile answers empty without a failure. Gui tests each run on a
 // display of their own, so no other test's window covers the grab.
-std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name);
+// `unpainted` is how long a window of one colour is waited for: shorter only
+// where the grab is meant to fail.
+std::filesystem::path SaveScreenshot(wxWindow* window, const std::string& name,
+                                     std::chrono::milliseconds unpainted = kBusyMachineLimit);
 
 // The whole screen as the display server shows it, windows of other
 // programs and popups (menus, tips) included, saved as a PNG file; false
