@@ -16,6 +16,7 @@
 
 #include "K32VIDEO/K32Video.h"
 #include "platform/Export.h"
+#include "platform/ui/MediaControl.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
 
@@ -87,9 +88,9 @@ VMB_EXPORT int kVideoUiPlayBeginEx(KVIDEOFILEINFO* info, HWND video, HWND notify
   p->rate = p->audioOnly ? static_cast<double>(info->nSampleRate) : info->dwFrameRate / 1000.0;
   p->length = p->audioOnly ? info->nAudioSamples : info->nFrames;
   if (p->rate <= 0) return 0;
-  auto* media = new wxMediaCtrl();
-  if (!media->Create(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), parent->GetClientSize(), 0) ||
-      !media->Load(wxString::FromUTF8(info->szFileName))) {
+  wxMediaCtrl* media = platform::ui::CreateMediaControl(parent, wxPoint(0, 0), parent->GetClientSize());
+  if (!media) return 0;
+  if (!media->Load(wxString::FromUTF8(info->szFileName))) {
     media->Destroy();
     return 0;
   }

@@ -29,6 +29,7 @@
 #include "kvmpeg2/kvMPEG2.h"
 #include "k32Comm/SystemInfo.h"
 #include "platform/Export.h"
+#include "platform/ui/MediaControl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 
@@ -150,8 +151,9 @@ void Finished(VIOPLAYER& p);
 // A control that plays the player's file in `parent`; its end finishes the
 // play while it is the player's control.
 wxMediaCtrl* MakeMedia(VIOPLAYER* raw, wxWindow* parent, const wxPoint& at, const wxSize& size) {
-  auto* media = new wxMediaCtrl();
-  if (!media->Create(parent, wxID_ANY, wxEmptyString, at, size, 0) || !media->Load(wxString::FromUTF8(raw->path))) {
+  wxMediaCtrl* media = platform::ui::CreateMediaControl(parent, at, size);
+  if (!media) return nullptr;
+  if (!media->Load(wxString::FromUTF8(raw->path))) {
     media->Destroy();
     return nullptr;
   }

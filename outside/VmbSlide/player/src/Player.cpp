@@ -32,6 +32,7 @@
 #include "VmbSlide/VmbSlide.h"
 #include "VmbSlidePlayer/ScreenSaver.h"
 #include "platform/ui/ImageHandlers.h"
+#include "platform/ui/MediaControl.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -282,12 +283,8 @@ class CSSPlayerFrame : public wxFrame {
       path = item.m_szNarration;
     if (path.empty()) return;
     if (!m_clip) {
-      m_clip = new wxMediaCtrl();
-      if (!m_clip->Create(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), GetClientSize())) {
-        m_clip->Destroy();
-        m_clip = nullptr;
-        return;
-      }
+      m_clip = platform::ui::CreateMediaControl(this, wxPoint(0, 0), GetClientSize());
+      if (!m_clip) return;
       m_clip->Hide();
       m_clip->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
         if (!m_clip || m_finished) return;
@@ -417,12 +414,8 @@ class CSSPlayerFrame : public wxFrame {
     if (m_section < 0 || file >= m_music[size_t(m_section)].files.size()) return;
     m_musicFile = file;
     if (!m_media) {
-      m_media = new wxMediaCtrl();
-      if (!m_media->Create(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(1, 1))) {
-        m_media->Destroy();
-        m_media = nullptr;
-        return;
-      }
+      m_media = platform::ui::CreateMediaControl(this, wxPoint(0, 0), wxSize(1, 1));
+      if (!m_media) return;
       m_media->Hide();
       m_media->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
         if (m_media) m_media->Play();

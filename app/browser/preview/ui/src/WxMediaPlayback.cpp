@@ -6,6 +6,7 @@
 #include <wx/mediactrl.h>
 #include <wx/time.h>
 
+#include "platform/ui/MediaControl.h"
 #include "platform/ui/Messages.h"
 
 using namespace preview;
@@ -64,13 +65,9 @@ class CWxMediaPlayback : public IMediaPlayback {
  private:
   bool Prepare() {
     if (m_ctrl) return true;
-    m_ctrl = new wxMediaCtrl();
-    if (!m_ctrl->Create(m_host, wxID_ANY, wxEmptyString, wxPoint(0, 0), m_hidden ? wxSize(1, 1) : m_host->GetClientSize(),
-                        wxBORDER_NONE)) {
-      m_ctrl->Destroy();
-      m_ctrl = nullptr;
-      return false;
-    }
+    m_ctrl = platform::ui::CreateMediaControl(m_host, wxPoint(0, 0), m_hidden ? wxSize(1, 1) : m_host->GetClientSize(),
+                                              wxBORDER_NONE);
+    if (!m_ctrl) return false;
     if (m_hidden) m_ctrl->Hide();
     m_ctrl->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent&) {
       m_loaded = true;
