@@ -109,11 +109,20 @@ TEST_F(FrameWiringTest, TheBrowseSessionFollowsTheShownFolderAndTheSelection) {
   CBrowseSession& session = f->Session();
   std::vector<std::string> folders;
   int selections = 0;
-  session.OnFolderChanged([&](const std::string& folder) {
+  // The listeners hold this body's locals: they go before the locals do (the
+  // frame, closed after the body, still tells of a selection as it closes).
+  struct Unlisten {
+    CBrowseSession& session;
+    std::vector<CBrowseSession::ListenerId> ids;
+    ~Unlisten() {
+      for (CBrowseSession::ListenerId id : ids) session.RemoveListener(id);
+    }
+  } unlisten{session, {}};
+  unlisten.ids.push_back(session.OnFolderChanged([&](const std::string& folder) {
     EXPECT_EQ(f->GetFileView()->GetFolder(), folder);  // the list shows it already
     folders.push_back(folder);
-  });
-  session.OnSelectionChanged([&] { ++selections; });
+  }));
+  unlisten.ids.push_back(session.OnSelectionChanged([&] { ++selections; }));
   const fs::path folder = Browse(f, "session", {"a.jpg", "b.jpg", "c.jpg"});
   const std::string shown = folder.string() + "/";
   EXPECT_EQ(session.Folder(), shown);
