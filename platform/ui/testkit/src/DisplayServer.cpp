@@ -10,7 +10,9 @@
 // itself, are this process's own as the toolkit maps them, and the
 // compositor is the window manager. The pointer is moved on that X server
 // too: the compositor takes it as its seat's, at the same place, as its
-// output fills the X screen from its top left corner.
+// output fills the X screen from its top left corner (the compositor only
+// adds up the moves, and testing/with-own-display lines the two places up
+// when it starts the compositor).
 #include "vmbuitest/UiTest.h"
 
 #include <gtk/gtk.h>
@@ -205,9 +207,15 @@ std::optional<wxPoint> FindSurface(GdkWindow* surface) {
   if (ServerPointer() == middle) middle += wxPoint(3, 3);
   wxUIActionSimulator().MouseMove(middle);
   wxPoint at;
-  if (!PumpUntil([&] { return PointerIn(surface, at) && (!wasIn || at != before); },
-                 "the pointer over the window in the middle of the screen"))
+  // Without the place every point handed out is wrong, and the test would
+  // fail later at something that only looks unrelated.
+  if (const ::testing::AssertionResult heard =
+          PumpUntil([&] { return PointerIn(surface, at) && (!wasIn || at != before); },
+                    "the pointer over the window in the middle of the screen");
+      !heard) {
+    ADD_FAILURE() << heard.message();
     return std::nullopt;
+  }
   // One place a surface: found again, it was moved or changed its size.
   const bool known = std::erase_if(FoundPlaces(), [surface](const SurfacePlace& place) { return place.surface == surface; }) > 0;
   FoundPlaces().push_back({surface, gdk_window_get_width(surface), gdk_window_get_height(surface),
