@@ -7,11 +7,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include "k32File/DesktopEntry.h"
 #include "k32File/TreePreference.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/PreferenceDialog.h"
@@ -242,6 +245,24 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   for (const char* type : {"image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-sony-arw",
                            "image/x-olympus-orf", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-panasonic-rw2"})
     EXPECT_NE(defaults().find(std::string(type) + "=vmb85-image.desktop"), std::string::npos) << type;
+
+  // The page reads the defaults through GIO, which learns of the list's
+  // changes from a file monitor some time after they are written (a person
+  // opening the page again comes later than that): wait until it has them.
+  const auto givenToUs = [] {
+    for (const k32assoc::FileKind& kind : k32assoc::FileKinds()) {
+      if (kind.control != 1100 && kind.control != 1101 && kind.control != 1105) continue;
+      for (const char* type : kind.mimeTypes) {
+        GAppInfo* app = g_app_info_get_default_for_type(type, FALSE);
+        const char* id = app ? g_app_info_get_id(app) : nullptr;
+        const bool ours = id && std::string_view(id) == "vmb85-image.desktop";
+        if (app) g_object_unref(app);
+        if (!ours) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil(givenToUs, "the desktop's defaults as the page made them"));
 
   // Opened again, the page reads the defaults back; unticking gives PNG back
   // to the viewer it had before and JPEG to the desktop's own choice.
