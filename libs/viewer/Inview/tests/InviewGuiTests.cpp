@@ -195,7 +195,8 @@ TEST_F(InviewGui, PlaysAnAnimatedGifAndStops) {
   // Animations stay at actual size.
   InviewCommand(Hwnd(), INVIEW_CMD_ZOOMIN, 0, 0);
   EXPECT_EQ(State().nZoomFactor, 1);
-  EXPECT_EQ(GetEmbededViewThreadHandle(), nullptr);  // the decode is over
+  // The decode is over: its thread is let go just after it says so.
+  EXPECT_TRUE(PumpUntil([] { return GetEmbededViewThreadHandle() == nullptr; }, "the decoding thread let go"));
   // The frames reach the screen: each one repaints the view.
   wxWindow* view = nullptr;
   for (wxWindow* frame : host->GetChildren())
