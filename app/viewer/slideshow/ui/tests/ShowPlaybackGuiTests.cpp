@@ -223,9 +223,12 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
   frame->Show();
   frame->Raise();
   pane->SetFocus();
-  // As a person starts a show: from a window the display server shows and
-  // gives the keyboard to (under Wayland some time after it is shown).
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
+  // Under Wayland the compositor makes the window it shows last active,
+  // some time after it is shown: the pane's window must be before the player
+  // is. (Openbox on a loaded display may leave a new window unfocused; the
+  // player takes the focus itself there.)
+  if (platform::ui::OnWayland())
+    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
