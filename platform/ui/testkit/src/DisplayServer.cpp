@@ -11,8 +11,9 @@
 // compositor is the window manager. The pointer is moved on that X server
 // too: the compositor takes it as its seat's, at the same place, as its
 // output fills the X screen from its top left corner (the compositor only
-// adds up the moves, and testing/with-own-display lines the two places up
-// when it starts the compositor).
+// adds up the moves: testing/with-own-display lines the two places up when
+// it starts the compositor, and finding a window's place makes the
+// compositor take the pointer's place afresh).
 #include "vmbuitest/UiTest.h"
 
 #include <gtk/gtk.h>
@@ -189,6 +190,42 @@ wxPoint ServerPointer() {
   return wxPoint(x, y);
 }
 
+// Moves the pointer to `at` so that the compositor takes the place afresh.
+// Its X11 backend reads the place only when the pointer enters its window
+// and after that adds up the moves; on a heavily loaded machine it was seen
+// to have missed both that first place and the start-up's corner moves, so
+// that every place it gave was off. The pointer goes into a tiny window of
+// our own waiting at `at` (leaving the compositor's window without a move
+// the compositor would add up), and once the server has it there the window
+// goes: the pointer enters the compositor's window again at `at`, which the
+// backend takes as it is.
+::testing::AssertionResult MoveIntoCompositorAfresh(const wxPoint& at) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return ::testing::AssertionFailure() << "no X display to move the compositor's pointer on";
+  const Window root = DefaultRootWindow(display);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  const Window cover = XCreateWindow(display, root, at.x, at.y, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                     CWOverrideRedirect, &attrs);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  wxUIActionSimulator().MouseMove(at);
+  const ::testing::AssertionResult moved = PumpUntil(
+    [&] {
+      Window r = 0, child = 0;
+      int x = -1, y = -1, wx = 0, wy = 0;
+      unsigned mask = 0;
+      XQueryPointer(display, root, &r, &child, &x, &y, &wx, &wy, &mask);
+      return wxPoint(x, y) == at;
+    },
+    "the X server's pointer at the middle of the screen");
+  XUnmapWindow(display, cover);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return moved;
+}
+
 // Finds where the compositor shows the surface: the pointer is moved to the
 // middle of the screen, which the surface must cover, and the place the
 // toolkit then hears it at in the surface tells the surface's top left.
@@ -205,7 +242,10 @@ std::optional<wxPoint> FindSurface(GdkWindow* surface) {
   // A move to where the pointer is already is no move, and nothing comes.
   wxPoint middle(screen.x / 2, screen.y / 2);
   if (ServerPointer() == middle) middle += wxPoint(3, 3);
-  wxUIActionSimulator().MouseMove(middle);
+  if (const ::testing::AssertionResult moved = MoveIntoCompositorAfresh(middle); !moved) {
+    ADD_FAILURE() << moved.message();
+    return std::nullopt;
+  }
   wxPoint at;
   // Without the place every point handed out is wrong, and the test would
   // fail later at something that only looks unrelated.
