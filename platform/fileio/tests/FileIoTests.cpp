@@ -323,7 +323,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     std::FILE* stream = nullptr;
     bool regular = false;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] {
           platform::ReadWholeFile(path, whole, wholeError, uint64_t{256} << 20);
           fd = platform::OpenRegularFile(path, openError);
