@@ -12,6 +12,7 @@
 #include "platform/TemporaryName.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "testing/BusyMachine.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
@@ -387,7 +388,7 @@ TEST(FileLock, ExclusiveBetweenProcessesAndFreedWhenHolderDies) {
   EXPECT_FALSE(mine.Lock(lockFile, platform::FileLock::Mode::Shared, 0));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_TRUE(mine.Lock(lockFile, platform::FileLock::Mode::Exclusive, 2000));
+  EXPECT_TRUE(mine.Lock(lockFile, platform::FileLock::Mode::Exclusive, static_cast<int>(vmbtest::kBusyMachineLimitMs)));
   ::close(ready[0]);
   ::close(ready[1]);
 }

@@ -201,7 +201,7 @@ TEST(VolumeMonitor, ReportsAMountAndItsRemoval) {
   }));
   const auto waitFor = [&](size_t n) {
     std::unique_lock lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+    return cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return seen.size() >= n; });
   };
   // Start read the table: the mount below is a change, however late the
   // monitor's thread runs.
