@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBoxCodes.h"
 #include "platform/TextCodec.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsFolderEntries.h"
@@ -343,7 +344,7 @@ TEST_F(AlbumSource, OperationsActOnTheRealFiles) {
       manager_->GetFileAttributes("Album/two.png");
       read.set_value();
     });
-    readDuringQuestion = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    readDuringQuestion = done.wait_for(vmbtest::kBusyMachineLimit) == std::future_status::ready;
     return IDNO;
   });
   EXPECT_FALSE(manager_->DeleteFile("Album/two.png", TRUE));

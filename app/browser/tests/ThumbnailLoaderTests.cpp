@@ -21,6 +21,8 @@
 #include "platform/ByteOrder.h"
 #include "platform/Paths.h"
 #include "platform/ui/Dib.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -53,10 +55,9 @@ class LoaderTest : public ::testing::Test {
   }
   void TearDown() override { model_.Cache().CloseFolder(); }
 
-  // Waits until the done count reaches `n` (or a time no loaded machine needs passes).
-  bool WaitDone(int32_t n) {
-    for (int i = 0; i < 3000 && model_.GetDoneCount() < n; ++i) std::this_thread::sleep_for(10ms);
-    return model_.GetDoneCount() >= n;
+  // Waits until the done count reaches `n` (or the busy-machine limit passes).
+  ::testing::AssertionResult WaitDone(int32_t n) {
+    return vmbtest::WaitUntil([&] { return model_.GetDoneCount() >= n; }, std::to_string(n) + " done");
   }
 
   // The position of `index` in `order` (its size when missing).
@@ -210,12 +211,18 @@ TEST_F(LoaderTest, PauseStopsEveryMakerAndAScrollRestartsAtTheNewTop) {
   EXPECT_EQ(loader.GetWorkerCount(), 3);
   scrolled = true;  // no scroll in the first part
   loader.Wake();
-  for (int i = 0; i < 3000 && !inside; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(inside);
-  std::this_thread::sleep_for(20ms);  // the others make what they were given
-  const auto before = std::chrono::steady_clock::now();
-  loader.Pause();  // returns once every maker saw the abort
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+  ASSERT_TRUE(vmbtest::WaitUntil([&] { return inside.load(); }, "p0's decode"));
+  // The others make what they were given.
+  ASSERT_TRUE(vmbtest::WaitUntil(
+      [&] {
+        std::lock_guard lock(mutex_);
+        return made_.size() >= 2;
+      },
+      "a second maker at work"));
+  // Pause returns once every maker saw the abort: p0's decode ends only
+  // then, so a pause that waited for the makers' work would never end.
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { loader.Pause(); }, {}))
+      << "the pause waited for a decode that ends only when aborted";
   EXPECT_EQ(making, 0);
   for (int32_t i = 0; i < 10; ++i) {
     EXPECT_FALSE(model_.GetItem(i)->thumb.Held()) << i;
@@ -283,7 +290,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   };
   const auto waitInside = [&] {
     std::unique_lock lock(gate);
-    return opened.wait_for(lock, 5s, [&] { return inside; });
+    return opened.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return inside; });
   };
   loader.SetCellSize({64, 64});
   model_.SetVisibleRange(0, 3);
@@ -291,11 +298,15 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   loader.Wake();
   ASSERT_TRUE(waitInside());
 
-  // A timed pause goes on without it, and a second one does not wait again.
-  const auto before = std::chrono::steady_clock::now();
+  // A timed pause goes on without it, and a second one does not wait again:
+  // the maker comes back only when released below, so a second pause that
+  // waited for it would run to the guard, its own limit being far longer.
   EXPECT_FALSE(loader.Pause(100ms));
-  EXPECT_FALSE(loader.Pause(10s));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  bool second = true;
+  EXPECT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit,
+                                  [&] { second = loader.Pause(10 * vmbtest::kBusyMachineLimit); }, {}))
+      << "the second pause waited for the maker that did not come back";
+  EXPECT_FALSE(second);
   // The caller changes the model and wakes the loader before the maker
   // comes back: what it made then belongs to a state that is gone.
   model_.GetItem(0)->nWidth = 0;
@@ -325,8 +336,7 @@ TEST_F(LoaderTest, AMakerThatDoesNotComeBackIsNotWaitedForAndWhatItMadeIsDropped
   EXPECT_FALSE(loader.IsRunning());
   EXPECT_FALSE(loader.HasEnded());
   release();
-  for (int i = 0; i < 500 && !loader.HasEnded(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(loader.HasEnded());
+  ASSERT_TRUE(vmbtest::WaitUntil([&] { return loader.HasEnded(); }, "the left maker's end"));
   EXPECT_EQ(model_.GetItem(5)->nWidth, 0);
   EXPECT_FALSE(model_.GetItem(5)->thumb.Held());
 }
@@ -676,8 +686,7 @@ TEST_F(RealLoaderTest, AFolderChangeInTheMiddleLeavesNoMakerRunningAndNoThumbnai
   model_.SetVisibleRange(0, 8);
   model_.WakeLoader();
   // In the middle of the pass: some stored, the makers busy with more.
-  for (int i = 0; i < 2000 && posted_.Items().size() < 3; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_GE(posted_.Items().size(), 3u);
+  ASSERT_TRUE(vmbtest::WaitUntil([&] { return posted_.Items().size() >= 3; }, "three items stored"));
   model_.PauseLoader();
   const std::vector<Outcome> paused = Outcomes(model_);
   const size_t reported = posted_.Items().size();
@@ -751,7 +760,7 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
   }
   posted_.Clear();
   model_.WakeLoader();
-  for (int i = 0; i < 2000 && posted_.Items().empty(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(vmbtest::WaitUntil([&] { return !posted_.Items().empty(); }, "a thumbnail read back"));
   model_.PauseLoader();
   posted_.Clear();
   model_.Open(other.string(), FALSE);
@@ -1103,13 +1112,13 @@ TEST_F(RealLoaderTest, TheLoaderRunsBelowNormalPriority) {
   const int normal = *std::min_element(before.begin(), before.end());
   Start();
   std::vector<int> after;
-  for (int i = 0; i < 3000; ++i) {  // the loader lowers itself when it starts
-    after = niceValues();
-    if (std::count(after.begin(), after.end(), normal + 5) >=
-        std::count(before.begin(), before.end(), normal + 5) + 1 + model_.Loader()->GetWorkerCount())
-      break;
-    std::this_thread::sleep_for(10ms);
-  }
+  (void)vmbtest::WaitUntil(  // the loader lowers itself when it starts; checked below
+      [&] {
+        after = niceValues();
+        return std::count(after.begin(), after.end(), normal + 5) >=
+               std::count(before.begin(), before.end(), normal + 5) + 1 + model_.Loader()->GetWorkerCount();
+      },
+      "the loader's threads lowered");
   // The loader and each of its makers.
   const int threads = 1 + model_.Loader()->GetWorkerCount();
   EXPECT_GT(threads, 1);

@@ -211,7 +211,7 @@ TEST(ThumbnailMakerTest, FifosAndDevicesGiveNoThumbnailAndNoStall) {
       if (std::string(ext) == "mpg" || std::string(ext) == "avi") item.nKind = BI_KIND_VIDEO;
       CThumbnailLoader::Made made = Seeded(item);
       ASSERT_TRUE(vmbtest::EndsWithin(
-          std::chrono::seconds(20), [&] { maker.Create((dir / name).string(), {96, 96}, nullptr, &made); }, fifos));
+          vmbtest::kBusyMachineLimit, [&] { maker.Create((dir / name).string(), {96, 96}, nullptr, &made); }, fifos));
       EXPECT_TRUE(made.dib.empty());
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/WorkInParts.h"
+#include "testing/BusyMachine.h"
 
 using namespace std::chrono_literals;
 
@@ -45,14 +46,14 @@ TEST(WorkInParts, WorkBesideRunsWhileTheCallerGoesOn) {
     std::unique_lock lock(mutex);
     ++started;
     cv.notify_all();
-    if (cv.wait_for(lock, 20s, [&] { return release; })) ++done;
+    if (cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return release; })) ++done;
   };
   browser::WorkBeside first(1, part);
   browser::WorkBeside second(1, part);
   bool bothStarted = false;
   {
     std::unique_lock lock(mutex);
-    bothStarted = cv.wait_for(lock, 20s, [&] { return started == 2; });
+    bothStarted = cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return started == 2; });
   }
   EXPECT_TRUE(bothStarted);
   EXPECT_FALSE(onCaller);

@@ -12,6 +12,7 @@
 #include "CatalogTestKit.h"
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailLoader.h"
+#include "testing/BusyMachine.h"
 
 using namespace catalogtest;
 
@@ -301,7 +302,7 @@ TEST(CatalogBrowsing, TheLoaderShowsStoredFactsAndHandsNewThumbnailsToTheCatalog
   loader.SetCellSize({96, 96});
   ASSERT_TRUE(loader.Start());
   loader.Wake();
-  for (int i = 0; i < 3000 && model.GetDoneCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)vmbtest::WaitUntil([&] { return model.GetDoneCount() >= 2; }, "two thumbnails");  // checked below
   loader.Stop();
   ASSERT_EQ(model.GetDoneCount(), 2);
 

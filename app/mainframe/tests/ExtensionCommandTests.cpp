@@ -97,7 +97,7 @@ TEST(ExtensionCommand, FifosAndDevicesAreRefusedAtOnce) {
     ExtensionList list;
     int loaded = -1;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { loaded = LoadExtensionCommands(list, hive, nullptr); }, {dir / "pipe"}))
+        vmbtest::kBusyMachineLimit, [&] { loaded = LoadExtensionCommands(list, hive, nullptr); }, {dir / "pipe"}))
         << hive;
     EXPECT_EQ(loaded, hive == programs ? 1 : 0) << hive;
     EXPECT_TRUE(list.empty()) << hive;

@@ -176,7 +176,7 @@ TEST(AudioNotes, FifoOrDeviceAsTheNoteIsRefusedAtOnce) {
     Answers a;
     int stored = -1;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] { stored = StoreAudioNote(picture.string(), "/shown/a.jpg", (dir / name).string(), true, false, a.Prompt()); },
         {dir / "pipe.wav"}))
         << name;

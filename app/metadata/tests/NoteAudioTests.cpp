@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "metadata/NoteAudio.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +53,8 @@ class FakeDevice : public INoteAudioDevice {
   FakeSound& s_;
 };
 
-bool WaitIdle(const CNoteAudio& a) {
-  for (int i = 0; i < 3000 && a.State() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return a.State() == 0;
+::testing::AssertionResult WaitIdle(const CNoteAudio& a) {
+  return vmbtest::WaitUntil([&a] { return a.State() == 0; }, "the sound idle");
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(NoteAudio, RecordsSavesAndPlaysBackWhatWasCaptured) {
   EXPECT_FALSE(audio.Play());  // busy
   // Records until something was captured (however long the recording thread
   // takes to run on a busy machine).
-  for (int i = 0; i < 3000 && audio.LengthMs() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)vmbtest::WaitUntil([&] { return audio.LengthMs() != 0; }, "something recorded");
   ASSERT_TRUE(audio.Stop());
   EXPECT_EQ(audio.State(), 0);
   ASSERT_TRUE(audio.CanPlay());

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cardwiz/DriveMonitor.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +35,9 @@ std::vector<std::pair<int, int>> Calls() {
   return g_calls;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
+// Waits for the monitor's thread, up to the busy-machine limit.
+::testing::AssertionResult WaitFor(const std::function<bool()>& done) {
+  return vmbtest::WaitUntil(done, "the monitor's step");
 }
 
 TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
@@ -69,9 +70,14 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
   // other is not reported; a busy machine may see them in two passes, each
   // reported once.
   ClearCalls();
+  // A pass that looked at the first drive just before its card came may see
+  // the third alone; the first is reported by the next pass.
   fs::create_directories(a / "DCIM");
   fs::create_directories(c / "MISC");
-  ASSERT_TRUE(WaitFor([] { return !Calls().empty(); }));
+  ASSERT_TRUE(WaitFor([] {
+    const auto heard = Calls();
+    return std::count(heard.begin(), heard.end(), std::make_pair(0, 77)) > 0;
+  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(0, 77)), 1);

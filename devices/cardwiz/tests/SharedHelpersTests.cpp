@@ -89,7 +89,7 @@ TEST(SharedHelpers, CameraBitmapIsBoundedByItsFileAndCheckedAsADib) {
   for (const char* name : {"pipe.bmp", "zero.bmp"}) {
     bool read = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { read = ReadCameraBitmap((dir / name).string(), dib); }, {dir / "pipe.bmp"}))
+        vmbtest::kBusyMachineLimit, [&] { read = ReadCameraBitmap((dir / name).string(), dib); }, {dir / "pipe.bmp"}))
         << name;
     EXPECT_FALSE(read) << name;
     EXPECT_TRUE(dib.empty()) << name;

@@ -707,7 +707,7 @@ TEST(IsoFolderExport, FifosAndDevicesAreRefusedAtOnce) {
     SCOPED_TRACE(name);
     HRESULT result = S_OK;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] { result = ExportIsoFolders((dir / name).string(), {"VIDEO_TS"}, (dir / "out").string()); },
         {dir / "pipe.iso"}));
     EXPECT_EQ(result, E_FAIL);

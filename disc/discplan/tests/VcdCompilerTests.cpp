@@ -776,7 +776,7 @@ TEST(VcdxWriterDescription, FifoAndDeviceClipsAreNotRead) {
     clip.chapters = chapters;
     ASSERT_EQ(writer->AddClip(&clip), S_OK);
     std::string xml;
-    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { xml = writer->Description("D", "/w"); },
+    ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { xml = writer->Description("D", "/w"); },
                                     {dir / "pipe.mpg"}));
     EXPECT_NE(xml.find("<entry id=\"seq-1-1\">2.000</entry>"), std::string::npos) << xml;
     writer->Release();

@@ -168,7 +168,7 @@ TEST_F(Description, OnlyRegularFilesAreRead) {
   HRESULT fromPipe = S_OK, fromZero = S_OK, fromNamedPipe = S_OK;
   std::string image;
   ASSERT_TRUE(vmbtest::EndsWithin(
-      std::chrono::seconds(20),
+      vmbtest::kBusyMachineLimit,
       [&] {
         fromPipe = source->OpenDescription(0, pipe.c_str());
         fromZero = source->OpenDescription(0, zero.c_str());

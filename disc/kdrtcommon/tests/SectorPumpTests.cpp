@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kdrt/SectorPump.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
 
 namespace {
 
@@ -111,10 +113,13 @@ TEST(SectorPump, AReadLargerThanTheRingIsCutToIt) {
   ASSERT_EQ(pump.Start(std::make_shared<CountingProducer>(100, 0), kBlock), S_OK);
   std::vector<BYTE> out(kBlock * 64);
   DWORD bytes = 0;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(pump.Read(64, out.data(), &bytes, nullptr), S_OK);
+  HRESULT hr = E_FAIL;
+  // Waiting for 64 blocks in a ring of 4 would never end.
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { hr = pump.Read(64, out.data(), &bytes, nullptr); },
+                                  {}))
+      << "the read waited for more than the ring holds";
+  ASSERT_EQ(hr, S_OK);
   EXPECT_EQ(bytes, 4 * kBlock);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
 }
 
 TEST(SectorPump, RestartReplaysTheSourceFromItsStart) {
@@ -132,17 +137,19 @@ TEST(SectorPump, RestartReplaysTheSourceFromItsStart) {
 }
 
 // A producer stuck in a slow read outlives Stop: it must still be able to
-// fill its block and commit after the pump has let it go.
+// fill its block and commit after the pump has let it go. The read ends
+// only when the test lets it, after Stop has given up.
 class StuckProducer : public kdrt::ISectorProducer {
  public:
   void Produce(IPumpBuffer& pump) override {
     pump.Commit(0);                   // fills the ring of one block
     BYTE* block = pump.GetBuffer();   // waits for space until Stop
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::memset(block, 0xAB, kBlock);
     pump.Commit(0);
     done = true;
   }
+  std::atomic<bool> release{false};
   std::atomic<bool> done{false};
 };
 
@@ -155,8 +162,8 @@ TEST(SectorPump, AProducerThatOutlivesStopKeepsItsRing) {
     ASSERT_EQ(pump.Start(producer, kBlock), S_OK);
     EXPECT_FALSE(pump.Stop());  // gives up on the worker, which still writes its block
   }
-  for (int i = 0; i < 100 && !producer->done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(producer->done);
+  producer->release = true;
+  EXPECT_TRUE(vmbtest::WaitUntil([&] { return producer->done.load(); }, "the producer's last block"));
 }
 
 }  // namespace

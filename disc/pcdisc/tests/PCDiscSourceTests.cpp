@@ -27,6 +27,7 @@
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Sync.h"
+#include "testing/BusyMachine.h"
 
 namespace fs = std::filesystem;
 
@@ -364,12 +365,12 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   const std::vector<std::string> argv{(kProgramFolder / "Discstart").string()};
   HANDLE launcher = platform::SpawnProcess(argv, mount);
   ASSERT_NE(launcher, nullptr);
-  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(launcher, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(launcher, &code);
   CloseHandle(launcher);
   EXPECT_EQ(code, 0u);
-  for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  (void)vmbtest::WaitUntil([&] { return fs::exists(record); }, "the player's record");  // read below
   EXPECT_EQ(Read(record), (mount / "Kavlo" / "Showplayer").string() + "\n-s\n" +
                               (mount / "Media" / "AutoSlideShow.kes").string() + "\n" +
                               (mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache").string() + "\n");
@@ -377,7 +378,7 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   fs::remove(mount / "Kavlo" / "Showplayer");
   launcher = platform::SpawnProcess(argv, mount);
   ASSERT_NE(launcher, nullptr);
-  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(launcher, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   GetExitCodeProcess(launcher, &code);
   CloseHandle(launcher);
   EXPECT_EQ(code, 1u);

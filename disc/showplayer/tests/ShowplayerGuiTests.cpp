@@ -30,6 +30,7 @@
 #include "print/PageSetup.h"
 #include "settings/SettingsStore.h"
 #include "showplayer/ShowplayerFrame.h"
+#include "testing/BusyMachine.h"
 #include "testing/PrivateCups.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -271,10 +272,12 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   const std::vector<std::string> autorun{(mount / pcdisc::kAutorunScript).string()};
   HANDLE launcher = platform::SpawnProcess(autorun, "/");
   ASSERT_NE(launcher, nullptr);
-  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(launcher, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   CloseHandle(launcher);
   pid_t pid = 0;
-  for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       !(pid = PlayerOf(player)) && std::chrono::steady_clock::now() < until;)
+    wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   // The show covers the screen: a slide, not the form, at its middle.
   EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-disc-playing.png")) << "no slide filled the screen";
@@ -339,13 +342,15 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
   const auto player = mount / pcdisc::kRuntimeFolder / pcdisc::kPlayerName;
   HANDLE launcher = platform::SpawnProcess(argv, "/");
   ASSERT_NE(launcher, nullptr);
-  ASSERT_EQ(WaitForSingleObject(launcher, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(launcher, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(launcher, &code);
   CloseHandle(launcher);
   ASSERT_EQ(code, 0u);
   pid_t pid = 0;
-  for (int i = 0; i < 100 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       !(pid = PlayerOf(player)) && std::chrono::steady_clock::now() < until;)
+    wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-clean-root-playing.png"))
       << "no slide filled the screen";

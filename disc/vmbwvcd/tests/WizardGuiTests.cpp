@@ -35,6 +35,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/uiframe/PropertySheet.h"
 #include "settings/SettingsStore.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/DialogScript.h"
@@ -536,7 +537,9 @@ TEST_F(DiscWizardTest, StartWritesAPCDiscThatHoldsTheShowAndItsPlayer) {
   const std::string autorun = "'" + (out / "autorun.sh").string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(autorun.c_str()), 0);
   pid_t pid = 0;
-  for (int i = 0; i < 200 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       !(pid = PlayerOf(player)) && std::chrono::steady_clock::now() < until;)
+    wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   ::kill(pid, SIGTERM);
 }
@@ -599,7 +602,9 @@ TEST_F(DiscWizardTest, APCDiscImagePlaysItsShowFromTheImageFiles) {
   ASSERT_TRUE(fs::exists(mount / "Media" / "AutoSlideShow.kes"));
   ASSERT_EQ(std::system(("'" + (mount / "autorun.sh").string() + "' >/dev/null 2>&1").c_str()), 0);
   pid_t pid = 0;
-  for (int i = 0; i < 200 && !(pid = PlayerOf(player)); ++i) wxMilliSleep(50);
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       !(pid = PlayerOf(player)) && std::chrono::steady_clock::now() < until;)
+    wxMilliSleep(50);
   ASSERT_NE(pid, 0) << "the disc's player did not start";
   // The screen, until it shows what is wanted (a sanitized player on a busy
   // machine takes its time to start); the last grab is kept under `name`.
@@ -630,7 +635,9 @@ TEST_F(DiscWizardTest, APCDiscImagePlaysItsShowFromTheImageFiles) {
       << "the form did not come back";
   ASSERT_EQ(PlayerOf(player), pid) << "the player ended on its own";
   ::kill(pid, SIGTERM);
-  for (int i = 0; i < 200 && PlayerOf(player); ++i) wxMilliSleep(50);
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       PlayerOf(player) && std::chrono::steady_clock::now() < until;)
+    wxMilliSleep(50);
   EXPECT_EQ(PlayerOf(player), 0) << "the player did not end";
   if (PlayerOf(player)) ::kill(pid, SIGKILL);
 }

@@ -381,7 +381,7 @@ TEST(WizardExtras, DoubtfulMediaByTheirFirstBytes) {
   std::vector<std::string> expected;
   for (const char* name : {"a.gif", "b.tif", "c.tif", "d.mpg", "e.m2v"}) expected.push_back((dir / name).string());
   std::vector<std::string> doubtful;
-  ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { doubtful = DoubtfulMedia(paths); },
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { doubtful = DoubtfulMedia(paths); },
                                   {dir / "pipe.mpg"}));
   EXPECT_EQ(doubtful, expected);
 }

@@ -54,7 +54,7 @@ TEST(PrintMatching, FifosAndDevicesAreNotRead) {
   const uint64_t readBefore = vmbtest::BytesReadSoFar();
   for (const char* name : {"pipe.jpg", "zero.jpg"}) {
     bool found = true;
-    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { found = IsPimImageFile((dir / name).string()); },
+    ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { found = IsPimImageFile((dir / name).string()); },
                                     {dir / "pipe.jpg"}))
         << name;
     EXPECT_FALSE(found) << name;

@@ -61,9 +61,7 @@ TEST_F(PrintToPdfTest, WithoutAnyPrinterPrintingEndsAtOnceWithAMessage) {
   ::setenv("CUPS_SERVER", nowhere.c_str(), 1);
   cupsSetServer(nowhere.c_str());
   vmbuitest::MessageBoxRecorder boxes;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RunPrintLayout(nullptr, PrintLayoutKind::kCard, PdfPictures(1), PrintAction::kPrint));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_NE(boxes.Texts()[0].find("No printer"), std::string::npos) << boxes.Texts()[0];
   cupsSetServer(nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 TEST(VfsFileFind, WalksADiskFolderAndKeepsTheLastEntry) {
   CVfsManager manager;
   const fs::path dir = vmbtest::MakeScratchDir();
+  const time_t beforeWrite = time(nullptr);
   vmbtest::WriteFile(dir / "a.jpg", "12345");
   fs::create_directory(dir / "sub");
   CVfsFileFind find(&manager);
@@ -30,7 +32,9 @@ TEST(VfsFileFind, WalksADiskFolderAndKeepsTheLastEntry) {
   EXPECT_EQ(find.GetLength(), 5u);
   time_t t = 0;
   EXPECT_TRUE(find.GetLastWriteTime(t));
-  EXPECT_NEAR(static_cast<double>(t), static_cast<double>(time(nullptr)), 60);
+  // Written in between (the file system's clock may lag a tick behind).
+  EXPECT_GE(t, beforeWrite - 1);
+  EXPECT_LE(t, time(nullptr));
   EXPECT_FALSE(find.GetCreationTime(static_cast<FILETIME*>(nullptr)));
 
   // Dots are folders named "." or "..".

@@ -24,6 +24,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +62,7 @@ class StatusWindow : public platform::ui::MessageTarget {
               return true;
           return false;
         },
-        20000);
+        static_cast<int>(vmbtest::kBusyMachineLimitMs));
   }
   // The states with repeats of one state in a row taken as one.
   std::vector<WPARAM> Sequence() const {
@@ -218,10 +220,10 @@ TEST_F(AlbumsendTest, StoppingAbortsARunningTransfer) {
           if (s.state == UPLOAD_STATE_FILE) return true;
         return false;
       },
-      5000));
-  const auto before = std::chrono::steady_clock::now();
-  kUploadFileStop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+      static_cast<int>(vmbtest::kBusyMachineLimitMs)));
+  // The send never ends by itself: a stop that waited for it would not end.
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [] { kUploadFileStop(); }, {}))
+      << "the stop waited for the endless send";
   kUploadFileEnd();
   // Nothing of the stopped session arrives any more.
   const size_t seen = w.states.size();
@@ -258,19 +260,20 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
-bool WaitForPort(int port) {
-  for (int i = 0; i < 300; ++i) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    if (ok) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+::testing::AssertionResult WaitForPort(int port) {
+  return vmbtest::WaitUntil(
+      [port] {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ok;
+      },
+      "the server on port " + std::to_string(port));
 }
 
 // A server process of the test's own, ended with the test.

@@ -224,7 +224,7 @@ TEST_F(Wizard, ImageThatIsAFifoOrADeviceIsRefusedAtOnce) {
     source.SetFilename(image.string().c_str());
     ISectorSource* sectors = nullptr;
     HRESULT made = S_OK;
-    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { made = source.CreateSource(&sectors); }, {pipe}))
+    ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { made = source.CreateSource(&sectors); }, {pipe}))
         << image;
     EXPECT_EQ(made, BURN_E_OPEN) << image;
     if (sectors) sectors->Release();

@@ -10,6 +10,7 @@
 
 #include "Mailgate/Mailgate.h"
 #include "k32Comm/ErrorRecord.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ class StandInMailClient {
 
   // The arguments the client was started with (waits for it).
   std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 3000 && !fs::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(vmbtest::WaitUntil([&] { return fs::exists(out_); }, "the client's arguments"));
     std::vector<std::string> lines;
     std::string text = vmbtest::ReadFile(out_);
     size_t start = 0;

@@ -246,7 +246,7 @@ TEST(KesFile, FifosAndDevicesAreRefusedAtOnce) {
     std::vector<std::string> files;
     BOOL loaded = TRUE, listed = TRUE;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] {
           loaded = vmbLoadSlideFile(file.c_str(), &slides, &settings, &sections);
           listed = vmbSSGetSlideFile(file.c_str(), &files);

@@ -20,6 +20,7 @@
 #include "JpegArrayMemory.h"
 #include "TestBuffers.h"
 #include "k32File/k32File.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 
@@ -219,8 +220,7 @@ TEST(K32FileJpegMemory, ThreadsWaitPastTheLendingCapButNeverForThemselves) {
   k32test::OwnedBuffer held, waited;
   int heldRc = -1, waitedRc = -1;
   std::thread holder([&] { heldRc = ReadRc(gBig, 512, held, HoldArrays); });
-  for (int i = 0; i < 60000 && gStage != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(gStage, 1);
+  ASSERT_TRUE(vmbtest::WaitUntil([] { return gStage == 1; }, "the holder's arrays"));
   // The holder read the picture again while holding its own arrays: both
   // together pass the cap, and it did not wait for itself.
   EXPECT_EQ(gNestedRc, KF_OK);

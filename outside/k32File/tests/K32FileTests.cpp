@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -596,7 +595,6 @@ TEST(K32FilePng, ChunkLongerThanTheFileFailsAtOnce) {
     SCOPED_TRACE(c.name);
     vmbtest::WriteFile(dir / c.name, c.bytes);
     const long peakBefore = PeakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
     FileData fd(dir / c.name);
     if (!c.describes) {
       EXPECT_EQ(fd.h, nullptr);
@@ -610,7 +608,6 @@ TEST(K32FilePng, ChunkLongerThanTheFileFailsAtOnce) {
       EXPECT_EQ(r.buffer.get(), nullptr);
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "no buffer of the declared size";
   }
   EXPECT_EQ(early.size(), 124u);

@@ -12,6 +12,7 @@
 #include "platform/TemporaryName.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "testing/BusyMachine.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
@@ -323,7 +324,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
     std::FILE* stream = nullptr;
     bool regular = false;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] {
           platform::ReadWholeFile(path, whole, wholeError, uint64_t{256} << 20);
           fd = platform::OpenRegularFile(path, openError);
@@ -387,7 +388,7 @@ TEST(FileLock, ExclusiveBetweenProcessesAndFreedWhenHolderDies) {
   EXPECT_FALSE(mine.Lock(lockFile, platform::FileLock::Mode::Shared, 0));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_TRUE(mine.Lock(lockFile, platform::FileLock::Mode::Exclusive, 2000));
+  EXPECT_TRUE(mine.Lock(lockFile, platform::FileLock::Mode::Exclusive, static_cast<int>(vmbtest::kBusyMachineLimitMs)));
   ::close(ready[0]);
   ::close(ready[1]);
 }

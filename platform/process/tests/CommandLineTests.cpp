@@ -8,6 +8,7 @@
 #include "TestHelpers.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "testing/BusyMachine.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ TEST(CommandLine, CreateProcessGivesWaitableHandlesAndUsesTheFolder) {
   ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             folder.c_str(), &si, &pi));
   EXPECT_NE(pi.dwProcessId, 0u);
-  EXPECT_EQ(WaitForSingleObject(pi.hThread, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hThread, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "TestHelpers.h"
 #include "platform/Process.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +23,7 @@ DWORD RunToEnd(const std::vector<std::string>& argv, const fs::path& folder = {}
   HANDLE p = platform::SpawnProcess(argv, folder);
   EXPECT_NE(p, nullptr) << argv[0] << " error " << GetLastError();
   if (!p) return 0xDEAD;
-  EXPECT_EQ(WaitForSingleObject(p, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(p, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(p, &code));
   CloseHandle(p);
@@ -100,7 +102,7 @@ TEST(OpenDocument, TargetReachesTheOpenerUnchanged) {
   for (const auto& c : cases) {
     HANDLE opener = nullptr;
     ASSERT_TRUE(platform::OpenDocument(c.target, &opener));
-    ASSERT_EQ(WaitForSingleObject(opener, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(opener, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
     CloseHandle(opener);
     expected.push_back(c.received);
   }
@@ -117,15 +119,18 @@ namespace {
 TEST(Process, WaitsMixProcessesWithOtherObjects) {
   HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   HANDLE quick = platform::SpawnProcess(std::vector<std::string>{"sh", "-c", "exit 0"});
-  HANDLE slow = platform::SpawnProcess(std::vector<std::string>{"sleep", "0.5"});
+  // The slow one ends only when killed below: a machine that takes long to
+  // get to the timed wait cannot let it end first.
+  HANDLE slow = platform::SpawnProcess(std::vector<std::string>{"sleep", "600"});
   ASSERT_NE(quick, nullptr);
   ASSERT_NE(slow, nullptr);
   const HANDLE any[] = {stop, quick};
-  EXPECT_EQ(WaitForMultipleObjects(2, any, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, any, FALSE, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0 + 1);
 
   const HANDLE all[] = {quick, slow};
   EXPECT_EQ(WaitForMultipleObjects(2, all, TRUE, 50), WAIT_TIMEOUT);
-  EXPECT_EQ(WaitForMultipleObjects(2, all, TRUE, 10000), WAIT_OBJECT_0);
+  ::kill(static_cast<pid_t>(GetProcessId(slow)), SIGKILL);
+  EXPECT_EQ(WaitForMultipleObjects(2, all, TRUE, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   for (HANDLE h : {stop, quick, slow}) EXPECT_TRUE(CloseHandle(h));
 }
 }  // namespace

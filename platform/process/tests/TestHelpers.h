@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace proctest {
@@ -39,14 +40,15 @@ inline std::filesystem::path InstallFakeOpener() {
 // Waits (up to 10 s) until `file` holds `parts` zero-terminated words.
 inline std::vector<std::string> WaitForWords(const std::filesystem::path& file, size_t parts) {
   std::vector<std::string> words;
-  for (int i = 0; i < 1000; ++i) {
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-      words = SplitAtZeros(vmbtest::ReadFile(file));
-      if (words.size() >= parts) break;
-    }
-    ::usleep(10000);
-  }
+  (void)vmbtest::WaitUntil(  // the caller checks the words
+      [&] {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) words = SplitAtZeros(vmbtest::ReadFile(file));
+        if (words.size() >= parts) return true;
+        ::usleep(10000);
+        return false;
+      },
+      "the helper's words");
   return words;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Sync.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(NamedMutex, OwnerKilledFreesTheMutexForTheNextProcess) {
   ::kill(owner, SIGKILL);
   int status = 0;
   ::waitpid(owner, &status, 0);
-  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   EXPECT_TRUE(ReleaseMutex(m));
   CloseHandle(m);
   CloseHandle(open);

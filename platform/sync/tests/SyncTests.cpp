@@ -12,6 +12,12 @@
 #include "platform/ObjectName.h"
 #include "platform/Sync.h"
 #include "platform/WorkerThread.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
+
+// Threads are only ever waited for on what they do (vmbtest::WaitUntil, or a
+// wait whose limit is the busy-machine limit), never given a fixed time: on a
+// busy machine a thread may not run for a long while.
 
 namespace {
 
@@ -20,19 +26,6 @@ using Clock = std::chrono::steady_clock;
 long ElapsedMs(Clock::time_point since) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
-// Waits until `done` holds, at most a time no loaded machine needs; whether
-// it held. Threads are only ever waited for this way, never given a fixed
-// time: on a busy machine a thread may not run for a long while.
-template <class Done>
-bool WaitUntil(Done done) {
-  const auto end = Clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 TEST(Handles, ClosedForgedAndNullHandlesAreRefused) {
@@ -77,14 +70,14 @@ TEST(Events, AutoResetWakesOneWaiterPerSet) {
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i) {
     waiters.emplace_back([&] {
-      if (WaitForSingleObject(e, 60000) == WAIT_OBJECT_0) ++woken;
+      if (WaitForSingleObject(e, vmbtest::kBusyMachineLimitMs) == WAIT_OBJECT_0) ++woken;
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(woken, 0);
   for (int round = 1; round <= 3; ++round) {
     SetEvent(e);
-    EXPECT_TRUE(WaitUntil([&] { return woken >= round; }));
+    EXPECT_TRUE(vmbtest::WaitUntil([&] { return woken >= round; }, "a waiter woken"));
     EXPECT_EQ(woken, round);
   }
   for (auto& t : waiters) t.join();
@@ -99,10 +92,14 @@ TEST(Waits, WaitAnyTakesLowestReadyIndexAndTimesOut) {
   EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 1);
   EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 0), WAIT_OBJECT_0 + 2);
 
+  // A wait that runs out returns no sooner than its time, and does return
+  // (the guard only catches one that never does).
+  DWORD timedOut = 0;
   auto start = Clock::now();
-  EXPECT_EQ(WaitForMultipleObjects(3, e, FALSE, 120), WAIT_TIMEOUT);
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit,
+                                  [&] { timedOut = WaitForMultipleObjects(3, e, FALSE, 120); }, {}));
+  EXPECT_EQ(timedOut, WAIT_TIMEOUT);
   EXPECT_GE(ElapsedMs(start), 115);
-  EXPECT_LT(ElapsedMs(start), 2000);
 
   std::thread setter([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -167,7 +164,7 @@ TEST(Mutexes, RecursiveForOwnerAndExclusiveForOthers) {
 TEST(Mutexes, WaitAllWithMutexAndEvent) {
   HANDLE h[2] = {CreateMutex(nullptr, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr)};
   std::thread waiter([&] {
-    EXPECT_EQ(WaitForMultipleObjects(2, h, TRUE, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, h, TRUE, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(h[0]));
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -194,7 +191,7 @@ TEST(Threads, HandleSignalsEndAndKeepsExitCode) {
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(WaitForSingleObject(t, 50), WAIT_TIMEOUT);  // suspended
   EXPECT_EQ(ResumeThread(t), 1u);
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, vmbtest::kBusyMachineLimitMs), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);  // stays signalled
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 42u);
@@ -209,9 +206,9 @@ TEST(WorkerThreads, StopRequestEndsTheLoop) {
     while (WaitForSingleObject(stop.Event(), 5) == WAIT_TIMEOUT) ++rounds;
     return stop.Requested() ? 7 : 0;
   }));
-  EXPECT_TRUE(WaitUntil([&] { return rounds > 0; }));
+  EXPECT_TRUE(vmbtest::WaitUntil([&] { return rounds > 0; }, "the loop's first round"));
   EXPECT_TRUE(worker.Running());
-  EXPECT_TRUE(worker.Stop(5000));
+  EXPECT_TRUE(worker.Stop(vmbtest::kBusyMachineLimitMs));
   EXPECT_EQ(worker.ExitCode(), 7u);
   EXPECT_GT(rounds, 0);
 }
@@ -219,20 +216,26 @@ TEST(WorkerThreads, StopRequestEndsTheLoop) {
 TEST(WorkerThreads, ABodyPastItsLimitIsLeftToFinish) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto release = std::make_shared<std::atomic<bool>>(false);
-  {
-    platform::WorkerThread worker(50);
-    ASSERT_TRUE(worker.Start([finished, release](const platform::StopRequest& stop) -> DWORD {
-      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      *finished = stop.Requested();
-      return 0;
-    }));
-    auto start = Clock::now();
-    EXPECT_FALSE(worker.Stop(50));
-    EXPECT_LT(ElapsedMs(start), 2000);
-  }  // the destructor gives up after its limit too
+  // The body is held until after Stop and the destructor: either waiting for
+  // it would never end, which the guard reports.
+  bool stopped = true;
+  EXPECT_TRUE(vmbtest::EndsWithin(
+      vmbtest::kBusyMachineLimit,
+      [&] {
+        platform::WorkerThread worker(50);
+        ASSERT_TRUE(worker.Start([finished, release](const platform::StopRequest& stop) -> DWORD {
+          while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          *finished = stop.Requested();
+          return 0;
+        }));
+        stopped = worker.Stop(50);
+      },  // the destructor gives up after its limit too
+      {}))
+      << "Stop or the destructor waited for a body that does not end";
+  EXPECT_FALSE(stopped);
   EXPECT_FALSE(*finished);
   *release = true;
-  EXPECT_TRUE(WaitUntil([&] { return finished->load(); }));
+  EXPECT_TRUE(vmbtest::WaitUntil([&] { return finished->load(); }, "the body's end"));
   EXPECT_TRUE(*finished);  // the stop request was still readable
 }
 

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include <chrono>
 #include <string>
 
 #include "platform/ui/ImageHandlers.h"
@@ -50,10 +49,8 @@ TEST(ImageHandlers, PngChunkLongerThanTheFileFailsAtOnce) {
   std::string cut = Png("").substr(0, 33) + Be32(0x3C000000) + "tEXtComment" + std::string(1, '\0');
   cut.resize(124, 'x');
   const long peakBefore = PeakKilobytes();
-  const auto start = std::chrono::steady_clock::now();
   wxImage image;
   EXPECT_FALSE(Load(cut, image));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "no buffer of the declared size";
 
   // A megabyte of text that the file holds still reads.

@@ -218,7 +218,7 @@ TEST_F(RemoteGui, RefusesGarbledFramesAndKeepsServing) {
     replies[3] = RawExchange(path, "short");
     done = 1;
   });
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return done.load() == 1; }, "the raw client", std::chrono::seconds(30)));
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return done.load() == 1; }, "the raw client"));
   client.join();
   RemoteReply reply;
   ASSERT_TRUE(DecodeReply({reinterpret_cast<const uint8_t*>(replies[0].data()), replies[0].size()}, reply, nullptr));

@@ -16,6 +16,8 @@
 #include "platform/Paths.h"
 #include "platform/VolumeMonitor.h"
 #include "platform/Volumes.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -168,12 +170,18 @@ TEST(VolumeMonitor, StartsAndStopsPromptly) {
   ASSERT_TRUE(monitor.Start([&](const MountChange&) { ++calls; }, 50));
   EXPECT_TRUE(monitor.Running());
   EXPECT_FALSE(monitor.Start([](const MountChange&) {}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a few rounds, if the thread runs
   monitor.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
   EXPECT_FALSE(monitor.Running());
   EXPECT_EQ(calls, 0);  // nothing was mounted
+
+  // Stop wakes the thread rather than waiting for its next round: with a
+  // round of a day, a Stop that waited would not end within the guard.
+  VolumeMonitor idle;
+  ASSERT_TRUE(idle.Start([](const MountChange&) {}, 24 * 60 * 60 * 1000));
+  EXPECT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { idle.Stop(); }, {}))
+      << "Stop waited for the next round";
+  EXPECT_FALSE(idle.Running());
 }
 
 TEST(VolumeMonitor, ReportsAMountAndItsRemoval) {
@@ -193,7 +201,7 @@ TEST(VolumeMonitor, ReportsAMountAndItsRemoval) {
   }));
   const auto waitFor = [&](size_t n) {
     std::unique_lock lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+    return cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return seen.size() >= n; });
   };
   // Start read the table: the mount below is a change, however late the
   // monitor's thread runs.

@@ -18,6 +18,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "testing/BusyMachine.h"
+
 namespace vmbtest {
 
 class PrivateCups {
@@ -41,7 +43,7 @@ class PrivateCups {
   // that the queue wrote to a file of its own and returns its path; empty
   // (with the reason in Problem()) when nothing came within the time.
   std::filesystem::path TakeOutput(const std::string& queue,
-                                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                   std::chrono::milliseconds limit = kBusyMachineLimit);
 
   // The last lines of the server's error log, for failure messages.
   std::string LogTail() const;

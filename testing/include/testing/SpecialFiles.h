@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "testing/BusyMachine.h"
+
 namespace vmbtest {
 
 // Makes a FIFO at `p` (folders made); fails the test on error.
@@ -18,8 +20,10 @@ void MakeFifo(const std::filesystem::path& p);
 // Makes `p` a symbolic link to /dev/zero (folders made).
 void LinkToZeroDevice(const std::filesystem::path& p);
 
-// Runs `body` on a thread. True when it ends within `bound`. When it does
-// not, each FIFO of `fifos` is opened for writing and closed again until
+// Runs `body` on a thread. True when it ends within `bound`, which is a
+// hang guard only (kBusyMachineLimit, never a measure of speed). An empty
+// `fifos` makes it a guard for any call that must not block. When it does
+// not end, each FIFO of `fifos` is opened for writing and closed again until
 // the body ends, which releases a reader waiting in open() (it then reads
 // an empty file), so the test goes on and reports the hang.
 bool EndsWithin(std::chrono::milliseconds bound, const std::function<void()>& body,

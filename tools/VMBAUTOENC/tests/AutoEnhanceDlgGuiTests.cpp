@@ -81,7 +81,7 @@ TEST_F(AutoEnhanceDlgTest, RunsOverFiveFilesPassingOverTheMissingAndTheUnsupport
     // Saving under new names runs by itself to the end.
     ASSERT_TRUE(vmbuitest::PumpUntil(
         [&] { return vmbuitest::FindControl<wxButton>(dialog, IDCANCEL)->GetLabelText().utf8_string() == "Close"; },
-        "the run's end", std::chrono::seconds(60)));
+        "the run's end"));
     EXPECT_EQ(Bar(dialog, ids::FileBar)->GetValue(), 100);
     EXPECT_EQ(Bar(dialog, ids::TotalBar)->GetValue(), Bar(dialog, ids::TotalBar)->GetRange());
     EXPECT_EQ(Bar(dialog, ids::TotalBar)->GetRange(), 400);  // four files were left after the missing one

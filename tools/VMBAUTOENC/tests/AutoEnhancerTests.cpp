@@ -17,6 +17,7 @@
 #include "k32File/k32File.h"
 #include "exifcarry/ExifCarry.h"
 #include "platform/ResourceLibrary.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -154,7 +155,7 @@ struct Reports {
   // Waits for the run's last report (or the given count of reports).
   std::vector<int> WaitFor(size_t count) {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait_for(hold, std::chrono::seconds(20), [&] { return statuses.size() >= count; });
+    changed.wait_for(hold, vmbtest::kBusyMachineLimit, [&] { return statuses.size() >= count; });
     return statuses;
   }
 };

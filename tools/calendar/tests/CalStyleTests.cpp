@@ -107,7 +107,7 @@ TEST(CalStyleFile, FifosAndDevicesAreRefusedAtOnce) {
     int loaded = 0;
     bool reloaded = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] {
           loaded = LoadCalendarStyles(file, styles, 2);
           reloaded = ReloadCalendarStyle(file, 3, slot, 2);

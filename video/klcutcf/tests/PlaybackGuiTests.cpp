@@ -38,7 +38,7 @@ TEST(TrimPlaybackGui, ClipPlaysItsRangeAndTellsTheEnd) {
   ASSERT_EQ(clip.OpenPlayback(host->GetSafeHwnd(), host->GetSafeHwnd()), 1);
   EXPECT_EQ(clip.PlayMode(), 1);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return clip.ShowFrame(45) == 1 && clip.GetPosition() >= 44; },
-                                   "the preview stands on frame 45", 10000ms));
+                                   "the preview stands on frame 45"));
   // The paused picture follows the position a moment later.
   const auto until = std::chrono::steady_clock::now() + 1500ms;
   vmbuitest::PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, "a moment", 3000ms);

@@ -9,6 +9,7 @@
 #include "TestVideos.h"
 #include "klcutcf/CutDocument.h"
 #include "klcutcf/SceneDetector.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 using namespace klcutcf;
@@ -72,7 +73,7 @@ class SessionSink : public CSceneSink {
   // Waits for the posted end and handles it.
   void Complete() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    ASSERT_TRUE(m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_done; }));
+    ASSERT_TRUE(m_cv.wait_for(lock, vmbtest::kBusyMachineLimit, [this] { return m_done; }));
     lock.unlock();
     m_session->OnDone(m_end, m_stopped);
   }

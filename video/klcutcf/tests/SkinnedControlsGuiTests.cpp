@@ -193,15 +193,16 @@ TEST(SkinnedControlsGui, ScrollBarClicksDragsKeysAndHeldArrows) {
   EXPECT_EQ(m.Position(), 0);
   EXPECT_EQ(m.Thumb().x, m.Track().x);
 
-  // A held arrow: once at the press, then only after the first delay.
+  // A held arrow: once at the press, then only after the first delay (timed
+  // from before the press, which a busy machine can only lengthen).
   f.sent.clear();
   const wxPoint second = f.Middle(m.SecondArrow());
   const wxColour normal = ArrowColour(bar, 1);
+  const auto pressed = std::chrono::steady_clock::now();
   Mouse(&bar, wxEVT_LEFT_DOWN, second.x, second.y);
   EXPECT_EQ(f.sent.size(), 1u);
   EXPECT_NE(ArrowColour(bar, 1), normal);  // drawn pressed
   EXPECT_TRUE(MatchesReference(bar.Render(), "scrollbar-pressed"));
-  const auto pressed = std::chrono::steady_clock::now();
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return f.sent.size() >= 3; }, "two repeats"));
   EXPECT_GE(std::chrono::steady_clock::now() - pressed, 550ms);
   Mouse(&bar, wxEVT_LEFT_UP, second.x, second.y);
@@ -282,7 +283,7 @@ TEST(SkinnedControlsGui, ClipStripScrollsThroughItsBar) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip-bar").empty());
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -454,7 +455,7 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "klcutcf-trim-strip").empty());
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -642,7 +643,7 @@ TEST(SkinnedControlsGui, EditPageTextsAndStepBox) {
     EXPECT_NE(At(image, field.x - 3, field.y - 3), *wxWHITE);
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -827,7 +828,7 @@ TEST(SkinnedControlsGui, SpinButtonStepsHoldsAndRepeats) {
     EXPECT_EQ(dlg.Options()->GetStep(), kDefaultStep + 1);
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 

@@ -151,7 +151,7 @@ TEST(TrimDialogGui, ScenesThenTwoMarkedClipsComeBackThroughTheEntry) {
         EXPECT_FALSE(vmbuitest::SaveScreenshot(&dlg, "klcutcf-trim-two-clips").empty());
       })
       .Do(PressDrawn(IDOK));
-  EXPECT_EQ(script.Run([&] { return klCutCF(nullptr, 0, 89, 0, &result); }, 60000ms), 1);
+  EXPECT_EQ(script.Run([&] { return klCutCF(nullptr, 0, 89, 0, &result); }, vmbuitest::kBusyMachineLimit), 1);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   ASSERT_NE(result, nullptr);
   ASSERT_EQ(result->count, 2);
@@ -219,7 +219,7 @@ TEST(TrimDialogGui, OkStopsAScanFirstAndTheWholeRangeIsNoTrim) {
     EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{0, 89}));
   });
   script.Do(PressDrawn(IDOK));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -325,7 +325,7 @@ TEST(TrimDialogGui, SliderKeysAndTimeCodeMoveThePreviewWithinTheRange) {
     EXPECT_EQ(dlg.Preview()->Position(), before);
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 60000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(doc.Marks().Marks(), (std::vector<int>{30, 40}));
   ASSERT_EQ(helps.size(), 1u);
@@ -356,7 +356,7 @@ TEST(TrimDialogGui, VideoRemovedUnderTheDialogUnloadsThePreview) {
     EXPECT_FALSE(dlg.ClipList()->DeleteButton()->IsEnabled());
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -393,7 +393,7 @@ TEST(TrimDialogGui, PlayingTheClipsRunsThroughEachAndStopsAtTheLast) {
     EXPECT_EQ(preview.PlayState(), 0);
   });
   script.Do(PressDrawn(IDCANCEL));
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 40000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
 }
 
@@ -411,7 +411,7 @@ TEST(TrimDialogGui, EndedDuringAScanLetsTheWorkerFinish) {
     ASSERT_NE(dlg.Scenes().GetState(), CSceneDetector::kIdle);
     dlg.EndModal(IDCANCEL);
   });
-  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, 30000ms), IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return RunCutDialog(nullptr, doc); }, vmbuitest::kBusyMachineLimit), IDCANCEL);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(boxes.Count(), 0u);
 }

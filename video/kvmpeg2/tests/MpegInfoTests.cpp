@@ -138,7 +138,7 @@ TEST(MpegHeaders, FifosAndDevicesAreRefusedAtOnce) {
   for (const auto& file : {pipe, zero}) {
     MPEGINFO info{};
     bool scanned = true;
-    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { scanned = ScanMpegFile(file.string(), info); },
+    ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { scanned = ScanMpegFile(file.string(), info); },
                                     {pipe}))
         << file;
     EXPECT_FALSE(scanned) << file;

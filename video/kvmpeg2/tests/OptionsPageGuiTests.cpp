@@ -185,7 +185,7 @@ TEST(OpenOptionGui, MeasuresAnImplausibleDeclaredRate) {
         EXPECT_FALSE(vmbuitest::SaveScreenshot(d, "kvmpeg2-open-option").empty());
       })
       .Press(IDOK);
-  EXPECT_EQ(script.Run([&] { return VIODRIVER_OpenOption(nullptr, path.c_str(), info); }, std::chrono::seconds(30)),
+  EXPECT_EQ(script.Run([&] { return VIODRIVER_OpenOption(nullptr, path.c_str(), info); }, vmbuitest::kBusyMachineLimit),
             0);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_EQ(name, path);

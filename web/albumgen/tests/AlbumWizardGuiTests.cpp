@@ -179,7 +179,7 @@ TEST_F(AlbumWizard, PreviewOpensATemporaryAlbumThatGoesWithTheWizard) {
   setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
   vmbuitest::DialogScript script;
   script.Press(5001).Do([&](wxDialog*) {
-    for (int i = 0; i < 300 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)vmbtest::WaitUntil([&] { return fs::exists(opened); }, "the page opened");  // checked below
   }).Press(10064);
   char result[MAX_PATH] = {};
   EXPECT_EQ(Run(script, result), 1);

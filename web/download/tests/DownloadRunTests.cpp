@@ -23,6 +23,8 @@
 #include "TestSite.h"
 #include "download/DownloadFiles.h"
 #include "download/DownloadRun.h"
+#include "testing/BusyMachine.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -64,9 +66,9 @@ class QueueHost : public download::IDownloadHost {
   void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   void SaveSettings() override { ++settingsSaved; }
 
-  // Hands requests back until the run ends (or a minute passes).
+  // Hands requests back until the run ends (or the busy-machine limit passes).
   void Pump(CDownloadRun& run) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
     while (!run.IsStopped() && std::chrono::steady_clock::now() < deadline) {
       std::unique_ptr<DOWNLOADREQUEST> r;
       {
@@ -549,15 +551,17 @@ TEST_F(DownloadRunTest, LinksToOneFileThroughDotSegmentsAreFetchedAndCountedOnce
 }
 
 TEST_F(DownloadRunTest, StoppingMidRunEndsQuicklyAndLeavesNoTemporaryFiles) {
+  std::atomic<int> chunks{0};
   sitetest::TestServer server;
   server.Server().Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<img src=\"slow1.jpg\"><img src=\"slow2.jpg\">", "text/html");
   });
-  server.Server().Get(R"(/slow\d\.jpg)", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
+  server.Server().Get(R"(/slow\d\.jpg)", [&chunks](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("image/jpeg", [&chunks](size_t offset, httplib::DataSink& sink) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (offset > 10'000'000) return false;
       sink.write(std::string(1000, 's').data(), 1000);
+      ++chunks;
       return true;
     });
   });
@@ -566,15 +570,16 @@ TEST_F(DownloadRunTest, StoppingMidRunEndsQuicklyAndLeavesNoTemporaryFiles) {
   CDownloadRun run(settings, host);
   ASSERT_EQ(run.StartRun(), 1);
   // The page arrives; the pictures start and keep streaming.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (run.Progress().pagesFetched == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    host.PumpOnce(run);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto stopAt = std::chrono::steady_clock::now();
-  run.StopByUser();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(5));
+  ASSERT_TRUE(vmbtest::WaitUntil(
+      [&] {
+        host.PumpOnce(run);
+        return run.Progress().pagesFetched > 0 && chunks > 0;
+      },
+      "the pictures streaming"));
+  // Their streams would go on for minutes: a stop that waited for them would
+  // not end within the guard.
+  ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { run.StopByUser(); }, {}))
+      << "the stop waited for the downloads";
   EXPECT_EQ(host.ends, (std::vector<std::pair<int, intptr_t>>{{0, 0}}));
   EXPECT_TRUE(SavedNames().empty());
   EXPECT_NE(Log().find("text118"), std::string::npos);

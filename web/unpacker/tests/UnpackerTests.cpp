@@ -177,7 +177,7 @@ TEST(Unpacker, FifosAndDevicesAreRefusedAtOnce) {
     ui.answers = {true, true};
     int result = -1;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] { result = ExtractPackage((work.Path() / name).string(), home.Path().string(), ui); },
         {work.Path() / "pipe.exe"}))
         << name;

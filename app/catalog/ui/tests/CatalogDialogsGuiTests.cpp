@@ -196,7 +196,7 @@ TEST_F(CatalogDialogsTest, PropertiesCountTheDiscAndStopCountingWhenClosed) {
   std::atomic<bool> held{false};
   CDiscCounter::SetFolderHookForTests([&](const DiscCounts&, const std::function<bool()>& stopAsked) {
     if (held.exchange(true)) return;
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
     while (!stopAsked() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
   });
   struct HookReset {

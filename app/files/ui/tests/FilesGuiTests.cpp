@@ -215,7 +215,8 @@ TEST_F(FilesGui, ReplaceDialogShowsBothFilesAndReturnsEachAnswer) {
         .Read(610, &size)
         .Press(581)
         .Press(587);
-    EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }, std::chrono::seconds(30)), kAnswerReplaceAll);
+    EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); },
+                                              vmbuitest::kBusyMachineLimit), kAnswerReplaceAll);
     EXPECT_TRUE(script.Errors().empty());
     EXPECT_EQ(pixels, "1200 x 800 pixels, 24 bits");
     EXPECT_EQ(otherPixels, "640 x 480 pixels, 24 bits");
@@ -307,7 +308,7 @@ TEST_F(FilesGui, ReplaceDialogRenameAsksForTheNewName) {
       .Press(kAnswerRename)
       .Do([&](wxDialog*) { EXPECT_EQ(nested.Given(), 1u); })
       .Press(kAnswerRename);
-  EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }, std::chrono::seconds(30)), kAnswerRename);
+  EXPECT_EQ(script.Run([&] { return dlg.Run(source, target, name); }, vmbuitest::kBusyMachineLimit), kAnswerRename);
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors()[0]);
   EXPECT_TRUE(nested.errors.empty()) << (nested.errors.empty() ? "" : nested.errors[0]);
   EXPECT_EQ(nested.Given(), 3u);
@@ -385,7 +386,8 @@ TEST_F(FilesGui, ACopyOnAWorkerAsksOnceForReplaceAll) {
   op.pTo = to.c_str();
   DialogScript script;
   script.Do(Shot("replace-from-worker")).Press(587);
-  EXPECT_EQ(script.Run([&] { return RunFileOperation(nullptr, vfs, &undo, op, FALSE, TRUE); }, std::chrono::seconds(30)),
+  EXPECT_EQ(script.Run([&] { return RunFileOperation(nullptr, vfs, &undo, op, FALSE, TRUE); },
+                       vmbuitest::kBusyMachineLimit),
             0);
   EXPECT_TRUE(script.Errors().empty());
   for (int i = 0; i < 3; ++i) EXPECT_NE(vmbtest::ReadFile(dir / "t" / ("p" + std::to_string(i) + ".jpg")), "old");

@@ -111,8 +111,8 @@ class ModalAnswers : public wxEvtHandler {
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) top = d;
     if (!top) return;
-    if (std::chrono::steady_clock::now() - m_start > std::chrono::seconds(60)) {
-      ADD_FAILURE() << "still open after a minute: \"" << top->GetTitle().utf8_string() << "\"";
+    if (std::chrono::steady_clock::now() - m_start > vmbuitest::kBusyMachineLimit) {
+      ADD_FAILURE() << "still open at the busy-machine limit: \"" << top->GetTitle().utf8_string() << "\"";
       top->EndModal(2);
       return;
     }

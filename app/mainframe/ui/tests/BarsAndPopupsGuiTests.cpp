@@ -71,7 +71,7 @@ std::vector<UINT> ButtonsOf(CToolBar* bar) {
 class WhenShownTimer : public wxTimer {
  public:
   WhenShownTimer(const char* name, std::function<void(wxWindow*)> fn)
-      : name_(name), fn_(std::move(fn)), until_(wxGetLocalTimeMillis() + 10000) {
+      : name_(name), fn_(std::move(fn)), until_(wxGetLocalTimeMillis() + vmbuitest::kBusyMachineLimit.count()) {
     Start(20);
   }
   void Notify() override {
@@ -826,7 +826,7 @@ TEST_F(BarsTest, LogoOpensOnlyWebAddressesAndKeepsItsPicture) {
   for (const char* name : {"pipe.bmp", "zero.bmp"}) {
     bool loaded = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { loaded = logo->LoadLogoPicture((special / name).string()); },
+        vmbtest::kBusyMachineLimit, [&] { loaded = logo->LoadLogoPicture((special / name).string()); },
         {special / "pipe.bmp"}))
         << name;
     EXPECT_FALSE(loaded) << name;

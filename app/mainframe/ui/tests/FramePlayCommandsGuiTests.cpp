@@ -46,7 +46,9 @@ namespace frameplay_test {
 class WhenFound : public wxTimer {
  public:
   WhenFound(std::function<wxWindow*()> find, std::function<void(wxWindow*)> fn)
-      : find_(std::move(find)), fn_(std::move(fn)), until_(wxGetLocalTimeMillis() + 10000) {
+      : find_(std::move(find)),
+        fn_(std::move(fn)),
+        until_(wxGetLocalTimeMillis() + vmbuitest::kBusyMachineLimit.count()) {
     Start(20);
   }
   void Notify() override {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 namespace mainframetest {
@@ -33,7 +34,7 @@ class StandInMail {
   }
   ~StandInMail() { setenv("PATH", path_.c_str(), 1); }
   std::vector<std::string> Arguments() const {
-    for (int i = 0; i < 3000 && !std::filesystem::exists(out_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)vmbtest::WaitUntil([&] { return std::filesystem::exists(out_); }, "the mail client's arguments");
     std::vector<std::string> lines;
     const std::string text = std::filesystem::exists(out_) ? vmbtest::ReadFile(out_) : std::string();
     size_t start = 0;

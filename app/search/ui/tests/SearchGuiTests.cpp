@@ -358,11 +358,13 @@ TEST_F(SearchGuiTest, CalendarControlHighlightKeysAndMessages) {
   EXPECT_EQ(calendar->GetSelectedDay(), 10);
   EXPECT_EQ(posted, std::vector<int>{1025});
 
-  // Without the no-fade flag the highlight ends two seconds after a selection.
+  // Without the no-fade flag the highlight ends two seconds after a selection,
+  // not before: timed from before the selection, which a busy machine can
+  // only lengthen.
   calendar->SetNoFade(false);
+  const auto selected = std::chrono::steady_clock::now();
   calendar->SelectDay(20, false);
   EXPECT_FALSE(calendar->IsHighlightEnded());
-  const auto selected = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] { return calendar->IsHighlightEnded(); }, "the end of the highlight"));
   EXPECT_GE(std::chrono::steady_clock::now() - selected, std::chrono::milliseconds(1900));
   EXPECT_EQ(calendar->GetSelectedDay(), 20) << "the selection stays";

@@ -264,7 +264,7 @@ TEST(WavInfo, ChunksAndLengths) {
   for (const char* name : {"pipe.wav", "zero.wav"}) {
     bool read = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { read = slideshow::ReadWavInfo((file.parent_path() / name).string(), info); },
+        vmbtest::kBusyMachineLimit, [&] { read = slideshow::ReadWavInfo((file.parent_path() / name).string(), info); },
         {file.parent_path() / "pipe.wav"}))
         << name;
     EXPECT_FALSE(read) << name;

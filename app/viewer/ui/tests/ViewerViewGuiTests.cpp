@@ -138,9 +138,11 @@ TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn
   prefs_.AutoAdvDelay = 0;
   prefs_.ConfirmWhenEndOfFolder = 0;
   prefs_.ActionWhenEndOfFolder = 3;  // stay
+  // Not before its half second: timed from before the start, which a busy
+  // machine can only lengthen.
+  const auto start = std::chrono::steady_clock::now();
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);
   EXPECT_TRUE(view_->AutoAdvance());
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] { return view_->List().CurrentIndex() == 2; }, "slide show moved"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
   view_->SendMessage(WM_COMMAND, viewer::kCmdAutoAdvance, 0);

@@ -14,6 +14,7 @@
 #include "kdvdrec/recorder/KdvdAuthoringContext.h"
 #include "kdvdrec/recorder/ProgressTicker.h"
 #include "kdvdrec/recorder/RecorderResult.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 
 using namespace kdvdrec;
@@ -258,12 +259,14 @@ TEST(ProgressTicker, TicksTo99AndStopsWhenStopped) {
   ProgressTicker ticker;
   ticker.Start(&sink, 1);
   EXPECT_EQ(sink.refs, 2);
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-    const auto percents = sink.Percents();
-    if (!percents.empty() && percents.back() == 99) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // At 99 it goes on ticking 99, so three ticks come however late the
+  // ticker's thread runs on a busy machine.
+  (void)vmbtest::WaitUntil(  // checked below
+      [&] {
+        const auto percents = sink.Percents();
+        return percents.size() >= 3 && percents.back() == 99;
+      },
+      "99 % after three ticks");
   ticker.Stop();
   const auto percents = sink.Percents();
   ASSERT_GE(percents.size(), 3u);

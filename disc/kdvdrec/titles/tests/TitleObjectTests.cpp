@@ -438,7 +438,7 @@ TEST(TitleObject, MenuBackgroundsAndHighlights) {
     menu.backgroundPath = path.c_str();
     TitleObject t;
     HRESULT hr = S_OK;
-    ASSERT_TRUE(vmbtest::EndsWithin(std::chrono::seconds(20), [&] { hr = t.FromMenu(menu); }, {dir / "pipe.bmp"}))
+    ASSERT_TRUE(vmbtest::EndsWithin(vmbtest::kBusyMachineLimit, [&] { hr = t.FromMenu(menu); }, {dir / "pipe.bmp"}))
         << name;
     EXPECT_EQ(hr, KDVD_E_NOTBITMAP) << name;
   }

@@ -16,6 +16,7 @@
 #include "burnhub/CXBurnFactory.h"
 #include "discplan/DiscplanIds.h"
 #include "platform/MessageBoxCodes.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestEnvironment.h"
 #include "vmbwvcd/BurnhubBurner.h"
 #include "vmbwvcd/WvcdCompilers.h"
@@ -106,7 +107,7 @@ class FakePage final : public IWvcdPage {
       std::unique_lock lock(mutex);
       if (posted.empty() && !run.IsBusy() && run.Tasks().CurrentCode() < 0) return;
       // A run that waits longer than this for a report is stuck.
-      if (!wake.wait_for(lock, std::chrono::seconds(20), [&] { return !posted.empty(); })) return;
+      if (!wake.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return !posted.empty(); })) return;
       const auto [type, value] = posted.front();
       posted.pop_front();
       lock.unlock();

@@ -186,7 +186,7 @@ TEST(VcdBurnImage, FifosAndDevicesAreRefusedAtOnce) {
     }
     HRESULT result = S_OK;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { result = ConvertVcdImage(image.string(), [] { return false; }); }, fifos));
+        vmbtest::kBusyMachineLimit, [&] { result = ConvertVcdImage(image.string(), [] { return false; }); }, fifos));
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Listing(dir).size(), 2u);  // nothing made beside them
   }

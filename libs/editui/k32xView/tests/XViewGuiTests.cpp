@@ -143,7 +143,7 @@ TEST_F(XViewGui, ZoomModeClickBandAndHold) {
   kxvAction(view, XVA_SETZOOM, nullptr, 5000);
   SendMessage(view, WM_LBUTTONDOWN, 1, At(200, 150));
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return kxvAction(view, XVA_GETZOOM, nullptr, 0) >= 5618; },
-                                    "three zoom ticks", 4000ms));
+                                    "three zoom ticks"));
   SendMessage(view, WM_LBUTTONUP, 0, At(200, 150));
   const int held = kxvAction(view, XVA_GETZOOM, nullptr, 0);
   vmbuitest::PumpUntil([] { return false; }, "settle", 300ms);

@@ -19,6 +19,7 @@
 #include "ScopedProfileValue.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/Profile.h"
+#include "testing/BusyMachine.h"
 #include "testing/TestPictures.h"
 
 using namespace inview;
@@ -297,7 +298,7 @@ TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
   }, std::chrono::milliseconds(1000));
   EXPECT_TRUE(runner.Running());
   EXPECT_NE(runner.Token(), nullptr);
-  EXPECT_TRUE(runner.Stop(std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(runner.Stop(vmbtest::kBusyMachineLimit));  // the job looks at its flag: it ends
   EXPECT_TRUE(ended);
   EXPECT_EQ(runner.Token(), nullptr);
   // A job that does not look at its flag is left behind, its result discarded.

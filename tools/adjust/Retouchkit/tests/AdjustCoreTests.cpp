@@ -140,7 +140,8 @@ TEST(History, EmptyRunWritesCountZeroAndBadFilesAreRefused) {
   for (const fs::path& special : {pipe, zero}) {
     bool loaded = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20), [&] { loaded = LoadHistory(special, [&calls](const HistoryRecord&) { return ++calls > 0; }); },
+        vmbtest::kBusyMachineLimit,
+        [&] { loaded = LoadHistory(special, [&calls](const HistoryRecord&) { return ++calls > 0; }); },
         {pipe}))
         << special;
     EXPECT_FALSE(loaded) << special;

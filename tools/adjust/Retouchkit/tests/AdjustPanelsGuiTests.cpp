@@ -30,6 +30,7 @@
 #include "adjtools/EditTools.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
+#include "testing/BusyMachine.h"
 
 namespace fs = std::filesystem;
 using namespace retouch;
@@ -145,9 +146,10 @@ int WatcherThreads() {
 }
 
 // The watcher names itself once it runs, which a loaded machine may not have
-// let it do yet when the dialog's first step comes: waits up to 10 s.
+// let it do yet when the dialog's first step comes: waits up to the
+// busy-machine limit.
 int WatcherThreadsOnceStarted() {
-  for (int i = 0; i < 1000 && WatcherThreads() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (void)vmbtest::WaitUntil([] { return WatcherThreads() != 0; }, "the watcher thread");  // the caller checks
   return WatcherThreads();
 }
 

@@ -189,7 +189,7 @@ TEST_F(EffectTabs, ArtisticPresetPicturesShowTheirEffects) {
     for (const std::string& e : effect.Errors()) ADD_FAILURE() << e;
   });
   script.Press(wxID_CANCEL);
-  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, std::chrono::seconds(60));
+  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, vmbuitest::kBusyMachineLimit);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   EXPECT_TRUE(opened);
   if (result) buf32Free(result);
@@ -233,7 +233,7 @@ TEST_F(EffectTabs, TwoColourHeldArrowSpeedsUp) {
     reached = field->GetValue();
   });
   script.Press(wxID_CANCEL);
-  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, std::chrono::seconds(60));
+  script.Run([&] { return INT_PTR(tool->DoWizard(first, nullptr, &result, nullptr)); }, vmbuitest::kBusyMachineLimit);
   for (const std::string& e : script.Errors()) ADD_FAILURE() << e;
   // Steps of 10 once the arrow was held for two seconds (the toolkit's own
   // speed-up alone stays below that).

@@ -12,6 +12,7 @@
 
 #include "Retouchkit/VariationWorker.h"
 #include "Retouchkit/Variations.h"
+#include "testing/BusyMachine.h"
 
 using namespace retouch;
 
@@ -130,11 +131,9 @@ TEST(ColourBalanceVariations, StateSwatchAndCells) {
 
 namespace {
 
-// Waits up to five seconds for `done`.
-template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
+// Waits for `done`, up to the busy-machine limit.
+::testing::AssertionResult Eventually(const std::function<bool()>& done) {
+  return vmbtest::WaitUntil(done, "the worker's step");
 }
 
 // The live threads of this process with the watcher's name.

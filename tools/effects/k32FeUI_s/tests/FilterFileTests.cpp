@@ -209,7 +209,7 @@ TEST(FilterFiles, FifosAndDevicesAreRefusedAtOnce) {
     CustomEffectOptions e = effect;
     bool readFilter = true, readEffect = true;
     ASSERT_TRUE(vmbtest::EndsWithin(
-        std::chrono::seconds(20),
+        vmbtest::kBusyMachineLimit,
         [&] {
           readFilter = ReadCustomFilterFile(dir / (std::string(name) + ".cfl"), f);
           readEffect = ReadCustomEffectFile(dir / (std::string(name) + ".cef"), e);

@@ -21,23 +21,16 @@ class wxMenuItem;
 #include "platform/ResourceLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "testing/BusyMachine.h"
 
 namespace vmbuitest {
 
 using namespace std::chrono_literals;
 
-// How long a gui test waits for something that is bound to happen: a window
-// showing, a message arriving, a worker or another program ending, the
-// display server handing over the focus. Alone each takes a fraction of a
-// second to a few seconds, but the time grows with the machine's load: the
-// README's test command runs eight sanitized programs at once, and beside
-// busy loops on every core single steps took half a minute. A wait that
-// ends as soon as its condition holds costs nothing for being long, so the
-// limit is far above any real step and only catches one that never comes.
-// It stays under a gui case's time limit (120 s unless its program gives
-// more) so that such a failure names what was awaited instead of the case
-// being killed.
-inline constexpr std::chrono::milliseconds kBusyMachineLimit = 90s;
+// How long a gui test waits for something that is bound to happen (a window
+// showing, a message arriving, the display server handing over the focus):
+// the limit all tests share, far above any real step.
+using vmbtest::kBusyMachineLimit;
 
 // Pumps the user-interface thread until `done` holds; a failed assertion
 // naming `what` when `limit` passes first:
