@@ -39,6 +39,7 @@
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/TextLayouts.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceBlob.h"
 #include "platform/ui/WindowSystem.h"
@@ -514,7 +515,8 @@ END_MESSAGE_MAP()
 CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_EDIT_LABELS | wxBORDER_NONE, wxDefaultValidator, "CBrowserList"),
-      platform::ui::MessageTarget("CBrowserList") {
+      platform::ui::MessageTarget("CBrowserList"),
+      texts_(std::make_unique<platform::ui::CTextLayouts>()) {
   AttachWindow(this);
   g_list = this;
   back_ = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
@@ -1433,15 +1435,11 @@ void CBrowserList::DrawMarks(wxDC& dc, const BROWSERITEM& item, int x, int y) {
 }
 
 int CBrowserList::TextWidth(wxDC& dc, std::string_view text) {
-  // Measuring text is the costly part of painting a label; names repeat
-  // from paint to paint, so their widths are kept.
-  const std::string key(text);
-  const auto found = textWidths_.find(key);
-  if (found != textWidths_.end()) return found->second;
-  const wxSize size = dc.GetTextExtent(wxString::FromUTF8(key));
-  textHeight_ = size.y;
-  if (textWidths_.size() > 20000) textWidths_.clear();
-  textWidths_.emplace(key, size.x);
+  // Laying text out is the costly part of painting a label; names repeat
+  // from paint to paint, so their layouts are kept, and drawing the name
+  // later uses the same one.
+  const wxSize size = texts_->Extent(dc, text);
+  if (!text.empty()) textHeight_ = size.y;
   return size.x;
 }
 
@@ -1510,18 +1508,15 @@ void CBrowserList::DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y,
   if (item.nKind == BI_KIND_FOLDER || mediaLayout_) return;
   const std::string sizeText =
       appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
-  const wxString size = wxString::FromUTF8(sizeText);
   const wxSize ts(TextWidth(dc, sizeText), textHeight_);
-  dc.SetTextForeground(selected ? selectionText_ : text_);
-  dc.DrawText(size, x + geo_.CellWidth() - ts.x - 2,
-              y + geo_.CellHeight() - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
+  texts_->Draw(dc, sizeText, x + geo_.CellWidth() - ts.x - 2,
+               y + geo_.CellHeight() - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1, selected ? selectionText_ : text_);
 }
 
 void CBrowserList::DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused) {
   const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
   const std::string label = FitTextToWidth(ItemLabel(item), LabelLimit(cw, mediaLayout_),
                                            [&](std::string_view s) { return TextWidth(dc, s); });
-  const wxString text = wxString::FromUTF8(label);
   const wxSize ts(TextWidth(dc, label), textHeight_);
   const Rect lr = mediaLayout_ ? MediaLabelRect(cw, ch, ts.x) : geo_.LabelRect(ts.x);
   // The line grows to the font's height where the desktop's font is taller.
@@ -1530,11 +1525,9 @@ void CBrowserList::DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(selection_));
     dc.DrawRectangle(rect);
-    dc.SetTextForeground(selectionText_);
-  } else {
-    dc.SetTextForeground(text_);
   }
-  dc.DrawText(text, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2);
+  texts_->Draw(dc, label, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2,
+               selected ? selectionText_ : text_);
   if (focused) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));

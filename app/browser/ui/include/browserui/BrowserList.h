@@ -32,6 +32,9 @@
 #include "platform/ui/MessageTarget.h"
 #include "browserlist/ListGeometry.h"
 
+namespace platform::ui {
+class CTextLayouts;
+}
 class CFolderModel;
 class CThumbView;
 class CThumbTipWnd;
@@ -356,7 +359,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   int32_t paintedThumbs_ = 0;
   int32_t reportedThumbs_ = -1;
   void ReportPaint();
-  std::unordered_map<std::string, int> textWidths_;
+  // Names and sizes laid out once: a label is measured and drawn from
+  // its kept layout (the toolkit would lay it out at each call).
+  std::unique_ptr<platform::ui::CTextLayouts> texts_;
   ExifReader exifReader_;
   mutable std::string exifPath_;
   mutable std::vector<std::string> exifTexts_;
