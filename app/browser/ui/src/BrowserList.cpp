@@ -1457,13 +1457,55 @@ void CBrowserList::DrawCellFrame(wxDC& dc, int x, int y, bool selected) {
   dc.DrawLine(x + cw - 1, y + ch - 1, x - 1, y + ch - 1);
 }
 
-void CBrowserList::DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut,
-                                    bool ringed) {
-  const Rect pic = geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1);
-  const wxBitmap* bmp = ThumbBitmap(item, index, pic);
-  if (!bmp) return;
+void CBrowserList::DrawCellFace(wxDC& dc, int x, int y, bool selected, const Rect* pic) {
+  // Every cell of one look is the same picture: it is drawn once, with the
+  // same calls as a cell drawn in place, and copied. The copy starts a
+  // column left of the cell (the raised edge's bottom line reaches into
+  // it), where the view shows its background.
+  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
+  const Rect hole = pic ? *pic : Rect{};
+  const wxColour fill = selected ? selection_ : cell_;
+  const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
+  const wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW);
+  const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+  auto face = std::find_if(faces_.begin(), faces_.end(), [&](const CellFace& f) {
+    return f.width == cw && f.height == ch && f.picture == hole && f.fill == fill && f.back == back_ &&
+           f.light == light && f.dark == dark && f.shadow == shadow;
+  });
+  if (face == faces_.end()) {
+    // Picture sizes repeat (most photographs share a few shapes); a list
+    // of unusual ones starts again.
+    if (faces_.size() >= 64) faces_.clear();
+    wxBitmap bitmap(cw + 1, ch, 24);
+    {
+      wxMemoryDC mem(bitmap);
+      mem.SetPen(*wxTRANSPARENT_PEN);
+      mem.SetBrush(wxBrush(back_));
+      mem.DrawRectangle(0, 0, cw + 1, ch);
+      DrawCellFrame(mem, 1, 0, selected);
+      if (pic) DrawPictureEdge(mem, 1 + pic->x, pic->y, *pic);
+    }
+    faces_.push_back({cw, ch, hole, fill, back_, light, dark, shadow, bitmap});
+    face = std::prev(faces_.end());
+  }
+  dc.DrawBitmap(face->bitmap, x - 1, y, false);
+}
+
+void CBrowserList::DrawPictureEdge(wxDC& dc, int px, int py, const Rect& pic) {
+  // A sunken edge around the picture.
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
+  dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+  dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
+  dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+}
+
+void CBrowserList::DrawThumbPicture(wxDC& dc, const wxBitmap& bmp, const Rect& pic, int x, int y, bool cut,
+                                    bool ringed, bool edge) {
   const int px = x + pic.x, py = y + pic.y;
-  dc.DrawBitmap(*bmp, px, py, false);
+  dc.DrawBitmap(bmp, px, py, false);
   if (cut) {
     // Cut items show faded.
     dc.SetBrush(wxBrush(wxColour(255, 255, 255, 128)));
@@ -1474,14 +1516,7 @@ void CBrowserList::DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t i
     memset(veil.GetAlpha(), 128, static_cast<size_t>(pic.width) * pic.height);
     dc.DrawBitmap(wxBitmap(veil), px, py, true);
   }
-  // A sunken edge around the picture.
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
-  dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-  dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
-  dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+  if (edge) DrawPictureEdge(dc, px, py, pic);
   if (ringed) {
     dc.SetPen(wxPen(wxColour(0, 0, 255), 3));
     dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
@@ -1543,9 +1578,17 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
   const bool frame =
       frameStyle_ != 0 && ((item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL) || mediaLayout_);
 
-  if (frame) DrawCellFrame(dc, x, y, selected);
+  // The picture's sunken edge comes with the framed cell's face; it lies
+  // around the picture, never under it.
+  Rect pic;
+  const wxBitmap* thumb = nullptr;
   if (item.thumb.Held()) {
-    DrawThumbPicture(dc, item, index, x, y, cut, !frame && selected);
+    pic = geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1);
+    thumb = ThumbBitmap(item, index, pic);
+  }
+  if (frame) DrawCellFace(dc, x, y, selected, thumb ? &pic : nullptr);
+  if (item.thumb.Held()) {
+    if (thumb) DrawThumbPicture(dc, *thumb, pic, x, y, cut, !frame && selected, !frame);
   } else if (const wxBitmap* icon = mediaLayout_ ? MediaIcon(item, index) : ItemIcon(item, index, true)) {
     DrawItemIcon(dc, *icon, x, y, selected, cut);
   }

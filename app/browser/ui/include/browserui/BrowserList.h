@@ -276,7 +276,13 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // item without one (tinted when selected or cut); the information line;
   // the name.
   void DrawCellFrame(wxDC& dc, int x, int y, bool selected);
-  void DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut, bool ringed);
+  // The cell with its raised edge and, around `pic` when given, the
+  // picture's sunken edge: copied from a kept face of that look.
+  void DrawCellFace(wxDC& dc, int x, int y, bool selected, const browserui::Rect* pic);
+  void DrawPictureEdge(wxDC& dc, int px, int py, const browserui::Rect& pic);
+  // The picture at `pic` of the cell; its sunken edge too with `edge`.
+  void DrawThumbPicture(wxDC& dc, const wxBitmap& bmp, const browserui::Rect& pic, int x, int y, bool cut,
+                        bool ringed, bool edge);
   void DrawItemIcon(wxDC& dc, const wxBitmap& icon, int x, int y, bool selected, bool cut);
   void DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected);
   void DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused);
@@ -353,6 +359,15 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
     wxBitmap bitmap;
   };
   std::unordered_map<int32_t, Scaled> scaled_;
+  // Cell faces by look (see DrawCellFace).
+  struct CellFace {
+    int width = 0;
+    int height = 0;
+    browserui::Rect picture;
+    wxColour fill, back, light, dark, shadow;
+    wxBitmap bitmap;
+  };
+  std::vector<CellFace> faces_;
   // What the last paint showed: items in view and how many of them with
   // their thumbnail (for the paint report, see ReportPaint).
   int32_t paintedItems_ = 0;
