@@ -5,6 +5,23 @@
 namespace platform::ui {
 
 wxImage DibToImage(std::span<const uint8_t> packed, std::string* error) {
+  // Thumbnails are 24-bit DIBs, turned into pictures while the list paints:
+  // their rows go straight into the picture, without the four-channel copy
+  // every other kind is decoded through.
+  DibInfo info;
+  if (ParseDibHeader(packed, info) && info.bitCount == 24 && info.compression == BI_RGB) {
+    wxImage image(info.width, info.height, false);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < info.height; ++y) {
+      const uint8_t* row = DibRow(packed, info, y).data();
+      for (int x = 0; x < info.width; ++x, row += 3, rgb += 3) {
+        rgb[0] = row[2];
+        rgb[1] = row[1];
+        rgb[2] = row[0];
+      }
+    }
+    return image;
+  }
   DibPixels px;
   if (!DecodePackedDib(packed, px, error)) return wxImage();
   wxImage image(px.width, px.height, false);
