@@ -201,22 +201,16 @@ class CThumbView : public wxWindow {
   }
 
   // The view's content moved by `dy` pixels (the list scrolled): the kept
-  // picture moves with it and only the uncovered band is drawn anew.
+  // picture moves with it and only the uncovered band is drawn anew. The
+  // kept picture is a ring of rows, so moving it is turning the ring: no
+  // pixel is copied, and the band is drawn over the rows that scrolled out.
   void ScrollContent(int dy) {
     const wxSize client = GetClientSize();
     if (!viewOk_ || view_.GetWidth() != client.x || view_.GetHeight() != client.y || std::abs(dy) >= client.y) {
       Refresh(false);
       return;
     }
-    if (!spare_.IsOk() || spare_.GetWidth() != client.x || spare_.GetHeight() != client.y)
-      spare_ = wxBitmap(client.x, client.y, 24);
-    {
-      wxMemoryDC from(view_);
-      wxMemoryDC to(spare_);
-      const int kept = client.y - std::abs(dy);
-      to.Blit(0, std::max(0, dy), client.x, kept, &from, 0, std::max(0, -dy));
-    }
-    std::swap(view_, spare_);
+    ring_ = ((ring_ - dy) % client.y + client.y) % client.y;
     viewTop_ -= dy;
     if (stale_.IsOk() && !stale_.IsEmpty()) stale_.Offset(0, dy);
     stale_.Union(wxRect(0, dy > 0 ? 0 : client.y + dy, client.x, std::abs(dy)));
@@ -237,24 +231,42 @@ class CThumbView : public wxWindow {
     if (viewTop_ != list_->scrollTop_) viewOk_ = false;
     viewTop_ = list_->scrollTop_;
     if (!viewOk_ || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
-      if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height)
+      if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
         view_ = wxBitmap(client.width, client.height, 24);
+        ring_ = 0;
+      }
       stale_ = wxRegion(client);
       viewOk_ = true;
     }
     if (stale_.IsOk() && !stale_.IsEmpty() && stale_.Intersect(client) && !stale_.IsEmpty()) {
       wxMemoryDC mem(view_);
       for (wxRegionIterator part(stale_); part; ++part) {
-        const wxRect r = part.GetRect();
-        mem.SetClippingRegion(r);
-        list_->PaintThumbnails(mem, r);
-        mem.DestroyClippingRegion();
+        // Drawn in the window's coordinates, moved down the ring.
+        ForEachRingPiece(part.GetRect(), [&](const wxRect& piece, int shift) {
+          mem.SetDeviceOrigin(0, shift);
+          mem.SetClippingRegion(piece);
+          list_->PaintThumbnails(mem, piece);
+          mem.DestroyClippingRegion();
+        });
       }
     }
     stale_.Clear();
     wxMemoryDC mem(view_);
-    dc.Blit(update.x, update.y, update.width, update.height, &mem, update.x, update.y);
+    ForEachRingPiece(update, [&](const wxRect& piece, int shift) {
+      dc.Blit(piece.x, piece.y, piece.width, piece.height, &mem, piece.x, piece.y + shift);
+    });
     list_->ReportPaint();
+  }
+
+  // Calls `f` for the parts of window rectangle `r` that lie in one run of
+  // the kept picture's rows, each with how far down the picture it lies.
+  template <typename F>
+  void ForEachRingPiece(const wxRect& r, F&& f) const {
+    const int wrap = view_.GetHeight() - ring_;  // the first window row stored at the picture's top
+    const int top = r.y, bottom = r.y + r.height;
+    if (top < std::min(bottom, wrap)) f(wxRect(r.x, top, r.width, std::min(bottom, wrap) - top), ring_);
+    if (std::max(top, wrap) < bottom)
+      f(wxRect(r.x, std::max(top, wrap), r.width, bottom - std::max(top, wrap)), ring_ - view_.GetHeight());
   }
 
   void OnScroll(wxScrollWinEvent& e) {
@@ -386,9 +398,9 @@ class CThumbView : public wxWindow {
   CBrowserList* list_;
   wxTimer tipTimer_;
   // The view as last painted (client size, at the list's scroll position),
-  // the parts of it to draw again, and a second picture for scrolling.
+  // its row that shows at the window's top, and the parts of it to draw again.
   wxBitmap view_;
-  wxBitmap spare_;
+  int ring_ = 0;
   wxRegion stale_;
   int viewTop_ = 0;
   bool viewOk_ = false;
