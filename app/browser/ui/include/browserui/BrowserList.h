@@ -271,10 +271,11 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   int TextWidth(wxDC& dc, std::string_view text);
   void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
   // The parts of a thumbnail cell, in the order DrawThumbItem draws them:
-  // the cell with its raised edge; the thumbnail with its sunken edge
-  // (faded when cut, ringed when selected without a frame); the icon of an
-  // item without one (tinted when selected or cut); the information line;
-  // the name.
+  // the cell with its raised edge (a framed cell's face also holds the
+  // thumbnail's sunken edge); the thumbnail with its sunken edge (faded
+  // when cut, ringed when selected without a frame); the icon of an item
+  // without one (tinted when selected or cut); the information line; the
+  // name.
   void DrawCellFrame(wxDC& dc, int x, int y, bool selected);
   // The cell with its raised edge and, around `pic` when given, the
   // picture's sunken edge: copied from a kept face of that look.
