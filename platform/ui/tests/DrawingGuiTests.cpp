@@ -40,6 +40,23 @@ TEST_F(DrawingGui, ImagesAndBitmapsRoundTripThroughDibs) {
     ASSERT_TRUE(back.IsOk());
     ASSERT_EQ(back.GetSize(), img.GetSize());
     EXPECT_EQ(0, memcmp(back.GetData(), img.GetData(), size_t(img.GetWidth()) * img.GetHeight() * 3));
+    // Straight to a bitmap (24 bits take their own way there): the same pixels.
+    const wxImage drawn = platform::ui::DibToBitmap(dib).ConvertToImage();
+    ASSERT_EQ(drawn.GetSize(), img.GetSize());
+    EXPECT_EQ(0, memcmp(drawn.GetData(), img.GetData(), size_t(img.GetWidth()) * img.GetHeight() * 3));
+  }
+  {
+    // A top-down 24-bit DIB (rows stored from the top) too.
+    platform::ui::DibPixels px;
+    px.width = px.height = 2;
+    px.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    platform::ui::DibEncodeOptions opt;
+    opt.topDown = true;
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(platform::ui::EncodePackedDib(px, opt, dib));
+    const wxImage drawn = platform::ui::DibToBitmap(dib).ConvertToImage();
+    ASSERT_EQ(drawn.GetSize(), wxSize(2, 2));
+    EXPECT_EQ(0, memcmp(drawn.GetData(), Quad().GetData(), 12));
   }
   wxImage alpha = Quad();
   alpha.InitAlpha();
