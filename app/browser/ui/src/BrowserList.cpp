@@ -1332,20 +1332,24 @@ const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index
   if (it != scaled_.end() && it->second.thumb == dib.data() && it->second.width == pic.width &&
       it->second.height == pic.height)
     return &it->second.bitmap;
-  wxImage image = platform::ui::DibToImage(dib);
-  if (!image.IsOk()) return nullptr;
-  // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
-  if (inverted_ && item.nBitCount == 24) {
-    InvertRgb(std::span<uint8_t>(image.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3));
+  // A thumbnail made for the cell is drawn as it is: straight from its DIB.
+  wxBitmap bitmap;
+  platform::ui::DibInfo info;
+  if (!(inverted_ && item.nBitCount == 24) && platform::ui::ParseDibHeader(dib, info) && info.width == pic.width &&
+      info.height == pic.height)
+    bitmap = platform::ui::DibToBitmap(dib);
+  if (!bitmap.IsOk()) {
+    wxImage image = platform::ui::DibToImage(dib);
+    if (!image.IsOk()) return nullptr;
+    // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
+    if (inverted_ && item.nBitCount == 24) {
+      InvertRgb(std::span<uint8_t>(image.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3));
+    }
+    if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
+      image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
+    bitmap = wxBitmap(image);
   }
-  if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
-    image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
-  Scaled& s = scaled_[index];
-  s.thumb = dib.data();
-  s.width = pic.width;
-  s.height = pic.height;
-  s.bitmap = wxBitmap(image);
-  return &s.bitmap;
+  return &scaled_.insert_or_assign(index, Scaled{dib.data(), pic.width, pic.height, bitmap}).first->second.bitmap;
 }
 
 const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool large) {
