@@ -2,9 +2,30 @@
 
 #include <wx/dcmemory.h>
 
+#ifdef __WXGTK3__
+#include <cairo.h>
+#endif
+
 namespace platform::ui {
 
 wxImage DibToImage(std::span<const uint8_t> packed, std::string* error) {
+  // Thumbnails are 24-bit DIBs, turned into pictures while the list paints:
+  // their rows go straight into the picture, without the four-channel copy
+  // every other kind is decoded through.
+  DibInfo info;
+  if (ParseDibHeader(packed, info) && info.bitCount == 24 && info.compression == BI_RGB) {
+    wxImage image(info.width, info.height, false);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < info.height; ++y) {
+      const uint8_t* row = DibRow(packed, info, y).data();
+      for (int x = 0; x < info.width; ++x, row += 3, rgb += 3) {
+        rgb[0] = row[2];
+        rgb[1] = row[1];
+        rgb[2] = row[0];
+      }
+    }
+    return image;
+  }
   DibPixels px;
   if (!DecodePackedDib(packed, px, error)) return wxImage();
   wxImage image(px.width, px.height, false);
@@ -22,6 +43,34 @@ wxImage DibToImage(std::span<const uint8_t> packed, std::string* error) {
 }
 
 wxBitmap DibToBitmap(std::span<const uint8_t> packed, std::string* error) {
+#ifdef __WXGTK3__
+  // A 24-bit DIB's rows go straight into the bitmap's Cairo picture: by way
+  // of a wxImage they would be copied into the image, then into a GdkPixbuf,
+  // and at the bitmap's first drawing once more into a Cairo picture.
+  DibInfo info;
+  if (ParseDibHeader(packed, info) && info.bitCount == 24 && info.compression == BI_RGB) {
+    wxBitmap bitmap(info.width, info.height, 24);
+    cairo_t* cr = bitmap.IsOk() ? bitmap.CairoCreate() : nullptr;
+    cairo_surface_t* surface = cr ? cairo_get_target(cr) : nullptr;
+    if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 &&
+        cairo_image_surface_get_width(surface) == info.width && cairo_image_surface_get_height(surface) == info.height) {
+      cairo_surface_flush(surface);
+      unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      for (int y = 0; y < info.height; ++y) {
+        const uint8_t* row = DibRow(packed, info, y).data();
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < info.width; ++x, row += 3)
+          out[x] = 0xFF000000u | uint32_t{row[2]} << 16 | uint32_t{row[1]} << 8 | row[0];
+      }
+      cairo_surface_mark_dirty(surface);
+      cairo_destroy(cr);
+      return bitmap;
+    }
+    if (cr) cairo_destroy(cr);
+  }
+#endif
   wxImage image = DibToImage(packed, error);
   return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }

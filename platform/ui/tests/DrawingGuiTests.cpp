@@ -9,6 +9,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DibImage.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/TextLayouts.h"
 #include "vmbuitest/UiTest.h"
 
 namespace {
@@ -39,6 +40,23 @@ TEST_F(DrawingGui, ImagesAndBitmapsRoundTripThroughDibs) {
     ASSERT_TRUE(back.IsOk());
     ASSERT_EQ(back.GetSize(), img.GetSize());
     EXPECT_EQ(0, memcmp(back.GetData(), img.GetData(), size_t(img.GetWidth()) * img.GetHeight() * 3));
+    // Straight to a bitmap (24 bits take their own way there): the same pixels.
+    const wxImage drawn = platform::ui::DibToBitmap(dib).ConvertToImage();
+    ASSERT_EQ(drawn.GetSize(), img.GetSize());
+    EXPECT_EQ(0, memcmp(drawn.GetData(), img.GetData(), size_t(img.GetWidth()) * img.GetHeight() * 3));
+  }
+  {
+    // A top-down 24-bit DIB (rows stored from the top) too.
+    platform::ui::DibPixels px;
+    px.width = px.height = 2;
+    px.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    platform::ui::DibEncodeOptions opt;
+    opt.topDown = true;
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(platform::ui::EncodePackedDib(px, opt, dib));
+    const wxImage drawn = platform::ui::DibToBitmap(dib).ConvertToImage();
+    ASSERT_EQ(drawn.GetSize(), wxSize(2, 2));
+    EXPECT_EQ(0, memcmp(drawn.GetData(), Quad().GetData(), 12));
   }
   wxImage alpha = Quad();
   alpha.InitAlpha();
@@ -149,4 +167,45 @@ TEST_F(DrawingGui, DropTargetHandsTheFilesToItsHandler) {
   platform::ui::DragAcceptFiles(frame, nullptr);
   EXPECT_EQ(frame->GetDropTarget(), nullptr);
   EXPECT_EQ(platform::ui::DoDragFiles(nullptr, {"/x"}), platform::ui::DropEffect::None);
+}
+
+// Kept layouts measure and draw what the device context's own text calls
+// would, pixel for pixel, in each colour and font, also for a text drawn
+// again after the font changed and back.
+TEST_F(DrawingGui, KeptTextLayoutsDrawWhatTheToolkitDraws) {
+  const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxFont bold = normal.Bold().Scaled(1.5f);
+  platform::ui::CTextLayouts layouts(4);  // small: texts come and go
+  auto paint = [&](bool kept) {
+    wxBitmap bmp(240, 120, 24);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    int y = 0;
+    for (const wxFont& font : {normal, bold, normal}) {
+      dc.SetFont(font);
+      for (const char* text : {"img00001.jpg", "1 KB", "\xc3\xbc" "ber-" "\xe6\x97\xa5" ".png", "img00001.jpg"}) {
+        const wxColour colour = y % 2 ? wxColour(0, 0, 160) : *wxBLACK;
+        const wxString wide = wxString::FromUTF8(text);
+        if (kept) {
+          EXPECT_EQ(layouts.Extent(dc, text), dc.GetTextExtent(wide)) << text;
+          layouts.Draw(dc, text, 3 + y % 5, y, colour);
+        } else {
+          dc.SetTextForeground(colour);
+          dc.DrawText(wide, 3 + y % 5, y);
+        }
+        y += 9;
+      }
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bmp.ConvertToImage();
+  };
+  const wxImage own = paint(false);
+  const wxImage kept = paint(true);
+  ASSERT_EQ(own.GetSize(), kept.GetSize());
+  EXPECT_EQ(0, memcmp(own.GetData(), kept.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3));
+  // Something was drawn at all.
+  int dark = 0;
+  for (int i = 0; i < own.GetWidth() * own.GetHeight(); ++i) dark += own.GetData()[i * 3] < 128;
+  EXPECT_GT(dark, 100);
 }

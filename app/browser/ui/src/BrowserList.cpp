@@ -39,6 +39,7 @@
 #include "platform/ui/DibImage.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/TextLayouts.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/ResourceBlob.h"
 #include "platform/ui/WindowSystem.h"
@@ -200,22 +201,16 @@ class CThumbView : public wxWindow {
   }
 
   // The view's content moved by `dy` pixels (the list scrolled): the kept
-  // picture moves with it and only the uncovered band is drawn anew.
+  // picture moves with it and only the uncovered band is drawn anew. The
+  // kept picture is a ring of rows, so moving it is turning the ring: no
+  // pixel is copied, and the band is drawn over the rows that scrolled out.
   void ScrollContent(int dy) {
     const wxSize client = GetClientSize();
     if (!viewOk_ || view_.GetWidth() != client.x || view_.GetHeight() != client.y || std::abs(dy) >= client.y) {
       Refresh(false);
       return;
     }
-    if (!spare_.IsOk() || spare_.GetWidth() != client.x || spare_.GetHeight() != client.y)
-      spare_ = wxBitmap(client.x, client.y, 24);
-    {
-      wxMemoryDC from(view_);
-      wxMemoryDC to(spare_);
-      const int kept = client.y - std::abs(dy);
-      to.Blit(0, std::max(0, dy), client.x, kept, &from, 0, std::max(0, -dy));
-    }
-    std::swap(view_, spare_);
+    ring_ = ((ring_ - dy) % client.y + client.y) % client.y;
     viewTop_ -= dy;
     if (stale_.IsOk() && !stale_.IsEmpty()) stale_.Offset(0, dy);
     stale_.Union(wxRect(0, dy > 0 ? 0 : client.y + dy, client.x, std::abs(dy)));
@@ -236,24 +231,42 @@ class CThumbView : public wxWindow {
     if (viewTop_ != list_->scrollTop_) viewOk_ = false;
     viewTop_ = list_->scrollTop_;
     if (!viewOk_ || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
-      if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height)
+      if (!view_.IsOk() || view_.GetWidth() != client.width || view_.GetHeight() != client.height) {
         view_ = wxBitmap(client.width, client.height, 24);
+        ring_ = 0;
+      }
       stale_ = wxRegion(client);
       viewOk_ = true;
     }
     if (stale_.IsOk() && !stale_.IsEmpty() && stale_.Intersect(client) && !stale_.IsEmpty()) {
       wxMemoryDC mem(view_);
       for (wxRegionIterator part(stale_); part; ++part) {
-        const wxRect r = part.GetRect();
-        mem.SetClippingRegion(r);
-        list_->PaintThumbnails(mem, r);
-        mem.DestroyClippingRegion();
+        // Drawn in the window's coordinates, moved down the ring.
+        ForEachRingPiece(part.GetRect(), [&](const wxRect& piece, int shift) {
+          mem.SetDeviceOrigin(0, shift);
+          mem.SetClippingRegion(piece);
+          list_->PaintThumbnails(mem, piece);
+          mem.DestroyClippingRegion();
+        });
       }
     }
     stale_.Clear();
     wxMemoryDC mem(view_);
-    dc.Blit(update.x, update.y, update.width, update.height, &mem, update.x, update.y);
+    ForEachRingPiece(update, [&](const wxRect& piece, int shift) {
+      dc.Blit(piece.x, piece.y, piece.width, piece.height, &mem, piece.x, piece.y + shift);
+    });
     list_->ReportPaint();
+  }
+
+  // Calls `f` for the parts of window rectangle `r` that lie in one run of
+  // the kept picture's rows, each with how far down the picture it lies.
+  template <typename F>
+  void ForEachRingPiece(const wxRect& r, F&& f) const {
+    const int wrap = view_.GetHeight() - ring_;  // the first window row stored at the picture's top
+    const int top = r.y, bottom = r.y + r.height;
+    if (top < std::min(bottom, wrap)) f(wxRect(r.x, top, r.width, std::min(bottom, wrap) - top), ring_);
+    if (std::max(top, wrap) < bottom)
+      f(wxRect(r.x, std::max(top, wrap), r.width, bottom - std::max(top, wrap)), ring_ - view_.GetHeight());
   }
 
   void OnScroll(wxScrollWinEvent& e) {
@@ -385,9 +398,9 @@ class CThumbView : public wxWindow {
   CBrowserList* list_;
   wxTimer tipTimer_;
   // The view as last painted (client size, at the list's scroll position),
-  // the parts of it to draw again, and a second picture for scrolling.
+  // its row that shows at the window's top, and the parts of it to draw again.
   wxBitmap view_;
-  wxBitmap spare_;
+  int ring_ = 0;
   wxRegion stale_;
   int viewTop_ = 0;
   bool viewOk_ = false;
@@ -514,7 +527,8 @@ END_MESSAGE_MAP()
 CBrowserList::CBrowserList(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_EDIT_LABELS | wxBORDER_NONE, wxDefaultValidator, "CBrowserList"),
-      platform::ui::MessageTarget("CBrowserList") {
+      platform::ui::MessageTarget("CBrowserList"),
+      texts_(std::make_unique<platform::ui::CTextLayouts>()) {
   AttachWindow(this);
   g_list = this;
   back_ = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
@@ -1318,20 +1332,24 @@ const wxBitmap* CBrowserList::ThumbBitmap(const BROWSERITEM& item, int32_t index
   if (it != scaled_.end() && it->second.thumb == dib.data() && it->second.width == pic.width &&
       it->second.height == pic.height)
     return &it->second.bitmap;
-  wxImage image = platform::ui::DibToImage(dib);
-  if (!image.IsOk()) return nullptr;
-  // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
-  if (inverted_ && item.nBitCount == 24) {
-    InvertRgb(std::span<uint8_t>(image.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3));
+  // A thumbnail made for the cell is drawn as it is: straight from its DIB.
+  wxBitmap bitmap;
+  platform::ui::DibInfo info;
+  if (!(inverted_ && item.nBitCount == 24) && platform::ui::ParseDibHeader(dib, info) && info.width == pic.width &&
+      info.height == pic.height)
+    bitmap = platform::ui::DibToBitmap(dib);
+  if (!bitmap.IsOk()) {
+    wxImage image = platform::ui::DibToImage(dib);
+    if (!image.IsOk()) return nullptr;
+    // Negatives: only 24-bit thumbnails, on a copy (the item's own stays).
+    if (inverted_ && item.nBitCount == 24) {
+      InvertRgb(std::span<uint8_t>(image.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3));
+    }
+    if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
+      image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
+    bitmap = wxBitmap(image);
   }
-  if (image.GetWidth() != pic.width || image.GetHeight() != pic.height)
-    image.Rescale(pic.width, pic.height, wxIMAGE_QUALITY_BILINEAR);
-  Scaled& s = scaled_[index];
-  s.thumb = dib.data();
-  s.width = pic.width;
-  s.height = pic.height;
-  s.bitmap = wxBitmap(image);
-  return &s.bitmap;
+  return &scaled_.insert_or_assign(index, Scaled{dib.data(), pic.width, pic.height, bitmap}).first->second.bitmap;
 }
 
 const wxBitmap* CBrowserList::ItemIcon(const BROWSERITEM& item, int32_t, bool large) {
@@ -1433,15 +1451,11 @@ void CBrowserList::DrawMarks(wxDC& dc, const BROWSERITEM& item, int x, int y) {
 }
 
 int CBrowserList::TextWidth(wxDC& dc, std::string_view text) {
-  // Measuring text is the costly part of painting a label; names repeat
-  // from paint to paint, so their widths are kept.
-  const std::string key(text);
-  const auto found = textWidths_.find(key);
-  if (found != textWidths_.end()) return found->second;
-  const wxSize size = dc.GetTextExtent(wxString::FromUTF8(key));
-  textHeight_ = size.y;
-  if (textWidths_.size() > 20000) textWidths_.clear();
-  textWidths_.emplace(key, size.x);
+  // Laying text out is the costly part of painting a label; names repeat
+  // from paint to paint, so their layouts are kept, and drawing the name
+  // later uses the same one.
+  const wxSize size = texts_->Extent(dc, text);
+  if (!text.empty()) textHeight_ = size.y;
   return size.x;
 }
 
@@ -1459,13 +1473,55 @@ void CBrowserList::DrawCellFrame(wxDC& dc, int x, int y, bool selected) {
   dc.DrawLine(x + cw - 1, y + ch - 1, x - 1, y + ch - 1);
 }
 
-void CBrowserList::DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut,
-                                    bool ringed) {
-  const Rect pic = geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1);
-  const wxBitmap* bmp = ThumbBitmap(item, index, pic);
-  if (!bmp) return;
+void CBrowserList::DrawCellFace(wxDC& dc, int x, int y, bool selected, const Rect* pic) {
+  // Every cell of one look is the same picture: it is drawn once, with the
+  // same calls as a cell drawn in place, and copied. The copy starts a
+  // column left of the cell (the raised edge's bottom line reaches into
+  // it), where the view shows its background.
+  const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
+  const Rect hole = pic ? *pic : Rect{};
+  const wxColour fill = selected ? selection_ : cell_;
+  const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
+  const wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW);
+  const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+  auto face = std::find_if(faces_.begin(), faces_.end(), [&](const CellFace& f) {
+    return f.width == cw && f.height == ch && f.picture == hole && f.fill == fill && f.back == back_ &&
+           f.light == light && f.dark == dark && f.shadow == shadow;
+  });
+  if (face == faces_.end()) {
+    // Picture sizes repeat (most photographs share a few shapes); a list
+    // of unusual ones starts again.
+    if (faces_.size() >= 64) faces_.clear();
+    wxBitmap bitmap(cw + 1, ch, 24);
+    {
+      wxMemoryDC mem(bitmap);
+      mem.SetPen(*wxTRANSPARENT_PEN);
+      mem.SetBrush(wxBrush(back_));
+      mem.DrawRectangle(0, 0, cw + 1, ch);
+      DrawCellFrame(mem, 1, 0, selected);
+      if (pic) DrawPictureEdge(mem, 1 + pic->x, pic->y, *pic);
+    }
+    faces_.push_back({cw, ch, hole, fill, back_, light, dark, shadow, bitmap});
+    face = std::prev(faces_.end());
+  }
+  dc.DrawBitmap(face->bitmap, x - 1, y, false);
+}
+
+void CBrowserList::DrawPictureEdge(wxDC& dc, int px, int py, const Rect& pic) {
+  // A sunken edge around the picture.
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
+  dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+  dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
+  dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+}
+
+void CBrowserList::DrawThumbPicture(wxDC& dc, const wxBitmap& bmp, const Rect& pic, int x, int y, bool cut,
+                                    bool ringed, bool edge) {
   const int px = x + pic.x, py = y + pic.y;
-  dc.DrawBitmap(*bmp, px, py, false);
+  dc.DrawBitmap(bmp, px, py, false);
   if (cut) {
     // Cut items show faded.
     dc.SetBrush(wxBrush(wxColour(255, 255, 255, 128)));
@@ -1476,14 +1532,7 @@ void CBrowserList::DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t i
     memset(veil.GetAlpha(), 128, static_cast<size_t>(pic.width) * pic.height);
     dc.DrawBitmap(wxBitmap(veil), px, py, true);
   }
-  // A sunken edge around the picture.
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.DrawLine(px - 1, py + pic.height, px - 1, py - 1);
-  dc.DrawLine(px - 1, py - 1, px + pic.width + 1, py - 1);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-  dc.DrawLine(px + pic.width, py - 1, px + pic.width, py + pic.height);
-  dc.DrawLine(px + pic.width, py + pic.height, px - 2, py + pic.height);
+  if (edge) DrawPictureEdge(dc, px, py, pic);
   if (ringed) {
     dc.SetPen(wxPen(wxColour(0, 0, 255), 3));
     dc.DrawRectangle(px - 2, py - 2, pic.width + 4, pic.height + 4);
@@ -1510,18 +1559,15 @@ void CBrowserList::DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y,
   if (item.nKind == BI_KIND_FOLDER || mediaLayout_) return;
   const std::string sizeText =
       appcore::FormatSizeWithUnit((uint64_t{item.nSizeHigh} << 32) | item.nSizeLow, 'A').substr(0, 65);
-  const wxString size = wxString::FromUTF8(sizeText);
   const wxSize ts(TextWidth(dc, sizeText), textHeight_);
-  dc.SetTextForeground(selected ? selectionText_ : text_);
-  dc.DrawText(size, x + geo_.CellWidth() - ts.x - 2,
-              y + geo_.CellHeight() - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1);
+  texts_->Draw(dc, sizeText, x + geo_.CellWidth() - ts.x - 2,
+               y + geo_.CellHeight() - kInfoLine - 2 + (kInfoLine - ts.y) / 2 + 1, selected ? selectionText_ : text_);
 }
 
 void CBrowserList::DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused) {
   const int cw = geo_.CellWidth(), ch = geo_.CellHeight();
   const std::string label = FitTextToWidth(ItemLabel(item), LabelLimit(cw, mediaLayout_),
                                            [&](std::string_view s) { return TextWidth(dc, s); });
-  const wxString text = wxString::FromUTF8(label);
   const wxSize ts(TextWidth(dc, label), textHeight_);
   const Rect lr = mediaLayout_ ? MediaLabelRect(cw, ch, ts.x) : geo_.LabelRect(ts.x);
   // The line grows to the font's height where the desktop's font is taller.
@@ -1530,11 +1576,9 @@ void CBrowserList::DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(selection_));
     dc.DrawRectangle(rect);
-    dc.SetTextForeground(selectionText_);
-  } else {
-    dc.SetTextForeground(text_);
   }
-  dc.DrawText(text, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2);
+  texts_->Draw(dc, label, rect.x + 1 + (rect.width - 1 - ts.x) / 2, rect.y + (rect.height - ts.y) / 2,
+               selected ? selectionText_ : text_);
   if (focused) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(selected ? selectionText_ : text_, 1, wxPENSTYLE_DOT));
@@ -1550,9 +1594,17 @@ void CBrowserList::DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t inde
   const bool frame =
       frameStyle_ != 0 && ((item.nKind != BI_KIND_FOLDER && item.nKind != BI_KIND_SHELL) || mediaLayout_);
 
-  if (frame) DrawCellFrame(dc, x, y, selected);
+  // The picture's sunken edge comes with the framed cell's face; it lies
+  // around the picture, never under it.
+  Rect pic;
+  const wxBitmap* thumb = nullptr;
   if (item.thumb.Held()) {
-    DrawThumbPicture(dc, item, index, x, y, cut, !frame && selected);
+    pic = geo_.PictureRect(item.nWidth > 0 ? item.nWidth : 1, item.nHeight > 0 ? item.nHeight : 1);
+    thumb = ThumbBitmap(item, index, pic);
+  }
+  if (frame) DrawCellFace(dc, x, y, selected, thumb ? &pic : nullptr);
+  if (item.thumb.Held()) {
+    if (thumb) DrawThumbPicture(dc, *thumb, pic, x, y, cut, !frame && selected, !frame);
   } else if (const wxBitmap* icon = mediaLayout_ ? MediaIcon(item, index) : ItemIcon(item, index, true)) {
     DrawItemIcon(dc, *icon, x, y, selected, cut);
   }

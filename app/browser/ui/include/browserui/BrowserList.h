@@ -32,6 +32,9 @@
 #include "platform/ui/MessageTarget.h"
 #include "browserlist/ListGeometry.h"
 
+namespace platform::ui {
+class CTextLayouts;
+}
 class CFolderModel;
 class CThumbView;
 class CThumbTipWnd;
@@ -268,12 +271,19 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   int TextWidth(wxDC& dc, std::string_view text);
   void DrawThumbItem(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y);
   // The parts of a thumbnail cell, in the order DrawThumbItem draws them:
-  // the cell with its raised edge; the thumbnail with its sunken edge
-  // (faded when cut, ringed when selected without a frame); the icon of an
-  // item without one (tinted when selected or cut); the information line;
-  // the name.
+  // the cell with its raised edge (a framed cell's face also holds the
+  // thumbnail's sunken edge); the thumbnail with its sunken edge (faded
+  // when cut, ringed when selected without a frame); the icon of an item
+  // without one (tinted when selected or cut); the information line; the
+  // name.
   void DrawCellFrame(wxDC& dc, int x, int y, bool selected);
-  void DrawThumbPicture(wxDC& dc, const BROWSERITEM& item, int32_t index, int x, int y, bool cut, bool ringed);
+  // The cell with its raised edge and, around `pic` when given, the
+  // picture's sunken edge: copied from a kept face of that look.
+  void DrawCellFace(wxDC& dc, int x, int y, bool selected, const browserui::Rect* pic);
+  void DrawPictureEdge(wxDC& dc, int px, int py, const browserui::Rect& pic);
+  // The picture at `pic` of the cell; its sunken edge too with `edge`.
+  void DrawThumbPicture(wxDC& dc, const wxBitmap& bmp, const browserui::Rect& pic, int x, int y, bool cut,
+                        bool ringed, bool edge);
   void DrawItemIcon(wxDC& dc, const wxBitmap& icon, int x, int y, bool selected, bool cut);
   void DrawInfoLine(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected);
   void DrawItemLabel(wxDC& dc, const BROWSERITEM& item, int x, int y, bool selected, bool focused);
@@ -350,13 +360,24 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
     wxBitmap bitmap;
   };
   std::unordered_map<int32_t, Scaled> scaled_;
+  // Cell faces by look (see DrawCellFace).
+  struct CellFace {
+    int width = 0;
+    int height = 0;
+    browserui::Rect picture;
+    wxColour fill, back, light, dark, shadow;
+    wxBitmap bitmap;
+  };
+  std::vector<CellFace> faces_;
   // What the last paint showed: items in view and how many of them with
   // their thumbnail (for the paint report, see ReportPaint).
   int32_t paintedItems_ = 0;
   int32_t paintedThumbs_ = 0;
   int32_t reportedThumbs_ = -1;
   void ReportPaint();
-  std::unordered_map<std::string, int> textWidths_;
+  // Names and sizes laid out once: a label is measured and drawn from
+  // its kept layout (the toolkit would lay it out at each call).
+  std::unique_ptr<platform::ui::CTextLayouts> texts_;
   ExifReader exifReader_;
   mutable std::string exifPath_;
   mutable std::vector<std::string> exifTexts_;
