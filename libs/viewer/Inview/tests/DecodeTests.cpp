@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -334,21 +336,35 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
   vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000);
   const fs::path jpg = vmbtest::WritePicture(TempDir() / "tall.jpg", pic, vmbtest::PictureFormat::Jpeg);
   auto progress = std::make_shared<ReadingProgress>();
+  std::mutex seenMutex;
+  std::condition_variable heard;
   std::vector<int> seen;
   progress->SetNotify([&] {
     ReadingProgress::Snapshot s;
     auto lock = progress->Lock(s);
+    std::lock_guard seenLock(seenMutex);
     seen.push_back(s.rows);
+    heard.notify_all();
   });
   DecodeRequest r;
   r.path = jpg.string();
   r.progress = progress;
+  // The reader asks whether to stop after each band it hands on; once it
+  // reads (the header is prepared just before), it waits there until the
+  // view has heard of rows, so that they come before the whole picture
+  // however the reading and fitting threads are scheduled.
+  bool reading = false;
+  bool waitedInVain = false;
+  auto stop = [&] {
+    if (!reading) return false;
+    std::unique_lock seenLock(seenMutex);
+    if (!heard.wait_for(seenLock, vmbtest::kBusyMachineLimit, [&] { return !seen.empty(); })) waitedInVain = true;
+    return false;
+  };
   DecodeOutcome o;
-  RunDecode(r, {}, {}, o);
+  RunDecode(r, stop, [&](const DecodeHeader&) { reading = true; }, o);
   ASSERT_EQ(o.code, DECODE_OK);
-  // Rows came before the whole picture (how many reports there are depends
-  // on how the reading and fitting threads take turns: on a busy machine the
-  // helper takes several bands at once).
+  EXPECT_FALSE(waitedInVain) << "no rows reached the view while the picture was read";
   ASSERT_GE(seen.size(), 2u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_LT(seen.front(), 2000);
