@@ -389,7 +389,7 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
 TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
   vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000, 3, 7);
   const fs::path jpg = vmbtest::WritePicture(TempDir() / "fit.jpg", pic, vmbtest::PictureFormat::Jpeg);
-  // 48-bit colour is narrowed to its high bytes band by band while read.
+  // 48-bit colour is narrowed to its high bytes while it is read.
   const fs::path tif = TempDir() / "fit48.tif";
   auto sample48 = [](int x, int y, int c) { return static_cast<uint16_t>(x * 131 + y * 57 + c * 4099); };
   {
