@@ -155,6 +155,19 @@ void CViewerView::TakeReadingFit(ReadingProgress& progress) {
   if (readingFitRows_ <= 0) readingFit_.clear();
 }
 
+SIZE CViewerView::FitSize() const {
+  if (!layout_.FitDrawn()) return SIZE{0, 0};
+  const RECT fr = layout_.FitRect();
+  return SIZE{fr.right - fr.left, fr.bottom - fr.top};
+}
+
+void CViewerView::TakeFitted(std::vector<uint8_t>&& rgb, SIZE size) {
+  if (size.cx <= 0 || size.cy <= 0 || rgb.size() != static_cast<size_t>(size.cx) * size.cy * 3) return;
+  readingFit_ = std::move(rgb);
+  readingFitSize_ = wxSize(size.cx, size.cy);
+  readingFitRows_ = size.cy;
+}
+
 void CViewerView::ForgetPicture() {
   fittedRgb_.clear();
   readingFit_.clear();

@@ -40,6 +40,12 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Takes the fitted rows that the reading made of the picture just decoded,
   // for the first full paint.
   void TakeReadingFit(ReadingProgress& progress);
+  // The size the view fits the picture to, 0 x 0 when it does not draw it
+  // fitted (as laid out by PrepareView).
+  SIZE FitSize() const;
+  // Takes the whole picture fitted to `size` (made with its copy), for the
+  // first full paint; after PictureChanged.
+  void TakeFitted(std::vector<uint8_t>&& rgb, SIZE size);
   // The picture read with `progress` arrived: like PictureChanged, but the
   // full-quality rows drawn while it was read are not painted again.
   void PictureRead(ReadingProgress& progress);

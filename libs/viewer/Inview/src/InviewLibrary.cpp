@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "CChildFrame.h"
 #include "CGlobalViewer.h"
@@ -113,14 +114,27 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
     hosts_.push_back(HostEntry{p.hwndHost, frame, doc});
   }
   if (p.hPicture) {
-    if (!doc->UseDecodedPicture(p.hPicture, doc->m_strPath, dpiX_, dpiY_)) {
+    // Unless it is turned first, the picture is fitted to the view while it
+    // is copied: the view is laid out as soon as the size is known.
+    const bool turned = doc->m_nRotate % 360 != 0;
+    std::vector<uint8_t> fitted;
+    SIZE fitSize{0, 0};
+    bool prepared = false;
+    const std::function<SIZE()> fitTo = [&] {
+      prepared = view->PrepareView();
+      fitSize = view->FitSize();
+      return fitSize;
+    };
+    if (!doc->UseDecodedPicture(p.hPicture, doc->m_strPath, dpiX_, dpiY_, turned ? std::function<SIZE()>() : fitTo,
+                                &fitted)) {
       RemoveEntry(p.hwndHost);
       return 0;
     }
     PostMessage(p.hwndHost, INVIEW_MSG_PREPARED, 0, 0);
-    if (doc->m_nRotate % 360 != 0) doc->RotatePicture(doc->m_nRotate);
-    view->PrepareView();
+    if (turned) doc->RotatePicture(doc->m_nRotate);
+    if (!prepared) view->PrepareView();
     view->PictureChanged();
+    view->TakeFitted(std::move(fitted), fitSize);
     // The fitted pixels are made while the new window goes on the screen.
     view->MakeFitted();
     view->Update();

@@ -329,6 +329,45 @@ TEST(ScopedProfileValue, PutsTheValueBackOnEveryWayOut) {
   EXPECT_EQ(IniValue(), "12");
 }
 
+// A handed-over picture fitted while it is copied: the copy is the picture
+// and the fitted rows are RenderFitted's, for pieces of rows that end at
+// uneven places; what cannot be fitted so (another depth, an enlargement)
+// is refused with nothing made.
+TEST(Picture, CopiedAndFittedInOnePass) {
+  struct Case {
+    int bits, width, height, fitWidth, fitHeight;
+    bool made;
+  } cases[] = {{24, 3001, 2003, 997, 661, true},  {24, 2400, 1600, 1200, 800, true}, {24, 640, 480, 640, 480, true},
+               {24, 40, 30, 7, 5, true},           {24, 300, 200, 301, 200, false},  {8, 3000, 2000, 300, 200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << "x" << c.height << " to " << c.fitWidth << "x"
+                                    << c.fitHeight);
+    HBUF32 source = nullptr;
+    ASSERT_TRUE(buf32AllocUncleared(&source, c.bits, c.width, c.height));
+    BUFINFO info{};
+    ASSERT_TRUE(buf32GetInfo(source, &info));
+    const size_t bytes = static_cast<size_t>(info.bytesPerLine) * info.height;
+    BYTE* data = nullptr;
+    ASSERT_TRUE(buf32Lock(source, BUF32_LOCK_WRITE, &data));
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>((i * 7) ^ (i >> 11));
+    const std::vector<BYTE> expected(data, data + bytes);
+    buf32Unlock(source);
+    std::vector<uint8_t> fitted{1, 2, 3};
+    Buffer copy = CopyAndFit(source, SIZE{c.fitWidth, c.fitHeight}, fitted);
+    buf32Free(source);
+    if (!c.made) {
+      EXPECT_FALSE(copy);
+      EXPECT_TRUE(fitted.empty());
+      continue;
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(buf32Lock(copy.get(), BUF32_LOCK_READ, &data));
+    EXPECT_EQ(0, std::memcmp(data, expected.data(), bytes));
+    buf32Unlock(copy.get());
+    EXPECT_EQ(fitted, RenderFitted(PictureBits{expected.data(), c.width, c.height}, c.fitWidth, c.fitHeight));
+  }
+}
+
 TEST(Decode, RowsArriveWhileAPictureIsRead) {
   vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000);
   const fs::path jpg = vmbtest::WritePicture(TempDir() / "tall.jpg", pic, vmbtest::PictureFormat::Jpeg);

@@ -250,6 +250,19 @@ TEST_F(InviewGui, AHandedOverPictureIsShownWithoutADecode) {
   ASSERT_TRUE(WaitDecoded());
   EXPECT_EQ(host->Count(INVIEW_MSG_PREPARED), 1);
   EXPECT_EQ(State().nWidth, 1600);
+  // Fitted while it was copied, it is what the view shows.
+  vmbuitest::PumpPending();
+  wxWindow* view = nullptr;
+  for (wxWindow* frame : host->GetChildren())
+    for (wxWindow* child : frame->GetChildren()) view = child;
+  ASSERT_NE(view, nullptr);
+  const wxImage shown = OnScreen(view);
+  ASSERT_TRUE(shown.IsOk());
+  const RECT fit = State().rcPicture;
+  const int x = (fit.left + fit.right) / 2, y = (fit.top + fit.bottom) / 2;
+  EXPECT_NEAR(shown.GetRed(x, y), 0, 8);
+  EXPECT_NEAR(shown.GetGreen(x, y), 160, 8);
+  EXPECT_NEAR(shown.GetBlue(x, y), 0, 8);
   int pages = 0;
   EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&pages), 0), 1);
   EXPECT_EQ(pages, 1);
