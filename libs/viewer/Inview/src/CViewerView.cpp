@@ -103,13 +103,45 @@ CViewerView::CViewerView(wxWindow* parent, std::shared_ptr<CViewerDoc> doc, int 
     if (doc_ && doc_->m_bReady && InviewLibrary::Get().ActiveView() != this) InviewLibrary::Get().Activate(this);
     e.Skip();
   });
-  if (doc_ && doc_->m_pDropTarget) {
-    // Dropped files go to the host's handler; without one the view refuses drops.
-    auto* handler = static_cast<platform::ui::FileDropHandler*>(doc_->m_pDropTarget);
-    platform::ui::DragAcceptFiles(this, [handler](const std::vector<std::string>& files, POINT p) {
-      return (*handler)(files, p);
-    });
+  AcceptDrops();
+}
+
+void CViewerView::AcceptDrops() {
+  const void* target = doc_ ? doc_->m_pDropTarget : nullptr;
+  if (target == dropHandler_) return;
+  dropHandler_ = target;
+  if (!target) {
+    platform::ui::DragAcceptFiles(this, nullptr);
+    return;
   }
+  // Dropped files go to the host's handler; without one the view refuses drops.
+  auto* handler = static_cast<platform::ui::FileDropHandler*>(doc_->m_pDropTarget);
+  platform::ui::DragAcceptFiles(this, [handler](const std::vector<std::string>& files, POINT p) {
+    return (*handler)(files, p);
+  });
+}
+
+void CViewerView::SetDocument(std::shared_ptr<CViewerDoc> doc) {
+  if (HasCapture()) ReleaseMouse();
+  InviewLibrary& lib = InviewLibrary::Get();
+  lib.DocumentLeaving(this);
+  doc_ = std::move(doc);
+  layout_ = ViewLayout();
+  layout_.SetBorder(lib.BorderX(), lib.BorderY());
+  leftMode_ = 0;
+  dragStart_ = POINT{};
+  dragRect_ = RECT{};
+  middleHeld_ = false;
+  cursorMode_ = 0;
+  cursorId_ = 0;
+  savedCursorId_ = 0;
+  shiftDown_ = zDown_ = false;
+  stateBits_ = 0;
+  lastClient_ = wxSize();
+  fittedSize_ = wxSize();
+  fittedPicture_ = nullptr;
+  ForgetPicture();
+  AcceptDrops();
 }
 
 CViewerView::~CViewerView() {

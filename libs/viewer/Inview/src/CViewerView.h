@@ -25,6 +25,10 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   ~CViewerView() override;
 
   CViewerDoc* GetDocument() const { return doc_.get(); }
+  // Shows another document of the same host in place of this one (the
+  // host's next picture): what was made of the old picture, its layout and
+  // the state of the mouse and the keys go; the window stays on the screen.
+  void SetDocument(std::shared_ptr<CViewerDoc> doc);
   const std::shared_ptr<CViewerDoc>& Document() const { return doc_; }
   ViewLayout& GetLayout() { return layout_; }
 
@@ -128,6 +132,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   wxSize readingFitSize_;
   int readingFitRows_ = 0;
   void TellFitSize();
+  // The host's handler of dropped files for the document, if it has one.
+  void AcceptDrops();
+  const void* dropHandler_ = nullptr;
 };
 
 }  // namespace inview

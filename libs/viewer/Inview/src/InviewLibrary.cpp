@@ -72,6 +72,15 @@ void InviewLibrary::RemoveEntry(HWND host) {
   }
 }
 
+CChildFrame* InviewLibrary::TakeFrame(HWND host) {
+  std::lock_guard lock(listLock_);
+  auto it = std::find_if(hosts_.begin(), hosts_.end(), [&](const HostEntry& e) { return e.host == host; });
+  if (it == hosts_.end()) return nullptr;
+  CChildFrame* frame = it->frame;
+  hosts_.erase(it);
+  return frame;
+}
+
 void InviewLibrary::StopDecodeThread() {
   if (!runner_.Running()) return;
   wxBusyCursor wait;
@@ -83,10 +92,14 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
   if (p.bDropKept) kept_.Drop();
   if (!p.hwndHost || !IsWindow(p.hwndHost)) return 0;
   wxWindow* hostWindow = platform::ui::GetHandleWindow(p.hwndHost);
-  RemoveEntry(p.hwndHost);
   const size_t pathLength = strnlen(p.szPath, sizeof p.szPath);
-  if (pathLength == 0 || pathLength == sizeof p.szPath) return 0;
-  if (!hostWindow) return 0;
+  if (pathLength == 0 || pathLength == sizeof p.szPath || !hostWindow) {
+    RemoveEntry(p.hwndHost);
+    return 0;
+  }
+  // The host's next picture goes into the frame and view it has: a new
+  // window would wait for the toolkit to lay it out and show it.
+  CChildFrame* kept = TakeFrame(p.hwndHost);
 
   auto doc = std::make_shared<CViewerDoc>();
   doc->m_bNewHost = p.hwndHost != previousHost_;
@@ -107,7 +120,13 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
 
   wxRect rect(p.rcView.left, p.rcView.top, p.rcView.right - p.rcView.left, p.rcView.bottom - p.rcView.top);
   if (rect.width <= 0 || rect.height <= 0) rect = wxRect(wxPoint(0, 0), hostWindow->GetClientSize());
-  auto* frame = new CChildFrame(hostWindow, rect, doc);  // a child of the host, which owns it
+  CChildFrame* frame = kept;
+  if (frame) {
+    frame->SetDocument(doc);
+    if (frame->GetRect() != rect) frame->SetSize(rect);
+  } else {
+    frame = new CChildFrame(hostWindow, rect, doc);  // a child of the host, which owns it
+  }
   CViewerView* view = frame->GetView();
   {
     std::lock_guard lock(listLock_);
@@ -226,12 +245,16 @@ void InviewLibrary::ViewCreated(CViewerView* view) {
 
 void InviewLibrary::ViewDestroyed(CViewerView* view) {
   --liveViews_;
-  queue_.Delete(view);
   if (lastView_ == view) lastView_ = nullptr;
   if (activeView_ == view) {
     activeView_ = nullptr;
     animation_.SetActive(nullptr);
   }
+  DocumentLeaving(view);
+}
+
+void InviewLibrary::DocumentLeaving(CViewerView* view) {
+  queue_.Delete(view);
   if (navigator_) {
     navigator_->ForgetView(view);
     ShowNavigator(POINT{0, 0}, false);
