@@ -160,9 +160,11 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
     PostMessage(p.hwndHost, INVIEW_MSG_DECODED, 0, 0);
     return INVIEW_OPENED;
   }
+  // The decode starts first: the view's first paint (its background) takes
+  // a few milliseconds that the decode need not wait for.
+  StartDecode(doc);
   view->Refresh(true);
   view->Update();
-  StartDecode(doc);
   return INVIEW_OPENED;
 }
 
