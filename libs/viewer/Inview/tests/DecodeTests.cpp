@@ -300,6 +300,17 @@ TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
   EXPECT_TRUE(runner.Stop(std::chrono::milliseconds(5000)));
   EXPECT_TRUE(ended);
   EXPECT_EQ(runner.Token(), nullptr);
+  // The jobs after it run on the same thread, kept waiting between them.
+  auto threadOfAJob = [&] {
+    std::thread::id id;
+    runner.Start([&](const std::shared_ptr<DecodeRunner::Ticket>&) { id = std::this_thread::get_id(); },
+                 std::chrono::milliseconds(1000));
+    EXPECT_TRUE(runner.Stop(std::chrono::milliseconds(5000)));
+    return id;
+  };
+  const std::thread::id kept = threadOfAJob();
+  EXPECT_EQ(threadOfAJob(), kept);
+  EXPECT_NE(kept, std::this_thread::get_id());
   // A job that does not look at its flag is left behind, its result discarded.
   auto release = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DecodeRunner::Ticket> ticket;
@@ -313,6 +324,10 @@ TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
   EXPECT_FALSE(runner.Stop(std::chrono::milliseconds(50)));
   EXPECT_TRUE(ticket->discarded);
   EXPECT_FALSE(runner.Running());
+  // The next job does not wait for it: it gets a thread of its own.
+  const std::thread::id next = threadOfAJob();
+  EXPECT_NE(next, kept);
+  EXPECT_NE(next, std::thread::id());
   *release = true;
 }
 
