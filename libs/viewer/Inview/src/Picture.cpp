@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PictureRender.h"
+#include "WorkerPool.h"
 
 namespace inview {
 
@@ -136,14 +137,7 @@ Buffer CopyAndFit(HBUF32 source, SIZE fit, std::vector<uint8_t>& fitted) {
   };
   const int pieces = (fh + rowsPerPiece - 1) / rowsPerPiece;
   const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::vector<std::thread> helpers;
-  try {
-    for (int i = 1; i < std::min(cores, pieces); ++i) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer helpers: the pieces wait for those there are.
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  RunShared(std::min(cores, pieces) - 1, work);
   if (failed) return nullptr;
   fitted = std::move(rgb);
   return out;
