@@ -457,7 +457,7 @@ bool CViewerView::FittedReady(const wxSize& size) {
     if (readingFitRows_ > 0 && readingFitSize_ == size && readingFit_.size() == bytes) {
       // Most rows were reduced while the picture was read; the rest now.
       rgb = std::move(readingFit_);
-      const std::vector<uint8_t> rest = RenderFitted(pic, size.x, size.y, readingFitRows_, size.y);
+      const std::vector<uint8_t> rest = RenderFittedParallel(pic, size.x, size.y, readingFitRows_, size.y);
       std::copy(rest.begin(), rest.end(), rgb.begin() + static_cast<ptrdiff_t>(readingFitRows_) * size.x * 3);
     } else {
       rgb = RenderFittedParallel(pic, size.x, size.y);
