@@ -403,8 +403,10 @@ LRESULT CViewerView::OnRowsArrived(WPARAM, LPARAM) {
     band = layout_.PictureToClient(RECT{0, rowsShown_, layout_.PictureWidth(), rows});
   }
   rowsShown_ = rows;
+  // Painted with the toolkit's next frame, not at once: a paint for every
+  // band that arrived (every one or two milliseconds) took, with the
+  // display server's work for it, the cores that the reading needed.
   RefreshRect(ToWx(band), false);
-  Update();
   return 0;
 }
 
