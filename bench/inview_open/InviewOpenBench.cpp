@@ -13,7 +13,9 @@
 // median against the limit.
 // Then the next picture shown from the prefetch: the host hands the view a
 // picture it decoded before (as the viewer's read-ahead does), timed from
-// the call to the host's message and the paint, against one frame.
+// the call to the host's message and the paint, against one frame; into a
+// new view, and into the view that shows another picture (as the viewer
+// steps to the next one). A frame's time passes before each open.
 // Then the frames per second that a 100-frame animation with the shortest
 // delays reaches on the screen. RUNS runs (default 7). ONLY ("jpeg",
 // "tiff", "next" or "gif") measures that one alone, for profiling.
@@ -234,11 +236,18 @@ class ReadyPaints : public wxEventFilter {
   Host& host_;
 };
 
+// Untimed, between the opens: a frame's time passes, as between a user's
+// steps. The toolkit paints at most once a frame: a paint just before (the
+// host's, where a closed view was) would hold the next open's paint back to
+// the next frame, which no user stepping through pictures waits for.
+void Settle() { platform::ui::RunModalLoop([] { return false; }, 20); }
+
 // Untimed: the view before is gone, so that the kept picture never serves
 // the next open.
 void CloseView(Host& host) {
   DestroyEmbededView(host.GetSafeHwnd());
   platform::ui::PumpMessages();
+  Settle();
 }
 
 // Opens the file (or shows `picture`, a decoded one the host hands over)
@@ -332,24 +341,38 @@ int main(int argc, char** argv) {
 
   if (measured("next")) {
     // The host hands the view the picture its read-ahead decoded; the view
-    // shows it at once (its copy of the picture, the fitted pixels, the paint).
-    for (const fs::path& path : {jpeg, WriteJpeg(dir, 4000, 3000, "photo12mp.jpg")}) {
-      HBUF32 picture = DecodedPicture(path);
-      if (!picture) continue;
+    // shows it at once (its copy of the picture, the fitted pixels, the
+    // paint): into a new view, and into the view that shows the picture
+    // before, as the viewer steps from one to the next.
+    const fs::path paths[] = {jpeg, WriteJpeg(dir, 4000, 3000, "photo12mp.jpg")};
+    HBUF32 pictures[] = {DecodedPicture(paths[0]), DecodedPicture(paths[1])};
+    for (int k = 0; k < 2; ++k) {
+      const fs::path& path = paths[k];
+      HBUF32 picture = pictures[k];
+      if (!picture || !pictures[1 - k]) continue;
       int w = 0, h = 0;
       buf32GetWHU(picture, &w, &h, nullptr);
       const std::string title = "next picture from prefetch, ms: a decoded " + std::to_string(w) + "x" +
                                 std::to_string(h) + " picture handed to the view, to the full paint";
-      std::vector<Contender> sides{{"ours: next picture from prefetch",
-                                    [&] { OpenInViewer(*host, paints, path, picture); }, false,
-                                    [&] { CloseView(*host); }}};
+      auto before = [&] {
+        OpenInViewer(*host, paints, paths[1 - k], pictures[1 - k]);
+        Settle();
+      };
+      std::vector<Contender> sides{
+          {"ours: next picture from prefetch", [&] { OpenInViewer(*host, paints, path, picture); }, false,
+           [&] { CloseView(*host); }},
+          {"ours: the same, the view stepping on", [&] { OpenInViewer(*host, paints, path, picture); }, false, before}};
       vmbbench::PrintHeading(title, runs);
       const auto times = vmbbench::RunInTurn(runs, sides);
       vmbbench::PrintRounds(sides, times);
-      const double ms = vmbbench::Median(vmbbench::Walls(times[0])) * 1000;
-      std::printf("  median %.1f ms, one frame %.1f ms: %s\n", ms, kFrameMs, ms <= kFrameMs ? "within" : "OVER");
-      buf32Free(picture);
+      for (size_t i = 0; i < sides.size(); ++i) {
+        const double ms = vmbbench::Median(vmbbench::Walls(times[i])) * 1000;
+        std::printf("  %s: median %.1f ms, one frame %.1f ms: %s\n", sides[i].name.c_str() + 6, ms, kFrameMs,
+                    ms <= kFrameMs ? "within" : "OVER");
+      }
     }
+    for (HBUF32 picture : pictures)
+      if (picture) buf32Free(picture);
   }
 
   // Animation: frames that reach the screen in two seconds.

@@ -170,8 +170,10 @@ bool ReadRgba(TIFF* t, const PageLayout& l, ReadJob& job, HBUF32* out, KFREADRES
 }
 
 // The high byte of each 16-bit sample. The row and the buffer never
-// overlap: saying so lets the compiler turn this into vector code.
-void HighBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t samples) {
+// overlap: saying so lets the compiler turn this into vector code. Kept out
+// of line: inlined into the reader's loop, GCC loses the promise and
+// narrows a byte at a time, at three times the cost of the vector code.
+[[gnu::noinline]] void HighBytes(const uint16_t* __restrict src, uint8_t* __restrict dst, size_t samples) {
   for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<uint8_t>(src[i] >> 8);
 }
 

@@ -16,6 +16,11 @@ CChildFrame::CChildFrame(wxWindow* host, const wxRect& rect, std::shared_ptr<CVi
   Bind(wxEVT_SIZE, &CChildFrame::OnSizeEvent, this);
 }
 
+void CChildFrame::SetDocument(std::shared_ptr<CViewerDoc> doc) {
+  doc_ = std::move(doc);
+  if (view_) view_->SetDocument(doc_);
+}
+
 CChildFrame::~CChildFrame() { InviewLibrary::Get().FrameDestroyed(this); }
 
 void CChildFrame::OnSizeEvent(wxSizeEvent& event) {

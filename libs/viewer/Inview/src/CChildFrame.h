@@ -19,6 +19,8 @@ class CChildFrame : public wxWindow, public platform::ui::MessageTarget {
   ~CChildFrame() override;
 
   CViewerView* GetView() const { return view_; }
+  // The host's next picture, shown in the same frame and view.
+  void SetDocument(std::shared_ptr<CViewerDoc> doc);
 
  private:
   void OnSizeEvent(wxSizeEvent& event);

@@ -134,17 +134,17 @@ int CViewerDoc::TakeOutcome(DecodeOutcome&& o) {
   return o.code;
 }
 
-int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int dpiX, int dpiY) {
+int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int dpiX, int dpiY,
+                                  const std::function<SIZE()>& fitTo, std::vector<uint8_t>* fitted) {
   m_picture.reset();
-  Buffer copy = ToRgb24(CopyBuffer(picture), nullptr, 0);
-  if (!copy) return 0;
-  m_strPath = path;
+  m_bReady = false;
+  if (fitted) fitted->clear();
+  int w = 0, h = 0;
+  if (!buf32GetWHU(picture, &w, &h, nullptr) || w <= 0 || h <= 0) return 0;
   FileData data;
   PictureFacts facts;
   if (OpenPictureFile(path, data, facts) != DECODE_OK) return 0;
-  int w = 0, h = 0;
-  buf32GetWHU(copy.get(), &w, &h, nullptr);
-  m_picture = std::move(copy);
+  m_strPath = path;
   m_fileData = std::move(data);
   m_facts = facts;
   m_nDataType = facts.dataType;
@@ -155,6 +155,11 @@ int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int d
   m_nMaxEnlarge = MaxEnlargement(w, h);
   m_nMaxReduce = MaxReduction(w, h);
   m_nPage = 1;
+  Buffer copy;
+  if (fitTo && fitted) copy = CopyAndFit(picture, fitTo(), *fitted);
+  if (!copy) copy = ToRgb24(CopyBuffer(picture), nullptr, 0);
+  if (!copy) return 0;
+  m_picture = std::move(copy);
   m_bHandedOver = true;
   m_bReady = true;
   return 1;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CAnimation.h"
 #include "KeptPicture.h"
@@ -68,8 +69,12 @@ class CViewerDoc {
   int TakeOutcome(DecodeOutcome&& outcome);
 
   // Takes a copy of a picture the host decoded itself. 1 when taken.
+  // `fitTo`, when given, is asked once the document has the picture's size
+  // (before its pixels) for the size the view fits it to (0 x 0: none);
+  // the copy then also makes the fitted rows, into `fitted`, as it goes.
   int UseDecodedPicture(HBUF32 picture, const std::string& path, int screenDpiX = 96,
-                        int screenDpiY = 96);
+                        int screenDpiY = 96, const std::function<SIZE()>& fitTo = {},
+                        std::vector<uint8_t>* fitted = nullptr);
   // The page `step` pages away from the current one (0: the current one).
   // Answers the decode code.
   int LoadPage(int step, const StopTest& stop = {});

@@ -103,13 +103,45 @@ CViewerView::CViewerView(wxWindow* parent, std::shared_ptr<CViewerDoc> doc, int 
     if (doc_ && doc_->m_bReady && InviewLibrary::Get().ActiveView() != this) InviewLibrary::Get().Activate(this);
     e.Skip();
   });
-  if (doc_ && doc_->m_pDropTarget) {
-    // Dropped files go to the host's handler; without one the view refuses drops.
-    auto* handler = static_cast<platform::ui::FileDropHandler*>(doc_->m_pDropTarget);
-    platform::ui::DragAcceptFiles(this, [handler](const std::vector<std::string>& files, POINT p) {
-      return (*handler)(files, p);
-    });
+  AcceptDrops();
+}
+
+void CViewerView::AcceptDrops() {
+  const void* target = doc_ ? doc_->m_pDropTarget : nullptr;
+  if (target == dropHandler_) return;
+  dropHandler_ = target;
+  if (!target) {
+    platform::ui::DragAcceptFiles(this, nullptr);
+    return;
   }
+  // Dropped files go to the host's handler; without one the view refuses drops.
+  auto* handler = static_cast<platform::ui::FileDropHandler*>(doc_->m_pDropTarget);
+  platform::ui::DragAcceptFiles(this, [handler](const std::vector<std::string>& files, POINT p) {
+    return (*handler)(files, p);
+  });
+}
+
+void CViewerView::SetDocument(std::shared_ptr<CViewerDoc> doc) {
+  if (HasCapture()) ReleaseMouse();
+  InviewLibrary& lib = InviewLibrary::Get();
+  lib.DocumentLeaving(this);
+  doc_ = std::move(doc);
+  layout_ = ViewLayout();
+  layout_.SetBorder(lib.BorderX(), lib.BorderY());
+  leftMode_ = 0;
+  dragStart_ = POINT{};
+  dragRect_ = RECT{};
+  middleHeld_ = false;
+  cursorMode_ = 0;
+  cursorId_ = 0;
+  savedCursorId_ = 0;
+  shiftDown_ = zDown_ = false;
+  stateBits_ = 0;
+  lastClient_ = wxSize();
+  fittedSize_ = wxSize();
+  fittedPicture_ = nullptr;
+  ForgetPicture();
+  AcceptDrops();
 }
 
 CViewerView::~CViewerView() {
@@ -153,6 +185,19 @@ void CViewerView::TakeReadingFit(ReadingProgress& progress) {
   readingFitRows_ = progress.TakeFitted(doc_->m_nWidth, doc_->m_nHeight, size.x, size.y, readingFit_);
   readingFitSize_ = size;
   if (readingFitRows_ <= 0) readingFit_.clear();
+}
+
+SIZE CViewerView::FitSize() const {
+  if (!layout_.FitDrawn()) return SIZE{0, 0};
+  const RECT fr = layout_.FitRect();
+  return SIZE{fr.right - fr.left, fr.bottom - fr.top};
+}
+
+void CViewerView::TakeFitted(std::vector<uint8_t>&& rgb, SIZE size) {
+  if (size.cx <= 0 || size.cy <= 0 || rgb.size() != static_cast<size_t>(size.cx) * size.cy * 3) return;
+  readingFit_ = std::move(rgb);
+  readingFitSize_ = wxSize(size.cx, size.cy);
+  readingFitRows_ = size.cy;
 }
 
 void CViewerView::ForgetPicture() {
@@ -358,8 +403,10 @@ LRESULT CViewerView::OnRowsArrived(WPARAM, LPARAM) {
     band = layout_.PictureToClient(RECT{0, rowsShown_, layout_.PictureWidth(), rows});
   }
   rowsShown_ = rows;
+  // Painted with the toolkit's next frame, not at once: a paint for every
+  // band that arrived (every one or two milliseconds) took, with the
+  // display server's work for it, the cores that the reading needed.
   RefreshRect(ToWx(band), false);
-  Update();
   return 0;
 }
 
@@ -412,7 +459,7 @@ bool CViewerView::FittedReady(const wxSize& size) {
     if (readingFitRows_ > 0 && readingFitSize_ == size && readingFit_.size() == bytes) {
       // Most rows were reduced while the picture was read; the rest now.
       rgb = std::move(readingFit_);
-      const std::vector<uint8_t> rest = RenderFitted(pic, size.x, size.y, readingFitRows_, size.y);
+      const std::vector<uint8_t> rest = RenderFittedParallel(pic, size.x, size.y, readingFitRows_, size.y);
       std::copy(rest.begin(), rest.end(), rgb.begin() + static_cast<ptrdiff_t>(readingFitRows_) * size.x * 3);
     } else {
       rgb = RenderFittedParallel(pic, size.x, size.y);

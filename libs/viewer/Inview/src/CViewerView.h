@@ -25,6 +25,10 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   ~CViewerView() override;
 
   CViewerDoc* GetDocument() const { return doc_.get(); }
+  // Shows another document of the same host in place of this one (the
+  // host's next picture): what was made of the old picture, its layout and
+  // the state of the mouse and the keys go; the window stays on the screen.
+  void SetDocument(std::shared_ptr<CViewerDoc> doc);
   const std::shared_ptr<CViewerDoc>& Document() const { return doc_; }
   ViewLayout& GetLayout() { return layout_; }
 
@@ -40,6 +44,12 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Takes the fitted rows that the reading made of the picture just decoded,
   // for the first full paint.
   void TakeReadingFit(ReadingProgress& progress);
+  // The size the view fits the picture to, 0 x 0 when it does not draw it
+  // fitted (as laid out by PrepareView).
+  SIZE FitSize() const;
+  // Takes the whole picture fitted to `size` (made with its copy), for the
+  // first full paint; after PictureChanged.
+  void TakeFitted(std::vector<uint8_t>&& rgb, SIZE size);
   // The picture read with `progress` arrived: like PictureChanged, but the
   // full-quality rows drawn while it was read are not painted again.
   void PictureRead(ReadingProgress& progress);
@@ -122,6 +132,9 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   wxSize readingFitSize_;
   int readingFitRows_ = 0;
   void TellFitSize();
+  // The host's handler of dropped files for the document, if it has one.
+  void AcceptDrops();
+  const void* dropHandler_ = nullptr;
 };
 
 }  // namespace inview

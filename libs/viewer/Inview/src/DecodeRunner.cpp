@@ -1,5 +1,6 @@
 #include "DecodeRunner.h"
 
+#include <system_error>
 #include <thread>
 
 namespace inview {
@@ -14,12 +15,49 @@ void DecodeRunner::Start(Job job, std::chrono::milliseconds stopLimit) {
     std::lock_guard lock(mutex_);
     running_ = state;
   }
-  std::thread([state, job = std::move(job)] {
+  std::function<void()> task = [state, job = std::move(job)] {
     job(state->ticket);
     std::lock_guard lock(state->mutex);
     state->done = true;
     state->ended.notify_all();
-  }).detach();
+  };
+  if (!Hand(task)) task();  // no thread to be had: the job runs here
+}
+
+bool DecodeRunner::Hand(std::function<void()>& task) {
+  std::shared_ptr<Worker> worker;
+  {
+    std::lock_guard lock(mutex_);
+    if (!worker_) {
+      auto made = std::make_shared<Worker>();
+      try {
+        std::thread([made] { made->Run(); }).detach();
+      } catch (const std::system_error&) {
+        return false;
+      }
+      worker_ = std::move(made);
+    }
+    worker = worker_;
+  }
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->tasks.push_back(std::move(task));
+  }
+  worker->wake.notify_one();
+  return true;
+}
+
+void DecodeRunner::Worker::Run() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex);
+      wake.wait(lock, [&] { return !tasks.empty(); });
+      task = std::move(tasks.front());
+      tasks.pop_front();
+    }
+    task();
+  }
 }
 
 bool DecodeRunner::Stop(std::chrono::milliseconds limit) {
@@ -32,8 +70,12 @@ bool DecodeRunner::Stop(std::chrono::milliseconds limit) {
   state->ticket->stop = true;
   std::unique_lock lock(state->mutex);
   if (state->ended.wait_for(lock, limit, [&] { return state->done; })) return true;
-  // Left to finish on its own: whatever it still delivers is thrown away.
+  // Left to finish on its own: whatever it still delivers is thrown away,
+  // and the next job gets a thread of its own.
   state->ticket->discarded = true;
+  lock.unlock();
+  std::lock_guard runnerLock(mutex_);
+  worker_.reset();
   return false;
 }
 

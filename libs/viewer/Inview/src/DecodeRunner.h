@@ -3,10 +3,15 @@
 // and reads the stop flag between its stages and rows; it is never killed.
 // Stop asks it to end and waits up to a limit; a thread that has not ended
 // by then is left to finish on its own, and its result is discarded.
+// The thread waits for the next job once one ended: waking it costs less
+// than starting a thread, most of all on a busy machine, where a new
+// thread queues behind every one already running. A job left to finish on
+// its own keeps that thread; the next job gets a new one.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,8 +51,20 @@ class DecodeRunner {
     std::condition_variable ended;
     bool done = false;
   };
+  // The waiting thread and the jobs handed to it; it keeps this alive.
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    void Run();
+  };
+  // Hands the task to the waiting thread (started the first time); false
+  // when no thread can be started.
+  bool Hand(std::function<void()>& task);
+
   mutable std::mutex mutex_;
   std::shared_ptr<State> running_;
+  std::shared_ptr<Worker> worker_;  // under mutex_
 };
 
 }  // namespace inview

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "CChildFrame.h"
 #include "CGlobalViewer.h"
@@ -71,6 +72,15 @@ void InviewLibrary::RemoveEntry(HWND host) {
   }
 }
 
+CChildFrame* InviewLibrary::TakeFrame(HWND host) {
+  std::lock_guard lock(listLock_);
+  auto it = std::find_if(hosts_.begin(), hosts_.end(), [&](const HostEntry& e) { return e.host == host; });
+  if (it == hosts_.end()) return nullptr;
+  CChildFrame* frame = it->frame;
+  hosts_.erase(it);
+  return frame;
+}
+
 void InviewLibrary::StopDecodeThread() {
   if (!runner_.Running()) return;
   wxBusyCursor wait;
@@ -82,10 +92,14 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
   if (p.bDropKept) kept_.Drop();
   if (!p.hwndHost || !IsWindow(p.hwndHost)) return 0;
   wxWindow* hostWindow = platform::ui::GetHandleWindow(p.hwndHost);
-  RemoveEntry(p.hwndHost);
   const size_t pathLength = strnlen(p.szPath, sizeof p.szPath);
-  if (pathLength == 0 || pathLength == sizeof p.szPath) return 0;
-  if (!hostWindow) return 0;
+  if (pathLength == 0 || pathLength == sizeof p.szPath || !hostWindow) {
+    RemoveEntry(p.hwndHost);
+    return 0;
+  }
+  // The host's next picture goes into the frame and view it has: a new
+  // window would wait for the toolkit to lay it out and show it.
+  CChildFrame* kept = TakeFrame(p.hwndHost);
 
   auto doc = std::make_shared<CViewerDoc>();
   doc->m_bNewHost = p.hwndHost != previousHost_;
@@ -106,30 +120,51 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
 
   wxRect rect(p.rcView.left, p.rcView.top, p.rcView.right - p.rcView.left, p.rcView.bottom - p.rcView.top);
   if (rect.width <= 0 || rect.height <= 0) rect = wxRect(wxPoint(0, 0), hostWindow->GetClientSize());
-  auto* frame = new CChildFrame(hostWindow, rect, doc);  // a child of the host, which owns it
+  CChildFrame* frame = kept;
+  if (frame) {
+    frame->SetDocument(doc);
+    if (frame->GetRect() != rect) frame->SetSize(rect);
+  } else {
+    frame = new CChildFrame(hostWindow, rect, doc);  // a child of the host, which owns it
+  }
   CViewerView* view = frame->GetView();
   {
     std::lock_guard lock(listLock_);
     hosts_.push_back(HostEntry{p.hwndHost, frame, doc});
   }
   if (p.hPicture) {
-    if (!doc->UseDecodedPicture(p.hPicture, doc->m_strPath, dpiX_, dpiY_)) {
+    // Unless it is turned first, the picture is fitted to the view while it
+    // is copied: the view is laid out as soon as the size is known.
+    const bool turned = doc->m_nRotate % 360 != 0;
+    std::vector<uint8_t> fitted;
+    SIZE fitSize{0, 0};
+    bool prepared = false;
+    const std::function<SIZE()> fitTo = [&] {
+      prepared = view->PrepareView();
+      fitSize = view->FitSize();
+      return fitSize;
+    };
+    if (!doc->UseDecodedPicture(p.hPicture, doc->m_strPath, dpiX_, dpiY_, turned ? std::function<SIZE()>() : fitTo,
+                                &fitted)) {
       RemoveEntry(p.hwndHost);
       return 0;
     }
     PostMessage(p.hwndHost, INVIEW_MSG_PREPARED, 0, 0);
-    if (doc->m_nRotate % 360 != 0) doc->RotatePicture(doc->m_nRotate);
-    view->PrepareView();
+    if (turned) doc->RotatePicture(doc->m_nRotate);
+    if (!prepared) view->PrepareView();
     view->PictureChanged();
+    view->TakeFitted(std::move(fitted), fitSize);
     // The fitted pixels are made while the new window goes on the screen.
     view->MakeFitted();
     view->Update();
     PostMessage(p.hwndHost, INVIEW_MSG_DECODED, 0, 0);
     return INVIEW_OPENED;
   }
+  // The decode starts first: the view's first paint (its background) takes
+  // a few milliseconds that the decode need not wait for.
+  StartDecode(doc);
   view->Refresh(true);
   view->Update();
-  StartDecode(doc);
   return INVIEW_OPENED;
 }
 
@@ -212,12 +247,16 @@ void InviewLibrary::ViewCreated(CViewerView* view) {
 
 void InviewLibrary::ViewDestroyed(CViewerView* view) {
   --liveViews_;
-  queue_.Delete(view);
   if (lastView_ == view) lastView_ = nullptr;
   if (activeView_ == view) {
     activeView_ = nullptr;
     animation_.SetActive(nullptr);
   }
+  DocumentLeaving(view);
+}
+
+void InviewLibrary::DocumentLeaving(CViewerView* view) {
+  queue_.Delete(view);
   if (navigator_) {
     navigator_->ForgetView(view);
     ShowNavigator(POINT{0, 0}, false);

@@ -51,6 +51,9 @@ class InviewLibrary {
   void Activate(CViewerView* view);
   void ViewCreated(CViewerView* view);
   void ViewDestroyed(CViewerView* view);
+  // The view's document is about to give way to another: its animation,
+  // pieces and navigator go.
+  void DocumentLeaving(CViewerView* view);
   void FrameDestroyed(CChildFrame* frame);
   const wxBitmap& BackgroundBitmap(const CViewerDoc* doc);
 
@@ -78,6 +81,9 @@ class InviewLibrary {
   };
   HostEntry* Find(HWND host);
   void RemoveEntry(HWND host);
+  // Removes the host's entry and answers its frame (null when it has none
+  // any more) for the host's next picture.
+  CChildFrame* TakeFrame(HWND host);
   CViewerView* ViewOf(const CViewerDoc* doc) const;
   void StartDecode(const std::shared_ptr<CViewerDoc>& doc);
   void DecodeHeaderArrived(const std::shared_ptr<CViewerDoc>& doc, const DecodeHeader& header);

@@ -1,11 +1,16 @@
 #include "Picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "PictureRender.h"
+#include "WorkerPool.h"
 
 namespace inview {
 
@@ -76,6 +81,69 @@ struct Locked {
   BYTE* data = nullptr;
   bool ok = false;
 };
+
+// Source bytes in one piece of CopyAndFit's work: the rows copied stay in
+// the cache for their reduction, and pieces are small enough to be shared
+// out evenly when a core is busy with something else.
+constexpr size_t kFitPieceBytes = size_t{1} << 20;
+
+}  // namespace
+
+Buffer CopyAndFit(HBUF32 source, SIZE fit, std::vector<uint8_t>& fitted) {
+  fitted.clear();
+  BUFINFO info{};
+  if (!source || !buf32GetInfo(source, &info) || info.bitsPerPixel != 24) return nullptr;
+  const int w = static_cast<int>(info.width), h = static_cast<int>(info.height);
+  const int fw = static_cast<int>(fit.cx), fh = static_cast<int>(fit.cy);
+  const size_t line = static_cast<size_t>(w) * 3;
+  if (fw <= 0 || fh <= 0 || fw > w || fh > h || info.bytesPerLine != line) return nullptr;
+  HBUF32 raw = nullptr;
+  // Every row is copied below, or the copy is dropped.
+  if (!buf32AllocUncleared(&raw, 24, w, h)) return nullptr;
+  Buffer out(raw);
+  BUFINFO outInfo{};
+  if (!buf32GetInfo(out.get(), &outInfo) || outInfo.bytesPerLine != line) return nullptr;
+  Locked from(source, BUF32_LOCK_READ);
+  Locked to(out.get(), BUF32_LOCK_WRITE);
+  if (!from.ok || !to.ok) return nullptr;
+  std::vector<uint8_t> rgb;
+  try {
+    rgb.resize(static_cast<size_t>(fw) * fh * 3);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  // A target row reduces the source rows [y * h / fh, (y + 1) * h / fh):
+  // pieces of whole target rows copy and reduce source rows of their own.
+  const int rowsPerPiece = static_cast<int>(
+      std::clamp<int64_t>(static_cast<int64_t>(kFitPieceBytes / line) * fh / h, 1, fh));
+  const PictureBits pic{from.data, w, h};
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (;;) {
+      const int first = next.fetch_add(rowsPerPiece);
+      if (first >= fh) return;
+      const int last = std::min(first + rowsPerPiece, fh);
+      const size_t s0 = static_cast<size_t>(static_cast<int64_t>(first) * h / fh);
+      const size_t s1 = static_cast<size_t>(static_cast<int64_t>(last) * h / fh);
+      std::memcpy(to.data + s0 * line, from.data + s0 * line, (s1 - s0) * line);
+      try {
+        const std::vector<uint8_t> part = RenderFitted(pic, fw, fh, first, last);
+        std::copy(part.begin(), part.end(), rgb.begin() + static_cast<ptrdiff_t>(first) * fw * 3);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  const int pieces = (fh + rowsPerPiece - 1) / rowsPerPiece;
+  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  RunShared(std::min(cores, pieces) - 1, work);
+  if (failed) return nullptr;
+  fitted = std::move(rgb);
+  return out;
+}
+
+namespace {
 
 uint16_t Sample16(const BYTE* p) {
   uint16_t v;

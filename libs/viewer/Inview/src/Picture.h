@@ -2,7 +2,9 @@
 // Owning wrappers of the base library's buffer and palette handles, and the
 // 24-bit RGB form in which the viewer keeps every picture it shows.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "k32Base/k32Base.h"
 #include "k32Base/k32Palette.h"
@@ -24,6 +26,13 @@ using Palette = std::unique_ptr<std::remove_pointer_t<HPALETTE>, PaletteFree>;
 // A copy of the buffer (null on failure); a large 24-bit picture is copied
 // by several threads.
 Buffer CopyBuffer(HBUF32 source);
+
+// A copy of a 24-bit picture and, made from each band of rows while the
+// copy has it in the cache, the whole picture reduced to `fit` (as
+// RenderFitted makes it) in `fitted`; bands are shared among the cores as
+// they come free. Null (and `fitted` empty) when the picture is not 24-bit
+// with packed rows, when `fit` is no reduction, or when memory runs out.
+Buffer CopyAndFit(HBUF32 source, SIZE fit, std::vector<uint8_t>& fitted);
 
 // The picture as 24-bit RGB: 1- and 8-bit pixels through the palette (grey
 // levels without one), 16-bit grey and 48-bit colour by their high bytes,

@@ -74,16 +74,12 @@ int Continue(int, void* context) {
 
 int ContinueVmb(int percent, void* context) { return Continue(percent, context); }
 
-// A 48-bit RGB picture no larger than this is read as it is and turned into
-// 24-bit here, a band at a time while its rows are fresh in the cache,
-// instead of having the reader narrow each sample. Larger ones are narrowed
-// by the reader, which never holds both forms at once.
-constexpr uint64_t kBandedMaxBytes = uint64_t{160} << 20;
-
-// Watches the rows of the reader's buffer: a 48-bit buffer is narrowed to a
-// 24-bit one band by band; 24-bit rows (the reader's or the narrowed ones)
-// go on to the reading progress on a helper thread, which reduces them to
-// the view while the next rows are read; other rows go on to it at once.
+// Watches the rows of the reader's buffer: a 48-bit buffer (from a reader
+// that cannot deliver the high bytes itself) is narrowed to a 24-bit one
+// band by band while its rows are fresh in the cache; 24-bit rows (the
+// reader's or the narrowed ones) go on to the reading progress on a helper
+// thread, which reduces them to the view while the next rows are read;
+// other rows go on to it at once.
 class BandReader {
  public:
   explicit BandReader(ReadingProgress* progress) : progress_(progress) {
@@ -253,13 +249,11 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
     Palette paletteGuard(palette);
     picture = ToRgb24(Buffer(raw), palette, type);
   } else {
-    // 48-bit RGB is shown by its high bytes (see BandReader).
-    const bool banded = facts.bitsPerPixel == 48 && static_cast<uint64_t>(facts.width) *
-                                                            static_cast<uint64_t>(facts.height) * 6 <=
-                                                        kBandedMaxBytes;
+    // 48-bit RGB is shown by its high bytes, which the reader takes while
+    // each row is at hand where it can (a row at a time, in vector code,
+    // without a 48-bit picture in memory); BandReader narrows the rest.
     BandReader bands(progress);
-    KFREADREQUEST request{sizeof(KFREADREQUEST), std::max(page, 1) - 1, 0, 0, banded ? 0u : KFREAD_RGB24,
-                          Continue, &context};
+    KFREADREQUEST request{sizeof(KFREADREQUEST), std::max(page, 1) - 1, 0, 0, KFREAD_RGB24, Continue, &context};
     KFREADRESULT result{};
     HBUF32 raw = nullptr;
     const int rc = kfFileReadBuffer(data, &request, &raw, &result);

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <thread>
+
+#include "WorkerPool.h"
 
 namespace inview {
 
@@ -266,22 +270,38 @@ std::vector<uint8_t> RenderFitted(const PictureBits& pic, int width, int height,
   return out;
 }
 
-std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height) {
+std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height, int firstRow,
+                                          int lastRow) {
+  if (lastRow < 0 || lastRow > height) lastRow = height;
+  firstRow = std::clamp(firstRow, 0, std::max(lastRow, 0));
+  const int rows = lastRow - firstRow;
   const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  // Small pictures are not worth the threads.
-  if (cores == 1 || static_cast<int64_t>(pic.width) * pic.height < (1 << 21) || height < 2 * cores)
-    return RenderFitted(pic, width, height);
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-  std::vector<std::thread> workers;
-  const int band = (height + cores - 1) / cores;
-  for (int first = 0; first < height; first += band) {
-    const int last = std::min(first + band, height);
-    workers.emplace_back([&, first, last] {
-      const std::vector<uint8_t> part = RenderFitted(pic, width, height, first, last);
-      std::copy(part.begin(), part.end(), out.begin() + static_cast<ptrdiff_t>(first) * width * 3);
-    });
-  }
-  for (std::thread& t : workers) t.join();
+  // Small parts are not worth the threads.
+  const int64_t sourceRows = height > 0 ? static_cast<int64_t>(pic.height) * rows / height : 0;
+  if (cores == 1 || pic.data == nullptr || width <= 0 || sourceRows * pic.width < (1 << 21) || rows < 2 * cores)
+    return RenderFitted(pic, width, height, firstRow, lastRow);
+  std::vector<uint8_t> out(static_cast<size_t>(width) * rows * 3);
+  // Pieces of about a megabyte of source rows, taken by whichever thread is
+  // free.
+  const size_t line = static_cast<size_t>(std::max(pic.width, 1)) * 3;
+  const int piece = static_cast<int>(std::clamp<int64_t>(
+      static_cast<int64_t>((size_t{1} << 20) / line) * height / std::max(pic.height, 1), 1, rows));
+  std::atomic<int> next{firstRow};
+  std::atomic<bool> failed{false};
+  RunShared(std::min(cores, (rows + piece - 1) / piece) - 1, [&] {
+    for (;;) {
+      const int first = next.fetch_add(piece);
+      if (first >= lastRow) return;
+      const int last = std::min(first + piece, lastRow);
+      try {
+        const std::vector<uint8_t> part = RenderFitted(pic, width, height, first, last);
+        std::copy(part.begin(), part.end(), out.begin() + static_cast<ptrdiff_t>(first - firstRow) * width * 3);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  });
+  if (failed) throw std::bad_alloc();
   return out;
 }
 

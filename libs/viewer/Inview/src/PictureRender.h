@@ -36,9 +36,11 @@ std::vector<uint8_t> RenderFromPreview(const PictureBits& preview, int step, int
                                        int pictureRows, int mode, int factor, const RECT& area,
                                        int* rowsOut);
 
-// RenderFitted of the whole picture with the rows shared among the
-// processor's cores (for the full-quality picture of a large file).
-std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height);
+// RenderFitted with the rows shared among the processor's cores when they
+// are many (the full-quality picture of a large file, or the rows that a
+// reading left to fit); few rows are made on the calling thread.
+std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int height, int firstRow = 0,
+                                          int lastRow = -1);
 
 // Applies the screen gamma (hundredths; 180 leaves the colours as they are).
 // Also matches the colours to the monitor (k32Base's colour procedure).

@@ -140,8 +140,10 @@ void ReadingProgress::FitRows(const BYTE* data, const BUFINFO& info, int rows) {
   }
   const int ready = static_cast<int>(static_cast<int64_t>(rows) * height / info.height);
   if (ready <= done) return;
+  // A helper that fell behind the reading (on a busy machine) catches up
+  // on several cores.
   const std::vector<uint8_t> part =
-      RenderFitted(PictureBits{data, info.width, info.height}, width, height, done, ready);
+      RenderFittedParallel(PictureBits{data, info.width, info.height}, width, height, done, ready);
   std::lock_guard lock(mutex_);
   if (fitWidth_ != width || fitHeight_ != height || fitRows_ != done) return;  // the view changed its size
   const size_t bytes = static_cast<size_t>(width) * height * 3;

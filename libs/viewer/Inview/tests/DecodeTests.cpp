@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "DecodeRunner.h"
 #include "PictureRender.h"
 #include "ScopedProfileValue.h"
+#include "WorkerPool.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/Profile.h"
 #include "testing/BusyMachine.h"
@@ -303,6 +305,17 @@ TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
   EXPECT_TRUE(runner.Stop(vmbtest::kBusyMachineLimit));  // the job looks at its flag: it ends
   EXPECT_TRUE(ended);
   EXPECT_EQ(runner.Token(), nullptr);
+  // The jobs after it run on the same thread, kept waiting between them.
+  auto threadOfAJob = [&] {
+    std::thread::id id;
+    runner.Start([&](const std::shared_ptr<DecodeRunner::Ticket>&) { id = std::this_thread::get_id(); },
+                 std::chrono::milliseconds(1000));
+    EXPECT_TRUE(runner.Stop(std::chrono::milliseconds(5000)));
+    return id;
+  };
+  const std::thread::id kept = threadOfAJob();
+  EXPECT_EQ(threadOfAJob(), kept);
+  EXPECT_NE(kept, std::this_thread::get_id());
   // A job that does not look at its flag is left behind, its result discarded.
   auto release = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DecodeRunner::Ticket> ticket;
@@ -316,6 +329,10 @@ TEST(DecodeRunner, StopsCooperativelyAndAbandonsAStuckThread) {
   EXPECT_FALSE(runner.Stop(std::chrono::milliseconds(50)));
   EXPECT_TRUE(ticket->discarded);
   EXPECT_FALSE(runner.Running());
+  // The next job does not wait for it: it gets a thread of its own.
+  const std::thread::id next = threadOfAJob();
+  EXPECT_NE(next, kept);
+  EXPECT_NE(next, std::thread::id());
   *release = true;
 }
 
@@ -330,6 +347,62 @@ TEST(ScopedProfileValue, PutsTheValueBackOnEveryWayOut) {
   } catch (int) {
   }
   EXPECT_EQ(IniValue(), "12");
+}
+
+// Work shared with the kept threads is done whole, each piece once, however
+// many helpers join in (none, fewer than asked, more than there are pieces),
+// call after call.
+TEST(WorkerPool, EveryPieceIsDoneOnce) {
+  for (const int helpers : {0, 1, 3, 7, 20}) {
+    SCOPED_TRACE(helpers);
+    for (int call = 0; call < 20; ++call) {
+      std::vector<std::atomic<int>> done(64);
+      std::atomic<int> next{0};
+      RunShared(helpers, [&] {
+        for (int i; (i = next.fetch_add(1)) < static_cast<int>(done.size());) ++done[static_cast<size_t>(i)];
+      });
+      for (const auto& d : done) ASSERT_EQ(d.load(), 1);
+    }
+  }
+}
+
+// A handed-over picture fitted while it is copied: the copy is the picture
+// and the fitted rows are RenderFitted's, for pieces of rows that end at
+// uneven places; what cannot be fitted so (another depth, an enlargement)
+// is refused with nothing made.
+TEST(Picture, CopiedAndFittedInOnePass) {
+  struct Case {
+    int bits, width, height, fitWidth, fitHeight;
+    bool made;
+  } cases[] = {{24, 3001, 2003, 997, 661, true},  {24, 2400, 1600, 1200, 800, true}, {24, 640, 480, 640, 480, true},
+               {24, 40, 30, 7, 5, true},           {24, 300, 200, 301, 200, false},  {8, 3000, 2000, 300, 200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << "x" << c.height << " to " << c.fitWidth << "x"
+                                    << c.fitHeight);
+    HBUF32 source = nullptr;
+    ASSERT_TRUE(buf32AllocUncleared(&source, c.bits, c.width, c.height));
+    BUFINFO info{};
+    ASSERT_TRUE(buf32GetInfo(source, &info));
+    const size_t bytes = static_cast<size_t>(info.bytesPerLine) * info.height;
+    BYTE* data = nullptr;
+    ASSERT_TRUE(buf32Lock(source, BUF32_LOCK_WRITE, &data));
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>((i * 7) ^ (i >> 11));
+    const std::vector<BYTE> expected(data, data + bytes);
+    buf32Unlock(source);
+    std::vector<uint8_t> fitted{1, 2, 3};
+    Buffer copy = CopyAndFit(source, SIZE{c.fitWidth, c.fitHeight}, fitted);
+    buf32Free(source);
+    if (!c.made) {
+      EXPECT_FALSE(copy);
+      EXPECT_TRUE(fitted.empty());
+      continue;
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(buf32Lock(copy.get(), BUF32_LOCK_READ, &data));
+    EXPECT_EQ(0, std::memcmp(data, expected.data(), bytes));
+    buf32Unlock(copy.get());
+    EXPECT_EQ(fitted, RenderFitted(PictureBits{expected.data(), c.width, c.height}, c.fitWidth, c.fitHeight));
+  }
 }
 
 TEST(Decode, RowsArriveWhileAPictureIsRead) {
@@ -406,7 +479,7 @@ TEST(Decode, RowsArriveWhileAPictureIsRead) {
 TEST(Decode, RowsFittedWhileReadingEqualTheFittedPicture) {
   vmbtest::Picture pic = vmbtest::MakeGradient(640, 2000, 3, 7);
   const fs::path jpg = vmbtest::WritePicture(TempDir() / "fit.jpg", pic, vmbtest::PictureFormat::Jpeg);
-  // 48-bit colour is narrowed to its high bytes band by band while read.
+  // 48-bit colour is narrowed to its high bytes while it is read.
   const fs::path tif = TempDir() / "fit48.tif";
   auto sample48 = [](int x, int y, int c) { return static_cast<uint16_t>(x * 131 + y * 57 + c * 4099); };
   {

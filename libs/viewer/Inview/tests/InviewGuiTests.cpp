@@ -78,6 +78,32 @@ class InviewGui : public vmbuitest::UiTest {
     UiTest::TearDown();
   }
   HWND Hwnd() const { return host->GetSafeHwnd(); }
+  // The view in the host's frame.
+  wxWindow* View() const {
+    wxWindow* view = nullptr;
+    for (wxWindow* frame : host->GetChildren())
+      for (wxWindow* child : frame->GetChildren()) view = child;
+    return view;
+  }
+  // A picture of one colour, as a host that decoded it hands it over.
+  static HBUF32 Plain(COLORREF colour) {
+    HBUF32 picture = nullptr;
+    if (buf32Alloc(&picture, 24, 1600, 1200, BUF32_KIND_PLAIN, nullptr)) buf32FillOneColor(picture, &colour);
+    return picture;
+  }
+  // The colour in the middle of the picture on the screen.
+  wxColour Middle() {
+    const wxImage shown = OnScreen(View());
+    const RECT fit = State().rcPicture;
+    const int x = (fit.left + fit.right) / 2, y = (fit.top + fit.bottom) / 2;
+    if (!shown.IsOk()) return wxColour();
+    return wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y));
+  }
+  static void ExpectNear(const wxColour& got, COLORREF want) {
+    EXPECT_NEAR(got.Red(), GetRValue(want), 8);
+    EXPECT_NEAR(got.Green(), GetGValue(want), 8);
+    EXPECT_NEAR(got.Blue(), GetBValue(want), 8);
+  }
   // A decode's time grows with the machine's load: the shared limit, far above
   // any real decode, keeps a busy machine from failing it.
   bool WaitDecoded() {
@@ -240,20 +266,60 @@ TEST_F(InviewGui, EmptyPathBadFilesAndCommandsWithoutAView) {
 
 TEST_F(InviewGui, AHandedOverPictureIsShownWithoutADecode) {
   const fs::path photo = Photo();
-  HBUF32 picture = nullptr;
-  ASSERT_TRUE(buf32Alloc(&picture, 24, 1600, 1200, BUF32_KIND_PLAIN, nullptr));
   const COLORREF green = RGB(0, 160, 0);
-  buf32FillOneColor(picture, &green);
+  HBUF32 picture = Plain(green);
+  ASSERT_NE(picture, nullptr);
   ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, picture), INVIEW_OPENED);
   buf32Free(picture);
   EXPECT_EQ(GetEmbededViewThreadHandle(), nullptr);
   ASSERT_TRUE(WaitDecoded());
   EXPECT_EQ(host->Count(INVIEW_MSG_PREPARED), 1);
   EXPECT_EQ(State().nWidth, 1600);
+  // Fitted while it was copied, it is what the view shows.
+  vmbuitest::PumpPending();
+  ASSERT_NE(View(), nullptr);
+  ExpectNear(Middle(), green);
   int pages = 0;
   EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_CMD_PAGECOUNT, reinterpret_cast<INT_PTR>(&pages), 0), 1);
   EXPECT_EQ(pages, 1);
   EXPECT_EQ(InviewCommand(Hwnd(), INVIEW_MSG_PREPARED, 0, 0), 1);
+}
+
+// The host's next picture goes into the view it has: the window stays (no
+// word of its end to the host), the animation before stops, and the view
+// shows the new picture, fitted as the new open asks.
+TEST_F(InviewGui, TheNextPictureGoesIntoTheViewItHas) {
+  const fs::path gif = kGuiData / "mixed.gif";
+  ASSERT_EQ(EmbededViewEx(Hwnd(), gif.c_str(), RGB(200, 200, 200), 0, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  EXPECT_EQ(State().bStill, 0);
+  vmbuitest::PumpPending();
+  wxWeakRef<wxWindow> view(View());
+  ASSERT_TRUE(view);
+  host->Clear();
+  const COLORREF blue = RGB(20, 40, 200);
+  HBUF32 picture = Plain(blue);
+  ASSERT_NE(picture, nullptr);
+  const fs::path photo = Photo();
+  ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(255, 255, 255), 1, 0, 1, 0, 0, 1, picture), INVIEW_OPENED);
+  buf32Free(picture);
+  ASSERT_TRUE(WaitDecoded());
+  vmbuitest::PumpPending();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(View(), view.get());
+  EXPECT_EQ(host->Count(INVIEW_MSG_DESTROYED), 0);
+  const INVIEWSTATE s = State();
+  EXPECT_EQ(s.bStill, 1);
+  EXPECT_EQ(s.nWidth, 1600);
+  EXPECT_EQ(s.bFit, 1);
+  ExpectNear(Middle(), blue);
+  // Then a file decoded into the same view, at actual size this time.
+  host->Clear();
+  ASSERT_EQ(EmbededViewEx(Hwnd(), photo.c_str(), RGB(255, 255, 255), 0, 0, 1, 0, 0, 1, nullptr), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  EXPECT_TRUE(view);
+  EXPECT_EQ(State().bFit, 0);
+  EXPECT_FLOAT_EQ(State().fScale, 1.0f);
 }
 
 TEST_F(InviewGui, MouseZoomsAndHandsUnusedClicksToTheHost) {

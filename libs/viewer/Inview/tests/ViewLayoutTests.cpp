@@ -296,4 +296,12 @@ TEST(PictureRender, ReducesByAveragingAndEnlargesByRepeating) {
   const PictureBits large{big.data(), 2000, 1500};
   EXPECT_TRUE(RenderFittedParallel(large, 640, 480) == RenderFitted(large, 640, 480));
   EXPECT_EQ(RenderFitted(large, 640, 480, 100, 120).size(), 640u * 20 * 3);
+  // So are the rows from one on (what a reading left to fit), a part large
+  // enough to be shared out or too small for it.
+  for (const int first : {37, 470}) {
+    const auto whole = RenderFitted(large, 640, 480);
+    EXPECT_TRUE(RenderFittedParallel(large, 640, 480, first, 480) ==
+                std::vector<uint8_t>(whole.begin() + static_cast<ptrdiff_t>(first) * 640 * 3, whole.end()))
+        << first;
+  }
 }

@@ -13,7 +13,8 @@
 constexpr UINT INVIEW_MSG_PREPARED = 0x500D;   // size and zoom limits known
 constexpr UINT INVIEW_MSG_DECODED = 0x500F;    // decoding ended (either way)
 constexpr UINT INVIEW_MSG_ZOOMED = 0x5013;     // the user zoomed with the mouse
-constexpr UINT INVIEW_MSG_DESTROYED = 0x0400;  // WM_USER: the view is being destroyed
+constexpr UINT INVIEW_MSG_DESTROYED = 0x0400;  // WM_USER: the view is being destroyed (a host's
+                                                // next picture goes into the view it has)
 
 // Window class of the frame made in the host.
 constexpr const char* INVIEW_FRAME_CLASS = "POPVIEW";
