@@ -119,11 +119,15 @@ namespace {
 // the marks just put on a scale) gets its place. Painting before that, as
 // the toolkit's own paint-now does, draws those parts without a size, and
 // the toolkit warns of each.
-void PaintNow(wxWindow* window) {
+void LayOutNow(wxWindow* window) {
   wxWindow* top = wxGetTopLevelParent(window);
   GtkWidget* widget = top ? top->GetHandle() : nullptr;
   if (widget && GTK_IS_WINDOW(widget) && gtk_widget_get_visible(widget))
     gtk_container_check_resize(GTK_CONTAINER(widget));
+}
+
+void PaintNow(wxWindow* window) {
+  LayOutNow(window);
   window->Update();
 }
 
@@ -147,6 +151,10 @@ bool SamePixels(const wxImage& a, const wxImage& b) {
 // into a picture of our own: on Wayland no program may read what the screen
 // shows, not even of its own windows.
 wxImage Drawn(wxWindow* window, const wxSize& size) {
+  // The same holds for drawing into our picture, which the toolkit refuses
+  // while a part waits for its place: a playing clip's controls ask for one
+  // with every step they show.
+  LayOutNow(window);
   GtkWidget* widget = window->m_wxwindow ? window->m_wxwindow : window->m_widget;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
   cairo_t* cairo = cairo_create(surface);
