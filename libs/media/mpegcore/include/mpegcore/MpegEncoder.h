@@ -36,9 +36,10 @@ struct EncoderInit {
   bool onlineMux = false;
   // Threads that code and convert each picture's slices; 0: one a processor.
   int threads = 0;
-  // Coding and multiplexing run on a writer thread of their own, fed through
-  // a queue of `queueBlocks` converted frames and sound blocks; without it
-  // everything runs on the caller's thread.
+  // Picture coding and multiplexing run on a writer thread of their own, fed
+  // through a queue of `queueBlocks` converted frames and coded sound frames
+  // (the sound is coded on the caller's thread); without it everything runs
+  // on the caller's thread.
   bool writerThread = true;
   int queueBlocks = 32;
   // Debugging: the sound handed to the encoder is also written, as it came,
