@@ -293,18 +293,34 @@ void RunRender(RenderJob* job) {
   }
   std::string error;
   bool ok = true;
+  // The sound is mixed on a thread of its own while the first pictures are
+  // painted and coded; they go ahead of it by at most kSoundLead seconds, so
+  // that the multiplexer, which holds pictures until the sound beside them
+  // arrives, writes the same file as when both come together.
+  constexpr double kSoundLead = 4.0;
   std::vector<float> mix;
+  std::atomic<bool> mixed{true};
+  std::thread mixer;
   if (plan.sound) {
-    const int64_t samples = std::llround(plan.Seconds() * plan.sampleRate);
-    mix.assign(size_t(samples) * size_t(plan.channels), 0.0f);
-    const std::vector<float> gain = plan.mutedSpans.empty() ? std::vector<float>{} : MusicGain(plan, samples);
-    for (const PlannedSound& s : plan.sounds) {
-      if (job->abort) break;
-      MixSoundInto(s.path, s.start, s.length, s.fadeOut, plan.sampleRate, plan.channels, mix,
-                   s.music && !gain.empty() ? &gain : nullptr);
-    }
-    for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
+    mixed = false;
+    mixer = std::thread([&plan, &mix, &mixed, job] {
+      const int64_t samples = std::llround(plan.Seconds() * plan.sampleRate);
+      mix.assign(size_t(samples) * size_t(plan.channels), 0.0f);
+      const std::vector<float> gain = plan.mutedSpans.empty() ? std::vector<float>{} : MusicGain(plan, samples);
+      for (const PlannedSound& s : plan.sounds) {
+        if (job->abort) break;
+        MixSoundInto(s.path, s.start, s.length, s.fadeOut, plan.sampleRate, plan.channels, mix,
+                     s.music && !gain.empty() ? &gain : nullptr);
+      }
+      for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
+      mixed.store(true, std::memory_order_release);
+    });
   }
+  bool soundReady = !plan.sound;
+  const auto awaitSound = [&] {
+    if (mixer.joinable()) mixer.join();
+    soundReady = true;
+  };
 
   Frame current, previous, blended;
   if (plan.video) {
@@ -348,8 +364,10 @@ void RunRender(RenderJob* job) {
         picture = blended.get();
       }
       const int64_t index = slide.firstFrame + f;
+      if (!soundReady && (mixed.load(std::memory_order_acquire) || double(index) / fps >= kSoundLead)) awaitSound();
       if (!job->writer->WriteVideo(picture, index) ||
-          !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false)) {
+          (soundReady &&
+           !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false))) {
         ok = false;
         error = "the video file could not be written";
         break;
@@ -361,6 +379,7 @@ void RunRender(RenderJob* job) {
       }
     }
   }
+  awaitSound();
   if (ok && !job->abort) {
     ok = job->writer->WriteAudio(mix, int64_t(mix.size()), true) && job->writer->Finish();
     if (!ok) error = "the video file could not be completed";
