@@ -85,7 +85,7 @@ class Writer : public FrameSink {
   }
 
   // Encodes a picture in YUV 4:2:0 of the plan's size as frame `index`.
-  bool WriteVideo(const AVFrame* picture, int64_t index) override {
+  bool WriteVideo(const AVFrame* picture, int64_t index, bool) override {
     AVFrame* frame = m_videoFrame.get();
     if (av_frame_make_writable(frame) < 0) return false;
     if (m_convert) {
@@ -364,8 +364,10 @@ void RunRender(RenderJob* job) {
         picture = blended.get();
       }
       const int64_t index = slide.firstFrame + f;
+      // A still slide shows one picture from the end of its fade on.
+      const bool unchanged = f > 0 && !moving && f > slide.fadeFrames;
       if (!soundReady && (mixed.load(std::memory_order_acquire) || double(index) / fps >= kSoundLead)) awaitSound();
-      if (!job->writer->WriteVideo(picture, index) ||
+      if (!job->writer->WriteVideo(picture, index, unchanged) ||
           (soundReady &&
            !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false))) {
         ok = false;

@@ -166,6 +166,7 @@ struct MpegEncoder::Impl {
   // the coder takes it as it is (no copy on the writer thread) and gives
   // the buffer back for a later frame once coded.
   AVBufferPool* pictures = nullptr;
+  AVFrame* lastPicture = nullptr;  // a reference to the picture queued last, for RepeatFrame
   int pictureLines[3] = {0, 0, 0};
   std::size_t pictureOffsets[3] = {0, 0, 0};
   // With a writer thread the sound is coded on the caller's thread, which
@@ -206,6 +207,7 @@ struct MpegEncoder::Impl {
     av_frame_free(&sound);
     av_packet_free(&packet);
     av_packet_free(&soundPacket);
+    av_frame_free(&lastPicture);
     av_buffer_pool_uninit(&pictures);
     if (io) {
       av_freep(&io->buffer);
@@ -396,6 +398,12 @@ struct MpegEncoder::Impl {
   // Queues a converted picture; the queue owns it from here on, also when
   // this fails.
   bool QueuePicture(AVFrame* frame) {
+    // The coder only reads the pictures, so a repeated frame can share them.
+    if (!lastPicture) lastPicture = av_frame_alloc();
+    if (lastPicture) {
+      av_frame_unref(lastPicture);
+      if (av_frame_ref(lastPicture, frame) < 0) av_frame_free(&lastPicture);
+    }
     handOver.resize(2 + sizeof frame);
     handOver[0] = 'F';
     handOver[1] = markNext ? 1 : 0;
@@ -747,6 +755,19 @@ bool MpegEncoder::EncodePlanes(const std::uint8_t* const planes[3], const int st
       std::memcpy(picture->data[plane] + static_cast<std::ptrdiff_t>(y) * picture->linesize[plane],
                   planes[plane] + static_cast<std::ptrdiff_t>(y) * strides[plane], static_cast<std::size_t>(pw));
   }
+  if (!m.QueuePicture(picture)) {
+    error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool MpegEncoder::RepeatFrame() {
+  if (!impl_ || !impl_->video || impl_->failed || !impl_->lastPicture || !impl_->lastPicture->buf[0]) return false;
+  Impl& m = *impl_;
+  AVFrame* picture = av_frame_clone(m.lastPicture);
+  if (!picture) return false;
   if (!m.QueuePicture(picture)) {
     error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
     m.failed = true;

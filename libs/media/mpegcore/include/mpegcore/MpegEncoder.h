@@ -83,6 +83,10 @@ class MpegEncoder {
   // One frame already in the coder's form: planar 4:2:0 YUV of the output's
   // size (video range), the top row first, each plane with its stride.
   bool EncodePlanes(const std::uint8_t* const planes[3], const int strides[3]);
+  // The frame handed over last (by EncodeFrame or EncodePlanes) once more,
+  // without converting or copying it again; false (and nothing done) when
+  // there is none.
+  bool RepeatFrame();
   // The next frame starts a new group of pictures.
   void MarkFrame();
   // Interleaved 16-bit samples.
