@@ -583,8 +583,17 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     if (init.intraMatrix) c->intra_matrix = matrix(*init.intraMatrix);
     if (init.nonIntraMatrix) c->inter_matrix = matrix(*init.nonIntraMatrix);
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Slices of a picture are coded on the threads asked for (by default one a processor).
-    c->thread_count = init.threads;
+    // Slices of a picture are coded on the threads asked for; by default one
+    // a processor, but with at least four rows of macroblocks each: on small
+    // pictures (a Video CD's) more threads spend more time being woken for
+    // each picture than coding it.
+    int threads = init.threads;
+    if (threads <= 0) {
+      const int rows = (init.height + 15) / 16;
+      const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+      threads = rows / 4 <= processors ? std::max(rows / 4, 1) : 0;  // 0: the coder's own choice
+    }
+    c->thread_count = threads;
     c->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(c, codec, nullptr) < 0) return fail("the video encoder refused the settings");
     m.videoStream = avformat_new_stream(m.out, nullptr);
