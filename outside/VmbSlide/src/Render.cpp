@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -335,6 +337,28 @@ void RunRender(RenderJob* job) {
   SlideCanvas canvas;
   canvas.SetPixelAspect(job->pixelAspect);
   canvas.SetMargin(job->margin);
+  // The next picture slide is painted on a thread of its own, into a spare
+  // frame, while this one's frames are handed over: the encoder then need
+  // not wait at each slide for a picture file to be read and scaled.
+  SlideCanvas ahead;
+  ahead.SetPixelAspect(job->pixelAspect);
+  ahead.SetMargin(job->margin);
+  Frame spare = plan.video ? NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P) : nullptr;
+  std::future<void> painting;
+  size_t paintedSlide = plan.slides.size();  // the slide being painted ahead, if any
+  const auto paintAhead = [&](size_t k) {
+    if (!spare || k >= plan.slides.size() || plan.slides[k].kind != SLIDE_KIND_PICTURE) return;
+    const PlannedSlide& next = plan.slides[k];
+    AVFrame* target = spare.get();
+    try {
+      painting = std::async(std::launch::async, [&ahead, &next, target, background = plan.background] {
+        ahead.PaintPicture(next.path, next.rotation, target, background);
+      });
+      paintedSlide = k;
+    } catch (const std::system_error&) {
+      // No thread to be had: the slide is painted when its turn comes.
+    }
+  };
   int percent = -1;
   const double fps = double(plan.rateNum) / plan.rateDen;
   for (size_t i = 0; ok && plan.video && i < plan.slides.size() && !job->abort; ++i) {
@@ -342,12 +366,17 @@ void RunRender(RenderJob* job) {
     std::swap(current, previous);
     VideoFrames video;
     const bool moving = slide.kind == SLIDE_KIND_VIDEO && video.Open(slide.path);
-    if (slide.kind == SLIDE_KIND_PICTURE)
+    if (paintedSlide == i) {
+      painting.get();
+      std::swap(current, spare);  // the spare now holds a picture no frame shows any more
+      paintedSlide = plan.slides.size();
+    } else if (slide.kind == SLIDE_KIND_PICTURE)
       canvas.PaintPicture(slide.path, slide.rotation, current.get(), plan.background);
     else if (slide.kind == SLIDE_KIND_AUDIO)
       canvas.PaintSound(current.get(), plan.background);
     else if (!moving)
       SlideCanvas::Fill(current.get(), plan.background);
+    paintAhead(i + 1);
     for (int64_t f = 0; f < slide.frames && ok; ++f) {
       if (job->abort) break;
       if (moving) canvas.PaintFrame(video.FrameAt(double(f) / fps), current.get(), plan.background);
@@ -381,6 +410,7 @@ void RunRender(RenderJob* job) {
       }
     }
   }
+  if (painting.valid()) painting.wait();
   awaitSound();
   if (ok && !job->abort) {
     ok = job->writer->WriteAudio(mix, int64_t(mix.size()), true) && job->writer->Finish();
