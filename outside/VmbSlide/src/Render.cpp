@@ -296,10 +296,11 @@ void RunRender(RenderJob* job) {
   std::string error;
   bool ok = true;
   // The sound is mixed on a thread of its own while the first pictures are
-  // painted and coded; they go ahead of it by at most kSoundLead seconds, so
-  // that the multiplexer, which holds pictures until the sound beside them
-  // arrives, writes the same file as when both come together.
-  constexpr double kSoundLead = 4.0;
+  // painted and coded. They go ahead of it by kSoundLead seconds at most:
+  // the multiplexer holds pictures until the sound beside them arrives, but
+  // no more than 10 s of them, so within that the file written is the same
+  // as when both come together.
+  constexpr double kSoundLead = 8.0;
   std::vector<float> mix;
   std::atomic<bool> mixed{true};
   std::thread mixer;
