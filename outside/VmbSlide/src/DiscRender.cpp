@@ -110,7 +110,9 @@ class DiscWriter : public FrameSink {
     return true;
   }
 
-  bool WriteVideo(const AVFrame* picture, int64_t) override {
+  bool WriteVideo(const AVFrame* picture, int64_t, bool unchanged) override {
+    // The picture of the frame before is not converted again.
+    if (unchanged && m_encoder.RepeatFrame()) return true;
     // A picture in the coder's own form goes to it as it is: no round trip
     // through 24-bit rows.
     if (picture->format == AV_PIX_FMT_YUV420P && picture->width == m_width && picture->height == m_height)

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,7 +87,7 @@ class Writer : public FrameSink {
   }
 
   // Encodes a picture in YUV 4:2:0 of the plan's size as frame `index`.
-  bool WriteVideo(const AVFrame* picture, int64_t index) override {
+  bool WriteVideo(const AVFrame* picture, int64_t index, bool) override {
     AVFrame* frame = m_videoFrame.get();
     if (av_frame_make_writable(frame) < 0) return false;
     if (m_convert) {
@@ -293,18 +295,35 @@ void RunRender(RenderJob* job) {
   }
   std::string error;
   bool ok = true;
+  // The sound is mixed on a thread of its own while the first pictures are
+  // painted and coded. They go ahead of it by kSoundLead seconds at most:
+  // the multiplexer holds pictures until the sound beside them arrives, but
+  // no more than 10 s of them, so within that the file written is the same
+  // as when both come together.
+  constexpr double kSoundLead = 8.0;
   std::vector<float> mix;
+  std::atomic<bool> mixed{true};
+  std::thread mixer;
   if (plan.sound) {
-    const int64_t samples = std::llround(plan.Seconds() * plan.sampleRate);
-    mix.assign(size_t(samples) * size_t(plan.channels), 0.0f);
-    const std::vector<float> gain = plan.mutedSpans.empty() ? std::vector<float>{} : MusicGain(plan, samples);
-    for (const PlannedSound& s : plan.sounds) {
-      if (job->abort) break;
-      MixSoundInto(s.path, s.start, s.length, s.fadeOut, plan.sampleRate, plan.channels, mix,
-                   s.music && !gain.empty() ? &gain : nullptr);
-    }
-    for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
+    mixed = false;
+    mixer = std::thread([&plan, &mix, &mixed, job] {
+      const int64_t samples = std::llround(plan.Seconds() * plan.sampleRate);
+      mix.assign(size_t(samples) * size_t(plan.channels), 0.0f);
+      const std::vector<float> gain = plan.mutedSpans.empty() ? std::vector<float>{} : MusicGain(plan, samples);
+      for (const PlannedSound& s : plan.sounds) {
+        if (job->abort) break;
+        MixSoundInto(s.path, s.start, s.length, s.fadeOut, plan.sampleRate, plan.channels, mix,
+                     s.music && !gain.empty() ? &gain : nullptr);
+      }
+      for (float& v : mix) v = std::clamp(v, -1.0f, 1.0f);
+      mixed.store(true, std::memory_order_release);
+    });
   }
+  bool soundReady = !plan.sound;
+  const auto awaitSound = [&] {
+    if (mixer.joinable()) mixer.join();
+    soundReady = true;
+  };
 
   Frame current, previous, blended;
   if (plan.video) {
@@ -319,6 +338,28 @@ void RunRender(RenderJob* job) {
   SlideCanvas canvas;
   canvas.SetPixelAspect(job->pixelAspect);
   canvas.SetMargin(job->margin);
+  // The next picture slide is painted on a thread of its own, into a spare
+  // frame, while this one's frames are handed over: the encoder then need
+  // not wait at each slide for a picture file to be read and scaled.
+  SlideCanvas ahead;
+  ahead.SetPixelAspect(job->pixelAspect);
+  ahead.SetMargin(job->margin);
+  Frame spare = plan.video ? NewPicture(plan.width, plan.height, AV_PIX_FMT_YUV420P) : nullptr;
+  std::future<void> painting;
+  size_t paintedSlide = plan.slides.size();  // the slide being painted ahead, if any
+  const auto paintAhead = [&](size_t k) {
+    if (!spare || k >= plan.slides.size() || plan.slides[k].kind != SLIDE_KIND_PICTURE) return;
+    const PlannedSlide& next = plan.slides[k];
+    AVFrame* target = spare.get();
+    try {
+      painting = std::async(std::launch::async, [&ahead, &next, target, background = plan.background] {
+        ahead.PaintPicture(next.path, next.rotation, target, background);
+      });
+      paintedSlide = k;
+    } catch (const std::system_error&) {
+      // No thread to be had: the slide is painted when its turn comes.
+    }
+  };
   int percent = -1;
   const double fps = double(plan.rateNum) / plan.rateDen;
   for (size_t i = 0; ok && plan.video && i < plan.slides.size() && !job->abort; ++i) {
@@ -326,12 +367,17 @@ void RunRender(RenderJob* job) {
     std::swap(current, previous);
     VideoFrames video;
     const bool moving = slide.kind == SLIDE_KIND_VIDEO && video.Open(slide.path);
-    if (slide.kind == SLIDE_KIND_PICTURE)
+    if (paintedSlide == i) {
+      painting.get();
+      std::swap(current, spare);  // the spare now holds a picture no frame shows any more
+      paintedSlide = plan.slides.size();
+    } else if (slide.kind == SLIDE_KIND_PICTURE)
       canvas.PaintPicture(slide.path, slide.rotation, current.get(), plan.background);
     else if (slide.kind == SLIDE_KIND_AUDIO)
       canvas.PaintSound(current.get(), plan.background);
     else if (!moving)
       SlideCanvas::Fill(current.get(), plan.background);
+    paintAhead(i + 1);
     for (int64_t f = 0; f < slide.frames && ok; ++f) {
       if (job->abort) break;
       if (moving) canvas.PaintFrame(video.FrameAt(double(f) / fps), current.get(), plan.background);
@@ -348,8 +394,12 @@ void RunRender(RenderJob* job) {
         picture = blended.get();
       }
       const int64_t index = slide.firstFrame + f;
-      if (!job->writer->WriteVideo(picture, index) ||
-          !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false)) {
+      // A still slide shows one picture from the end of its fade on.
+      const bool unchanged = f > 0 && !moving && f > slide.fadeFrames;
+      if (!soundReady && (mixed.load(std::memory_order_acquire) || double(index) / fps >= kSoundLead)) awaitSound();
+      if (!job->writer->WriteVideo(picture, index, unchanged) ||
+          (soundReady &&
+           !job->writer->WriteAudio(mix, std::llround(double(index + 1) / fps * plan.sampleRate), false))) {
         ok = false;
         error = "the video file could not be written";
         break;
@@ -361,6 +411,8 @@ void RunRender(RenderJob* job) {
       }
     }
   }
+  if (painting.valid()) painting.wait();
+  awaitSound();
   if (ok && !job->abort) {
     ok = job->writer->WriteAudio(mix, int64_t(mix.size()), true) && job->writer->Finish();
     if (!ok) error = "the video file could not be completed";

@@ -25,8 +25,9 @@ namespace vmbslide {
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // A picture in YUV 4:2:0 of the plan's size as frame `index`.
-  virtual bool WriteVideo(const AVFrame* picture, int64_t index) = 0;
+  // A picture in YUV 4:2:0 of the plan's size as frame `index`; `unchanged`
+  // when it is the picture of the frame before, pixel for pixel.
+  virtual bool WriteVideo(const AVFrame* picture, int64_t index, bool unchanged) = 0;
   // The mix's sample frames up to `until` (the rest once `final` is set).
   virtual bool WriteAudio(const std::vector<float>& mix, int64_t until, bool final) = 0;
   // Completes the file.

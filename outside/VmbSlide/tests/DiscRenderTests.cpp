@@ -501,3 +501,42 @@ TEST(DiscRender, SoundSlidesShowTheSoundPictureAndVideoSlidesStartOnTheirFirstFr
   // Yellow is bright in luma; the middle of the frame shows the clip.
   EXPECT_GT(int(first[288 * 720 + 360]), 180) << "the clip's first frame is faded or black";
 }
+
+TEST(DiscRender, EachStillSlideShowsItsOwnPictureToItsEnd) {
+  // Four pictures of their own shades, cross-faded: the end of each slide
+  // shows its own picture (not the slide before or after it), however the
+  // pictures are read and the frames repeated.
+  if (Shell("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path folder = vmbtest::TempDir() / "disc-stills";
+  fs::create_directories(folder);
+  const int shades[] = {40, 200, 90, 150};
+  CSliderArray slides;
+  for (int k = 0; k < 4; ++k) {
+    vmbtest::Picture flat;
+    flat.width = 400, flat.height = 300;
+    flat.pixels.assign(size_t(400) * 300 * 3, uint8_t(shades[k]));
+    const fs::path picture = folder / ("shade" + std::to_string(k) + ".png");
+    vmbtest::WritePicture(picture, flat, vmbtest::PictureFormat::Png);
+    slides.fnAdd(DiscSlide(picture.string(), SLIDE_KIND_PICTURE, 2));
+  }
+  CSliderData settings;
+  settings.fnGetDefault();  // a black ground, one-second cross-fades
+  CSSAudioSectionArray sections;
+  const fs::path package = folder / "show.kes";
+  ASSERT_TRUE(vmbSaveSlideFile(package.string().c_str(), &slides, &settings, &sections));
+
+  HSSRENDER render = nullptr;
+  ASSERT_TRUE(vmbSSRenderInitDisc(&render, SSDISC_VCD_PAL, 0, 0, 0, 13, 6, nullptr));
+  const fs::path mpg = folder / "show.mpg";
+  DiscWaiter waiter;
+  DSAIK32PCB block = waiter.Block();
+  ASSERT_TRUE(vmbSSRender(render, mpg.string().c_str(), package.string().c_str(), &block, nullptr));
+  ASSERT_EQ(waiter.Wait(), SSRENDER_DONE);
+  vmbSSRenderEnd(render);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<uint8_t> frame = DiscFrame(mpg, 2.0 * k + 1.8, folder / ("end" + std::to_string(k) + ".gray"));
+    ASSERT_EQ(frame.size(), 352u * 288u);
+    EXPECT_NEAR(int(frame[144 * 352 + 176]), shades[k], 8);  // read back as full-range grey
+  }
+}

@@ -175,6 +175,41 @@ TEST(MpegEncoder, PlanarFramesKeepTheirPlanesAndRows) {
   }
 }
 
+TEST(MpegEncoder, RepeatedFramesShowThePictureHandedOverFirst) {
+  // A frame repeated is the picture as it was handed over, even when the
+  // caller's planes change afterwards, and counts as a frame of its own.
+  const auto dir = vmbtest::MakeScratchDir("encode-repeat");
+  const int w = 352, h = 288;
+  EncoderInit init;
+  init.path = (dir / "repeat.mpg").string();
+  init.audio = false;
+  init.width = w, init.height = h;
+  MpegEncoder enc;
+  ASSERT_TRUE(enc.Init(init, OptionsFor(kStreamVcdPal))) << enc.Error();
+  EXPECT_FALSE(enc.RepeatFrame());  // nothing handed over yet
+  std::vector<std::uint8_t> planes[3] = {std::vector<std::uint8_t>(w * h, 80),
+                                         std::vector<std::uint8_t>(w * h / 4, 90),
+                                         std::vector<std::uint8_t>(w * h / 4, 200)};
+  const std::uint8_t* const data[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  const int strides[3] = {w, w / 2, w / 2};
+  ASSERT_TRUE(enc.EncodePlanes(data, strides));
+  for (auto& p : planes) std::fill(p.begin(), p.end(), 16);
+  for (int f = 1; f < 40; ++f) ASSERT_TRUE(enc.RepeatFrame());
+  ASSERT_TRUE(enc.End(false)) << enc.Error();
+  EXPECT_EQ(Capture("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " + init.path),
+            "40\n");
+  const std::string raw = (dir / "last.yuv").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i " + init.path +
+                         " -vf 'select=eq(n\\,39)' -frames:v 1 -f rawvideo -pix_fmt yuv420p " + raw).c_str()),
+            0);
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(back.size(), static_cast<std::size_t>(w) * h * 3 / 2);
+  EXPECT_NEAR(back[(h / 2) * w + w / 2], 80, 4);
+  EXPECT_NEAR(back[w * h + (h / 4) * (w / 2) + w / 4], 90, 4);
+  EXPECT_NEAR(back[w * h + (w / 2) * (h / 2) + (h / 4) * (w / 2) + w / 4], 200, 4);
+}
+
 TEST(MpegEncoder, DvdNavigationPacksCarryTheirSearchPointers) {
   const auto dir = vmbtest::MakeScratchDir("encode-dvd");
   const MpegOptions o = OptionsFor(kStreamDvdPal);

@@ -159,9 +159,19 @@ struct MpegEncoder::Impl {
   AVStream* audioStream = nullptr;
   SwsContext* sws = nullptr;
   SwrContext* swr = nullptr;
-  AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
+  // The caller's frames: each converted into a picture of its own from this
+  // pool, laid out as the video coder lays out its own pictures, so that
+  // the coder takes it as it is (no copy on the writer thread) and gives
+  // the buffer back for a later frame once coded.
+  AVBufferPool* pictures = nullptr;
+  AVFrame* lastPicture = nullptr;  // a reference to the picture queued last, for RepeatFrame
+  int pictureLines[3] = {0, 0, 0};
+  std::size_t pictureOffsets[3] = {0, 0, 0};
+  // With a writer thread the sound is coded on the caller's thread, which
+  // mostly waits for the writer, and only its coded frames are queued.
+  AVPacket* soundPacket = nullptr;
   std::vector<std::int16_t> pending;  // interleaved samples not yet a whole codec frame
   std::int64_t frames = 0;
   std::int64_t samples = 0;
@@ -178,7 +188,7 @@ struct MpegEncoder::Impl {
   std::atomic<std::size_t> mostQueued{0};
   std::FILE* soundDump = nullptr;
   std::string writerError;
-  std::vector<std::uint8_t> yuv;
+  std::vector<std::uint8_t> handOver;
   bool dvd = false;
   bool copy = false;
   // Multiplexing while coding: each coder's packets go through its ring
@@ -194,9 +204,11 @@ struct MpegEncoder::Impl {
     avcodec_free_context(&audio);
     sws_freeContext(sws);
     swr_free(&swr);
-    av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
+    av_packet_free(&soundPacket);
+    av_frame_free(&lastPicture);
+    av_buffer_pool_uninit(&pictures);
     if (io) {
       av_freep(&io->buffer);
       avio_context_free(&io);
@@ -210,9 +222,35 @@ struct MpegEncoder::Impl {
       const int r = avcodec_receive_packet(c, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
-      av_packet_rescale_ts(packet, c->time_base, st->time_base);
-      packet->stream_index = st->index;
-      if (online ? !ToRing(st == videoStream ? 0 : 1) : av_interleaved_write_frame(out, packet) < 0) return false;
+      if (!Mux(st)) return false;
+    }
+  }
+
+  // Hands the coded `packet` of the stream (in its coder's time base) to the
+  // multiplexer.
+  bool Mux(AVStream* st) {
+    av_packet_rescale_ts(packet, (st == videoStream ? video : audio)->time_base, st->time_base);
+    packet->stream_index = st->index;
+    return online ? ToRing(st == videoStream ? 0 : 1) : av_interleaved_write_frame(out, packet) >= 0;
+  }
+
+  // Codes sound on the caller's thread and queues its coded frames for the
+  // writer thread to multiplex, in their place among the pictures.
+  bool SendQueued(AVFrame* frame) {
+    if (avcodec_send_frame(audio, frame) < 0) return false;
+    for (;;) {
+      const int r = avcodec_receive_packet(audio, soundPacket);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) return false;
+      const RingRecord record{soundPacket->pts, soundPacket->dts, soundPacket->duration, soundPacket->size,
+                              soundPacket->flags};
+      handOver.resize(1 + sizeof record + static_cast<std::size_t>(soundPacket->size));
+      handOver[0] = 'P';
+      std::memcpy(handOver.data() + 1, &record, sizeof record);
+      if (soundPacket->size)
+        std::memcpy(handOver.data() + 1 + sizeof record, soundPacket->data, static_cast<std::size_t>(soundPacket->size));
+      av_packet_unref(soundPacket);
+      if (!Queue(handOver)) return false;
     }
   }
 
@@ -281,8 +319,9 @@ struct MpegEncoder::Impl {
     return false;
   }
 
-  // Blocks: a tag byte ('V' with a mark byte and the three planes, 'A' with
-  // interleaved samples) and the data.
+  // Blocks: a tag byte and the data: 'F' with a mark byte and the address of
+  // a picture (an AVFrame the block owns), 'P' with a coded sound frame (its
+  // RingRecord and bytes).
   bool Queue(std::vector<std::uint8_t>& block) {
     // Without a writer thread the block is coded at once.
     if (!writer.joinable()) {
@@ -315,34 +354,90 @@ struct MpegEncoder::Impl {
       }
       Signal(taken);
       if (init.queueWatch) init.queueWatch(queue.Count(), static_cast<std::size_t>(std::max(init.queueBlocks, 1)));
-      if (failed) continue;  // what is still queued is dropped
+      if (failed) {  // what is still queued is dropped
+        Drop(block);
+        continue;
+      }
       if (!Take(block)) failed = true;
     }
   }
 
+  static AVFrame* FrameOf(const std::vector<std::uint8_t>& block) {
+    AVFrame* frame = nullptr;
+    std::memcpy(&frame, block.data() + 2, sizeof frame);
+    return frame;
+  }
+
+  // Frees what a block that is not taken owns.
+  static void Drop(const std::vector<std::uint8_t>& block) {
+    if (block.empty() || block[0] != 'F') return;
+    AVFrame* frame = FrameOf(block);
+    av_frame_free(&frame);
+  }
+
+  // A picture of the output's size from the pool, its planes as the video
+  // coder lays out its own; null when there is no memory.
+  AVFrame* NewPicture() {
+    AVFrame* f = av_frame_alloc();
+    if (!f) return nullptr;
+    f->buf[0] = av_buffer_pool_get(pictures);
+    if (!f->buf[0]) {
+      av_frame_free(&f);
+      return nullptr;
+    }
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = init.width;
+    f->height = init.height;
+    for (int plane = 0; plane < 3; ++plane) {
+      f->data[plane] = f->buf[0]->data + pictureOffsets[plane];
+      f->linesize[plane] = pictureLines[plane];
+    }
+    return f;
+  }
+
+  // Queues a converted picture; the queue owns it from here on, also when
+  // this fails.
+  bool QueuePicture(AVFrame* frame) {
+    // The coder only reads the pictures, so a repeated frame can share them.
+    if (!lastPicture) lastPicture = av_frame_alloc();
+    if (lastPicture) {
+      av_frame_unref(lastPicture);
+      if (av_frame_ref(lastPicture, frame) < 0) av_frame_free(&lastPicture);
+    }
+    handOver.resize(2 + sizeof frame);
+    handOver[0] = 'F';
+    handOver[1] = markNext ? 1 : 0;
+    markNext = false;
+    std::memcpy(handOver.data() + 2, &frame, sizeof frame);
+    if (Queue(handOver)) return true;
+    // Without a writer thread the picture was taken (and freed) already.
+    if (writer.joinable()) av_frame_free(&frame);
+    return false;
+  }
+
   bool Take(const std::vector<std::uint8_t>& block) {
     if (block.empty()) return true;
-    if (block[0] == 'V') {
-      if (av_frame_make_writable(picture) < 0) return false;
-      const std::uint8_t* p = block.data() + 2;
-      for (int plane = 0; plane < 3; ++plane) {
-        const int w = plane ? init.width / 2 : init.width, h = plane ? init.height / 2 : init.height;
-        for (int y = 0; y < h; ++y, p += w) std::memcpy(picture->data[plane] + y * picture->linesize[plane], p, w);
-      }
+    if (block[0] == 'F') {
+      AVFrame* picture = FrameOf(block);
       picture->pts = frames++;
       picture->pict_type = block[1] ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-      if (!Send(video, videoStream, picture)) return writerError = "a frame could not be encoded", false;
+      const bool sent = Send(video, videoStream, picture);
+      av_frame_free(&picture);  // the coder holds its own reference while it needs the picture
+      if (!sent) return writerError = "a frame could not be encoded", false;
       return true;
     }
-    const auto* samples = reinterpret_cast<const std::int16_t*>(block.data() + 2);
-    pending.insert(pending.end(), samples, samples + (block.size() - 2) / 2);
-    const int ch = init.channels, size = sound->nb_samples;
-    std::size_t used = 0;
-    while (pending.size() - used >= static_cast<std::size_t>(size * ch)) {
-      if (!SendSound(pending.data() + used, size)) return writerError = "sound could not be encoded", false;
-      used += static_cast<std::size_t>(size * ch);
+    if (block[0] == 'P') {
+      RingRecord r{};
+      std::memcpy(&r, block.data() + 1, sizeof r);
+      if (av_new_packet(packet, r.size) < 0) return writerError = "no memory", false;
+      if (r.size) std::memcpy(packet->data, block.data() + 1 + sizeof r, static_cast<std::size_t>(r.size));
+      packet->pts = r.pts;
+      packet->dts = r.dts;
+      packet->duration = r.duration;
+      packet->flags = r.flags;
+      if (!Mux(audioStream)) return writerError = "sound could not be written", false;
+      return true;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
     return true;
   }
 
@@ -361,6 +456,8 @@ struct MpegEncoder::Impl {
     writer.join();
   }
 
+  // Codes `count` samples: queued for the writer thread while it runs (on
+  // the caller's thread), else multiplexed at once.
   bool SendSound(const std::int16_t* data, int count) {
     if (av_frame_make_writable(sound) < 0) return false;
     const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(data);
@@ -368,7 +465,20 @@ struct MpegEncoder::Impl {
     sound->nb_samples = count;
     sound->pts = samples;
     samples += count;
-    return Send(audio, audioStream, sound);
+    return writer.joinable() ? SendQueued(sound) : Send(audio, audioStream, sound);
+  }
+
+  // Codes the whole codec frames of `pending`, keeping the rest.
+  bool SendPending() {
+    const int ch = init.channels, size = sound->nb_samples;
+    std::size_t used = 0;
+    bool ok = true;
+    while (ok && pending.size() - used >= static_cast<std::size_t>(size * ch)) {
+      ok = SendSound(pending.data() + used, size);
+      used += static_cast<std::size_t>(size * ch);
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    return ok;
   }
 };
 
@@ -473,8 +583,17 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     if (init.intraMatrix) c->intra_matrix = matrix(*init.intraMatrix);
     if (init.nonIntraMatrix) c->inter_matrix = matrix(*init.nonIntraMatrix);
     if (m.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Slices of a picture are coded on the threads asked for (by default one a processor).
-    c->thread_count = init.threads;
+    // Slices of a picture are coded on the threads asked for; by default one
+    // a processor, but with at least four rows of macroblocks each: on small
+    // pictures (a Video CD's) more threads spend more time being woken for
+    // each picture than coding it.
+    int threads = init.threads;
+    if (threads <= 0) {
+      const int rows = (init.height + 15) / 16;
+      const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+      threads = rows / 4 <= processors ? std::max(rows / 4, 1) : 0;  // 0: the coder's own choice
+    }
+    c->thread_count = threads;
     c->thread_type = FF_THREAD_SLICE;
     if (avcodec_open2(c, codec, nullptr) < 0) return fail("the video encoder refused the settings");
     m.videoStream = avformat_new_stream(m.out, nullptr);
@@ -485,11 +604,32 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
       const AVPacketSideData& sd = c->coded_side_data[i];
       if (std::uint8_t* d = av_stream_new_side_data(m.videoStream, sd.type, sd.size)) std::memcpy(d, sd.data, sd.size);
     }
-    m.picture = av_frame_alloc();
-    m.picture->format = c->pix_fmt;
-    m.picture->width = c->width;
-    m.picture->height = c->height;
-    if (av_frame_get_buffer(m.picture, 0) < 0) return fail("no memory");
+    // The coder takes a picture as it is when its rows are as far apart as
+    // in its own pictures (which have a border of 16 pixels on each side),
+    // and copies it otherwise: ask for one of those to learn the strides.
+    AVFrame* probe = av_frame_alloc();
+    if (!probe) return fail("no memory");
+    probe->format = c->pix_fmt;
+    probe->width = c->width + 32;
+    probe->height = c->height + 32;
+    if (avcodec_default_get_buffer2(c, probe, 0) >= 0) {
+      for (int plane = 0; plane < 3; ++plane) m.pictureLines[plane] = probe->linesize[plane];
+    }
+    av_frame_free(&probe);
+    const int chromaWidth = (init.width + 1) / 2, chromaHeight = (init.height + 1) / 2;
+    if (m.pictureLines[0] < init.width || m.pictureLines[1] < chromaWidth || m.pictureLines[2] < chromaWidth) {
+      m.pictureLines[0] = FFALIGN(init.width, 64);
+      m.pictureLines[1] = m.pictureLines[2] = FFALIGN(chromaWidth, 64);
+    }
+    // Planes start on 64-byte boundaries, as the coder's own do.
+    const std::size_t luma = FFALIGN(static_cast<std::size_t>(m.pictureLines[0]) * init.height, 64);
+    const std::size_t chroma = FFALIGN(static_cast<std::size_t>(m.pictureLines[1]) * chromaHeight, 64);
+    m.pictureOffsets[0] = 0;
+    m.pictureOffsets[1] = luma;
+    m.pictureOffsets[2] = luma + chroma;
+    const std::size_t bytes = luma + chroma + static_cast<std::size_t>(m.pictureLines[2]) * chromaHeight;
+    m.pictures = av_buffer_pool_init(bytes + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc);
+    if (!m.pictures) return fail("no memory");
     // The colour conversion runs in slices on as many threads.
     m.sws = sws_alloc_context();
     if (!m.sws) return fail("no picture converter");
@@ -541,6 +681,8 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     av_channel_layout_copy(&m.sound->ch_layout, &c->ch_layout);
     m.sound->nb_samples = c->frame_size > 0 ? c->frame_size : 1152;
     if (av_frame_get_buffer(m.sound, 0) < 0) return fail("no memory");
+    m.soundPacket = av_packet_alloc();
+    if (!m.soundPacket) return fail("no memory");
   }
 
   const int ioSize = 64 * 1024;
@@ -583,19 +725,18 @@ bool MpegEncoder::EncodeFrame(const std::uint8_t* pixels, int bitsPerPixel) {
   if (bitsPerPixel != 24 || !pixels) return true;
   Impl& m = *impl_;
   const int row = (m.init.width * 24 + 31) / 32 * 4;
-  const int w = m.init.width, h = m.init.height;
-  m.yuv.resize(2 + static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
-  m.yuv[0] = 'V';
-  m.yuv[1] = m.markNext ? 1 : 0;
-  m.markNext = false;
+  const int h = m.init.height;
+  AVFrame* picture = m.NewPicture();
+  if (!picture) {
+    error_ = "no memory";
+    m.failed = true;
+    return false;
+  }
   // The bitmap is stored bottom-up: start at its last row and step back.
   const std::uint8_t* src[1] = {pixels + static_cast<std::ptrdiff_t>(row) * (h - 1)};
   const int stride[1] = {-row};
-  std::uint8_t* planes[3] = {m.yuv.data() + 2, m.yuv.data() + 2 + static_cast<std::size_t>(w) * h,
-                             m.yuv.data() + 2 + static_cast<std::size_t>(w) * h + static_cast<std::size_t>(w / 2) * (h / 2)};
-  const int strides[3] = {w, w / 2, w / 2};
-  sws_scale(m.sws, src, stride, 0, h, planes, strides);
-  if (!m.Queue(m.yuv)) {
+  sws_scale(m.sws, src, stride, 0, h, picture->data, picture->linesize);
+  if (!m.QueuePicture(picture)) {
     error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
     m.failed = true;
     return false;
@@ -608,19 +749,35 @@ bool MpegEncoder::EncodePlanes(const std::uint8_t* const planes[3], const int st
   if (!planes || !strides || !planes[0] || !planes[1] || !planes[2]) return false;
   Impl& m = *impl_;
   const int w = m.init.width, h = m.init.height;
-  m.yuv.resize(2 + static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
-  m.yuv[0] = 'V';
-  m.yuv[1] = m.markNext ? 1 : 0;
-  m.markNext = false;
-  // The planes go into the block as the writer takes them, row by row.
-  std::uint8_t* to = m.yuv.data() + 2;
+  for (int plane = 0; plane < 3; ++plane)
+    if (strides[plane] < (plane ? w / 2 : w)) return false;
+  AVFrame* picture = m.NewPicture();
+  if (!picture) {
+    error_ = "no memory";
+    m.failed = true;
+    return false;
+  }
+  // The planes go into the picture row by row.
   for (int plane = 0; plane < 3; ++plane) {
     const int pw = plane ? w / 2 : w, ph = plane ? h / 2 : h;
-    if (strides[plane] < pw) return false;
-    for (int y = 0; y < ph; ++y, to += pw)
-      std::memcpy(to, planes[plane] + static_cast<std::ptrdiff_t>(y) * strides[plane], static_cast<std::size_t>(pw));
+    for (int y = 0; y < ph; ++y)
+      std::memcpy(picture->data[plane] + static_cast<std::ptrdiff_t>(y) * picture->linesize[plane],
+                  planes[plane] + static_cast<std::ptrdiff_t>(y) * strides[plane], static_cast<std::size_t>(pw));
   }
-  if (!m.Queue(m.yuv)) {
+  if (!m.QueuePicture(picture)) {
+    error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
+    m.failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool MpegEncoder::RepeatFrame() {
+  if (!impl_ || !impl_->video || impl_->failed || !impl_->lastPicture || !impl_->lastPicture->buf[0]) return false;
+  Impl& m = *impl_;
+  AVFrame* picture = av_frame_clone(m.lastPicture);
+  if (!picture) return false;
+  if (!m.QueuePicture(picture)) {
     error_ = m.writerError.empty() ? "a frame could not be queued" : m.writerError;
     m.failed = true;
     return false;
@@ -659,11 +816,9 @@ bool MpegEncoder::EncodeAudio(const std::int16_t* samples, std::int64_t count) {
   Impl& m = *impl_;
   const std::size_t bytes = static_cast<std::size_t>(count * m.init.channels) * sizeof(std::int16_t);
   if (m.soundDump && bytes) std::fwrite(samples, 1, bytes, m.soundDump);
-  std::vector<std::uint8_t> block(2 + bytes);
-  block[0] = 'A';
-  if (bytes) std::memcpy(block.data() + 2, samples, bytes);
-  if (!m.Queue(block)) {
-    error_ = m.writerError.empty() ? "sound could not be queued" : m.writerError;
+  if (count > 0) m.pending.insert(m.pending.end(), samples, samples + count * m.init.channels);
+  if (!m.SendPending()) {
+    error_ = m.writerError.empty() ? "sound could not be encoded" : m.writerError;
     m.failed = true;
     return false;
   }

@@ -36,9 +36,10 @@ struct EncoderInit {
   bool onlineMux = false;
   // Threads that code and convert each picture's slices; 0: one a processor.
   int threads = 0;
-  // Coding and multiplexing run on a writer thread of their own, fed through
-  // a queue of `queueBlocks` converted frames and sound blocks; without it
-  // everything runs on the caller's thread.
+  // Picture coding and multiplexing run on a writer thread of their own, fed
+  // through a queue of `queueBlocks` converted frames and coded sound frames
+  // (the sound is coded on the caller's thread); without it everything runs
+  // on the caller's thread.
   bool writerThread = true;
   int queueBlocks = 32;
   // Debugging: the sound handed to the encoder is also written, as it came,
@@ -82,6 +83,10 @@ class MpegEncoder {
   // One frame already in the coder's form: planar 4:2:0 YUV of the output's
   // size (video range), the top row first, each plane with its stride.
   bool EncodePlanes(const std::uint8_t* const planes[3], const int strides[3]);
+  // The frame handed over last (by EncodeFrame or EncodePlanes) once more,
+  // without converting or copying it again; false (and nothing done) when
+  // there is none.
+  bool RepeatFrame();
   // The next frame starts a new group of pictures.
   void MarkFrame();
   // Interleaved 16-bit samples.
