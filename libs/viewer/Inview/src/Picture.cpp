@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "PictureRender.h"
@@ -20,11 +18,11 @@ namespace {
 // thread's copy is short of what the memory can give, and the copy stands
 // between the user's step to the next picture and its paint.
 constexpr uint64_t kParallelCopyBytes = uint64_t{8} << 20;
-constexpr unsigned kCopyThreads = 4;
+constexpr size_t kCopyPieceBytes = size_t{1} << 20;
 
-// The 24-bit picture copied in bands of rows, one a thread; null when it
-// cannot be.
-Buffer CopyRgb24InBands(HBUF32 source, const BUFINFO& info) {
+// The 24-bit picture copied in pieces of about a megabyte, shared among
+// the viewer's kept threads; null when it cannot be.
+Buffer CopyRgb24InPieces(HBUF32 source, const BUFINFO& info) {
   HBUF32 raw = nullptr;
   // Every row is copied below, or the copy is dropped.
   if (!buf32AllocUncleared(&raw, 24, static_cast<int>(info.width), static_cast<int>(info.height))) return nullptr;
@@ -39,18 +37,14 @@ Buffer CopyRgb24InBands(HBUF32 source, const BUFINFO& info) {
     return nullptr;
   }
   const size_t total = static_cast<size_t>(info.bytesPerLine) * info.height;
-  const size_t share = (total + kCopyThreads - 1) / kCopyThreads;
-  std::vector<std::thread> helpers;
-  size_t start = share;  // the first share is this thread's
-  try {
-    for (; start < total; start += share)
-      helpers.emplace_back([=] { std::memcpy(to + start, from + start, std::min(share, total - start)); });
-  } catch (const std::system_error&) {
-    // No more threads: the rest is copied here.
-  }
-  std::memcpy(to, from, std::min(share, total));
-  if (start < total) std::memcpy(to + start, from + start, total - start);
-  for (std::thread& t : helpers) t.join();
+  std::atomic<size_t> next{0};
+  RunShared(HelpersFor(static_cast<int>((total + kCopyPieceBytes - 1) / kCopyPieceBytes)), [&] {
+    for (;;) {
+      const size_t start = next.fetch_add(kCopyPieceBytes);
+      if (start >= total) return;
+      std::memcpy(to + start, from + start, std::min(kCopyPieceBytes, total - start));
+    }
+  });
   buf32Unlock(out.get());
   buf32Unlock(source);
   return out;
@@ -62,7 +56,7 @@ Buffer CopyBuffer(HBUF32 source) {
   BUFINFO info{};
   if (source && buf32GetInfo(source, &info) && info.bitsPerPixel == 24 &&
       static_cast<uint64_t>(info.bytesPerLine) * info.height >= kParallelCopyBytes)
-    if (Buffer copy = CopyRgb24InBands(source, info)) return copy;
+    if (Buffer copy = CopyRgb24InPieces(source, info)) return copy;
   HBUF32 out = nullptr;
   if (!source || !buf32DupBuf(source, &out)) return nullptr;
   return Buffer(out);
@@ -135,9 +129,7 @@ Buffer CopyAndFit(HBUF32 source, SIZE fit, std::vector<uint8_t>& fitted) {
       }
     }
   };
-  const int pieces = (fh + rowsPerPiece - 1) / rowsPerPiece;
-  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  RunShared(std::min(cores, pieces) - 1, work);
+  RunShared(HelpersFor((fh + rowsPerPiece - 1) / rowsPerPiece), work);
   if (failed) return nullptr;
   fitted = std::move(rgb);
   return out;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/Bands.h"
+
 namespace inview {
 namespace {
 
@@ -77,6 +79,11 @@ Pool& ThePool() {
 }
 
 }  // namespace
+
+int HelpersFor(int pieces) {
+  const int cores = static_cast<int>(std::clamp(platform::CoresAllowed(), 1u, 8u));
+  return std::max(0, std::min(cores, pieces) - 1);
+}
 
 void RunShared(int helpers, const std::function<void()>& work) {
   if (helpers <= 0) {

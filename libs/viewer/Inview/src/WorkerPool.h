@@ -16,4 +16,8 @@ namespace inview {
 // it is done whatever number of helpers join in.
 void RunShared(int helpers, const std::function<void()>& work);
 
+// How many helpers to ask for work of `pieces` pieces: one a piece beyond
+// the caller's, at most one a core this process may run on (at most 8).
+int HelpersFor(int pieces);
+
 }  // namespace inview
