@@ -90,14 +90,16 @@ TEST(MpegEncoder, DiscKindsDecodeCleanlyWithTheirSizesAndRates) {
     int streamType;
     int width, height, frameRate;
     const char* probe;  // width,height,rate of the video, audio codec and rate
+    int pack;             // bytes of every pack: the disc's sector payload
     bool online = false;  // multiplexed from the coders' rings
   };
   const Case cases[] = {
-      {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000"},
-      {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100"},
-      {kStreamVcdNtsc, 352, 240, 29970, "352,240,30000/1001|mp2,44100"},
-      {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000", true},
-      {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100", true},
+      {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000", 2048},
+      {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100", 2324},
+      {kStreamVcdNtsc, 352, 240, 29970, "352,240,30000/1001|mp2,44100", 2324},
+      {kStreamVcdPal, 352, 288, 25000, "352,288,25/1|mp2,44100", 2324},
+      {kStreamDvdPal, 720, 576, 25000, "720,576,25/1|pcm_dvd,48000", 2048, true},
+      {kStreamSvcdPal, 480, 576, 25000, "480,576,25/1|mp2,44100", 2324, true},
   };
   const auto dir = vmbtest::MakeScratchDir("encode");
   std::map<int, std::string> packets;  // per stream type: pictures and sound frames written
@@ -125,6 +127,15 @@ TEST(MpegEncoder, DiscKindsDecodeCleanlyWithTheirSizesAndRates) {
     };
     const std::string got = line(v) + "|" + line(a);
     EXPECT_EQ(got, c.probe);
+    // Each sector of the disc holds one whole pack: a pack header at every
+    // multiple of the pack size and nowhere a pack cut short.
+    std::ifstream written(init.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.size() % static_cast<std::size_t>(c.pack), 0u) << bytes.size();
+    std::size_t misplaced = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += static_cast<std::size_t>(c.pack))
+      if (bytes.compare(at, 4, std::string("\0\0\1\xBA", 4)) != 0) ++misplaced;
+    EXPECT_EQ(misplaced, 0u) << "of " << bytes.size() / static_cast<std::size_t>(c.pack) << " packs";
     // Through the rings every picture and sound frame reaches the output.
     const std::string counted = Capture("ffprobe -v error -count_packets -show_entries stream=nb_read_packets "
                                         "-of csv=p=0 " + init.path);

@@ -697,6 +697,14 @@ bool MpegEncoder::Open(const EncoderInit& init, const MpegOptions& o, bool copy,
     av_dict_set(&mux, "muxrate", "10080000", 0);
   } else if (type == 3) {
     m.out->packet_size = 2324;
+  } else if (type == 1) {
+    // A Video CD's packs fill its 2324-byte sectors at the disc's rate (75
+    // sectors of 2352 bytes a second); the muxer then writes the disc's
+    // system headers and leading padding packs. The first time stamps wait
+    // for the SCR of the first pack that can carry data (36000 + 3 x 1200).
+    m.out->packet_size = 2324;
+    av_dict_set(&mux, "muxrate", "1411200", 0);
+    av_dict_set(&mux, "preload", "440000", 0);
   }
   const int r = avformat_write_header(m.out, &mux);
   av_dict_free(&mux);
