@@ -77,7 +77,10 @@ const std::vector<uint8_t>& SoundPicture() {
 
 }  // namespace
 
-SlideCanvas::~SlideCanvas() { sws_freeContext(m_sws); }
+SlideCanvas::~SlideCanvas() {
+  sws_freeContext(m_sws);
+  av_frame_free(&m_fitted);
+}
 
 void SlideCanvas::Fill(AVFrame* frame, uint32_t colour) {
   const YuvColour c = ToYuv(colour);
@@ -117,11 +120,28 @@ bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int form
   m_sws = sws_getCachedContext(m_sws, width, height, AVPixelFormat(format), w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
                                nullptr, nullptr, nullptr);
   if (!m_sws) return false;
-  uint8_t* const target[4] = {frame->data[0] + size_t(y) * size_t(frame->linesize[0]) + size_t(x),
-                              frame->data[1] + size_t(y / 2) * size_t(frame->linesize[1]) + size_t(x / 2),
-                              frame->data[2] + size_t(y / 2) * size_t(frame->linesize[2]) + size_t(x / 2), nullptr};
-  const int targetLines[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], 0};
-  return sws_scale(m_sws, data, lines, 0, height, target, targetLines) > 0;
+  // The scaler writes whole vector widths past the end of each row, so it
+  // scales into a picture of its own with room for that, which is copied
+  // into the frame at its place: scaled straight into the frame, it would
+  // leave a stripe beside the picture.
+  if (!m_fitted || m_fitted->width != w || m_fitted->height != h) {
+    if (!m_fitted) m_fitted = av_frame_alloc();
+    if (!m_fitted) return false;
+    av_frame_unref(m_fitted);
+    m_fitted->format = AV_PIX_FMT_YUV420P;
+    m_fitted->width = w;
+    m_fitted->height = h;
+    if (av_frame_get_buffer(m_fitted, 0) < 0) return false;
+  }
+  if (sws_scale(m_sws, data, lines, 0, height, m_fitted->data, m_fitted->linesize) <= 0) return false;
+  for (int p = 0; p < 3; ++p) {
+    const int shift = p == 0 ? 0 : 1;
+    const size_t left = size_t(x >> shift), top = size_t(y >> shift), bytes = size_t(w >> shift);
+    for (int row = 0; row < h >> shift; ++row)
+      std::memcpy(frame->data[p] + (top + size_t(row)) * size_t(frame->linesize[p]) + left,
+                  m_fitted->data[p] + size_t(row) * size_t(m_fitted->linesize[p]), bytes);
+  }
+  return true;
 }
 
 bool SlideCanvas::Decode(const std::string& path, int rotation, int boxWidth, int boxHeight, Decoded& out) {

@@ -66,6 +66,7 @@ class SlideCanvas {
   bool FitRgb(const uint8_t* const data[4], const int lines[4], int format, int width, int height, uint8_t* rgb,
               int frameWidth, int frameHeight, int stride, uint32_t colour);
   SwsContext* m_sws = nullptr;
+  AVFrame* m_fitted = nullptr;  // the scaled picture before it goes into the frame
   double m_pixelAspect = 1.0;
   int m_margin = 0;
   bool m_enlarge = true;

@@ -309,6 +309,46 @@ TEST(SlideCanvas, SmallPicturesAreEnlargedOnlyWhenAsked) {
   }
 }
 
+// A picture fitted into a video frame leaves every pixel around it in the
+// ground colour, at sizes whose rows end short of the scaler's vector
+// width (a Video CD frame inside its safe margin).
+TEST(SlideCanvas, AFittedPictureLeavesItsSurroundingsInTheGround) {
+  const fs::path folder = vmbtest::TempDir() / "slide-canvas-ground";
+  fs::create_directories(folder);
+  const fs::path picture = folder / "white.png";
+  vmbtest::Picture white{320, 240, 3, std::vector<uint8_t>(size_t(320) * 240 * 3, 255)};
+  vmbtest::WritePicture(picture, white, vmbtest::PictureFormat::Png);
+  struct Case {
+    int width, height, margin;
+  };
+  for (const Case c : {Case{352, 240, 15}, Case{352, 288, 15}, Case{720, 480, 5}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = c.width;
+    frame->height = c.height;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    vmbslide::SlideCanvas canvas;
+    canvas.SetPixelAspect(4.0 * c.height / (3.0 * c.width));
+    canvas.SetMargin(c.margin);
+    ASSERT_TRUE(canvas.PaintPicture(picture.string(), 0, frame, 0x000000));
+    // The picture's columns on its middle row, and the luma of all others.
+    const uint8_t* row = frame->data[0] + size_t(c.height / 2) * size_t(frame->linesize[0]);
+    int first = -1, last = -1, stray = 0;
+    for (int x = 0; x < c.width; ++x) {
+      if (row[x] > 200) {
+        if (first < 0) first = x;
+        last = x;
+      } else if (row[x] != 16) {
+        ++stray;
+      }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(stray, 0) << "columns " << first << "-" << last << " hold the picture";
+    av_frame_free(&frame);
+  }
+}
+
 namespace {
 
 // Two slides of one picture on a blue background, the second with a caption.
