@@ -381,11 +381,9 @@ HRESULT CSuperMux::MuxVideo(const char* pathList, int fileCount, IVobuSink* sink
     if (frames < minFrames || frames > maxFrames)
       MediaLogTimed("CSuperMux vobu %d: frames out of range [%d, %d] (nFrameCount = %d)\n", vobuNumber, minFrames,
                     maxFrames, frames);
-    std::uint32_t vobuEnd = nextVobuPts;
-    if (last) {
-      frames = std::max(frames, minFrames);
-      vobuEnd = m_vobuStartPts + static_cast<std::uint32_t>(frames * f);
-    }
+    // The last VOBU may be shorter than the others: it lasts as long as
+    // its pictures, so that the title's time is that of its stream.
+    const std::uint32_t vobuEnd = nextVobuPts;
     NavPackFields fields;
     fields.vobuStartPts = m_vobuStartPts;
     fields.vobuEndPts = vobuEnd;

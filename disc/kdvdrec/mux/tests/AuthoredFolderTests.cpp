@@ -94,6 +94,7 @@ TEST(AuthoredFolder, TitleFromTheMultiplexerOpensInLibdvdread) {
   const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
   EXPECT_EQ(pgc->nr_of_cells, 1);
   EXPECT_EQ(pgc->playback_time.second, 0x04);
+  EXPECT_EQ(pgc->playback_time.frame_u & 0x3F, 0x00);  // 4 s to the picture: the stream's 100
   EXPECT_EQ(std::uint32_t{pgc->cell_playback[0].last_sector}, packs - 1);
   EXPECT_EQ(vts->vts_vobu_admap->vobu_start_sectors[vobus - 1], writer.Vobus().back().pack);
   // The title's last NAV pack as a player would read it.
@@ -124,8 +125,7 @@ TEST(AuthoredFolder, TitleFromTheMultiplexerOpensInLibdvdread) {
   ASSERT_EQ(ReadVtsi(ifo, 1, &info), S_OK);
   EXPECT_EQ(info.titles.size(), 1u);
   ASSERT_EQ(info.pgcs.size(), 1u);
-  // dvdauthor counts the pictures (100); our last VOBU lasts at least 10 frames.
+  // dvdauthor counts the pictures (100), and so does the multiplexer.
   EXPECT_EQ(info.pgcs[0].frames, 100u);
-  EXPECT_GE(mux.frameCount, 100);
-  EXPECT_LT(mux.frameCount, 110);
+  EXPECT_EQ(mux.frameCount, 100);
 }

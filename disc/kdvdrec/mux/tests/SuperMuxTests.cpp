@@ -94,13 +94,14 @@ TEST(SuperMux, VideoWithAc3BecomesReadableVobus) {
   ASSERT_EQ(mux.MuxVideo(video.c_str(), 1, &sink), S_OK);
   SetMediaLogSink(previous);
   EXPECT_TRUE(sink.closed);
-  // 100 pictures; a last VOBU shorter than 10 frames counts as 10.
+  // 100 pictures in GOPs of 12: the last VOBU, shorter than the least a
+  // VOBU takes otherwise, counts its own pictures, so the title lasts as
+  // long as its stream.
   int total = 0;
   for (const int frames : sink.vobuFrames) total += frames;
   EXPECT_EQ(mux.frameCount, total);
-  EXPECT_GE(total, 100);
-  EXPECT_LT(total, 110);
-  EXPECT_GE(sink.vobuFrames.back(), 10);
+  EXPECT_EQ(total, 100);
+  EXPECT_LT(sink.vobuFrames.back(), 10);
   EXPECT_EQ(mux.endPts, mux.firstPts + static_cast<std::uint32_t>(total) * 3600);
   EXPECT_EQ(log.find("underflow"), std::string::npos) << log;
 
