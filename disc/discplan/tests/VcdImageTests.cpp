@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -280,10 +282,11 @@ TEST_P(VcdImage, ImageCarriesClipsMenusAndPlayLists) {
 }
 
 // The discs a user's player and computer meet: a still menu leading to a
-// show of 20 photos with music, a video clip and a show of photos without
-// sound. vcd-info and vcdxrip read the image without a word of complaint,
-// every one-picture segment is a still, and ffprobe reads the track that
-// vcdxrip takes off the disc.
+// show of 2 photos with 20 s of music, a video clip and a show of photos
+// without sound. vcd-info and vcdxrip read the image without a word of
+// complaint, every one-picture segment is a still, the show with music
+// lasts as long as its photos, and ffprobe reads the track that vcdxrip
+// takes off the disc.
 TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
   const bool svcd = GetParam();
   const fs::path folder = vmbtest::MakeScratchDir(svcd ? "svcd-tools" : "vcd-tools");
@@ -306,7 +309,7 @@ TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
   ASSERT_EQ(edit->NewVideoTitle(&title, &clip), S_OK);
   title->SetFile(path("clip.mpg").c_str(), 0, 0, 0, 0);
   title->Release();
-  PaintedSlides photos(20, 1), quiet(2, 2);
+  PaintedSlides photos(2, 10), quiet(2, 2);
   for (auto [show, slides, audio] : {std::tuple{&music, &photos, true}, std::tuple{&stills, &quiet, false}}) {
     IKXImageTitle* image = nullptr;
     ASSERT_EQ(edit->NewImageTitle(&image, show), S_OK);
@@ -386,6 +389,17 @@ TEST_P(VcdImage, OutsideToolsReadTheDiscCleanly) {
   // The clip's track, and a file for each of the four segments.
   EXPECT_EQ(streams.size(), 5u);
   EXPECT_EQ(tracks.size(), 1u);
+  // The show with music plays its last photo for all its 10 s too.
+  double longest = 0;
+  for (const fs::path& stream : streams) {
+    if (std::find(tracks.begin(), tracks.end(), stream) != tracks.end()) continue;
+    ASSERT_EQ(RunProgramIn({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                            stream.string()},
+                           rip, rip / "length.txt", rip / "length-errors.txt"),
+              0);
+    longest = std::max(longest, std::atof(vmbtest::ReadFile(rip / "length.txt").c_str()));
+  }
+  EXPECT_NEAR(longest, 20.0, 0.2);
   for (const fs::path& stream : tracks) {
     SCOPED_TRACE(stream.filename().string());
     ASSERT_EQ(RunProgramIn({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",

@@ -147,6 +147,7 @@ struct PictureFormat {
   int width;
   int height;
   const char* target;
+  const char* rate;  // pictures a second
 };
 
 // Every picture of a (Super) Video CD fills a 4:3 screen; the encoder is
@@ -154,8 +155,8 @@ struct PictureFormat {
 constexpr const char* kDisplayAspect = "4:3";
 
 PictureFormat FormatOf(bool svcd, bool pal) {
-  if (svcd) return pal ? PictureFormat{480, 576, "pal-svcd"} : PictureFormat{480, 480, "ntsc-svcd"};
-  return pal ? PictureFormat{352, 288, "pal-vcd"} : PictureFormat{352, 240, "ntsc-vcd"};
+  if (svcd) return pal ? PictureFormat{480, 576, "pal-svcd", "25"} : PictureFormat{480, 480, "ntsc-svcd", "30000/1001"};
+  return pal ? PictureFormat{352, 288, "pal-vcd", "25"} : PictureFormat{352, 240, "ntsc-vcd", "30000/1001"};
 }
 
 // A slide as a PPM picture: the source writes rows bottom up, blue first.
@@ -694,7 +695,8 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
   for (const SlideShow& show : shows_) {
     const PictureFormat format = FormatOf(svcd_, show.standard == 1);
     const LONG count = show.source->SlideCount();
-    std::string list;
+    std::string list, last;
+    long total = 0;  // seconds of the show
     for (LONG i = 0; i < count; ++i) {
       const fs::path picture = fs::path(work) / ("slide-" + std::to_string(show.firstSegment) + "-" +
                                                  std::to_string(i) + ".ppm");
@@ -705,20 +707,27 @@ HRESULT VcdxWriter::MakePictures(const std::string& work, burnhub::IKdvdProgress
       } else {
         LONG seconds = 0;
         (void)show.source->GetSlideInfo(i, nullptr, nullptr, &seconds);
-        list += "file '" + picture.filename().string() + "'\nduration " + std::to_string(std::max<LONG>(seconds, 1)) +
-                "\n";
+        seconds = std::max<LONG>(seconds, 1);
+        total += seconds;
+        last = "file '" + picture.filename().string() + "'\n";
+        list += last + "duration " + std::to_string(seconds) + "\n";
       }
     }
     if (show.audio.empty()) continue;
     // A show with sound is one moving segment: its slides for their times
-    // under the sound.
+    // under the sound, as long as the slides last. The list reader keeps a
+    // picture only until the next one starts, so the last picture is named
+    // once more to give the last slide its time; the pictures are repeated
+    // at the disc's rate up to the end.
     const fs::path listFile = fs::path(work) / ("show-" + std::to_string(show.firstSegment) + ".txt");
-    std::ofstream(listFile) << list;
+    std::ofstream(listFile) << list << last;
     const std::vector<std::string> argv = {
         "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-i", "file:" + listFile.string(), "-i",
         "file:" + show.audio, "-vf",
-        "scale=" + std::to_string(format.width) + ":" + std::to_string(format.height), "-target", format.target,
-        "-aspect", kDisplayAspect, "-shortest", "file:" + segmentFile(show.firstSegment).string()};
+        std::string("fps=") + format.rate + ",scale=" + std::to_string(format.width) + ":" +
+            std::to_string(format.height),
+        "-target", format.target, "-aspect", kDisplayAspect, "-t", std::to_string(total),
+        "file:" + segmentFile(show.firstSegment).string()};
     if (FAILED(hr = Run(argv, listFile.string() + ".err", progress, percent(show.firstSegment)))) return hr;
   }
   return S_OK;
