@@ -11,7 +11,6 @@
 #include "k32Comm/SystemInfo.h"
 #include "pcdisc/DiscLayout.h"
 #include "pcdisc/ElfNeeds.h"
-#include "pcdisc/PixbufLoaders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
@@ -28,18 +27,6 @@ namespace {
 constexpr const char* kLoadedModules[] = {
     "libSHOWPLAYER_Res.so", "libk32CommUi.so", "libk32FileUi.so", "libk32FileRes.so",
     "libk32CfgUi.so",       "libK32VIDEOUi.so", "libkvMPEG2.so",  "libViores.so",  "libklibraw.so",
-};
-
-// The media framework's plug-ins the player's music and video slides play
-// through: reading, parsing and decoding the usual formats, and the sound
-// and picture outputs. A name the machine lacks is left out.
-constexpr const char* kMediaPlugins[] = {
-    "coreelements", "playback",  "typefindfunctions", "app",       "audioconvert", "audioresample",
-    "autodetect",   "volume",    "wavparse",          "audioparsers", "id3demux",  "apetag",
-    "mpg123",       "ogg",       "vorbis",            "opus",      "flac",         "pulseaudio",
-    "alsa",         "libav",     "isomp4",            "avi",       "matroska",     "videoconvertscale",
-    "videoconvert", "videoscale", "ximagesink",       "xvimagesink", "videoparsersbad", "mpegpsdemux",
-    "mpegtsdemux",
 };
 
 constexpr size_t kLongestDiscName = 63;
@@ -127,30 +114,13 @@ bool CPCDiscSource::Build(const std::string& package) {
     return Fail("The slideshow player is missing from " + m_module.string() + ".");
   std::vector<std::string> roots{kPlayerName};
   for (const char* name : kLoadedModules) roots.emplace_back(name);
-  std::vector<fs::path> needing = LibraryClosure(m_module, roots);
-  for (const fs::path& file : needing) {
+  // Only the program's own files: the libraries of the desktop (the
+  // toolkit, the media framework, the codecs) are the computer's.
+  for (const fs::path& file : LibraryClosure(m_module, roots)) {
     const std::string name = file.filename().string();
     const std::string place = name == kPlayerName ? name : std::string(kLibraryFolder) + "/" + name;
     m_runtime.push_back({place, file});
   }
-  for (const char* plugin : kMediaPlugins) {
-    const fs::path file = FindSystemLibrary(std::string("libgst") + plugin + ".so", kPluginFolder);
-    if (file.empty()) continue;
-    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPluginFolder + "/" + file.filename().string(), file});
-    needing.push_back(file);
-  }
-  // The toolkit's picture loaders (the theme's icons), listed for the disc.
-  const PixbufLoaderSet loaders =
-      SystemPixbufLoaders(std::string(kRuntimeFolder) + "/" + kLibraryFolder + "/" + kPixbufLoaderFolder);
-  m_pixbufLoaderList = loaders.list;
-  for (const fs::path& file : loaders.modules) {
-    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPixbufLoaderFolder + "/" + file.filename().string(), file});
-    needing.push_back(file);
-  }
-  // The desktop libraries all these need that a plain desktop lacks (the
-  // toolkit, the codecs, ...), under the names the loader asks for.
-  for (const fs::path& file : DesktopLibraries(m_module, needing))
-    m_runtime.push_back({std::string(kLibraryFolder) + "/" + file.filename().string(), file});
   // 2. The user's settings and the launcher.
   char folder[4096];
   m_settings = k32GetAppDataFolder(folder, sizeof folder, 1, 1) ? fs::path(folder) / "vmb.ini" : fs::path();
@@ -212,13 +182,6 @@ bool CPCDiscSource::MakeGeneratedFiles() {
     return Fail("The disc's autorun files cannot be written.");
   fs::permissions(m_autorunScript, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec, ec);
-  // The picture loaders' list, paths relative to the disc's root.
-  if (!m_pixbufLoaderList.empty()) {
-    const fs::path list = m_folder / "loaders.cache";
-    if (!platform::WriteFileAtomic(list, m_pixbufLoaderList, ec))
-      return Fail("The disc's list of picture loaders cannot be written.");
-    m_runtime.push_back({std::string(kLibraryFolder) + "/" + kPixbufLoaderList, list});
-  }
   // The product information beside the player.
   PRODUCTINFO info{};
   klcGetInfo(0, KLC_INFO_PRODUCT, &info);

@@ -23,7 +23,6 @@
 #include "pcdisc/ElfNeeds.h"
 #include "pcdisc/PCDiscExtraFiles.h"
 #include "pcdisc/PCDiscSource.h"
-#include "pcdisc/PixbufLoaders.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Sync.h"
@@ -153,35 +152,10 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
           "Kavlo/Kavlo.dat/vmb.ini", "Media/a.jpg", "Media/a-1.jpg", "Media/talk.wav", "Media/clip.mp4",
           "Media/song.mp3", "Media/AutoSlideShow.kes"})
       EXPECT_EQ(files.count(expected), 1u) << expected;
-    // The desktop's libraries, and the media plug-ins with what they need,
-    // where the machine has them.
-    for (const auto& [library, plugin] : {std::pair{"libwx_baseu-3.2.so.0", ""},
-                                          std::pair{"libavcodec.so.59", ""},
-                                          std::pair{"libgstplayback.so", "gstreamer-1.0/"},
-                                          std::pair{"libgstpbutils-1.0.so.0", ""}})
-      if (const fs::path found = pcdisc::FindSystemLibrary(library, *plugin ? "gstreamer-1.0" : ""); !found.empty())
-        EXPECT_EQ(files[std::string("Kavlo/lib/") + plugin + library], found) << library;
-    for (const auto& [place, source] : files)
-      EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(fs::path(place).filename().string())) << place;
-    // The toolkit's picture loaders, listed by paths on the disc.
-    if (const fs::path svg = pcdisc::FindSystemLibrary("libpixbufloader-svg.so", "gdk-pixbuf-2.0/2.10.0/loaders");
-        !svg.empty()) {
-      const fs::path carried = files["Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so"];
-      ASSERT_FALSE(carried.empty());
-      EXPECT_EQ(fs::canonical(carried), fs::canonical(svg));
-      const std::string list = Read(files["Kavlo/lib/gdk-pixbuf-2.0/loaders.cache"]);
-      EXPECT_NE(list.find("\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so\"\n"), std::string::npos) << list;
-      // Every entry whole: the machine's list with the disc's folder in
-      // front of each module.
-      std::string machine = Read(svg.parent_path().parent_path() / "loaders.cache");
-      const size_t svgEnd = machine.find("/libpixbufloader-svg.so\"\n");
-      ASSERT_NE(svgEnd, std::string::npos) << machine;
-      const size_t svgStart = machine.rfind("\n\"", svgEnd) + 2;
-      const std::string folder = machine.substr(svgStart, svgEnd - svgStart);
-      for (size_t at = 0; (at = machine.find("\"" + folder + "/", at)) != std::string::npos;)
-        machine.replace(at + 1, folder.size(), "Kavlo/lib/gdk-pixbuf-2.0/loaders");
-      EXPECT_EQ(list, machine);
-    }
+    // Of the libraries, only the program's own: each from the program
+    // folder (the desktop's are the computer's).
+    for (const auto& [place, from] : files)
+      if (place.rfind("Kavlo/lib/", 0) == 0) EXPECT_EQ(from.parent_path(), kProgramFolder) << place;
     EXPECT_EQ(files["Media/a-1.jpg"], root_ / "home" / "a.jpg");
     EXPECT_EQ(Read(files["autorun.inf"]), "[autorun]\r\nopen=Discstart\r\nicon=Discstart\r\n");
     EXPECT_NE(fs::status(files["autorun.sh"]).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -274,30 +248,26 @@ TEST_F(PCDiscBuild, FailsWithoutThePlayerOrWithAPackageItCannotRead) {
   EXPECT_NE(source.Error().find("broken.kes"), std::string::npos);
 }
 
-// Every library that the loader finds for the player is on the disc: ours,
-// and the desktop's that are not part of every base system.
-TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
-  std::set<std::string> closure, desktop;
-  const std::vector<fs::path> ourFiles = pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName});
-  for (const fs::path& file : ourFiles) closure.insert(file.filename().string());
-  for (const fs::path& file : pcdisc::DesktopLibraries(kProgramFolder, ourFiles)) {
-    EXPECT_TRUE(desktop.insert(file.filename().string()).second) << file;
-    EXPECT_FALSE(pcdisc::IsBaseSystemLibrary(file.filename().string())) << file;
-  }
+// Every library of the program that the loader finds for the player is on
+// the disc; those it finds elsewhere are the computer's.
+TEST(PCDiscRuntime, ThePlayersOwnLibrariesAreAllThere) {
+  std::set<std::string> closure;
+  for (const fs::path& file : pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName}))
+    closure.insert(file.filename().string());
   ASSERT_EQ(closure.count("Showplayer"), 1u);
   const std::string command = "ldd '" + (kProgramFolder / "Showplayer").string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[4096];
-  int ours = 0;
+  int ours = 0, system = 0;
   while (std::fgets(line, sizeof line, pipe)) {
     const std::string text = line;
     const std::string entry = text.substr(text.find_first_not_of(" \t"));
     const std::string name = entry.substr(0, entry.find(' '));
     if (text.find(kProgramFolder.string() + "/") == std::string::npos) {
-      // The system's: on the disc unless every desktop has it.
       if (text.find("=> /") == std::string::npos) continue;  // the loader, the kernel's page
-      EXPECT_EQ(desktop.count(name), pcdisc::IsBaseSystemLibrary(name) ? 0u : 1u) << text;
+      ++system;
+      EXPECT_EQ(closure.count(name), 0u) << text;
       continue;
     }
     ++ours;
@@ -305,6 +275,7 @@ TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
   }
   ::pclose(pipe);
   EXPECT_GT(ours, 10);
+  EXPECT_GT(system, 10);
 
   const fs::path dir = Scratch("pcdisc-elf");
   Write(dir / "text.so", "not a library at all, just text");
@@ -315,52 +286,17 @@ TEST(PCDiscRuntime, ThePlayersLibrariesAreAllThere) {
   fs::remove_all(dir);
 }
 
-// The toolkit's picture loaders go on the disc with a list of their own:
-// module paths relative to the disc's root, entries of modules the machine
-// lacks (or of paths that are not a plain module's) left out. Only an
-// entry's first line is its module: the patterns of XBM and XPM files start
-// with "/ too, and each kept entry keeps all its lines (a pattern lost or an
-// entry run into the next one makes the toolkit's reader free memory it
-// never allocated).
-TEST(PCDiscRuntime, PictureLoadersAreListedRelativeToTheDiscsRoot) {
-  const std::string system =
-      "# GdkPixbuf Image Loader Modules file\n#\n"
-      "\"/usr/lib/loaders/libpixbufloader-svg.so\"\n\"svg\" 6 \"gdk-pixbuf\" \"SVG\" \"LGPL\"\n\"image/svg+xml\" \"\"\n\n"
-      "\"/usr/lib/loaders/libpixbufloader-gone.so\"\n\"gone\" 4 \"gdk-pixbuf\" \"Gone\" \"LGPL\"\n\"/*\" \"\" 50\n\n"
-      "\"/usr/lib/loaders/odd\\\"name.so\"\n\"odd\" 4 \"gdk-pixbuf\" \"Odd\" \"LGPL\"\n\n"
-      "\"loaders/libpixbufloader-relative.so\"\n\"rel\" 4 \"gdk-pixbuf\" \"Rel\" \"LGPL\"\n\n"
-      "\"/usr/lib/loaders/libpixbufloader-xbm.so\"\n\"xbm\" 4 \"gdk-pixbuf\" \"XBM\" \"LGPL\"\n"
-      "\"#define \" \"\" 100\n\"/*\" \"\" 50\n\n"
-      "\"/usr/lib/loaders/libpixbufloader-xpm.so\"\n\"xpm\" 4 \"gdk-pixbuf\" \"XPM\" \"LGPL\"\n"
-      "\"/* XPM */\" \"\" 100\n\n\n";
-  const auto set = pcdisc::RewritePixbufLoaderList(system, "Kavlo/lib/gdk-pixbuf-2.0/loaders",
-                                                   [](const fs::path& p) { return p.filename() != "libpixbufloader-gone.so"; });
-  EXPECT_EQ(set.modules, (std::vector<fs::path>{"/usr/lib/loaders/libpixbufloader-svg.so",
-                                                "/usr/lib/loaders/libpixbufloader-xbm.so",
-                                                "/usr/lib/loaders/libpixbufloader-xpm.so"}));
-  EXPECT_EQ(set.list,
-            "# GdkPixbuf Image Loader Modules file\n#\n"
-            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-svg.so\"\n\"svg\" 6 \"gdk-pixbuf\" \"SVG\" \"LGPL\"\n"
-            "\"image/svg+xml\" \"\"\n\n"
-            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-xbm.so\"\n\"xbm\" 4 \"gdk-pixbuf\" \"XBM\" \"LGPL\"\n"
-            "\"#define \" \"\" 100\n\"/*\" \"\" 50\n\n"
-            "\"Kavlo/lib/gdk-pixbuf-2.0/loaders/libpixbufloader-xpm.so\"\n\"xpm\" 4 \"gdk-pixbuf\" \"XPM\" \"LGPL\"\n"
-            "\"/* XPM */\" \"\" 100\n\n\n");
-  // No module at all: no list.
-  EXPECT_TRUE(pcdisc::RewritePixbufLoaderList(system, "x", [](const fs::path&) { return false; }).list.empty());
-}
-
 // The launcher started from a disc mounted at a path with blanks: the player
-// beside it gets its path and the package as whole arguments.
+// beside it gets its path and the package as whole arguments, and the
+// disc's library folder first in the loader's search.
 TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   const fs::path mount = Scratch("pcdisc launcher") / "My Photos disc";
   const fs::path record = mount.parent_path() / "arguments.txt";
   Write(mount / "Kavlo" / "Showplayer",
         "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-        "printf '%s\\n' \"$GDK_PIXBUF_MODULE_FILE\"; } > '" +
+        "printf '%s\\n' \"${LD_LIBRARY_PATH%%:*}\"; } > '" +
             record.string() + ".part' && mv '" + record.string() + ".part' '" + record.string() + "'\n");
   fs::permissions(mount / "Kavlo" / "Showplayer", fs::perms::owner_all);
-  Write(mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache", "# the disc's picture loaders\n");
   Write(mount / "Media" / "AutoSlideShow.kes", "the show");
   const std::vector<std::string> argv{(kProgramFolder / "Discstart").string()};
   HANDLE launcher = platform::SpawnProcess(argv, mount);
@@ -373,7 +309,7 @@ TEST(PCDiscLauncher, StartsThePlayerWithTheDiscsPackage) {
   (void)vmbtest::WaitUntil([&] { return fs::exists(record); }, "the player's record");  // read below
   EXPECT_EQ(Read(record), (mount / "Kavlo" / "Showplayer").string() + "\n-s\n" +
                               (mount / "Media" / "AutoSlideShow.kes").string() + "\n" +
-                              (mount / "Kavlo" / "lib" / "gdk-pixbuf-2.0" / "loaders.cache").string() + "\n");
+                              (mount / "Kavlo" / "lib").string() + "\n");
   // With no player on the disc it says so and ends with 1.
   fs::remove(mount / "Kavlo" / "Showplayer");
   launcher = platform::SpawnProcess(argv, mount);

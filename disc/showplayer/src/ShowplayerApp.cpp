@@ -35,8 +35,6 @@ constexpr char kMarkerName[] = "VIMBRA_KESVIEWER";
 // player uses.
 constexpr char kDiscSettings[] = "Kavlo.dat/vmb.ini";
 constexpr char kPlayerSettings[] = "kesview.ini";
-// The media framework's plug-ins a disc carries beside the player.
-constexpr char kDiscPlugins[] = "lib/gstreamer-1.0";
 
 int g_exitCode = 0;
 
@@ -52,21 +50,6 @@ void CopyDiscSettings() {
   if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec)) return;
   // A copy from a disc is read-only; the player writes to it.
   std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-}
-
-// A player from a disc plays its media through the plug-ins that came with
-// it, and keeps their list apart from the machine's own.
-void UseDiscPlugins() {
-  const std::filesystem::path plugins = platform::ProgramFolder() / kDiscPlugins;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(plugins, ec)) return;
-  setenv("GST_PLUGIN_SYSTEM_PATH_1_0", plugins.c_str(), 0);
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const std::filesystem::path folder = cache && *cache ? std::filesystem::path(cache)
-                                       : home && *home ? std::filesystem::path(home) / ".cache"
-                                                       : std::filesystem::path();
-  if (!folder.empty()) setenv("GST_REGISTRY_1_0", (folder / "gstreamer-1.0" / "registry-slideshow-disc.bin").c_str(), 0);
 }
 
 class CShowplayerApp : public platform::ui::UiApp {
@@ -169,7 +152,6 @@ using showplayerapp::g_exitCode;
 int main(int argc, char** argv) {
   wxSetAssertHandler(showplayerapp::LogAssert);
   setenv("GDK_GL", "disable", 0);
-  showplayerapp::UseDiscPlugins();
   // For automated runs: message boxes go to stderr, answered with their
   // default button.
   if (const char* e = std::getenv("VMB_MESSAGEBOX_TO_STDERR"); e && *e == '1') {

@@ -22,7 +22,6 @@
 
 #include "VmbSlide/VmbSlide.h"
 #include "pcdisc/DiscLayout.h"
-#include "pcdisc/ElfNeeds.h"
 #include "pcdisc/PCDiscSource.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
@@ -294,12 +293,11 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   EndPlayer(player, pid);
 }
 
-// A machine with none of the program's libraries and none of the desktop
-// libraries beyond the base system: the disc's launcher started in a root
-// that holds only the base system's libraries (found as the disc's maker
-// finds them), the desktop's data (/etc, /usr/share, no loader cache) and
-// the disc, still plays the show.
-TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
+// A computer with the desktop's libraries and none of the program's: the
+// disc's launcher started in a root that holds the system (its libraries,
+// /etc, /usr/share) and the disc, but not the program's folder, still
+// plays the show.
+TEST_F(ShowplayerTest, APCDiscPlaysWhereTheProgramIsNotInstalled) {
   if (Shell("command -v bwrap >/dev/null 2>&1") != 0) GTEST_SKIP() << "bwrap is not installed (scripts/install-deps)";
   const std::string package = MakePackage(3, 640, 480, 8);
   pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
@@ -310,9 +308,16 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(file.source, target);
   }
-  std::vector<std::string> argv{"bwrap", "--dev", "/dev", "--proc", "/proc", "--ro-bind", "/usr/share", "/usr/share",
-                                "--ro-bind", "/etc", "/etc", "--ro-bind", "/dev/null", "/etc/ld.so.cache",
-                                "--bind", "/tmp", "/tmp"};
+  std::vector<std::string> argv{"bwrap", "--dev", "/dev", "--proc", "/proc", "--ro-bind", "/usr", "/usr",
+                                "--ro-bind", "/etc", "/etc", "--bind", "/tmp", "/tmp"};
+  // The root folders a merged /usr links into it.
+  for (const char* link : {"/bin", "/sbin", "/lib", "/lib64", "/lib32", "/libx32"}) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(link, ec))
+      argv.insert(argv.end(), {"--symlink", std::filesystem::read_symlink(link, ec).string(), link});
+    else if (std::filesystem::is_directory(link, ec))
+      argv.insert(argv.end(), {"--ro-bind", link, link});
+  }
   auto bind = [&](const std::filesystem::path& from, const std::filesystem::path& to, bool writable) {
     argv.insert(argv.end(), {writable ? "--bind" : "--ro-bind", from.string(), to.string()});
   };
@@ -322,19 +327,8 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
                              xauthority ? std::filesystem::path(xauthority).parent_path() : std::filesystem::path()})
     if (!folder.empty() && folder.string().rfind("/tmp/", 0) != 0) bind(folder, folder, true);
   bind(mount, mount, false);
-  int base = 0;
-  for (const char* name : {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1", "libresolv.so.2",
-                           "libgcc_s.so.1", "libstdc++.so.6", "libz.so.1", "libX11.so.6", "libX11-xcb.so.1",
-                           "libxcb.so.1", "libXau.so.6", "libXdmcp.so.6", "libbsd.so.0", "libmd.so.0", "libGL.so.1",
-                           "libGLX.so.0", "libGLdispatch.so.0", "libEGL.so.1", "libdrm.so.2", "libgbm.so.1"}) {
-    ASSERT_TRUE(pcdisc::IsBaseSystemLibrary(name)) << name;
-    const auto file = pcdisc::FindSystemLibrary(name);
-    if (file.empty()) continue;
-    bind(std::filesystem::canonical(file), file, false);
-    ++base;
-  }
-  ASSERT_GT(base, 10);
-  bind(std::filesystem::canonical("/lib64/ld-linux-x86-64.so.2"), "/lib64/ld-linux-x86-64.so.2", false);
+  // The program's folder is out of reach.
+  ASSERT_EQ(std::string(SHOWPLAYER_PROGRAM).rfind("/usr/", 0), std::string::npos);
   argv.insert(argv.end(), {"--chdir", mount.string(), (mount / pcdisc::kLauncherName).string()});
   // What the launcher and the player write to their error stream.
   const auto errors = mount.parent_path() / "stderr.txt";
@@ -355,7 +349,7 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereOnlyTheBaseSystemIsInstalled) {
   EXPECT_TRUE(LookAtScreen(SlideFillsTheScreen, "showplayer-clean-root-playing.png"))
       << "no slide filled the screen";
   EndPlayer(player, pid);
-  // The toolkit found its picture loaders on the disc: no theme icon or
+  // The toolkit found its picture loaders on the computer: no theme icon or
   // loader warnings.
   std::ifstream in(errors);
   std::string line, warnings;

@@ -19,20 +19,4 @@ std::optional<std::vector<std::string>> ReadNeededLibraries(const std::filesyste
 std::vector<std::filesystem::path> LibraryClosure(const std::filesystem::path& folder,
                                                   const std::vector<std::string>& roots);
 
-// Whether every desktop Linux has the library `name` (the C and C++
-// runtimes, the X client library, OpenGL's, ...): a disc need not carry it,
-// and must not, since it goes with the machine's own drivers.
-bool IsBaseSystemLibrary(const std::string& name);
-
-// Where the dynamic linker finds the library `name` in the system's library
-// folders; empty when it is in none. With `subfolder` ("gstreamer-1.0"),
-// the module `name` in that folder of theirs.
-std::filesystem::path FindSystemLibrary(const std::string& name, const std::string& subfolder = {});
-
-// The system's libraries that `files` need, directly or not, and that are
-// neither in `folder` (ours) nor base libraries, each once, in the order
-// found. The libraries the base ones need are taken to be there too.
-std::vector<std::filesystem::path> DesktopLibraries(const std::filesystem::path& folder,
-                                                    const std::vector<std::filesystem::path>& files);
-
 }  // namespace pcdisc

@@ -1,8 +1,9 @@
 #pragma once
 // What a PC slideshow disc carries (the layout in pcdisc/DiscLayout.h): the
 // package with its media under their disc names, the player with the
-// libraries it needs, the user's settings adjusted for playing from disc,
-// the launcher and the autorun entries. The files it makes itself live in
+// program's libraries it needs (the desktop's are the computer's), the
+// user's settings adjusted for playing from disc, the launcher and the
+// autorun entries. The files it makes itself live in
 // a private folder of its own until the object goes.
 
 #include <cstdint>
@@ -73,7 +74,6 @@ class CPCDiscSource {
   std::filesystem::path m_autorunScript;
   std::filesystem::path m_information;
   std::filesystem::path m_settingsCopy;
-  std::string m_pixbufLoaderList;  // the disc's list of the toolkit's picture loaders
   std::string m_error;
 };
 
