@@ -69,15 +69,19 @@ void WriteTone(const fs::path& path, double seconds) {
 
 // A slideshow of pictures under the given names, each `seconds` long (the
 // show's interval for 0), with music over all of them when `music` is set,
-// and a one-second video slide at the end under the name `clip` when given.
+// a one-second video slide at the end under the name `clip` when given,
+// and after it a sound slide of `sound` seconds when that is not 0. With
+// `uniform` every picture is plain black, as the show's ground.
 std::string MakeNamedPackage(const std::vector<std::string>& names, int seconds = 0, bool music = false,
-                             const std::string& clip = {}) {
+                             const std::string& clip = {}, double sound = 0, bool uniform = false) {
   const fs::path dir = vmbtest::MakeScratchDir("show");
   CSliderArray items;
   int index = 0;
   for (const std::string& name : names) {
-    const fs::path picture = vmbtest::WritePicture(dir / name, vmbtest::MakeGradient(320, 240, 3, index++),
-                                                   vmbtest::PictureFormat::Jpeg);
+    const vmbtest::Picture black{320, 240, 3, std::vector<uint8_t>(size_t(320) * 240 * 3, 0)};
+    const fs::path picture = vmbtest::WritePicture(
+        dir / name, uniform ? black : vmbtest::MakeGradient(320, 240, 3, index), vmbtest::PictureFormat::Jpeg);
+    ++index;
     CSliderItem item;
     std::strncpy(item.m_szPath, picture.c_str(), sizeof item.m_szPath - 1);
     item.m_nKind = SLIDE_KIND_PICTURE;
@@ -93,6 +97,13 @@ std::string MakeNamedPackage(const std::vector<std::string>& names, int seconds 
     std::strncpy(item.m_szPath, video.c_str(), sizeof item.m_szPath - 1);
     item.m_nKind = SLIDE_KIND_VIDEO;
     item.m_nDuration = 1;
+    items.fnAdd(item);
+  }
+  if (sound > 0) {
+    WriteTone(dir / "song.wav", sound);
+    CSliderItem item;
+    std::strncpy(item.m_szPath, (dir / "song.wav").c_str(), sizeof item.m_szPath - 1);
+    item.m_nKind = SLIDE_KIND_AUDIO;
     items.fnAdd(item);
   }
   CSliderData show;
@@ -794,7 +805,11 @@ TEST_F(DiscWizardTest, ASoundFileOnADvdShowsTheSoundPictureWhileItPlays) {
 // people name them, kept as image files: the disc reads without a warning
 // in the tools players and computers are measured by, its pictures have the
 // shape the disc declares (4:3), and the copies of the photos are listed
-// under their names (8.3 names on a Video CD without Joliet names).
+// under their names (8.3 names on a Video CD without Joliet names). A show
+// ending in a sound plays to the sound's end; a show with motion lasts, by
+// the DVD's IFO, as long as its stream, and on a Video CD it is written in
+// the disc's packs with nothing drawn beside the photos; a PC disc carries
+// the program's own libraries and no more.
 struct DiscKindCase {
   const char* name;
   const char* entry;  // the wizard's entry point
@@ -804,6 +819,8 @@ struct DiscKindCase {
   bool joliet;        // Joliet names asked for
   const char* image;  // the file the disc is kept in
   std::vector<std::string> listed;  // the photo copies' names on the disc
+  double sound = 0;     // seconds of a sound slide at the end, 0 for none
+  bool uniform = false;  // the photos are plain black, as the show's ground
 };
 
 void PrintTo(const DiscKindCase& c, std::ostream* os) { *os << c.name; }
@@ -821,6 +838,12 @@ double DisplayAspect(const fs::path& file) {
   return std::sscanf(text.c_str(), "%d:%d", &w, &h) == 2 && h > 0 ? double(w) / h : 0.0;
 }
 
+// How long an MPEG file plays, in seconds, as ffprobe reads it.
+double PlayingSeconds(const fs::path& file) {
+  return std::atof(Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "' 2>&1")
+                       .c_str());
+}
+
 TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
   const DiscKindCase& c = GetParam();
   const bool pc = std::strcmp(c.entry, "WritePCDisc") == 0;
@@ -828,7 +851,6 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
   store_.WriteInt("Burn", "Media", c.media);
   store_.WriteInt("Burn", "TVSystem", c.tvSystem);
   store_.WriteInt("Burn", "Joliet", c.joliet ? 1 : 0);
-  store_.WriteString("Burn", "Temp foler", vmbtest::MakeScratchDir("work").c_str());
   const fs::path kept = vmbtest::MakeScratchDir("images");
   const fs::path disc = kept / c.image;
   ImageFileAnswers answers(kept, {c.image});
@@ -837,8 +859,12 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
     messages.push_back(r.text);
     return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
   });
-  const std::string package = MakeNamedPackage(kCameraNames, 1, false, c.motion ? "MVI 0043 F\xc3\xaate.mp4" : "");
+  const fs::path work = vmbtest::MakeScratchDir("work");
+  store_.WriteString("Burn", "Temp foler", work.c_str());
+  const std::string package = MakeNamedPackage(kCameraNames, 1, false, c.motion ? "MVI 0043 F\xc3\xaate.mp4" : "",
+                                               c.sound, c.uniform);
   bool ended = false;
+  std::string imageTool;  // what the Video CD image tool says of the rendered show
   DialogScript script;
   script.Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)  // Start
@@ -850,6 +876,14 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
             },
             "the run's end", std::chrono::milliseconds(180000));
         vmbuitest::SaveScreenshot(d, std::string("disc-kind-") + c.name + "-after-start");
+        // The rendered show lives in the work folder while the wizard is open.
+        if (c.media != 1 || !c.motion) return;
+        for (const auto& e : fs::recursive_directory_iterator(work)) {
+          if (e.path().extension() != ".mpg") continue;
+          const fs::path scratch = vmbtest::MakeScratchDir("vcdimager");
+          imageTool += Shell("cd '" + scratch.string() + "' && vcdimager -t vcd2 '" + e.path().string() + "' 2>&1");
+        }
+        EXPECT_FALSE(imageTool.empty()) << "no rendered show in " << work;
       })
       .Press(IDCANCEL);
   EXPECT_EQ(script.Run([&] { return Export<WizardFn>(c.entry)(nullptr, package.c_str()); },
@@ -884,6 +918,21 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
                               .c_str()),
               0);
     EXPECT_NEAR(DisplayAspect(out / "VTS_01_1.VOB"), double(w) / h, 0.001) << "the IFO says " << w << "/" << h;
+    // A title with motion lasts, by its IFO, as long as the pictures of its
+    // stream (25 a second in PAL, where the IFO's time is exact).
+    if (c.motion && c.tvSystem == 1) {
+      const size_t length = full.find("Length: ");
+      ASSERT_NE(length, std::string::npos) << full;
+      int hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+      ASSERT_EQ(
+          std::sscanf(full.c_str() + length, "Length: %d:%d:%d.%d", &hours, &minutes, &seconds, &milliseconds), 4);
+      const std::string vob = (out / "VTS_01_1.VOB").string();
+      const int pictures = std::atoi(Shell("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                           "stream=nb_read_frames -of csv=p=0 '" + vob + "'")
+                                         .c_str());
+      const int ifo = ((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds;
+      EXPECT_EQ(ifo, pictures * 40) << pictures << " pictures";
+    }
   } else if (!pc) {
     // vcd-info without a warning; every MPEG stream of the disc 4:3 (a
     // Video CD's MPEG-1 gives the nearest of its sample shapes).
@@ -898,12 +947,34 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
               0)
         << vmbtest::ReadFile(rip / "rip.txt");
     int streams = 0;
+    double longest = 0;
     for (const auto& e : fs::directory_iterator(rip)) {
       if (e.path().extension() != ".mpg") continue;
       ++streams;
       EXPECT_NEAR(DisplayAspect(e.path()), 4.0 / 3.0, 0.02) << e.path();
+      longest = std::max(longest, PlayingSeconds(e.path()));
     }
     EXPECT_GT(streams, 0) << vmbtest::ReadFile(rip / "rip.txt");
+    // A show ending in a sound plays to the sound's end (a second a photo).
+    if (c.sound > 0) EXPECT_NEAR(longest, double(kCameraNames.size()) + c.sound, 0.2);
+    if (c.media == 1 && c.motion) {
+      // Video CD packs the image tool takes as they are.
+      EXPECT_EQ(imageTool.find("autopadding"), std::string::npos) << imageTool;
+      // The middle slide, a black photo on the black ground: its row through
+      // the middle is black from edge to edge.
+      const fs::path frame = rip / "frame.gray";
+      EXPECT_EQ(Shell("ffmpeg -nostdin -v error -y -ss 1.5 -i '" + (rip / "avseq01.mpg").string() +
+                      "' -frames:v 1 -f rawvideo -pix_fmt gray '" + frame.string() + "' 2>&1"),
+                "");
+      const std::string pixels = vmbtest::ReadFile(frame);
+      const int width = 352, height = c.tvSystem == 1 ? 288 : 240;
+      ASSERT_EQ(pixels.size(), size_t(width) * height);
+      const auto luma = [&](int x) { return int(static_cast<unsigned char>(pixels[size_t(height / 2) * width + x])); };
+      std::string off;
+      for (int x = 1; x < width; ++x)
+        if (std::abs(luma(x) - luma(0)) > 8) off += " " + std::to_string(x) + ":" + std::to_string(luma(x));
+      EXPECT_EQ(off, "") << "columns:luma unlike the ground's " << luma(0);
+    }
     // The data sectors as a file system.
     iso = kept / "cooked.iso";
     std::ifstream raw(disc, std::ios::binary);
@@ -914,14 +985,39 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
   // The copies of the photos, by name.
   const std::string files = Shell("xorriso -indev '" + iso.string() + "' -find / -type f 2>&1");
   for (const std::string& name : c.listed) EXPECT_NE(files.find("/" + name + "'"), std::string::npos) << name << "\n" << files;
+  if (pc) {
+    // Of the libraries, a PC disc carries the program's own (the desktop's
+    // are the computer's), and it takes no more room than the program's
+    // files and the show's: a few megabytes for the file system and the
+    // small files.
+    const fs::path program = VMB_BIN_DIR;
+    std::uintmax_t carried = fs::file_size(program / "Showplayer") + fs::file_size(program / "Discstart");
+    int libraries = 0;
+    std::istringstream lines(files);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("/Kavlo/lib/");
+      if (at == std::string::npos) continue;
+      const std::string name = line.substr(at + 11, line.rfind('\'') - at - 11);
+      std::error_code ec;
+      EXPECT_TRUE(fs::is_regular_file(program / name, ec)) << name << " is not the program's";
+      carried += fs::file_size(program / name, ec);
+      ++libraries;
+    }
+    EXPECT_GT(libraries, 10) << files;
+    for (const auto& e : fs::directory_iterator(fs::path(package).parent_path()))
+      if (e.is_regular_file()) carried += e.file_size();
+    EXPECT_LE(fs::file_size(disc), carried + (4u << 20)) << "bytes; the program's files and the show take " << carried;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, DiscKindTest,
     ::testing::Values(
         DiscKindCase{"DvdOfStills", "WritdOridiVCD2", 0, 0, false, true, "disc.iso", kCameraNames},
-        DiscKindCase{"DvdWithMotion", "WritdOridiVCD2", 0, 1, true, true, "disc.iso", kCameraNames},
+        DiscKindCase{"DvdWithMotion", "WritdOridiVCD2", 0, 1, true, true, "disc.iso", kCameraNames, 1},
         DiscKindCase{"VideoCd", "WritdOridiVCD2", 1, 0, false, true, "disc.bin", kCameraNames},
+        DiscKindCase{"VideoCdEndingInASound", "WritdOridiVCD2", 1, 1, false, true, "disc.bin", kCameraNames, 4},
+        DiscKindCase{"VideoCdWithMotion", "WritdOridiVCD2", 1, 0, true, true, "disc.bin", kCameraNames, 0, true},
         DiscKindCase{"SuperVideoCd", "WritdOridiVCD2", 2, 1, false, false, "disc.bin",
                      {"PENTAX_1.JPG", "ETEANO_1.JPG", "IMG_0042.JPG"}},
         DiscKindCase{"PcDisc", "WritePCDisc", 0, 0, false, true, "disc.iso", kCameraNames}),
