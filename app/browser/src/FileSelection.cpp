@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "browser/FolderModel.h"
 #include "vfs/VfsManager.h"
 
 namespace {
@@ -83,6 +84,16 @@ CFileSelection::FileStamp CFileSelection::StampOf(const std::string& path) {
   stamp.nanoseconds = st.st_mtim.tv_nsec;
   stamp.size = st.st_size;
   return stamp;
+}
+
+BrowserItemFacts CFileSelection::GetFacts(int32_t i) const {
+  const Entry& entry = entries_[static_cast<size_t>(i)];
+  if (!entry.item) return {};
+  return model_.WithItems([&] { return FactsOfItem(*entry.item, entry.index, folder_); });
+}
+
+std::string CFileSelection::GetName(int32_t i) const {
+  return entries_[i].item ? entries_[i].item->szName : "";
 }
 
 std::string CFileSelection::GetRealPath(int32_t i, int reserved) {

@@ -1,10 +1,12 @@
 #include "mainframe/BrowseSession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "browser/FileSelection.h"
 #include "browser/FolderModel.h"
 #include "platform/Paths.h"
+#include "vmbDesc/CvmbDescList.h"
 
 template <class F, class... Args>
 void CBrowseSession::Tell(const std::vector<Listener<F>>& listeners, Args&&... args) {
@@ -95,6 +97,17 @@ std::vector<std::string> CBrowseSession::SelectedPaths() const {
   return paths;
 }
 
+std::unique_ptr<CFileSelection> CBrowseSession::Selection(int mode, uint32_t kinds, bool withShortcuts) const {
+  return Selection(SelectedIndexes(), mode, kinds, withShortcuts);
+}
+
+std::unique_ptr<CFileSelection> CBrowseSession::Selection(std::vector<int32_t> indexes, int mode, uint32_t kinds,
+                                                          bool withShortcuts) const {
+  CFolderModel* model = Model();
+  if (!model) return nullptr;
+  return std::make_unique<CFileSelection>(*model, std::move(indexes), mode, kinds, withShortcuts ? TRUE : FALSE);
+}
+
 std::string CBrowseSession::ModelFolder() const {
   CFolderModel* model = Model();
   return model ? model->GetFolderPath() : std::string();
@@ -120,14 +133,51 @@ int32_t CBrowseSession::ItemCount() const {
   return model ? model->GetSize() : 0;
 }
 
-BROWSERITEM* CBrowseSession::ItemAt(int32_t index) const {
-  CFolderModel* model = Model();
-  return model ? model->GetItemAt(index) : nullptr;
-}
-
 int32_t CBrowseSession::FindItem(const std::string& name) const {
   CFolderModel* model = Model();
   return model && !name.empty() ? model->FindItem(name.c_str()) : -1;
+}
+
+CBrowseSession::ItemFacts CBrowseSession::Item(int32_t index) const {
+  std::vector<ItemFacts> one = Items({index});
+  return one.empty() ? ItemFacts{} : std::move(one.front());
+}
+
+std::vector<CBrowseSession::ItemFacts> CBrowseSession::Items(const std::vector<int32_t>& indexes) const {
+  std::vector<ItemFacts> facts;
+  CFolderModel* model = Model();
+  if (!model) return facts;
+  const std::string folder = model->GetFolderPath();
+  model->WithItems([&] {
+    for (const int32_t index : indexes) {
+      if (const BROWSERITEM* item = model->GetItemAt(index)) facts.push_back(FactsOfItem(*item, index, folder));
+    }
+  });
+  return facts;
+}
+
+std::vector<CBrowseSession::ItemFacts> CBrowseSession::AllItems() const {
+  std::vector<ItemFacts> facts;
+  CFolderModel* model = Model();
+  if (!model) return facts;
+  const std::string folder = model->GetFolderPath();
+  model->WithItems([&] {
+    const int32_t count = model->GetSize();
+    facts.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t index = 0; index < count; ++index) {
+      if (const BROWSERITEM* item = model->GetItemAt(index)) facts.push_back(FactsOfItem(*item, index, folder));
+    }
+  });
+  return facts;
+}
+
+bool CBrowseSession::CopyRecord(int32_t index, BROWSERITEM* out) const {
+  CFolderModel* model = Model();
+  if (!model || !out) return false;
+  return model->WithItem(index, [out](BROWSERITEM* item) {
+    if (item) *out = CopyBrowserItemFacts(item);
+    return item != nullptr;
+  });
 }
 
 void CBrowseSession::WithItems(const std::function<void()>& fn) const {
@@ -138,29 +188,182 @@ void CBrowseSession::WithItems(const std::function<void()>& fn) const {
   }
 }
 
-std::string CBrowseSession::ItemPath(int32_t index) const {
-  const BROWSERITEM* item = ItemAt(index);
-  if (!item) return {};
-  if ((item->dwFlags & BI_FLAG_SHORTCUT) && item->szTarget[0]) return item->szTarget;
-  return platform::JoinPath(Model()->GetFolderPath(), item->szName);
-}
-
-void CBrowseSession::WithItem(int32_t index, const std::function<void(BROWSERITEM*)>& fn) const {
-  if (CFolderModel* model = Model()) {
-    model->WithItem(index, fn);
-  } else {
-    fn(nullptr);
-  }
-}
+std::string CBrowseSession::ItemPath(int32_t index) const { return Item(index).path; }
 
 void CBrowseSession::RefreshItem(const std::string& name) const {
   CFolderModel* model = Model();
   if (model && !name.empty()) model->RefreshItemIfChanged(name);
 }
 
-void CBrowseSession::RefreshItem(BROWSERITEM* item) const {
+void CBrowseSession::RefreshItems(const std::vector<int32_t>& indexes) const {
   CFolderModel* model = Model();
-  if (model && item) model->RefreshItemIfChanged(item);
+  if (!model) return;
+  for (const ItemFacts& item : Items(indexes)) model->RefreshItemIfChanged(item.name);
+}
+
+void CBrowseSession::StoreItemFacts(const ItemFacts& facts) const {
+  CFolderModel* model = Model();
+  if (!model) return;
+  model->WithItem(facts.index, [&](BROWSERITEM* item) {
+    if (!item || facts.name != item->szName) return;
+    item->dwFlags = facts.flags;
+    item->ftTaken.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(facts.takenTicks));
+    item->ftTaken.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(facts.takenTicks) >> 32);
+    item->nRank = facts.rank;
+  });
+}
+
+CBrowseSession::ListOrder CBrowseSession::Order() const {
+  CFolderModel* model = Model();
+  if (!model) return {};
+  return {model->GetSortType(), model->GetAscending() != FALSE, model->GetDisplayTypes()};
+}
+
+void CBrowseSession::SortBy(int key) const {
+  if (CFolderModel* model = Model()) model->Sort(key);
+}
+
+void CBrowseSession::SetAscending(bool ascending) const {
+  if (CFolderModel* model = Model()) model->SetAscending(ascending ? TRUE : FALSE);
+}
+
+void CBrowseSession::SetShownKinds(uint32_t kinds) const {
+  if (CFolderModel* model = Model()) model->SetDisplayTypes(kinds);
+}
+
+void CBrowseSession::SetReportMode(bool report) const {
+  if (CFolderModel* model = Model()) model->SetReportMode(report);
+}
+
+void CBrowseSession::RestLoader() const {
+  if (CFolderModel* model = Model()) model->PauseLoader();
+}
+
+void CBrowseSession::DiscardThumbnails() const {
+  if (CFolderModel* model = Model()) model->DiscardThumbnails();
+}
+
+void CBrowseSession::ApplyListingPreferences(const ListingPreferences& prefs) const {
+  CFolderModel* model = Model();
+  if (!model) return;
+  FolderModelSettings settings = model->GetSettings();
+  settings.browseHidden = prefs.browseHidden;
+  settings.showFolders = prefs.showFolders;
+  settings.displayGoUpALevel = prefs.displayGoUpALevel;
+  settings.useExifThumbnail = prefs.useExifThumbnail;
+  settings.associateSound = prefs.associateSound;
+  model->SetSettings(settings);
+}
+
+void CBrowseSession::EnableCache(bool enable) const {
+  if (CFolderModel* model = Model()) model->EnableCache(enable ? TRUE : FALSE);
+}
+
+void CBrowseSession::SetCacheFolder(const std::string& folder, bool sameFolder) const {
+  if (CFolderModel* model = Model()) model->SetCacheFolder(folder, sameFolder ? TRUE : FALSE);
+}
+
+void CBrowseSession::SetCacheLimit(int64_t limitK) const {
+  if (CFolderModel* model = Model()) model->SetCacheLimit(limitK);
+}
+
+void CBrowseSession::ClearCache() const {
+  if (CFolderModel* model = Model()) model->ClearCache();
+}
+
+void CBrowseSession::ClearHistory(const std::function<void(const char* key)>& emptied) const {
+  if (CFolderModel* model = Model()) model->ClearHistory(emptied);
+}
+
+void CBrowseSession::ForceThumbnails(bool force) const {
+  if (CFolderModel* model = Model()) model->SetForceThumbnails(force ? TRUE : FALSE);
+}
+
+int CBrowseSession::BuildThumbnailsRecursive(const std::string& folder, IBrowserProgress* progress,
+                                             const std::function<void(const std::string& folder)>& browseTo) const {
+  CFolderModel* model = Model();
+  return model ? model->BuildThumbnailsRecursive(folder, 0, TRUE, progress, browseTo) : 0;
+}
+
+int CBrowseSession::ClearThumbnailsRecursive(const std::string& folder, bool withSubfolders, bool keepRecords,
+                                             int32_t total, IBrowserProgress* progress) const {
+  CFolderModel* model = Model();
+  return model ? model->ClearThumbnailsRecursive(folder, withSubfolders ? TRUE : FALSE, keepRecords ? TRUE : FALSE,
+                                                 total, TRUE, progress)
+               : 0;
+}
+
+bool CBrowseSession::RenameItems(const std::vector<int32_t>& indexes, const std::vector<std::string>& names) const {
+  CFolderModel* model = Model();
+  if (!model) return false;
+  bool described = false;
+  CvmbDescList& list = model->Descriptions();
+  model->WithItems([&] {
+    for (size_t i = 0; i < indexes.size() && i < names.size(); ++i) {
+      BROWSERITEM* item = model->GetItemAt(indexes[i]);
+      if (!item) continue;
+      std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
+      if (item->nKind != BI_KIND_FOLDER && item->nDescIndex >= 0) {
+        if (CvmbDescItem* entry = list.fnGetAt(item->nDescIndex, 1)) {
+          entry->fnSetFileName(names[i].c_str());
+          described = true;
+        }
+      }
+    }
+  });
+  return described;
+}
+
+void CBrowseSession::ApplyRank(const std::vector<int32_t>& indexes, int rank, int browseMode,
+                               const metacmd::RankWriters& writers) const {
+  CFolderModel* model = Model();
+  if (!model) return;
+  if (browseMode == metacmd::kModeSearch || browseMode == metacmd::kModeAlbum) {
+    for (const int32_t index : indexes) {
+      if (!model->WithItem(index, [](BROWSERITEM* item) { return item != nullptr; })) continue;
+      if (browseMode == metacmd::kModeSearch && writers.searchResult) writers.searchResult(index, rank);
+      const std::string real = writers.realPath ? writers.realPath(index) : std::string();
+      if (!real.empty()) {
+        if (writers.saveBeside) writers.saveBeside(real, rank);
+        if (writers.release) writers.release(real);
+      }
+      model->WithItem(index, [rank](BROWSERITEM* item) {
+        if (item) item->nRank = rank;
+      });
+    }
+  } else {
+    CvmbDescList& list = model->Descriptions();
+    const auto descRank = static_cast<emDescRank>(rank);
+    model->WithItems([&] {
+      for (const int32_t index : indexes) {
+        BROWSERITEM* item = model->GetItemAt(index);
+        if (!item) continue;
+        CvmbDescItem* entry = item->nDescIndex >= 0 ? list.fnGetAt(item->nDescIndex, 0) : nullptr;
+        if (entry) {
+          entry->fnSetRank(descRank);
+        } else {
+          item->nDescIndex = list.fnAdd(item->szName, descRank, nullptr);
+        }
+        item->nRank = rank;
+      }
+    });
+  }
+  model->SetDescriptionsDirty();
+  model->StoreDescriptions();
+}
+
+void CBrowseSession::DropThumbnails(const std::vector<int32_t>& indexes) const {
+  CFolderModel* model = Model();
+  if (!model) return;
+  model->WithItems([&] {
+    for (const int32_t index : indexes) {
+      if (BROWSERITEM* item = model->GetItemAt(index)) model->DropThumbnails(item);
+    }
+  });
+}
+
+void CBrowseSession::DropAllThumbnails() const {
+  if (CFolderModel* model = Model()) model->DropThumbnails(nullptr);
 }
 
 int32_t CBrowseSession::FindFirstItem(const std::string& name) const {

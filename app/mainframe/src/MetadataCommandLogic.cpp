@@ -1,6 +1,5 @@
 #include "mainframe/MetadataCommandLogic.h"
 
-#include "browser/FolderModel.h"
 #include "res/Vmb_Res.h"
 #include "vmbDesc/CvmbDescList.h"
 
@@ -23,35 +22,6 @@ int RankOfCommand(UINT id) {
     case kCmdRankNone: return 0;
     default: return -1;
   }
-}
-
-void ApplyRank(CFolderModel& model, const std::vector<int32_t>& items, int rank, int browseMode,
-               const RankWriters& writers) {
-  CvmbDescList& list = model.Descriptions();
-  const auto descRank = static_cast<emDescRank>(rank);
-  for (int32_t index : items) {
-    BROWSERITEM* item = model.GetItemAt(index);
-    if (!item) continue;
-    if (browseMode == kModeSearch || browseMode == kModeAlbum) {
-      if (browseMode == kModeSearch && writers.searchResult) writers.searchResult(index, rank);
-      const std::string real = writers.realPath ? writers.realPath(index) : std::string();
-      if (!real.empty()) {
-        if (writers.saveBeside) writers.saveBeside(real, rank);
-        if (writers.release) writers.release(real);
-      }
-      item->nRank = rank;
-      continue;
-    }
-    CvmbDescItem* entry = item->nDescIndex >= 0 ? list.fnGetAt(item->nDescIndex, 0) : nullptr;
-    if (entry) {
-      entry->fnSetRank(descRank);
-    } else {
-      item->nDescIndex = list.fnAdd(item->szName, descRank, nullptr);
-    }
-    item->nRank = rank;
-  }
-  model.SetDescriptionsDirty();
-  model.StoreDescriptions();
 }
 
 bool CanEditDescriptions(const MetadataState& s) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/BrowserItem.h"
+#include "browser/ItemFacts.h"
 
 namespace status {
 namespace {
@@ -109,12 +110,12 @@ std::string FormatTemplate(std::string_view t, std::span<const FormatArg> args) 
 static_assert(kKindImage == BI_KIND_IMAGE && kKindVideo == BI_KIND_VIDEO && kKindAudio == BI_KIND_AUDIO &&
               kKindFolder == BI_KIND_FOLDER);
 
-StatusItem ItemOf(const BROWSERITEM& item) {
+StatusItem ItemOf(const BrowserItemFacts& item) {
   StatusItem out;
-  out.name.assign(item.szName, strnlen(item.szName, sizeof(item.szName)));
+  out.name = item.name;
   out.isParent = out.name == "..";
-  out.kind = out.isParent ? kKindFolder : item.nKind;
-  if (out.kind != kKindFolder) out.size = (uint64_t{item.nSizeHigh} << 32) | item.nSizeLow;
+  out.kind = out.isParent ? kKindFolder : item.kind;
+  if (out.kind != kKindFolder) out.size = item.size;
   return out;
 }
 

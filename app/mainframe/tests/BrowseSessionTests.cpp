@@ -90,15 +90,11 @@ TEST_F(BrowseSessionTest, ModelFactsAndItemsComeFromTheShownModelOnly) {
   EXPECT_FALSE(session_.IsReadOnly());
   EXPECT_FALSE(session_.IsOnline());
   EXPECT_EQ(session_.ItemCount(), 0);
-  EXPECT_EQ(session_.ItemAt(1), nullptr);
+  EXPECT_EQ(session_.Item(1).index, -1);
   EXPECT_EQ(session_.FindItem("a.jpg"), -1);
   EXPECT_EQ(session_.ItemPath(1), "");
-  int calls = 0;
-  session_.WithItem(1, [&](BROWSERITEM* item) {
-    ++calls;
-    EXPECT_EQ(item, nullptr);
-  });
-  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(session_.Items({0, 1}).empty());
+  EXPECT_TRUE(session_.AllItems().empty());
   session_.RefreshItem("a.jpg");
   session_.EnableWatch(false);
 
@@ -109,20 +105,23 @@ TEST_F(BrowseSessionTest, ModelFactsAndItemsComeFromTheShownModelOnly) {
   for (const auto& [name, index] : std::vector<std::pair<std::string, int32_t>>{
            {"clip.avi", 2}, {"CLIP.AVI", -1}, {"", -1}, {"..", 0}})
     EXPECT_EQ(session_.FindItem(name), index) << name;
-  EXPECT_EQ(session_.ItemAt(3), model_.GetItemAt(3));
-  EXPECT_EQ(session_.ItemAt(5), nullptr);
+  EXPECT_EQ(session_.Item(3).name, model_.GetItemAt(3)->szName);
+  EXPECT_EQ(session_.Item(5).index, -1);
   // A shortcut stands for its target; one without a target is itself.
   EXPECT_EQ(session_.ItemPath(1), "/pics/a.jpg");
   EXPECT_EQ(session_.ItemPath(3), "/pics/link.lnk");
   std::snprintf(model_.GetItemAt(3)->szTarget, sizeof(model_.GetItemAt(3)->szTarget), "%s", "/elsewhere/b.jpg");
   EXPECT_EQ(session_.ItemPath(3), "/elsewhere/b.jpg");
+  EXPECT_EQ(session_.Item(3).path, "/elsewhere/b.jpg");
   EXPECT_EQ(session_.ItemPath(-1), "");
-  session_.WithItem(2, [&](BROWSERITEM* item) {
-    ++calls;
-    ASSERT_NE(item, nullptr);
-    EXPECT_STREQ(item->szName, "clip.avi");
-  });
-  EXPECT_EQ(calls, 2);
+  // The items' facts as values: those outside are left out, in the order asked.
+  const std::vector<CBrowseSession::ItemFacts> some = session_.Items({2, 9, 1});
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[0].name, "clip.avi");
+  EXPECT_EQ(some[0].kind, BI_KIND_VIDEO);
+  EXPECT_EQ(some[0].path, "/pics/clip.avi");
+  EXPECT_EQ(some[1].index, 1);
+  EXPECT_EQ(session_.AllItems().size(), 5u);
   // In list order, the first of a name listed twice (a search's results).
   model_.AddItem(Item("clip.avi", BI_KIND_VIDEO));
   EXPECT_EQ(session_.FindFirstItem("clip.avi"), 2);
@@ -242,8 +241,6 @@ TEST(BrowseSession, RequestsGoToTheFrameAndDoNothingWithoutIt) {
   EXPECT_EQ(browsed, (std::vector<std::string>{"/pics/", "/gone/"}));
 
   EXPECT_EQ(session.UndoState(), 0);
-  session.SetUndoState(2);
-  EXPECT_EQ(session.UndoState(), 2);
 }
 
 TEST(BrowseSession, PaneSourcesAreReadWhenAskedAndNeutralWithoutThem) {

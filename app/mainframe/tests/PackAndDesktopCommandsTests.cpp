@@ -15,6 +15,7 @@
 
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
+#include "mainframe/BrowseSession.h"
 #include "mainframe/DesktopCommandLogic.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "mainframe/ZipPacking.h"
@@ -288,15 +289,19 @@ TEST(MetadataRanks, ByBrowseMode) {
   const int32_t a = model.FindItem("a.jpg"), b = model.FindItem("b.jpg");
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
+  CBrowseSession session;
+  CBrowseSession::ListSource list;
+  list.model = [&model] { return &model; };
+  session.SetListSource(std::move(list));
 
   // The folder's own list: a new entry, also for "no rank", and stored.
-  metacmd::ApplyRank(model, {a}, 2, metacmd::kModeLocal, {});
-  metacmd::ApplyRank(model, {b}, 0, metacmd::kModeLocal, {});
+  session.ApplyRank({a}, 2, metacmd::kModeLocal, {});
+  session.ApplyRank({b}, 0, metacmd::kModeLocal, {});
   EXPECT_GE(model.GetItemAt(b)->nDescIndex, 0);
   emDescRank rank = DESCRANK_NONE;
   ASSERT_TRUE(vmbDesc_LoadRank(nullptr, (folder / "a.jpg").c_str(), rank));
   EXPECT_EQ(rank, DESCRANK_2);
-  metacmd::ApplyRank(model, {a}, 3, metacmd::kModeLocal, {});  // the entry's rank replaced
+  session.ApplyRank({a}, 3, metacmd::kModeLocal, {});  // the entry's rank replaced
   CvmbDescList stored;
   ASSERT_TRUE(vmbLoadDescList(nullptr, (folder.string() + "/").c_str(), &stored, DESCLIST_BOTH));
   EXPECT_EQ(model.Descriptions().fnGetCount(), 2);  // "no rank" and no text is not written
@@ -315,12 +320,12 @@ TEST(MetadataRanks, ByBrowseMode) {
     return TRUE;
   };
   w.release = [&](const std::string& p) { calls.push_back("release " + p); };
-  metacmd::ApplyRank(model, {a, b}, 1, metacmd::kModeSearch, w);
+  session.ApplyRank({a, b}, 1, metacmd::kModeSearch, w);
   EXPECT_EQ(calls, (std::vector<std::string>{"result " + std::to_string(a) + " 1", "beside /real/a.jpg 1",
                                               "release /real/a.jpg", "result " + std::to_string(b) + " 1"}));
   EXPECT_EQ(model.GetItemAt(b)->nRank, 1);
   calls.clear();
-  metacmd::ApplyRank(model, {a}, 2, metacmd::kModeAlbum, w);
+  session.ApplyRank({a}, 2, metacmd::kModeAlbum, w);
   EXPECT_EQ(calls, (std::vector<std::string>{"beside /real/a.jpg 2", "release /real/a.jpg"}));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/BrowserItem.h"
+#include "browser/ItemFacts.h"
 #include "mainframe/StatusTexts.h"
 
 using namespace status;
@@ -107,7 +108,7 @@ TEST(StatusTexts, ItemsTakeSizeAndKindFromTheFolderModel) {
   };
   std::vector<StatusItem> all;
   for (const auto& c : cases) {
-    const StatusItem it = ItemOf(c.item);
+    const StatusItem it = ItemOf(FactsOfItem(c.item, 0, "/pics/"));
     EXPECT_EQ(it.name, c.item.szName);
     EXPECT_EQ(it.kind, c.kind) << it.name;
     EXPECT_EQ(it.size, c.size) << it.name;

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 #include <vector>
 
 #include "platform/Bands.h"
 #include "platform/CriticalSection.h"
+#include "platform/KeptThreads.h"
 #include "platform/ObjectName.h"
 #include "platform/Sync.h"
 #include "platform/WorkerThread.h"
@@ -310,6 +312,58 @@ TEST(Bands, EveryRowIsWorkedOnceInBandsThatStartAligned) {
     if (c.pixels < (size_t{1} << 18)) EXPECT_LE(bands.size(), 1u) << c.rows;
     EXPECT_LE(bands.size(), static_cast<size_t>(std::min(8u, platform::CoresAllowed()))) << c.rows;
   }
+}
+
+// Work shared with the kept threads is done whole, each piece once, however
+// many helpers join in (none, fewer than asked, more than there are pieces),
+// call after call; work handed over runs while the caller goes on, on a
+// thread of its own even while another holds every kept thread.
+TEST(KeptThreads, EveryPieceIsDoneOnceAndHandedWorkRunsBesideTheCaller) {
+  for (const int helpers : {0, 1, 3, 7, 20}) {
+    SCOPED_TRACE(helpers);
+    for (int call = 0; call < 20; ++call) {
+      std::vector<std::atomic<int>> done(64);
+      std::atomic<int> next{0};
+      platform::RunShared(helpers, [&] {
+        for (int i; (i = next.fetch_add(1)) < static_cast<int>(done.size());) ++done[static_cast<size_t>(i)];
+      });
+      for (const auto& d : done) ASSERT_EQ(d.load(), 1);
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  int started = 0;
+  bool release = false;
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> onCaller{false};
+  auto hold = [&](std::atomic<bool>& taken) {
+    return [&] {
+      if (taken.exchange(true)) return;  // one piece
+      onCaller = onCaller || std::this_thread::get_id() == caller;
+      std::unique_lock lock(mutex);
+      ++started;
+      cv.notify_all();
+      cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return release; });
+    };
+  };
+  std::atomic<bool> firstTaken{false};
+  std::atomic<bool> secondTaken{false};
+  platform::SharedWork first(1, hold(firstTaken));
+  platform::SharedWork second(1, hold(secondTaken));
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, vmbtest::kBusyMachineLimit, [&] { return started == 2; }));
+  }
+  EXPECT_FALSE(onCaller);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  first.Finish();
+  second.Finish();
+  EXPECT_EQ(started, 2);
 }
 
 }  // namespace

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/FolderModel.h"
+#include "browser/ItemFacts.h"
+#include "platform/WinTypes.h"
+
+class CFolderModel;
+struct BROWSERITEM;
 
 enum : int {
   SELECT_ALL_OF_KINDS = 0,   // every model item of the kinds
@@ -42,7 +46,10 @@ class CFileSelection {
   int Fill(int mode, DWORD kindMask, BOOL withShortcuts);
   int32_t GetCount() const { return static_cast<int32_t>(entries_.size()); }
   BROWSERITEM* GetItem(int32_t i) const { return entries_[i].item; }
-  std::string GetName(int32_t i) const { return entries_[i].item ? entries_[i].item->szName : ""; }
+  std::string GetName(int32_t i) const;
+  // The facts of the entry's item, read under the model's lock (index -1
+  // when the entry has none).
+  BrowserItemFacts GetFacts(int32_t i) const;
   int32_t GetModelIndex(int32_t i) const { return entries_[i].index; }
   const std::string& GetPath(int32_t i) const { return entries_[i].path; }
   // The entry's file on disk, materialised on first use; empty on failure.

@@ -24,6 +24,7 @@
 
 #include "appcore/ProgramIds.h"
 #include "browser/BrowserItemArray.h"
+#include "browser/BrowserProgress.h"
 #include "browser/FolderWatcher.h"
 #include "browser/ScreenReadBack.h"
 #include "browser/CellGeometry.h"
@@ -51,18 +52,6 @@ struct FolderModelSettings {
 // The setting of thumbnailWorkers: an integer value of the cache
 // preferences' section (0 or missing: the default).
 constexpr char kThumbnailThreadsValue[] = "ThumbnailThreads";
-
-// The progress window of the tree-wide thumbnail commands, shown by the
-// main window: folder shown in it, range, steps, and the user's cancel.
-class IBrowserProgress {
- public:
-  virtual ~IBrowserProgress() = default;
-  virtual void SetRange(int32_t total) = 0;
-  virtual void SetText(const std::string& folder) = 0;
-  virtual void Step(int32_t steps) = 0;
-  // Lets the window handle its messages; true when the user cancelled.
-  virtual bool Cancelled() = 0;
-};
 
 class CPdfRenderer;
 class CThumbnailLoader;

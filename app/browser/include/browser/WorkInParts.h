@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
+
+namespace platform {
+class SharedWork;
+}
 
 namespace browser {
 
@@ -22,11 +26,11 @@ constexpr size_t kMostFolderParts = 4;
 void WorkInParts(size_t count, size_t partSize, size_t mostParts,
                  const std::function<void(size_t first, size_t last)>& work);
 
-// Work of `parts` parts run beside the caller, which goes on meanwhile: on
-// threads kept for it (apart from WorkInParts' own, which the caller may
-// use meanwhile), or on threads of its own when another holds them. Join
-// waits for every part and raises again the first exception a part raised;
-// the destructor joins too.
+// Work of `parts` parts run beside the caller, which goes on meanwhile, on
+// the process's kept threads (platform/KeptThreads.h; a thread is started
+// when none is idle). Join does the parts no thread has taken yet, waits for
+// every part and raises again the first exception a part raised; the
+// destructor joins too.
 class WorkBeside {
  public:
   WorkBeside(size_t parts, std::function<void(size_t part)> work);
@@ -37,8 +41,7 @@ class WorkBeside {
 
  private:
   std::vector<std::exception_ptr> thrown_;
-  std::vector<std::thread> own_;
-  bool kept_ = false;
+  std::unique_ptr<platform::SharedWork> shared_;
 };
 
 }  // namespace browser

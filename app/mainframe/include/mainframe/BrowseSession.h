@@ -5,7 +5,7 @@
 // it; it reads the list's selection and focus, the folder tree's focus and
 // context folder, the preview's file and the viewer's file through sources
 // the frame sets; it knows whether the viewer stands in place of the
-// browser, owns the busy bracket and the undo state, and tells its listeners
+// browser, owns the busy bracket and the undo history, and tells its listeners
 // when the folder, the selection, the items or the viewer mode change, when
 // files are about to change and what the status bar should say. The frame
 // feeds it and answers its requests (read the folder again, show another
@@ -17,11 +17,17 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "browser/ItemFacts.h"
+#include "files/FileUndoHistory.h"
+#include "mainframe/MetadataCommandLogic.h"
 #include "notify/BusyBracket.h"
 
+class CFileSelection;
+class IBrowserProgress;
 class CFolderModel;
 class CvmbDescList;
 struct BROWSERITEM;
@@ -70,6 +76,8 @@ class CBrowseSession {
     std::function<bool(const std::string& folder)> browse;  // true when shown
   };
   using ListenerId = int;
+  // What a command reads of one of the model's items (browser/ItemFacts.h).
+  using ItemFacts = BrowserItemFacts;
 
   CBrowseSession() = default;
   CBrowseSession(const CBrowseSession&) = delete;
@@ -116,6 +124,8 @@ class CBrowseSession {
   bool CanDeleteInLeftPane() const;
   bool CanRenameInLeftPane() const;
   CFolderModel* Model() const;
+  // Whether the list shows a model now.
+  bool HasModel() const { return Model() != nullptr; }
   std::vector<int32_t> SelectedIndexes() const;
   int32_t FocusIndex() const;
   // The selected items' names, ".." and empty names left out.
@@ -131,13 +141,10 @@ class CBrowseSession {
   int SourceType() const;
   bool IsReadOnly() const;
   bool IsOnline() const;
-  // The model's items: their count, the item at `index` (null outside; the
-  // pointer is good until the model changes), the index of the item named
-  // `name` (-1 when none or the name is empty), and the file an item stands
-  // for (a shortcut's target, else the item in the model's folder; empty
-  // outside).
+  // The model's items: their count, the index of the item named `name` (-1
+  // when none or the name is empty), and the file an item stands for (a
+  // shortcut's target, else the item in the model's folder; empty outside).
   int32_t ItemCount() const;
-  BROWSERITEM* ItemAt(int32_t index) const;
   int32_t FindItem(const std::string& name) const;
   std::string ItemPath(int32_t index) const;
   // The first item of that name in list order, where a search's results
@@ -145,18 +152,94 @@ class CBrowseSession {
   int32_t FindFirstItem(const std::string& name) const;
   // The index of the shortcut whose target is `path` (-1 when none).
   int32_t FindLinkTarget(const std::string& path) const;
-  // Runs `fn` on the item at `index` (null outside) while the thumbnail
-  // loader keeps off the items; no item pointer may outlive the call.
-  void WithItem(int32_t index, const std::function<void(BROWSERITEM* item)>& fn) const;
-  // Runs `fn` the same way, for steps that read or change several items
-  // together (alone without a model).
+  // The facts of the item at `index` (index -1 outside), of the items at
+  // `indexes` (those outside left out), of the selected items in list order,
+  // and of every item; each list is read under one hold of the model's lock.
+  ItemFacts Item(int32_t index) const;
+  std::vector<ItemFacts> Items(const std::vector<int32_t>& indexes) const;
+  std::vector<ItemFacts> SelectedItems() const { return Items(SelectedIndexes()); }
+  std::vector<ItemFacts> AllItems() const;
+  // The focused item's facts (index -1 for none).
+  ItemFacts FocusedItem() const { return Item(FocusIndex()); }
+  // The entries a command works on (browser/FileSelection.h), taken by
+  // `mode` from the model and the list's selection, or from `indexes`; null
+  // without a model. The set must not outlive a change of the model.
+  std::unique_ptr<CFileSelection> Selection(int mode, uint32_t kinds, bool withShortcuts) const;
+  std::unique_ptr<CFileSelection> Selection(std::vector<int32_t> indexes, int mode, uint32_t kinds,
+                                            bool withShortcuts) const;
+  // A copy of the record at `index` without its thumbnail, for a pane that
+  // shows the item (the preview): false, and `out` untouched, outside.
+  bool CopyRecord(int32_t index, BROWSERITEM* out) const;
+  // Runs `fn` while the thumbnail loader keeps off the items, for steps that
+  // read or change several items together (alone without a model).
   void WithItems(const std::function<void()>& fn) const;
   // Reads the item named `name` again when its file changed. By name, after
   // a tool ran: a dialog's loop may have reloaded the folder meanwhile,
   // leaving earlier item pointers pointing at freed records.
   void RefreshItem(const std::string& name) const;
-  // The same for an item of the model just had (nothing for null).
-  void RefreshItem(BROWSERITEM* item) const;
+  // The items at `indexes` read again where their file changed (by name:
+  // a shortcut's target is compared too).
+  void RefreshItems(const std::vector<int32_t>& indexes) const;
+  // The thumbnails of the items at `indexes` freed, or of every item with
+  // `all`, for the loader to make them again.
+  void DropThumbnails(const std::vector<int32_t>& indexes) const;
+  void DropAllThumbnails() const;
+  // What a command found out about an item goes back into its record: its
+  // flags, date taken and rank, at `facts.index` (nothing when the index is
+  // outside).
+  void StoreItemFacts(const ItemFacts& facts) const;
+  // How the list shows the model: its sort key and direction, the kinds it
+  // shows (BI_KIND_* bits); changed through these, which sort or filter the
+  // items at once.
+  struct ListOrder {
+    int sortKey = 0;
+    bool ascending = true;
+    uint32_t shownKinds = 0;
+  };
+  ListOrder Order() const;
+  void SortBy(int key) const;
+  void SetAscending(bool ascending) const;
+  void SetShownKinds(uint32_t kinds) const;
+  // The list shows rows (no thumbnails needed) or thumbnails.
+  void SetReportMode(bool report) const;
+  // The loader rests until woken (WakeLoader), once it is between items.
+  void RestLoader() const;
+  // Every thumbnail in memory dropped, for the loader to make again.
+  void DiscardThumbnails() const;
+  // The preferences that decide what the listing holds.
+  struct ListingPreferences {
+    bool browseHidden = false;
+    bool showFolders = true;
+    bool displayGoUpALevel = false;
+    bool useExifThumbnail = true;
+    bool associateSound = false;
+  };
+  void ApplyListingPreferences(const ListingPreferences& prefs) const;
+  // The thumbnail cache's switches and care (nothing without a model).
+  void EnableCache(bool enable) const;
+  void SetCacheFolder(const std::string& folder, bool sameFolder) const;
+  void SetCacheLimit(int64_t limitK) const;
+  void ClearCache() const;
+  // Deletes the recent lists and histories; `emptied` hears each key.
+  void ClearHistory(const std::function<void(const char* key)>& emptied) const;
+  // Thumbnails are made even while the list shows rows (a tree-wide build).
+  void ForceThumbnails(bool force) const;
+  // The tree-wide thumbnail commands (-1 when cancelled, 0 without a model).
+  int BuildThumbnailsRecursive(const std::string& folder, IBrowserProgress* progress,
+                               const std::function<void(const std::string& folder)>& browseTo) const;
+  int ClearThumbnailsRecursive(const std::string& folder, bool withSubfolders, bool keepRecords, int32_t total,
+                               IBrowserProgress* progress) const;
+  // The items at `indexes` take the names `names` (one each, as a rename
+  // left them); a file's description entry follows its name. True when an
+  // entry moved (the descriptions are then to be stored).
+  bool RenameItems(const std::vector<int32_t>& indexes, const std::vector<std::string>& names) const;
+  // Gives each item (model indexes) the rank by the browse mode: search
+  // results store it for the result and beside the real file, album items
+  // beside the real file (a file that cannot be materialised still gets the
+  // item's rank), other modes in the folder's description list (a new entry
+  // for an item without one). Then the description list is stored.
+  void ApplyRank(const std::vector<int32_t>& indexes, int rank, int browseMode,
+                 const metacmd::RankWriters& writers) const;
   // The shown folder's watch off or on, around work that changes the folder
   // itself (CommandBracket does this with the busy bracket).
   void EnableWatch(bool on) const;
@@ -218,9 +301,12 @@ class CBrowseSession {
     CFolderModel* m_model;
   };
 
+  // The last deletion to the trash, which Edit Undo brings back: one record
+  // for every command that deletes, cleared by those that change files in
+  // ways it cannot follow.
+  CFileUndoHistory& UndoHistory() { return m_undoHistory; }
   // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
-  int UndoState() const { return m_undoState; }
-  void SetUndoState(int state) { m_undoState = state; }
+  int UndoState() const { return m_undoHistory.GetState(); }
 
   // Requests to the frame.
   void SetRequests(Requests requests) { m_requests = std::move(requests); }
@@ -253,7 +339,7 @@ class CBrowseSession {
   Requests m_requests;
   CBusyBracket m_busy;
   bool m_viewerMode = false;
-  int m_undoState = 0;
+  CFileUndoHistory m_undoHistory;
   ListenerId m_nextId = 1;
   std::vector<Listener<std::function<void(const std::string&)>>> m_folderListeners;
   std::vector<Listener<std::function<void()>>> m_selectionListeners;

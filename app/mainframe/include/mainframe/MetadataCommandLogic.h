@@ -11,8 +11,6 @@
 
 #include "platform/WinTypes.h"
 
-class CFolderModel;
-
 namespace metacmd {
 
 constexpr UINT kCmdShotInfo = 10018;
@@ -56,13 +54,7 @@ struct RankWriters {
   std::function<BOOL(const std::string& realPath, int rank)> saveBeside;
 };
 
-// Gives each item (model indexes) the rank by the model's browse mode:
-// search results store it for the result and beside the real file, album
-// items beside the real file (a file that cannot be materialised still gets
-// the item's rank), other modes in the folder's description list (a new
-// entry for an item without one). Then the description list is stored.
-void ApplyRank(CFolderModel& model, const std::vector<int32_t>& items, int rank, int browseMode,
-               const RankWriters& writers);
+// Giving items a rank is the browse session's (CBrowseSession::ApplyRank).
 
 // What the update handlers look at.
 struct MetadataState {

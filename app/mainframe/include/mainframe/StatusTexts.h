@@ -13,7 +13,7 @@
 #include "platform/WinTypes.h"
 #include "res/Vmb_Res.h"
 
-struct BROWSERITEM;
+struct BrowserItemFacts;
 
 namespace status {
 
@@ -74,7 +74,7 @@ struct StatusSummary {
 // kind come from the model, so that folders of albums, searches, archives
 // and the disc catalog, which have no files on disk, show theirs, and an
 // archive listed as a folder counts as one.
-StatusItem ItemOf(const BROWSERITEM& item);
+StatusItem ItemOf(const BrowserItemFacts& item);
 
 // Summarises the selection, or the whole folder when nothing (or only
 // "..") is selected.

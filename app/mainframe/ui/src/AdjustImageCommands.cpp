@@ -26,7 +26,6 @@
 #include "kExifLib/kExifLib.h"
 #include "mainframe/AdjustRules.h"
 #include "mainframe/AutoEnhanceRules.h"
-#include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
 #include "exifcarry/ExifCarry.h"
@@ -355,18 +354,17 @@ CAdjustImageCommands::CAdjustImageCommands(CCommandHost& frame) : CFrameCommands
 }
 
 void CAdjustImageCommands::AdjustSelection() {
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model) return;
+  if (!Session().HasModel()) return;
   {
     char folder[4096] = {};
     const bool haveFolder = ::getcwd(folder, sizeof folder) != nullptr;
     piccmd::Bracket bracket(Frame().Session());
-    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
     std::vector<std::string> paths;
     std::vector<std::string> items;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      BROWSERITEM* item = selection.GetItem(i);
-      std::string path = selection.GetRealPath(i);
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      std::string path = selection->GetRealPath(i);
       if (path.empty()) continue;
       if (files::HasFileExtension(path, "kfo")) {
         piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
@@ -376,7 +374,7 @@ void CAdjustImageCommands::AdjustSelection() {
         continue;
       }
       if (appcore::GetRawFormatList().HasRawExtension(path.c_str())) {
-        if (selection.GetCount() == 1)
+        if (selection->GetCount() == 1)
           piccmd::ShowText(Frame(), MB_OK | MB_ICONEXCLAMATION,
                            piccmd::AppText(text::RawRefused, "This command cannot be used on camera RAW files."));
         continue;
@@ -388,17 +386,16 @@ void CAdjustImageCommands::AdjustSelection() {
                                   path));
         continue;
       }
-      if (item && (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0]) path = item->szTarget;
+      if ((item.flags & piccmd::kShortcutFlag) && !item.target.empty()) path = item.target;
       paths.push_back(path);
-      items.push_back(item ? item->szName : "");
+      items.push_back(item.name);
     }
     if (!paths.empty()) {
       AdjustImages(paths, items);
-      selection.ReleaseRealPaths(TRUE);
-      for (const auto& group : Frame().CommandGroups())
-        if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+      selection->ReleaseRealPaths(TRUE);
+      Session().UndoHistory().Clear();
     } else {
-      selection.ReleaseRealPaths(TRUE);
+      selection->ReleaseRealPaths(TRUE);
     }
     if (haveFolder && ::chdir(folder) != 0) folder[0] = '\0';
   }
@@ -427,7 +424,7 @@ void CAdjustImageCommands::AdjustImages(std::vector<std::string> paths, const st
   // The destination starts in the folder the browser shows, when it is one
   // on disk.
   std::string browsed;
-  if (frame.Session().Model()) {
+  if (frame.Session().HasModel()) {
     std::error_code ec;
     if (fs::is_directory(frame.Session().ModelFolder(), ec)) browsed = frame.Session().ModelFolder();
   }

@@ -14,7 +14,6 @@
 #include "mainframe/AutoEnhanceRules.h"
 #include "mainframeui/AutoFixActionDlg.h"
 #include "mainframeui/CommandFacts.h"
-#include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
 #include "platform/ui/ToolkitIds.h"
 
@@ -57,6 +56,7 @@ class CurrentFolder {
 }  // namespace
 
 CAutoEnhanceCommands::CAutoEnhanceCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  frame.Services().autoEnhanceMenuCopy = [this](wxMenu& menu, UINT id) { ReplaceItemWithMenuCopy(menu, id); };
   OnCommandRange(autoenhcmd::kFirstEntry, autoenhcmd::kFirstEntry + autoenhcmd::kMostEntries - 1,
                  [this](UINT id) { Enhance(id); });
   OnUpdateCommandUIRange(autoenhcmd::kFirstEntry, autoenhcmd::kFirstEntry + autoenhcmd::kMostEntries - 1,
@@ -170,20 +170,20 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
     CAutoFixActionDlg ask(prefs, Frame().Window());
     if (ask.DoModal() != IDOK) return;
   }
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
+  if (!Session().HasModel()) return;
   {
     CurrentFolder keep;
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
+    const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+    if (!selection) return;
     std::vector<autoenhcmd::Candidate> chosen;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      const BROWSERITEM* item = selection.GetItem(i);
-      if (!item) continue;
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      if (item.index < 0) continue;
       autoenhcmd::Candidate c;
-      c.name = item->szName;
-      c.path = (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : selection.GetRealPath(i);
-      c.raw = appcore::GetRawFormatList().HasRawExtension(item->szName) != FALSE;
+      c.name = item.name;
+      c.path = (item.flags & browsecmd::kFlagShortcut) ? item.target : selection->GetRealPath(i);
+      c.raw = appcore::GetRawFormatList().HasRawExtension(item.name.c_str()) != FALSE;
       chosen.push_back(std::move(c));
     }
     std::vector<autoenhcmd::Skipped> skipped;
@@ -198,11 +198,10 @@ void CAutoEnhanceCommands::Enhance(UINT command) {
     }
     if (!files.empty()) {
       OpenAutoEnhancerDB(0, Frame().WindowHandle(), m_enhancer, m_entryIds[index], &files, prefs.AutoFixAction);
-      for (const auto& group : Frame().CommandGroups())
-        if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+      Session().UndoHistory().Clear();
     }
     // Pictures taken out of a virtual folder go back with their results.
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
   }
   Frame().Session().RequestRefresh();
   Frame().PostToFrame(appcore::kMsgSelectionChanged, 1, 0);

@@ -122,7 +122,7 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   metadata::BATCHOPTIONS& options = metadata::BatchOptions();
   options.items.clear();
   options.folderPath.clear();
-  CFolderModel* model = path ? nullptr : browsecmd::ShownModel(frame);
+  const bool model = !path && frame.Session().HasModel();  // the selection is converted
   std::unique_ptr<CFileSelection> selection;
   struct Candidate {
     std::string name;
@@ -134,12 +134,13 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   if (path) {
     candidates.push_back({path, metadata::kBatchKindImage, false, {}});
   } else if (model) {
-    selection = std::make_unique<CFileSelection>(*model, browsecmd::SelectedIndexes(frame), SELECT_SELECTED,
-                                                 browsecmd::kKindImage, TRUE);
+    selection = frame.Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
     options.folderPath = frame.Session().ModelFolder();
-    for (int32_t i = 0; i < selection->GetCount(); ++i)
-      if (const BROWSERITEM* item = selection->GetItem(i))
-        candidates.push_back({item->szName, item->nKind, (item->dwFlags & browsecmd::kFlagShortcut) != 0, item->szTarget});
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      if (item.index < 0) continue;
+      candidates.push_back({item.name, item.kind, (item.flags & browsecmd::kFlagShortcut) != 0, item.target});
+    }
   }
   if (candidates.empty()) {
     appcore::ShowMessageBoxById(OwnerOf(frame), browsecmd::kIdsNothingToConvert, MB_OK | MB_ICONEXCLAMATION,
@@ -178,7 +179,7 @@ int BatchResizeConvert(CCommandHost& frame, const char* path) {
   const int result = metadata::ImageBatchEngine(host, options, path ? TRUE : FALSE);
   if (result > 0 && selection) {
     for (int32_t i = 0; i < selection->GetCount(); ++i)
-      if (BROWSERITEM* item = selection->GetItem(i)) frame.Session().RefreshItem(item);
+      if (const std::string name = selection->GetName(i); !name.empty()) frame.Session().RefreshItem(name);
   }
   if (model) frame.Session().EnableWatch(true);
   options.items.clear();
@@ -231,17 +232,16 @@ void CBatchConvertCommands::UpdateViewer(CCmdUI* ui) {
 }
 
 void CBatchConvertCommands::ConvertSelection() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
+  if (!Session().HasModel()) return;
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
+    const auto selection = Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
     int obtained = 0;
-    for (int32_t i = 0; i < selection.GetCount(); ++i)
-      if (!selection.GetRealPath(i).empty()) ++obtained;
+    for (int32_t i = 0; i < selection->GetCount(); ++i)
+      if (!selection->GetRealPath(i).empty()) ++obtained;
     if (obtained > 0) BatchResizeConvert(Frame(), nullptr);
     // Pictures taken out of a virtual folder go back with their changes.
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
   }
   Frame().Session().RequestRefresh();
 }

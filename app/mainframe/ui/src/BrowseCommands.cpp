@@ -59,14 +59,13 @@ void CBrowseCommands::GoToFolder() {
 }
 
 void CBrowseCommands::SelectNumberedSeries() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !Session().HasList()) return;
+  if (!Session().HasModel() || !Session().HasList()) return;
   std::string chosen, real;
   {
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
-    if (selection.GetCount() != 1) return;
-    chosen = selection.GetName(0);
-    real = selection.GetRealPath(0);
+    const auto selection = Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
+    if (!selection || selection->GetCount() != 1) return;
+    chosen = selection->GetName(0);
+    real = selection->GetRealPath(0);
   }
   if (real.empty()) return;
   const browsecmd::SeriesPattern pattern = browsecmd::NumberedSeriesPattern(real);

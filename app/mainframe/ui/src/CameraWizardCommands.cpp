@@ -110,14 +110,12 @@ void CCameraWizardCommands::UpdateDownload(CCmdUI* ui) {
 }
 
 void CCameraWizardCommands::UpdateCopyToCard(CCmdUI* ui) {
-  CFolderModel* model = Session().Model();
   bool on = false;
-  if (model) {
-    CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kSelectAllKinds, TRUE);
-    on = selection.GetCount() > 0;
-    for (int32_t i = 0; on && i < selection.GetCount(); ++i) {
-      const BROWSERITEM* item = selection.GetItem(i);
-      on = item && (static_cast<DWORD>(item->nKind) & kCardKinds) != 0 && !selection.ContainsParentEntry();
+  if (const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true)) {
+    on = selection->GetCount() > 0;
+    for (int32_t i = 0; on && i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      on = item.index >= 0 && (static_cast<DWORD>(item.kind) & kCardKinds) != 0 && !selection->ContainsParentEntry();
     }
   }
   ui->Enable(on ? TRUE : FALSE);
@@ -166,19 +164,18 @@ void CCameraWizardCommands::ClearCard() {
 
 void CCameraWizardCommands::CopyToCard() {
   CCommandWindow& frame = Owner();
-  CFolderModel* model = Session().Model();
-  if (!model) return;
   const CameraNotifyOff notifyOff;
   CBrowseSession::CommandBracket bracket(Session());
-  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kSelectAllKinds, TRUE);
+  const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+  if (!selection) return;
   std::vector<std::string> paths;
   uint64_t total = 0;
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    const std::string path = selection.GetRealPath(i);
-    if (!item || path.empty()) continue;
+  for (int32_t i = 0; i < selection->GetCount(); ++i) {
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    const std::string path = selection->GetRealPath(i);
+    if (item.index < 0 || path.empty()) continue;
     paths.push_back(path);
-    total += (uint64_t{item->nSizeHigh} << 32) | item->nSizeLow;
+    total += item.size;
   }
   if (paths.empty()) return;
   std::vector<char*> pointers;
@@ -188,5 +185,5 @@ void CCameraWizardCommands::CopyToCard() {
   if (auto transfer = library.Entry<PFN_DSCWTRANSFERTOMEMORYCARD>(cardwiz::kTransferToMemorycard))
     transfer(frame.WindowHandle(), pointers.data(), &count, static_cast<uint32_t>(total),
              static_cast<uint32_t>(total >> 32), nullptr, 1);
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
 }

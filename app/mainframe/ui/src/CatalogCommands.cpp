@@ -43,6 +43,7 @@ std::string DiscDriveOf(const std::string& path) {
 
 CCatalogCommands::CCatalogCommands(CCommandHost& frame, CFolderPaneOperations& folders)
     : CFrameCommands(frame), m_folders(folders) {
+  frame.Services().addDiscToCatalog = [this](int mode, const std::string& drive) { AddDiscToCatalog(mode, drive); };
   OnCommand(kAddDisc, [this] { AddDiscToCatalog(0, {}); });
   OnCommand(kAddDriveDisc, [this] {
     const std::string path = TreeContextPath();

@@ -37,11 +37,9 @@ std::string ContextPath(CCommandHost& frame, bool leftPaneActive) {
   if (leftPaneActive) {
     if (std::string path = frame.Session().TreeContextPath(); !path.empty()) return path;
   }
-  if (ShownModel(frame)) return frame.Session().ModelFolder();
+  if (frame.Session().HasModel()) return frame.Session().ModelFolder();
   return frame.Session().Folder();
 }
-
-CFolderModel* ShownModel(CCommandHost& frame) { return frame.Session().Model(); }
 
 std::vector<int32_t> SelectedIndexes(CCommandHost& frame) { return frame.Session().SelectedIndexes(); }
 
@@ -65,20 +63,19 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id) {
   f.hasActiveView = session.HasList();
   f.leftPaneActive = IsLeftPaneActive(frame);
   const bool turn = TurnOperationOf(id).has_value();
-  if (ShownModel(frame)) {
+  if (session.HasModel()) {
     f.browseMode = session.SourceType();
     f.folderReadOnly = session.IsReadOnly();
     f.folderOnline = session.IsOnline();
     const std::string folder = session.ModelFolder();
-    for (int32_t index : SelectedIndexes(frame)) {
-      const BROWSERITEM* item = session.ItemAt(index);
-      if (!item) continue;
+    for (const CBrowseSession::ItemFacts& item : session.SelectedItems()) {
       ItemFacts facts;
-      facts.name = item->szName;
-      facts.kind = item->nKind;
-      facts.flags = item->dwFlags;
+      facts.name = item.name;
+      facts.kind = item.kind;
+      facts.flags = item.flags;
       if ((id == kCut || id == kDelete) && facts.name != "..") facts.canDelete = vfs.CanDelete(folder + facts.name) != FALSE;
-      if (turn && (facts.flags & kFlagRaw)) facts.rawExtension = appcore::GetRawFormatList().HasRawExtension(item->szName);
+      if (turn && (facts.flags & kFlagRaw))
+        facts.rawExtension = appcore::GetRawFormatList().HasRawExtension(item.name.c_str());
       if (turn && f.selected.empty()) f.firstSelectedReadOnly = vfs.IsReadOnly(folder + facts.name) != FALSE;
       f.selected.push_back(std::move(facts));
     }

@@ -20,16 +20,20 @@ void CDescriptionBarCommands::OnFrameCreated() {
   ShowFocused();
 }
 
+CDescriptionBarCommands::CDescriptionBarCommands(CCommandHost& frame, CListOperations& list)
+    : CFrameCommands(frame), m_list(list) {
+  frame.Services().descriptionSaved = [this](const std::string& path, const std::string& text) { OnSaved(path, text); };
+}
+
 void CDescriptionBarCommands::OnFolderShown(const std::string&) { ShowFocused(); }
 
 void CDescriptionBarCommands::OnSelectionChanged() { ShowFocused(); }
 
 void CDescriptionBarCommands::ShowFocused() {
   if (!m_bar) return;
-  const int32_t focus = Session().FocusIndex();
-  const BROWSERITEM* item = Session().ItemAt(focus);
-  const bool file = item && std::string_view(item->szName) != ".." && item->nKind != browsecmd::kKindFolder;
-  m_bar->ShowFile(file ? Session().ItemPath(focus) : std::string());
+  const CBrowseSession::ItemFacts item = Session().FocusedItem();
+  const bool file = item.index >= 0 && item.name != ".." && item.kind != browsecmd::kKindFolder;
+  m_bar->ShowFile(file ? item.path : std::string());
   m_bar->SetEditable(file && !Session().IsReadOnly());
 }
 

@@ -11,6 +11,7 @@
 #include "vfs/VfsManager.h"
 
 CEditorCommands::CEditorCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  frame.Services().insertEditors = [this](wxMenu* menu, int position) { InsertCurrentEditors(menu, position); };
   m_editorSource = [] {
     appcore::CPreferences prefs;
     prefs.Load(nullptr);
@@ -21,8 +22,7 @@ CEditorCommands::CEditorCommands(CCommandHost& frame) : CFrameCommands(frame) {
   m_viewerFile = [this] { return Session().ViewerPath(); };
   OnCommandRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](UINT id) { RunEditor(id); });
   OnUpdateCommandUIRange(desktopcmd::kCmdFirstEditor, desktopcmd::kCmdEditor2, [this](CCmdUI* ui) {
-    CFolderModel* model = piccmd::ShownModel(Frame());
-    const bool online = model && model->IsOnline();
+    const bool online = Session().IsOnline();
     ui->Enable(desktopcmd::CanRunEditor(online, desktopcmd::AnyEditorEnabled(m_editors), Frame().IsViewerMode() != FALSE,
                                         SelectedImages()));
   });
@@ -40,12 +40,9 @@ void CEditorCommands::ReadEditors() {
 }
 
 int CEditorCommands::SelectedImages() {
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model) return 0;
   int n = 0;
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) {
-    const BROWSERITEM* item = model->GetItemAt(index);
-    if (item && static_cast<DWORD>(item->nKind) == piccmd::kKindImage && !(item->dwFlags & piccmd::kShortcutFlag)) ++n;
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
+    if (static_cast<DWORD>(item.kind) == piccmd::kKindImage && !(item.flags & piccmd::kShortcutFlag)) ++n;
   }
   return n;
 }
@@ -92,8 +89,7 @@ void CEditorCommands::RunEditor(UINT id) {
     } else {
       viewerFile.clear();
     }
-  } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
-    selection = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, FALSE);
+  } else if ((selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, false))) {
     for (int32_t i = 0; i < selection->GetCount(); ++i) {
       const std::string real = selection->GetRealPath(i);
       if (!real.empty()) files.push_back(real);

@@ -29,12 +29,11 @@ CExtensionCommands::CExtensionCommands(CCommandHost& frame, viewer::IViewerContr
   OnCommandRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](UINT id) { RunOnSelection(id); });
   OnUpdateCommandUIRange(extcmd::kFirstBrowserId, kLastBrowserId, [this](CCmdUI* ui) {
     const size_t at = ui->m_nID - extcmd::kFirstBrowserId;
-    CFolderModel* model = piccmd::ShownModel(Frame());
-    const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
-    const BROWSERITEM* single = model && selected.size() == 1 ? model->GetItemAt(selected.front()) : nullptr;
-    ui->Enable(at < m_list.size() && model &&
+    const std::vector<int32_t> selected = Session().SelectedIndexes();
+    const CBrowseSession::ItemFacts single = Session().Item(selected.size() == 1 ? selected.front() : -1);
+    ui->Enable(at < m_list.size() && Session().HasModel() &&
                        extcmd::CanRunOnSelection(*m_list[at], static_cast<int>(selected.size()),
-                                                 single && single->nKind == piccmd::kKindImage)
+                                                 single.kind == piccmd::kKindImage)
                    ? TRUE
                    : FALSE);
   });
@@ -86,10 +85,9 @@ void CExtensionCommands::Report(int ok) {
 
 void CExtensionCommands::RunOnSelection(UINT id) {
   const size_t at = id - extcmd::kFirstBrowserId;
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (at >= m_list.size() || !model) return;
+  if (at >= m_list.size() || !Session().HasModel()) return;
   std::vector<std::string> paths;
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) paths.push_back(Session().ItemPath(index));
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) paths.push_back(item.path);
   if (paths.empty()) return;
   Report(m_list[at]->Run(Frame().WindowHandle(), paths));
 }

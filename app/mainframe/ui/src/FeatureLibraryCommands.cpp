@@ -71,11 +71,11 @@ void ClearPreview(CCommandHost& frame) { frame.Session().LetGoOfFiles(); }
 // path and the name.
 std::string FirstVideoPath(CFileSelection& selection, const std::string& folder, bool materialise) {
   if (selection.GetCount() == 0) return {};
-  const BROWSERITEM* item = selection.GetItem(0);
-  if (!item) return {};
-  if (item->dwFlags & BI_FLAG_SHORTCUT) return item->szTarget;
+  const BrowserItemFacts item = selection.GetFacts(0);
+  if (item.index < 0) return {};
+  if (item.IsShortcut()) return item.target;
   if (materialise) return selection.GetRealPath(0, 0);
-  return platform::JoinPath(folder, item->szName);
+  return platform::JoinPath(folder, item.name);
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ LRESULT CFeatureLibraryCommands::OnDownloadNotify(WPARAM code, LPARAM value) {
 
 void CFeatureLibraryCommands::VideoCommand(UINT command) {
   CCommandHost& frame = Frame();
-  CFolderModel* model = piccmd::ShownModel(frame);
+  const bool model = frame.Session().HasModel();
   const HWND parent = frame.WindowHandle();
   auto captureFolder = [&] {
     if (!model || frame.Session().IsReadOnly() || frame.Session().SourceType() == VFS_SOURCE_SEARCH ||
@@ -234,25 +234,25 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
     case kCmdConvertVideoMail: {
       if (!model) return;
       const bool mail = command == kCmdConvertVideoMail;
-      CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
+      const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindVideo, true);
       {
         piccmd::Bracket bracket(frame.Session());
-        const std::string path = FirstVideoPath(selection, frame.Session().ModelFolder(), !mail);
+        const std::string path = FirstVideoPath(*selection, frame.Session().ModelFolder(), !mail);
         if (!path.empty()) {
           ClearPreview(frame);
           WithVideoEntry<ConvertFn>("kfnShowConvertVideoDB", 0,
                                     [&](ConvertFn fn) { return fn(parent, path.c_str(), mail ? 1 : 0); });
         }
       }
-      if (!mail) selection.ReleaseRealPaths(TRUE);
+      if (!mail) selection->ReleaseRealPaths(TRUE);
       break;
     }
     case kCmdTrimVideo:
     case kCmdTrimVideoClips: {
       if (!model) return;
       piccmd::Bracket bracket(frame.Session());
-      CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindVideo, TRUE);
-      const std::string path = FirstVideoPath(selection, frame.Session().ModelFolder(), false);
+      const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindVideo, true);
+      const std::string path = FirstVideoPath(*selection, frame.Session().ModelFolder(), false);
       std::string real;
       if (path.empty() || !CVfsManager::Instance().GetRealPath(path, real, 0, FALSE, TRUE)) return;
       ClearPreview(frame);
@@ -277,14 +277,12 @@ void CFeatureLibraryCommands::VideoCommand(UINT command) {
 namespace {
 
 // One selected item, a video, in a folder that can be written.
-const BROWSERITEM* OneVideo(CCommandHost& frame, CFolderModel* model, CFileSelection*& out,
-                            std::unique_ptr<CFileSelection>& holder) {
-  if (!model || frame.Session().IsReadOnly()) return nullptr;
-  holder = std::make_unique<CFileSelection>(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
+bool OneVideo(CCommandHost& frame, CFileSelection*& out, std::unique_ptr<CFileSelection>& holder) {
+  if (frame.Session().IsReadOnly()) return false;
+  holder = frame.Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
   out = holder.get();
-  if (holder->GetCount() != 1) return nullptr;
-  const BROWSERITEM* item = holder->GetItem(0);
-  return item && item->nKind == static_cast<int32_t>(piccmd::kKindVideo) ? item : nullptr;
+  if (!holder || holder->GetCount() != 1) return false;
+  return holder->GetFacts(0).kind == static_cast<int32_t>(piccmd::kKindVideo);
 }
 
 }  // namespace
@@ -294,7 +292,7 @@ void CFeatureLibraryCommands::UpdateConvert(CCmdUI* ui) {
   if (!m_cache.Lookup(ui, &entry)) return;
   std::unique_ptr<CFileSelection> holder;
   CFileSelection* selection = nullptr;
-  const BOOL on = OneVideo(Frame(), piccmd::ShownModel(Frame()), selection, holder) ? TRUE : FALSE;
+  const BOOL on = OneVideo(Frame(), selection, holder) ? TRUE : FALSE;
   ui->Enable(on);
   m_cache.SetEnabled(entry, on);
 }
@@ -304,7 +302,7 @@ void CFeatureLibraryCommands::UpdateTrim(CCmdUI* ui) {
   if (!m_cache.Lookup(ui, &entry)) return;
   std::unique_ptr<CFileSelection> holder;
   CFileSelection* selection = nullptr;
-  BOOL on = OneVideo(Frame(), piccmd::ShownModel(Frame()), selection, holder) ? TRUE : FALSE;
+  BOOL on = OneVideo(Frame(), selection, holder) ? TRUE : FALSE;
   if (on) {
     // A file the video library reads as holding no picture stream cannot
     // be trimmed; one it cannot read stays enabled.

@@ -44,6 +44,7 @@ class OneOperation {
 
 CFileCommands::CFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer)
     : CFrameCommands(frame), m_viewer(viewer) {
+  frame.Services().renameFile = [this](const std::string& from, const std::string& to) { return RenameFile(from, to); };
   OnCommand(file_cmd::kUndo, [this] { UndoOrRedo(); });
   OnUpdateCommandUI(file_cmd::kUndo, [this](CCmdUI* ui) { UpdateUndoCommand(ui); });
   OnCommand(file_cmd::kProperties, [this] { ShowProperties(); });
@@ -56,7 +57,7 @@ CFileCommands::CFileCommands(CCommandHost& frame, viewer::IViewerControl& viewer
     }
   });
   // After an undo or redo the folder tree is built again.
-  m_undo.SetRefreshProc([this] { Frame().PostCommand(kCmdRebuildTree); });
+  Session().UndoHistory().SetRefreshProc([this] { Frame().PostCommand(kCmdRebuildTree); });
 }
 
 CFileCommands::~CFileCommands() = default;
@@ -82,7 +83,6 @@ void CFileCommands::EndFileWork() {
   Session().ReadDescriptions();
   Session().EnableWatch(true);
   Frame().Session().Busy().End();
-  Frame().Session().SetUndoState(m_undo.GetState());
   Frame().Session().RequestRefresh();
 }
 
@@ -91,8 +91,8 @@ bool CFileCommands::DropFiles(const std::vector<std::string>& files, const std::
   const OneOperation one(m_operating);
   if (!one.Owned()) return false;
   CVfsManager& vfs = CVfsManager::Instance();
-  CUiFileOpHost host(Frame().Window(), vfs, &m_undo);
-  CFileOperationEngine engine(vfs, host, &m_undo);
+  CUiFileOpHost host(Frame().Window(), vfs, &Session().UndoHistory());
+  CFileOperationEngine engine(vfs, host, &Session().UndoHistory());
   // The bracket runs on this thread; the copy on a worker, whose questions
   // and progress come back here while this thread keeps the windows alive.
   DropBracket bracket;
@@ -123,7 +123,8 @@ bool CFileCommands::DeleteFiles(const std::vector<std::string>& paths, bool perm
   // clears the record.
   op.fFlags = static_cast<WORD>(FOF_NOCONFIRMATION | (permanent ? 0 : FOF_ALLOWUNDO));
   BeginFileWork();
-  const int result = RunFileOperation(Frame().Window(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  const int result =
+      RunFileOperation(Frame().Window(), CVfsManager::Instance(), &Session().UndoHistory(), op, FALSE, TRUE);
   EndFileWork();
   return result == 0;
 }
@@ -140,31 +141,32 @@ bool CFileCommands::RenameFile(const std::string& from, const std::string& to) {
   op.pTo = toList.c_str();
   op.fFlags = static_cast<WORD>(FOF_ALLOWUNDO | FOF_SILENT);
   BeginFileWork();
-  const int result = RunFileOperation(Frame().Window(), CVfsManager::Instance(), &m_undo, op, FALSE, TRUE);
+  const int result =
+      RunFileOperation(Frame().Window(), CVfsManager::Instance(), &Session().UndoHistory(), op, FALSE, TRUE);
   EndFileWork();
   return result == 0 && !op.fAnyOperationsAborted;
 }
 
 void CFileCommands::UndoOrRedo() {
-  const int state = m_undo.GetState();
+  const int state = Session().UndoHistory().GetState();
   if (state != CFileUndoHistory::kUndo && state != CFileUndoHistory::kRedo) return;
   BeginFileWork();
   if (state == CFileUndoHistory::kUndo) {
-    m_undo.Undo();
+    Session().UndoHistory().Undo();
   } else {
     CVfsManager& vfs = CVfsManager::Instance();
-    CUiFileOpHost host(Frame().Window(), vfs, &m_undo);
-    CFileOperationEngine engine(vfs, host, &m_undo);
-    m_undo.Redo(engine);
+    CUiFileOpHost host(Frame().Window(), vfs, &Session().UndoHistory());
+    CFileOperationEngine engine(vfs, host, &Session().UndoHistory());
+    Session().UndoHistory().Redo(engine);
   }
-  m_undo.RefreshAfterUndo();
+  Session().UndoHistory().RefreshAfterUndo();
   EndFileWork();
   FollowInViewer(state == CFileUndoHistory::kUndo);
 }
 
 void CFileCommands::FollowInViewer(bool restored) {
   if (!Frame().IsViewerMode()) return;
-  const std::vector<std::string>& paths = m_undo.DeletedPaths();
+  const std::vector<std::string>& paths = Session().UndoHistory().DeletedPaths();
   if (restored) {
     // The pictures back from the trash are in the viewer's sequence again,
     // the first of them shown, as before they were deleted.
@@ -185,8 +187,8 @@ void CFileCommands::FollowInViewer(bool restored) {
 }
 
 void CFileCommands::UpdateUndoCommand(CCmdUI* ui) {
-  const int state = m_undo.GetState();
-  const std::string what = appcommon::LoadAppText(m_undo.GetUndoText());
+  const int state = Session().UndoHistory().GetState();
+  const std::string what = appcommon::LoadAppText(Session().UndoHistory().GetUndoText());
   if (state == CFileUndoHistory::kUndo || state == CFileUndoHistory::kRedo) {
     const UINT id = state == CFileUndoHistory::kUndo ? kIdsUndoMenu : kIdsRedoMenu;
     ui->SetText(appcommon::FormatText(appcommon::LoadAppText(id), {what}).c_str());

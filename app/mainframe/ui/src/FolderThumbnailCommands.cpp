@@ -6,7 +6,6 @@
 #include "appcommon/AppText.h"
 #include "appcommon/FolderCount.h"
 #include "appdialogs/ProgressDlg.h"
-#include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
 #include "browsertreeui/DirTree.h"
 #include "mainframeui/ClearThumbsDlg.h"
@@ -92,12 +91,10 @@ thumbcmd::FolderThumbState CFolderThumbnailCommands::CurrentState() {
   s.listFocused = piccmd::IsListFocused(frame);
   s.contextPath = browsecmd::ContextPath(frame, piccmd::IsLeftPaneActive(frame));
   s.contextOnline = !s.contextPath.empty() && CVfsManager::Instance().IsOnline(s.contextPath);
-  if (Session().Model() && s.listFocused) {
-    for (int32_t index : piccmd::SelectedIndexes(frame)) {
-      const BROWSERITEM* item = Session().ItemAt(index);
-      if (!item) continue;
-      if (s.firstSelectedName.empty()) s.firstSelectedName = item->szName;
-      if (static_cast<DWORD>(item->nKind) == kFolderItemKind) s.folderSelected = true;
+  if (s.listFocused) {
+    for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
+      if (s.firstSelectedName.empty()) s.firstSelectedName = item.name;
+      if (static_cast<DWORD>(item.kind) == kFolderItemKind) s.folderSelected = true;
     }
   }
   return s;
@@ -110,11 +107,9 @@ std::vector<std::string> CFolderThumbnailCommands::TargetFolders(bool listFocuse
     if (!path.empty()) folders.push_back(std::move(path));
     return folders;
   }
-  if (!Session().Model()) return folders;
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) {
-    const BROWSERITEM* item = Session().ItemAt(index);
-    if (!item || static_cast<DWORD>(item->nKind) != kFolderItemKind || std::string_view(item->szName) == "..") continue;
-    std::string path = Session().ItemPath(index);
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
+    if (static_cast<DWORD>(item.kind) != kFolderItemKind || item.name == "..") continue;
+    std::string path = item.path;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     folders.push_back(std::move(path));
   }
@@ -130,8 +125,7 @@ void CFolderThumbnailCommands::ForgetTreeContext(bool rebuild) {
 void CFolderThumbnailCommands::MakeThumbnails() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().HasModel()) return;
   const bool listFocused = piccmd::IsListFocused(frame);
   const std::vector<std::string> folders = TargetFolders(listFocused);
   // The walk shows every folder in turn and comes back: the choice in the
@@ -142,7 +136,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
   if (listFocused && listMade) m_list.SaveSelection(&chosen, &focused);
   const std::string start = frame.Session().Folder();
   // The loader makes thumbnails even while the list shows rows.
-  model->SetForceThumbnails(TRUE);
+  frame.Session().ForceThumbnails(true);
   bool done = false;
   std::set<std::string> walked;
   if (!folders.empty()) {
@@ -150,13 +144,13 @@ void CFolderThumbnailCommands::MakeThumbnails() {
     if (progress.Ok()) {
       // Each folder is shown in turn (the tree follows), so the loader makes
       // its thumbnails as for a folder the user opened.
-      const CFolderModel::BrowseProc browseTo = [&](const std::string& folder) {
+      const std::function<void(const std::string&)> browseTo = [&](const std::string& folder) {
         if (platform::AddTrailingSeparator(folder) != platform::AddTrailingSeparator(start)) walked.insert(folder);
         frame.Session().RequestBrowse(folder);
       };
       done = true;
       for (const std::string& folder : folders) {
-        if (model->BuildThumbnailsRecursive(folder, 0, TRUE, &progress, browseTo) == -1) {
+        if (frame.Session().BuildThumbnailsRecursive(folder, &progress, browseTo) == -1) {
           done = false;
           break;
         }
@@ -164,7 +158,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
     }
   }
   ForgetTreeContext(true);
-  model->SetForceThumbnails(FALSE);
+  frame.Session().ForceThumbnails(false);
   if (listMade && !chosen.empty() && frame.Session().Folder() == start) m_list.RestoreSelection(chosen, focused);
   // The end of a long walk is told; a cancelled one the user ended himself.
   if (done)
@@ -177,8 +171,7 @@ void CFolderThumbnailCommands::MakeThumbnails() {
 void CFolderThumbnailCommands::ClearThumbnails() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().HasModel()) return;
   const bool listFocused = piccmd::IsListFocused(frame);
   const std::vector<std::string> folders = TargetFolders(listFocused);
   if (folders.empty()) {
@@ -211,7 +204,7 @@ void CFolderThumbnailCommands::ClearThumbnails() {
                             [&progress] { return progress.Cancelled(); });
       }
       // Every folder steps once: the folder itself and each one below it.
-      if (model->ClearThumbnailsRecursive(folder, subfolders, keepRecords, count + 1, TRUE, &progress) == -1) break;
+      if (frame.Session().ClearThumbnailsRecursive(folder, subfolders, keepRecords, count + 1, &progress) == -1) break;
     }
   }
   ForgetTreeContext(false);

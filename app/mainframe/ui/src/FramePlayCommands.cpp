@@ -30,10 +30,10 @@ bool IsRawName(const char* name) {
 
 // The FILEKIND flags of a browser item: those of its name, with the
 // browser's shortcut and package marks.
-DWORD FileKindFlags(const BROWSERITEM& item) {
+DWORD FileKindFlags(const CBrowseSession::ItemFacts& item) {
   DWORD flags = 0;
-  appcore::GetFileTypeEx(item.szName, &flags);
-  return flags | (item.dwFlags & (appcore::FILEKIND_F_SHORTCUT | appcore::FILEKIND_F_SLIDESHOW));
+  appcore::GetFileTypeEx(item.name.c_str(), &flags);
+  return flags | (item.flags & (appcore::FILEKIND_F_SHORTCUT | appcore::FILEKIND_F_SLIDESHOW));
 }
 
 bool KindInMask(int kind, UINT mask) { return kind > 0 && (UINT(kind) & mask) != 0; }
@@ -124,24 +124,23 @@ int CFramePlayCommands::GatherSlideshowItems(UINT mask, slideshow::GatherTarget 
       return count;
     }
   }
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return 0;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
-  const int32_t count = selection.GetCount();
+  const auto selection = frame.Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+  if (!selection) return 0;
+  const int32_t count = selection->GetCount();
   for (int32_t i = 0; i < count; ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    if (!item) continue;
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    if (item.index < 0) continue;
     slideshow::GatherItem gathered;
-    gathered.kind = item->nKind;
-    gathered.flags = FileKindFlags(*item);
-    gathered.browserFlags = item->dwFlags;
+    gathered.kind = item.kind;
+    gathered.flags = FileKindFlags(item);
+    gathered.browserFlags = item.flags;
     // Only what may be gathered is copied to disk: a single package or
     // folder, or an item of the mask's kinds.
-    if (count == 1 || KindInMask(item->nKind, mask)) gathered.path = selection.GetRealPath(i);
+    if (count == 1 || KindInMask(item.kind, mask)) gathered.path = selection->GetRealPath(i);
     source.selection.push_back(std::move(gathered));
   }
   const int gathered = slideshow::GatherSlideshowItems(*m_host, source, mask, target, message);
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
   return gathered;
 }
 
@@ -176,18 +175,17 @@ void CFramePlayCommands::OpenPackage(const std::string& path) {
 
 void CFramePlayCommands::PlayFolderSlideshow() {
   if (!m_play || IsSlideshowPlaying()) return;
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model) return;
-  CFileSelection selection(*model, {}, SELECT_ALL_OF_KINDS, kPicturesAndVideos, TRUE);
+  const auto selection = Frame().Session().Selection({}, SELECT_ALL_OF_KINDS, kPicturesAndVideos, true);
+  if (!selection) return;
   std::vector<slideshow::GatherItem> items;
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    if (!item) continue;
+  for (int32_t i = 0; i < selection->GetCount(); ++i) {
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    if (item.index < 0) continue;
     slideshow::GatherItem gathered;
-    gathered.path = selection.GetPath(i);
-    gathered.kind = item->nKind;
-    gathered.flags = FileKindFlags(*item);
-    gathered.browserFlags = item->dwFlags;
+    gathered.path = selection->GetPath(i);
+    gathered.kind = item.kind;
+    gathered.flags = FileKindFlags(item);
+    gathered.browserFlags = item.flags;
     items.push_back(std::move(gathered));
   }
   // The play keeps its own local copies of these files until it ends.
@@ -202,10 +200,9 @@ void CFramePlayCommands::UpdateRenderSlideshow(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;
   std::vector<int> kinds;
-  if (CFolderModel* model = piccmd::ShownModel(Frame())) {
-    CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
-    for (int32_t i = 0; i < selection.GetCount(); ++i)
-      if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+  if (const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true)) {
+    for (int32_t i = 0; i < selection->GetCount(); ++i)
+      if (const CBrowseSession::ItemFacts item = selection->GetFacts(i); item.index >= 0) kinds.push_back(item.kind);
   }
   const BOOL on = frameplay::CanRenderSlideshow(kinds) ? TRUE : FALSE;
   ui->Enable(on);
@@ -213,8 +210,7 @@ void CFramePlayCommands::UpdateRenderSlideshow(CCmdUI* ui) {
 }
 
 void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model || !Session().IsOnline()) {
+  if (!Session().IsOnline()) {
     int entry = -1;
     m_cache.Lookup(ui, &entry);
     ui->Enable(FALSE);
@@ -224,9 +220,12 @@ void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;
   std::vector<frameplay::SequencePicture> pictures;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  for (int32_t i = 0; i < selection.GetCount(); ++i)
-    if (const BROWSERITEM* item = selection.GetItem(i)) pictures.push_back({item->dwFlags, IsRawName(item->szName)});
+  if (const auto selection = Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true)) {
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      if (item.index >= 0) pictures.push_back({item.flags, IsRawName(item.name.c_str())});
+    }
+  }
   const BOOL on = frameplay::CanRenderPictureSequence(true, pictures) ? TRUE : FALSE;
   ui->Enable(on);
   m_cache.SetEnabled(entry, on);
@@ -235,13 +234,12 @@ void CFramePlayCommands::UpdateRenderPictureSequence(CCmdUI* ui) {
 void CFramePlayCommands::RenderSlideshow() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().HasModel()) return;
   {
     std::vector<int> kinds;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
-    for (int32_t i = 0; i < selection.GetCount(); ++i)
-      if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+    const auto selection = frame.Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+    for (int32_t i = 0; i < selection->GetCount(); ++i)
+      if (const CBrowseSession::ItemFacts item = selection->GetFacts(i); item.index >= 0) kinds.push_back(item.kind);
     if (!frameplay::CanRenderSlideshow(kinds)) return;
   }
   CSliderArray slides;
@@ -256,23 +254,21 @@ void CFramePlayCommands::RenderSlideshow() {
 void CFramePlayCommands::RenderPictureSequence() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
   std::vector<slideshow::GatherItem> items;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    if (!item) continue;
+  const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+  if (!selection) return;
+  for (int32_t i = 0; i < selection->GetCount(); ++i) {
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    if (item.index < 0) continue;
     slideshow::GatherItem picture;
-    picture.path = (item->dwFlags & piccmd::kShortcutFlag) && item->szTarget[0] ? std::string(item->szTarget)
-                                                                                 : selection.GetRealPath(i);
-    picture.kind = item->nKind;
-    picture.flags = FileKindFlags(*item);
-    picture.browserFlags = item->dwFlags;
+    picture.path = (item.flags & piccmd::kShortcutFlag) && item.IsShortcut() ? item.target : selection->GetRealPath(i);
+    picture.kind = item.kind;
+    picture.flags = FileKindFlags(item);
+    picture.browserFlags = item.flags;
     items.push_back(std::move(picture));
   }
   const bool written = ::RenderPictureSequence(frame.Window(), items, frame.Session().Folder());
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
   if (written) frame.Session().RequestRefresh();
 }
 

@@ -43,7 +43,25 @@
 #include "mainframeui/TaskWizardCommand.h"
 #include "mainframeui/ToolLaunchCommands.h"
 
-CFrameCommands::CFrameCommands(CCommandHost& frame) : m_frame(&frame), m_session(frame.Session()), m_window(frame) {}
+CFrameCommands::CFrameCommands(CBrowseSession& session, CCommandWindow& window) : m_session(session), m_window(window) {
+  Listen();
+}
+
+CFrameCommands::CFrameCommands(CCommandHost& frame) : m_frame(&frame), m_session(frame.Session()), m_window(frame) {
+  Listen();
+}
+
+CFrameCommands::~CFrameCommands() {
+  for (const int id : m_listening) m_session.RemoveListener(id);
+}
+
+void CFrameCommands::Listen() {
+  m_listening = {
+      m_session.OnFolderChanged([this](const std::string& folder) { OnFolderShown(folder); }),
+      m_session.OnSelectionChanged([this] { OnSelectionChanged(); }),
+      m_session.OnViewerModeChanged([this](bool viewer) { OnViewerModeChanged(viewer); }),
+  };
+}
 
 // One line a group; the order is the order in which they are asked.
 void InstallFrameCommands(CCommandHost& frame, const PaneOperations& panes, const FrameControls& controls) {

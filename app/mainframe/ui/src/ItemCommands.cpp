@@ -18,7 +18,6 @@
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/DibClipboard.h"
 #include "mainframeui/CommandHost.h"
-#include "mainframeui/EditorCommands.h"
 #include "mainframeui/PreviewControl.h"
 #include "k32File/FormatInfo.h"
 #include "k32File/k32File.h"
@@ -74,14 +73,8 @@ std::string ItemFolderWithSlash(const CBrowseSession& session) {
 void AdjustItemMenuFor(CCommandHost& frame, wxMenu* menu) {
   if (!menu) return;
   int kind = 0;
-  if (browsecmd::ShownModel(frame)) {
-    const std::vector<int32_t> selected = browsecmd::SelectedIndexes(frame);
-    if (selected.size() == 1) {
-      frame.Session().WithItem(selected.front(), [&](const BROWSERITEM* item) {
-        if (item) kind = item->nKind;
-      });
-    }
-  }
+  const std::vector<int32_t> selected = frame.Session().SelectedIndexes();
+  if (selected.size() == 1) kind = frame.Session().Item(selected.front()).kind;
   if (kind == browsecmd::kKindImage) {
     std::string shotInfo = ItemMenuSavedShotText();
     if (shotInfo.empty()) shotInfo = "Shot &Information";
@@ -146,13 +139,8 @@ void CItemCommands::OnMenuOpen(wxMenuEvent& event) {
 void CItemCommands::CompleteContextMenu(wxMenu& menu) {
   Frame().AdjustItemMenu(&menu);
   bool picture = false;
-  if (Session().Model()) {
-    Session().WithItems([&] {
-      for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
-        const BROWSERITEM* item = Session().ItemAt(index);
-        if (item && item->nKind == browsecmd::kKindImage) picture = true;
-      }
-    });
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
+    if (item.kind == browsecmd::kKindImage) picture = true;
   }
   // The editors follow the picture commands (after Batch Resize and Convert).
   int editorsAt = -1;
@@ -161,12 +149,9 @@ void CItemCommands::CompleteContextMenu(wxMenu& menu) {
     ++at;
     if (platform::ui::ProgramId(item->GetId()) == browsecmd::kBatchConvert) editorsAt = at;
   }
-  for (const auto& group : Frame().CommandGroups()) {
-    if (auto* enhance = dynamic_cast<CAutoEnhanceCommands*>(group.get()))
-      enhance->ReplaceItemWithMenuCopy(menu, autoenhcmd::kAutoEnhanceMenu);
-    if (auto* editors = dynamic_cast<CEditorCommands*>(group.get()); editors && picture && editorsAt >= 0)
-      editors->InsertCurrentEditors(&menu, editorsAt);
-  }
+  const CCommandServices& services = Frame().Services();
+  if (services.autoEnhanceMenuCopy) services.autoEnhanceMenuCopy(menu, autoenhcmd::kAutoEnhanceMenu);
+  if (services.insertEditors && picture && editorsAt >= 0) services.insertEditors(&menu, editorsAt);
 }
 
 void CItemCommands::UpdateCommand(CCmdUI* ui) {
@@ -175,7 +160,7 @@ void CItemCommands::UpdateCommand(CCmdUI* ui) {
   // answered from the cache until the selection or the folder changes; the
   // others decide at once and leave the entry to be computed again.
   const bool leftPane = browsecmd::IsLeftPaneActive(Frame());
-  const bool shown = Session().Model() != nullptr;
+  const bool shown = Session().HasModel();
   bool cached = true;
   if (id == browsecmd::kDelete) cached = !leftPane && !Session().IsReadOnly();
   if (id == browsecmd::kRename) cached = !leftPane;
@@ -201,17 +186,16 @@ void CItemCommands::UpdateCommand(CCmdUI* ui) {
 }
 
 void CItemCommands::CopyImage() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
-  if (selection.GetCount() != 1) return;
+  const auto selection = Frame().Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
+  if (!selection) return;
+  if (selection->GetCount() != 1) return;
   // The picture is decoded only when a program asks for it; its copy on
   // disk stays until then (released without being discarded).
-  const std::string real = selection.GetRealPath(0);
+  const std::string real = selection->GetRealPath(0);
   std::error_code ec;
   if (!real.empty() && std::filesystem::exists(real, ec)) PutPictureOnClipboard(real);
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
 }
 
 void CItemCommands::DeleteItems() {
@@ -243,38 +227,32 @@ void CItemCommands::RenameItems() {
 
 void CItemCommands::ShowShotInfo() {
   // The list shows the model: a model shown means a list to focus in.
-  if (!Session().Model()) return;
+  if (!Session().HasModel()) return;
   CBrowseSession::CommandBracket bracket(Session());
   std::string path;
-  Session().WithItem(Session().FocusIndex(), [&](const BROWSERITEM* item) {
-    if (!item || std::string_view(item->szName) == "..") return;
-    path = (item->dwFlags & browsecmd::kFlagShortcut) && item->szTarget[0]
-               ? std::string(item->szTarget)
-               : ItemFolderWithSlash(Session()) + item->szName;
-  });
+  if (const CBrowseSession::ItemFacts item = Session().FocusedItem(); item.index >= 0 && item.name != "..") {
+    path = (item.flags & browsecmd::kFlagShortcut) && item.IsShortcut() ? item.target
+                                                                        : ItemFolderWithSlash(Session()) + item.name;
+  }
   Frame().UpdateCameraInfoBar(path.empty() ? nullptr : path.c_str());
   Frame().ShowCameraInfoBar(TRUE);
 }
 
 bool CItemCommands::OneChosenOf(DWORD kindMask) {
-  if (!Session().Model() || Frame().IsViewerMode()) return false;
-  const std::vector<int32_t> selected = browsecmd::SelectedIndexes(Frame());
+  if (!Session().HasModel() || Frame().IsViewerMode()) return false;
+  const std::vector<int32_t> selected = Session().SelectedIndexes();
   if (selected.size() != 1) return false;
-  bool one = false;
-  Session().WithItem(selected.front(), [&](const BROWSERITEM* item) {
-    if (item) one = (static_cast<DWORD>(item->nKind) & kindMask) != 0 && std::string_view(item->szName) != "..";
-  });
-  return one;
+  const CBrowseSession::ItemFacts item = Session().Item(selected.front());
+  return item.index >= 0 && (static_cast<DWORD>(item.kind) & kindMask) != 0 && item.name != "..";
 }
 
 // The file-format library's own dialog on what it reads of the picture.
 void CItemCommands::ShowImageFileInfo() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !OneChosenOf(BI_KIND_IMAGE)) return;
+  if (!OneChosenOf(BI_KIND_IMAGE)) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, BI_KIND_IMAGE, TRUE);
-  if (selection.GetCount() != 1) return;
-  const std::string real = selection.GetRealPath(0);
+  const auto selection = Session().Selection(SELECT_SELECTED, BI_KIND_IMAGE, true);
+  if (!selection || selection->GetCount() != 1) return;
+  const std::string real = selection->GetRealPath(0);
   if (real.empty()) return;
   wxBusyCursor busy;
   HGLOBAL data = kfFileGetFileData(real.c_str(), nullptr);
@@ -285,13 +263,11 @@ void CItemCommands::ShowImageFileInfo() {
 
 // What the video library finds in a video or sound file.
 void CItemCommands::ShowMediaFileInfo() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO)) return;
+  if (!OneChosenOf(BI_KIND_VIDEO | BI_KIND_AUDIO)) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED,
-                           BI_KIND_VIDEO | BI_KIND_AUDIO, TRUE);
-  if (selection.GetCount() != 1) return;
-  const std::string real = selection.GetRealPath(0);
+  const auto selection = Session().Selection(SELECT_SELECTED, BI_KIND_VIDEO | BI_KIND_AUDIO, true);
+  if (!selection || selection->GetCount() != 1) return;
+  const std::string real = selection->GetRealPath(0);
   if (real.empty()) return;
   alignas(KVIDEOFILEINFO) unsigned char space[424] = {};
   auto* info = reinterpret_cast<KVIDEOFILEINFO*>(space);

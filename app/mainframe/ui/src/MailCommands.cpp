@@ -42,14 +42,12 @@ mailcmd::MailState CMailCommands::CurrentState(bool preview) {
   mailcmd::MailState s;
   if (preview) {
     s.previewShowsFile = Session().IsPreviewShowing() && !Session().PreviewPath().empty();
-  } else if (Session().Model()) {
+  } else if (Session().HasModel()) {
     s.folderOnline = Session().IsOnline();
     if (!s.folderOnline) return s;
-    for (int32_t index : Session().SelectedIndexes()) {
-      const BROWSERITEM* item = Session().ItemAt(index);
-      if (!item) continue;
+    for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
       ++s.selected;
-      if (static_cast<DWORD>(item->nKind) == kMailFolderKind) ++s.selectedFolders;
+      if (static_cast<DWORD>(item.kind) == kMailFolderKind) ++s.selectedFolders;
     }
     if (s.selected == 0) return s;
   }
@@ -84,13 +82,11 @@ void CMailCommands::AddWithRelatedAudio(const std::string& path, std::string& li
 void CMailCommands::MailSelection() {
   CCommandWindow& frame = Owner();
   piccmd::Bracket bracket(Session());
-  if (!Session().Model()) return;
+  if (!Session().HasModel()) return;
   std::string list;
   std::vector<std::string> released;
-  for (int32_t index : Session().SelectedIndexes()) {
-    if (!Session().ItemAt(index)) continue;
-    AddWithRelatedAudio(Session().ItemPath(index), list, released);
-  }
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems())
+    AddWithRelatedAudio(item.path, list, released);
   if (!list.empty()) {
     list += '\0';
     SendFilesByEmail(frame.WindowHandle(), list.c_str());

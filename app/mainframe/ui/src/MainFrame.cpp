@@ -37,8 +37,6 @@
 #include "mainframeui/CommandFacts.h"
 #include "mainframeui/ItemCommands.h"
 #include "mainframeui/CustomToolBar.h"
-#include "mainframeui/DescriptionBarCommands.h"
-#include "mainframeui/EditorCommands.h"
 #include "mainframeui/MediaTitleBar.h"
 #include "metadata/AudioNotes.h"
 #include "appcore/Preferences.h"
@@ -275,14 +273,7 @@ void CMainFrame::WireSession() {
   });
   m_session.SetRequests({[this] { PostRefresh(); },
                          [this](const std::string& folder) { return BrowseFolder(folder) != FALSE; }});
-  // The groups hear of the session's changes through their hooks, in the
-  // order they were added.
-  m_session.OnFolderChanged([this](const std::string& folder) {
-    for (const auto& group : m_commandGroups) group->OnFolderShown(folder);
-  });
-  m_session.OnSelectionChanged([this] {
-    for (const auto& group : m_commandGroups) group->OnSelectionChanged();
-  });
+  // The groups listen to the session themselves (FrameCommands.h).
   // The list draws the items that changed in place.
   m_session.OnItemsChanged([this] {
     if (CFileView* view = GetFileView()) view->GetList()->Refresh();
@@ -301,9 +292,6 @@ void CMainFrame::WireSession() {
       case CBrowseSession::StatusPart::Progress: bar->SetPaneText(kProgressPane, text.c_str()); break;
     }
     if (now) platform::ui::PaintNow(bar);
-  });
-  m_session.OnViewerModeChanged([this](bool viewer) {
-    for (const auto& group : m_commandGroups) group->OnViewerModeChanged(viewer);
   });
 }
 
@@ -565,14 +553,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   viewerHost.status = [this](const viewer::ViewerStatus& status) { OnViewerStatus(status); };
   viewerHost.mediaLayout = [this] { return m_bMediaLayout != FALSE; };
   viewerHost.editorItems = [this](wxMenu* menu, int position) {
-    for (const auto& group : m_commandGroups) {
-      if (auto* editors = dynamic_cast<CEditorCommands*>(group.get())) editors->InsertCurrentEditors(menu, position);
-    }
+    if (m_services.insertEditors) m_services.insertEditors(menu, position);
   };
   viewerHost.descriptionSaved = [this](const std::string& path, const std::string& text) {
-    for (const auto& group : m_commandGroups) {
-      if (auto* bar = dynamic_cast<CDescriptionBarCommands*>(group.get())) bar->OnSaved(path, text);
-    }
+    if (m_services.descriptionSaved) m_services.descriptionSaved(path, text);
   };
   viewerHost.neighbourFolder = [this](bool next) { return ViewerNeighbourFolder(next); };
   viewerHost.canStepFolders = [this] {
@@ -1211,7 +1195,7 @@ void CMainFrame::UpdateStatusTexts() {
       for (int32_t i = 0; i < model->GetSize(); ++i) {
         const BROWSERITEM* entry = model->GetItemAt(i);
         if (!entry) continue;
-        status::StatusItem item = status::ItemOf(*entry);
+        status::StatusItem item = status::ItemOf(FactsOfItem(*entry, i, folder));
         if (list->IsItemSelected(i)) selected.push_back(item);
         all.push_back(std::move(item));
       }
@@ -2098,30 +2082,35 @@ LRESULT CMainFrame::OnPrefetchDone(WPARAM wParam, LPARAM) {
 }
 
 int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
-  if (!item) return 0;
-  const std::string name = item->szName;
-  const bool shortcut = (item->dwFlags & BI_FLAG_SHORTCUT) != 0;
+  return item ? OpenItemByKind(FactsOfItem(*item, -1, m_session.Folder())) : 0;
+}
+
+int CMainFrame::OpenItemByKind(const BrowserItemFacts& facts) {
+  const BrowserItemFacts* item = &facts;
+  if (item->index < 0 && item->name.empty()) return 0;
+  const std::string name = item->name;
+  const bool shortcut = (item->flags & BI_FLAG_SHORTCUT) != 0;
   // A photo editor object file belongs to the editor: the dialog offers it,
   // whether the file's kind is a picture or another file here.
-  if ((item->dwFlags & appcore::FILEKIND_F_EDITOR_OBJECT) &&
-      (item->nKind == BI_KIND_IMAGE || item->nKind == BI_KIND_OTHER)) {
+  if ((item->flags & appcore::FILEKIND_F_EDITOR_OBJECT) &&
+      (item->kind == BI_KIND_IMAGE || item->kind == BI_KIND_OTHER)) {
     CKfoEditorDlg dialog(WithSlash(m_session.Folder()) + name, this);
     dialog.DoModal();
     return 1;
   }
-  switch (item->nKind) {
+  switch (item->kind) {
     case BI_KIND_VIDEO:
     case BI_KIND_AUDIO:
-      if (m_playMedia) m_playMedia(shortcut ? std::string(item->szTarget) : WithSlash(m_session.Folder()) + name);
+      if (m_playMedia) m_playMedia(shortcut ? item->target : WithSlash(m_session.Folder()) + name);
       return 1;
     case BI_KIND_FOLDER:
     case BI_KIND_SHELL: {
       if (name == "..") {
         RouteCommand(frame_cmd::kUpOneLevel);
       } else {
-        const std::string path = shortcut ? std::string(item->szTarget)
-                                 : item->nKind == BI_KIND_FOLDER ? WithSlash(m_session.Folder()) + name
-                                                                 : name;
+        const std::string path = shortcut                       ? item->target
+                                 : item->kind == BI_KIND_FOLDER ? WithSlash(m_session.Folder()) + name
+                                                                : name;
         if (CFileView::IsFolder(path)) BrowseFolder(WithSlash(path));
       }
       if (m_bMediaLayout) PostMessage(WM_VMB_SELECTITEM, 0, 0);
@@ -2130,10 +2119,10 @@ int CMainFrame::OpenItemByKind(const BROWSERITEM* item) {
     case BI_KIND_OTHER:
       // Slideshow packages are played or go to the order pane; other files
       // open with their program.
-      if (!(item->dwFlags & BI_FLAG_SLIDESHOW))
+      if (!(item->flags & BI_FLAG_SLIDESHOW))
         RouteCommand(viewer_cmd::kShellOpen);
       else if (m_openSlideshowPackage)
-        m_openSlideshowPackage(shortcut ? std::string(item->szTarget) : WithSlash(m_session.Folder()) + name);
+        m_openSlideshowPackage(shortcut ? item->target : WithSlash(m_session.Folder()) + name);
       return 1;
     default:
       return 0;

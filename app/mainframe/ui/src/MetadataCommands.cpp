@@ -89,41 +89,38 @@ CMetadataCommands::CMetadataCommands(CCommandHost& frame, CListOperations& list)
 
 std::vector<int32_t> CMetadataCommands::SelectedOfKinds(DWORD kinds) {
   std::vector<int32_t> out;
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model) return out;
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) {
-    const BROWSERITEM* item = model->GetItemAt(index);
-    if (item && (static_cast<DWORD>(item->nKind) & kinds) && std::string_view(item->szName) != "..") out.push_back(index);
+  for (const CBrowseSession::ItemFacts& item : Session().SelectedItems()) {
+    if ((static_cast<DWORD>(item.kind) & kinds) && item.name != "..") out.push_back(item.index);
   }
   return out;
 }
 
 metacmd::MetadataState CMetadataCommands::CurrentState() {
   metacmd::MetadataState s;
-  CFolderModel* model = piccmd::ShownModel(Frame());
-  if (!model || model->GetFolderPath().empty()) return s;
-  const std::string& folder = model->GetFolderPath();
+  const CBrowseSession& session = Session();
+  const std::string folder = session.ModelFolder();
+  if (folder.empty()) return s;
   // The album command's: the tree's folder, or the list's chosen folders.
   s.treeFocused = piccmd::IsLeftPaneActive(Frame());
   std::error_code ec;
   const std::string context = s.treeFocused ? piccmd::TreeContextPath(Frame()) : folder;
   s.contextPathExists = !context.empty() && std::filesystem::exists(context, ec);
   s.modelFolderKnown = !folder.empty();
-  for (int32_t index : piccmd::SelectedIndexes(Frame())) {
-    const BROWSERITEM* item = model->GetItemAt(index);
-    if (!item || static_cast<DWORD>(item->nKind) != kKindFolder) continue;
-    if (s.selectedFolders++ == 0) s.firstFolderIsParent = std::string_view(item->szName) == "..";
+  const std::vector<CBrowseSession::ItemFacts> selected = session.SelectedItems();
+  for (const CBrowseSession::ItemFacts& item : selected) {
+    if (static_cast<DWORD>(item.kind) != kKindFolder) continue;
+    if (s.selectedFolders++ == 0) s.firstFolderIsParent = item.name == "..";
   }
-  s.browseMode = model->GetSourceType();
-  s.folderOnline = model->IsOnline() != FALSE;
-  s.folderWritable = model->IsReadOnly() == FALSE;
+  s.browseMode = session.SourceType();
+  s.folderOnline = session.IsOnline();
+  s.folderWritable = !session.IsReadOnly();
   s.reportAllowed = CVfsManager::Instance().CanPerform(folder, kReportOperation) != FALSE;
-  for (int32_t index : SelectedOfKinds(piccmd::kKindImage)) {
-    const BROWSERITEM* item = model->GetItemAt(index);
+  for (const CBrowseSession::ItemFacts& item : selected) {
+    if (!(static_cast<DWORD>(item.kind) & piccmd::kKindImage) || item.name == "..") continue;
     ++s.selectedImages;
-    if (item->dwFlags & metacmd::kItemExif) s.exifFlag = true;
-    if (!s.exifExtension && VmbExif_IsFileWithExifExtension(item->szName)) s.exifExtension = true;
-    if (!s.jpegSelected && appcore::IsExtensionInList(item->szName, kJpegExtensions)) s.jpegSelected = true;
+    if (item.flags & metacmd::kItemExif) s.exifFlag = true;
+    if (!s.exifExtension && VmbExif_IsFileWithExifExtension(item.name.c_str())) s.exifExtension = true;
+    if (!s.jpegSelected && appcore::IsExtensionInList(item.name.c_str(), kJpegExtensions)) s.jpegSelected = true;
   }
   return s;
 }
@@ -135,8 +132,8 @@ void CMetadataCommands::Repaint() {
 void CMetadataCommands::EditDescriptions() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  CvmbDescList* descriptions = frame.Session().Descriptions();
+  if (!descriptions) return;
   const std::vector<int32_t> images = SelectedOfKinds(piccmd::kKindImage);
   if (images.empty()) return;
   std::vector<std::string> paths;
@@ -147,18 +144,15 @@ void CMetadataCommands::EditDescriptions() {
     paths.push_back(frame.Session().ItemPath(index));
   }
   CDescriptionDlg dlg(frame.Window());
-  dlg.DoModalForFiles(paths, &model->Descriptions(), start);
+  dlg.DoModalForFiles(paths, descriptions, start);
   Repaint();
 }
 
 void CMetadataCommands::RankDialog() {
   CCommandHost& frame = Frame();
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().HasModel()) return;
   // The rank the status bar shows: the focused picture's.
-  int shown = 0;
-  const int32_t focus = frame.Session().FocusIndex();
-  if (const BROWSERITEM* item = focus >= 0 ? model->GetItemAt(focus) : nullptr) shown = item->nRank;
+  const int shown = frame.Session().FocusedItem().rank;
   CRankDlg dlg(frame.Window());
   dlg.m_nSelected = metacmd::RankToChoice(shown);
   if (dlg.DoModal() != IDOK) return;
@@ -170,8 +164,6 @@ void CMetadataCommands::SetRank(int rank) {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
     const std::vector<int32_t> images = SelectedOfKinds(piccmd::kKindImage);
     if (images.empty()) return;
     metacmd::RankWriters writers;
@@ -192,7 +184,7 @@ void CMetadataCommands::SetRank(int rank) {
     writers.saveBeside = [](const std::string& real, int r) -> BOOL {
       return vmbDesc_SaveRank(AfxGetResourceHandle(), real.c_str(), static_cast<emDescRank>(r));
     };
-    metacmd::ApplyRank(*model, images, rank, model->GetSourceType(), writers);
+    frame.Session().ApplyRank(images, rank, frame.Session().SourceType(), writers);
   }
   Repaint();
   frame.UpdateStatusTexts();
@@ -201,24 +193,24 @@ void CMetadataCommands::SetRank(int rank) {
 void CMetadataCommands::RefreshThumbnails() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  const CBrowseSession& session = frame.Session();
+  if (!session.HasModel()) return;
   std::vector<int32_t> items = SelectedOfKinds(piccmd::kKindImage | piccmd::kKindVideo);
   if (items.empty()) {
     // Nothing chosen: every picture and video of the folder, all at once.
-    model->DropThumbnails(nullptr);
-    for (int32_t i = 0; i < model->GetSize(); ++i) {
-      const BROWSERITEM* item = model->GetItemAt(i);
-      if (item && (static_cast<DWORD>(item->nKind) & (piccmd::kKindImage | piccmd::kKindVideo))) items.push_back(i);
+    session.DropAllThumbnails();
+    for (const CBrowseSession::ItemFacts& item : session.AllItems()) {
+      if (static_cast<DWORD>(item.kind) & (piccmd::kKindImage | piccmd::kKindVideo)) items.push_back(item.index);
     }
   } else {
-    for (int32_t index : items) model->DropThumbnails(model->GetItemAt(index));
+    session.DropThumbnails(items);
   }
-  for (int32_t index : items) {
-    BROWSERITEM* item = model->GetItemAt(index);
-    if (item && (item->dwFlags & metacmd::kItemExif)) model->RefreshItemIfChanged(item);
-    m_list.RedrawItem(index);
+  std::vector<int32_t> withExif;
+  for (const CBrowseSession::ItemFacts& item : session.Items(items)) {
+    if (item.flags & metacmd::kItemExif) withExif.push_back(item.index);
   }
+  session.RefreshItems(withExif);
+  for (int32_t index : items) m_list.RedrawItem(index);
 }
 
 void CMetadataCommands::EditExif() {
@@ -226,23 +218,21 @@ void CMetadataCommands::EditExif() {
   bool shown = false;
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-    const int32_t focus = frame.Session().FocusIndex();
-    const BROWSERITEM* focused = focus >= 0 ? model->GetItemAt(focus) : nullptr;
+    const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+    if (!selection) return;
+    const CBrowseSession::ItemFacts focused = frame.Session().FocusedItem();
     CExifEditDlg dlg(frame.Window());
     std::vector<std::string> refused;
     int accepted = 0, start = 0;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      const std::string path = selection.GetRealPath(i, 0);
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const std::string path = selection->GetRealPath(i, 0);
       if (path.empty()) continue;
       if (!MakeWritable(frame, path)) {
-        selection.ReleaseRealPaths(TRUE);
+        selection->ReleaseRealPaths(TRUE);
         return;
       }
       if (dlg.AddFile(path.c_str())) {
-        if (focused && platform::EqualsNoCase(selection.GetName(i), focused->szName)) start = accepted;
+        if (focused.index >= 0 && platform::EqualsNoCase(selection->GetName(i), focused.name)) start = accepted;
         ++accepted;
       } else {
         refused.push_back(path);
@@ -259,7 +249,7 @@ void CMetadataCommands::EditExif() {
     }
     // An edited copy that its archive or camera did not take back.
     std::vector<std::string> notWritten;
-    selection.ReleaseRealPaths(FALSE, &notWritten);
+    selection->ReleaseRealPaths(FALSE, &notWritten);
     for (const std::string& failed : notWritten)
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                        appcommon::FormatText(piccmd::AppText(kTextNotChanged, "\"%s\" could not be changed."), {failed}));
@@ -270,19 +260,18 @@ void CMetadataCommands::EditExif() {
 void CMetadataCommands::RefreshExifThumbnails() {
   CCommandHost& frame = Frame();
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
   wxBusyCursor busy;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
-    const std::string path = selection.GetRealPath(i, 0);
+  const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+  if (!selection) return;
+  for (int32_t i = 0; i < selection->GetCount(); ++i) {
+    const std::string path = selection->GetRealPath(i, 0);
     if (path.empty()) continue;
     if (!MakeWritable(frame, path)) break;
     CVmbExifObj exif;
     if (exif.fnIsThumbnailExist(path.c_str(), 0) && exif.fnReplaceOrgThumbWithNewThumb(1)) exif.fnSaveFile();
     exif.fnFree();
   }
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
 }
 
 void CMetadataCommands::OnFrameCreated() {
@@ -335,18 +324,17 @@ void CMetadataCommands::AudioNotes() {
   bool shown = false;
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+    const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+    if (!selection) return;
     std::vector<AudioNoteItem> items;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      const std::string name = selection.GetName(i);
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const std::string name = selection->GetName(i);
       if (!appcore::IsExtensionInList(name.c_str(), kJpegExtensions)) continue;
-      const std::string path = selection.GetRealPath(i, 0);
+      const std::string path = selection->GetRealPath(i, 0);
       if (path.empty()) continue;
       AudioNoteItem item;
       item.path = path;
-      item.displayPath = platform::JoinPath(model->GetFolderPath(), name);
+      item.displayPath = platform::JoinPath(frame.Session().ModelFolder(), name);
       items.push_back(std::move(item));
     }
     if (!items.empty()) {
@@ -356,7 +344,7 @@ void CMetadataCommands::AudioNotes() {
       shown = true;
     }
     // Notes stored into copies of archive or camera files go back to them.
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
   }
   if (shown) frame.Session().RequestRefresh();
 }
@@ -365,17 +353,16 @@ void CMetadataCommands::ExifReport() {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    CFolderModel* model = piccmd::ShownModel(frame);
-    if (!model) return;
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
+    const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+    if (!selection) return;
     CExifReportDlg dlg(frame.Window());
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      const std::string path = selection.GetRealPath(i);
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const std::string path = selection->GetRealPath(i);
       if (!path.empty()) dlg.m_paths.push_back(path);
     }
-    dlg.m_folder = model->GetFolderPath();
+    dlg.m_folder = frame.Session().ModelFolder();
     if (!dlg.m_paths.empty()) dlg.DoModal();
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
   }
   frame.Session().RequestRefresh();
 }
@@ -388,7 +375,7 @@ void CMetadataCommands::AddToAlbum() {
     if (piccmd::IsLeftPaneActive(frame)) {
       const std::string path = piccmd::TreeContextPath(frame);
       if (!path.empty()) folders.push_back(path);
-    } else if (CFolderModel* model = piccmd::ShownModel(frame)) {
+    } else if (frame.Session().HasModel()) {
       for (int32_t index : SelectedOfKinds(kKindFolder)) folders.push_back(frame.Session().ItemPath(index));
     }
     auto* album = dynamic_cast<CVfsAlbumSource*>(CVfsManager::Instance().GetSource(VFS_SOURCE_ALBUM));

@@ -41,37 +41,39 @@ void ShowCount(CCommandWindow& frame, int count) {
 }
 
 // What the thumbnail loader records of a picture's EXIF data.
-void ExamineExif(BROWSERITEM& item, const std::string& path) {
+void ExamineExif(CBrowseSession::ItemFacts& item, const std::string& path) {
   CVmbExifObj exif;
   if (!exif.fnIsExifExist(path.c_str(), 1)) return;
-  item.dwFlags |= BI_FLAG_EXIF;
-  if (exif.fnIsAudioExist(nullptr, 1)) item.dwFlags |= BI_FLAG_AUDIO_NOTE;
-  if (exif.fnIsRelatedAudioExist()) item.dwFlags |= BI_FLAG_VOICE_NOTE;
+  item.flags |= BI_FLAG_EXIF;
+  if (exif.fnIsAudioExist(nullptr, 1)) item.flags |= BI_FLAG_AUDIO_NOTE;
+  if (exif.fnIsRelatedAudioExist()) item.flags |= BI_FLAG_VOICE_NOTE;
   SYSTEMTIME taken{};
   FILETIME time{};
   if (exif.fnGetInfo_PictureTakenDate(taken) && SystemTimeToFileTime(&taken, &time)) {
-    item.dwFlags |= BI_FLAG_TAKEN_VALID;
-    item.ftTaken = time;
+    item.flags |= BI_FLAG_TAKEN_VALID;
+    item.takenTicks = static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
   }
   exif.fnFree();
 }
 
-bool HasThumbnail(const BROWSERITEM& item) { return GetBrowserItemThumbState(item) == BrowserThumbState::kHeld; }
+FILETIME TakenOf(const CBrowseSession::ItemFacts& item) {
+  const auto ticks = static_cast<uint64_t>(item.takenTicks);
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
 
 // The chosen items of the shown folder of `kinds`, with or without shortcuts.
 struct Chosen {
   bool shown = false;  // a model is shown
-  std::vector<int32_t> indexes;
+  std::vector<CBrowseSession::ItemFacts> items;
 };
 Chosen ChosenOf(const CBrowseSession& session, int kinds, bool shortcuts) {
   Chosen c;
-  c.shown = session.Model() != nullptr;
+  c.shown = session.HasModel();
   if (!c.shown) return c;
-  for (int32_t i : session.SelectedIndexes()) {
-    const BROWSERITEM* item = session.ItemAt(i);
-    if (!item || !(item->nKind & kinds)) continue;
-    if (!shortcuts && (item->dwFlags & browsecmd::kFlagShortcut)) continue;
-    c.indexes.push_back(i);
+  for (const CBrowseSession::ItemFacts& item : session.SelectedItems()) {
+    if (!(item.kind & kinds)) continue;
+    if (!shortcuts && (item.flags & browsecmd::kFlagShortcut)) continue;
+    c.items.push_back(item);
   }
   return c;
 }
@@ -83,9 +85,9 @@ CPhotoDataCommands::CPhotoDataCommands(CBrowseSession& session, CCommandWindow& 
   OnCommand(photocmd::kCollapse, [this] { Collapse(); });
   OnUpdateCommandUI(photocmd::kCollapse, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
-    bool enabled = c.shown && !Session().IsReadOnly() && !c.indexes.empty();
-    for (int32_t i : c.indexes)
-      if (std::string(Session().ItemAt(i)->szName) == "..") enabled = false;
+    bool enabled = c.shown && !Session().IsReadOnly() && !c.items.empty();
+    for (const CBrowseSession::ItemFacts& item : c.items)
+      if (item.name == "..") enabled = false;
     ui->Enable(enabled ? TRUE : FALSE);
   });
   OnCommand(photocmd::kReadExifDates, [this] { ReadExifDates(); });
@@ -93,15 +95,14 @@ CPhotoDataCommands::CPhotoDataCommands(CBrowseSession& session, CCommandWindow& 
   OnCommand(photocmd::kClearReadOnly, [this] { ClearReadOnly(); });
   OnUpdateCommandUI(photocmd::kClearReadOnly, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Session(), kAnyKindButFolder, true);
-    ui->Enable(c.shown && !c.indexes.empty() &&
-                       CVfsManager::Instance().CanPerform(Session().ModelFolder(), kVfsWrite)
+    ui->Enable(c.shown && !c.items.empty() && CVfsManager::Instance().CanPerform(Session().ModelFolder(), kVfsWrite)
                    ? TRUE
                    : FALSE);
   });
   OnCommand(photocmd::kTimesFromExif, [this] { TimesFromExif(); });
   OnUpdateCommandUI(photocmd::kTimesFromExif, [this](CCmdUI* ui) {
     const Chosen c = ChosenOf(Session(), browsecmd::kKindImage, false);
-    ui->Enable(c.shown && !Session().IsReadOnly() && !c.indexes.empty() ? TRUE : FALSE);
+    ui->Enable(c.shown && !Session().IsReadOnly() && !c.items.empty() ? TRUE : FALSE);
   });
 }
 
@@ -110,17 +111,16 @@ void CPhotoDataCommands::Collapse() {
   {
     piccmd::Bracket bracket(Session());
     const Chosen c = ChosenOf(Session(), browsecmd::kKindFolder, true);
-    if (!c.shown || c.indexes.empty()) return;
+    if (!c.shown || c.items.empty()) return;
     if (IsCollapseConfirmEnabled()) {
       CCollapseConfirmDlg confirm(frame.Window());
       if (confirm.DoModal() != IDOK) return;
     }
     const std::string folder = FolderOf(Session());
     std::vector<std::string> folders;
-    for (int32_t i : c.indexes) {
-      const BROWSERITEM* item = Session().ItemAt(i);
-      if (!item || std::string(item->szName) == "..") continue;
-      folders.push_back(folder + item->szName);
+    for (const CBrowseSession::ItemFacts& item : c.items) {
+      if (item.name == "..") continue;
+      folders.push_back(folder + item.name);
     }
     // The pane lets go of a picture or a playing file about to be moved.
     Session().LetGoOfFiles();
@@ -140,14 +140,14 @@ void CPhotoDataCommands::ReadExifDates() {
   {
     piccmd::Bracket bracket(Session());
     CBrowseSession& session = Session();
-    if (!session.Model()) return;
+    if (!session.HasModel()) return;
     wxBusyCursor busy;
     const std::string folder = FolderOf(session);
-    for (int32_t i = 0; i < session.ItemCount(); ++i) {
-      BROWSERITEM* item = session.ItemAt(i);
-      if (!item || HasThumbnail(*item) || (item->dwFlags & BI_FLAG_EXIF)) continue;
-      const std::string path = (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : folder + item->szName;
-      ExamineExif(*item, path);
+    for (CBrowseSession::ItemFacts& item : session.AllItems()) {
+      if (item.hasThumbnail || (item.flags & BI_FLAG_EXIF)) continue;
+      const std::string path = (item.flags & browsecmd::kFlagShortcut) ? item.target : folder + item.name;
+      ExamineExif(item, path);
+      session.StoreItemFacts(item);
     }
     session.SortOnceByDateTaken();
   }
@@ -157,18 +157,17 @@ void CPhotoDataCommands::ReadExifDates() {
 void CPhotoDataCommands::ClearReadOnly() {
   CCommandWindow& frame = Owner();
   piccmd::Bracket bracket(Session());
-  CFolderModel* model = Session().Model();
-  if (!model) return;
-  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, kAnyKindButFolder, TRUE);
+  const auto selection = Session().Selection(SELECT_SELECTED, kAnyKindButFolder, true);
+  if (!selection) return;
   int count = 0;
-  for (int32_t i = 0; i < selection.GetCount(); ++i) {
-    const std::string path = selection.GetRealPath(i, 1);
+  for (int32_t i = 0; i < selection->GetCount(); ++i) {
+    const std::string path = selection->GetRealPath(i, 1);
     if (path.empty()) continue;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) continue;
     if (SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) ++count;
   }
-  selection.ReleaseRealPaths(TRUE);
+  selection->ReleaseRealPaths(TRUE);
   ShowCount(frame, count);
 }
 
@@ -177,20 +176,23 @@ void CPhotoDataCommands::TimesFromExif() {
   bool summary = true;
   {
     piccmd::Bracket bracket(Session());
-    CFolderModel* model = Session().Model();
-    if (!model) return;
-    CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, browsecmd::kKindImage, FALSE);
+    const auto selection = Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, false);
+    if (!selection) return;
     int count = 0;
-    for (int32_t i = 0; i < selection.GetCount() && summary; ++i) {
-      BROWSERITEM* item = selection.GetItem(i);
-      const std::string path = selection.GetRealPath(i, 0);
-      if (!item || path.empty()) continue;
-      if (HasThumbnail(*item) && !(item->dwFlags & BI_FLAG_EXIF)) continue;
-      if (!HasThumbnail(*item)) ExamineExif(*item, path);
-      if (!(item->dwFlags & BI_FLAG_TAKEN_VALID)) continue;
+    for (int32_t i = 0; i < selection->GetCount() && summary; ++i) {
+      CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      const std::string path = selection->GetRealPath(i, 0);
+      if (item.index < 0 || path.empty()) continue;
+      if (item.hasThumbnail && !(item.flags & BI_FLAG_EXIF)) continue;
+      if (!item.hasThumbnail) {
+        ExamineExif(item, path);
+        Session().StoreItemFacts(item);
+      }
+      if (!(item.flags & BI_FLAG_TAKEN_VALID)) continue;
       // The EXIF date is the camera's local time.
+      const FILETIME taken = TakenOf(item);
       FILETIME utc{};
-      if (!LocalFileTimeToFileTime(&item->ftTaken, &utc)) utc = item->ftTaken;
+      if (!LocalFileTimeToFileTime(&taken, &utc)) utc = taken;
       if (platform::SetFileTimes(path.c_str(), &utc, nullptr, &utc)) {
         ++count;
         continue;
@@ -200,7 +202,7 @@ void CPhotoDataCommands::TimesFromExif() {
         summary = false;
     }
     if (summary) ShowCount(frame, count);
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
   }
   if (summary) Session().RequestRefresh();
 }

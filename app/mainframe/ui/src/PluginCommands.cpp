@@ -18,7 +18,6 @@
 #include "k32Comm/ColorChooser.h"
 #include "k32Comm/ErrorRecord.h"
 #include "appcommon/PrintMatching.h"
-#include "mainframeui/FileCommands.h"
 #include "k32FeUI_s/k32FeUI.h"
 #include "kpibase/KpiHost.h"
 #include "mainframeui/CommandHost.h"
@@ -50,7 +49,6 @@ constexpr UINT kTextReadOnly = res::Vmb_Res::text::ReadOnlyChange;
 constexpr UINT kTextCannotChange = res::Vmb_Res::text::NotChanged;
 constexpr UINT kTextRaw = res::Vmb_Res::text::RawRefused;
 
-constexpr DWORD kFlagShortcut = 0x8;
 constexpr DWORD kFlagsRefused = 0x4 | 0x8 | 0x100;
 
 std::string WithPath(const std::string& text, const std::string& path) {
@@ -158,33 +156,30 @@ bool CanRunPluginOn(bool online, int selected, int kind, DWORD flags, bool raw) 
 }  // namespace plugincmd
 
 CPluginCommands::CPluginCommands(CCommandHost& frame) : CFrameCommands(frame) {
+  frame.Services().removeRedEye = [this](const std::string& path) { return RunRedEye(path); };
+  frame.Services().runPictureFilter = [this](const std::string& plugin, const std::string& path) {
+    return RunPictureFilter(plugin, path);
+  };
   using namespace plugincmd;
   for (UINT command : {kCmdBackgroundCleaning, kCmdLensDistortion, kCmdCalendar, kCmdRedEye}) {
     OnCommand(command, [this, command] { RunOnSelection(command); });
     OnUpdateCommandUI(command, [this, command](CCmdUI* ui) {
-      CFolderModel* model = piccmd::ShownModel(Frame());
-      const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
-      const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
-      ui->Enable(PluginInstalled(PluginOf(command)) &&
-                 CanRunPluginOn(model && model->IsOnline(), static_cast<int>(selected.size()),
-                                item ? item->nKind : 0, item ? item->dwFlags : 0,
-                                item && IsRawPicture(item->szName)));
+      ui->Enable(PluginInstalled(PluginOf(command)) && CanRunOnSelection());
     });
   }
   // The effects, when the effect settings library is in the program folder.
   OnCommandRange(kCmdFirstEffect, kCmdLastEffect, [this](UINT command) { RunOnSelection(command); });
   for (UINT command = kCmdFirstEffect; command <= kCmdLastEffect; ++command)
-    OnUpdateCommandUI(command, [this](CCmdUI* ui) {
-      CFolderModel* model = piccmd::ShownModel(Frame());
-      const std::vector<int32_t> selected = piccmd::SelectedIndexes(Frame());
-      const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
-      ui->Enable(EffectLibrary() != nullptr &&
-                 CanRunPluginOn(model && model->IsOnline(), static_cast<int>(selected.size()),
-                                item ? item->nKind : 0, item ? item->dwFlags : 0,
-                                item && IsRawPicture(item->szName)));
-    });
+    OnUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(EffectLibrary() != nullptr && CanRunOnSelection()); });
 }
 
+bool CPluginCommands::CanRunOnSelection() const {
+  const CBrowseSession& session = Session();
+  const std::vector<int32_t> selected = session.SelectedIndexes();
+  const CBrowseSession::ItemFacts item = session.Item(selected.size() == 1 ? selected[0] : -1);
+  return plugincmd::CanRunPluginOn(session.IsOnline(), static_cast<int>(selected.size()), item.kind, item.flags,
+                                   item.index >= 0 && IsRawPicture(item.name.c_str()));
+}
 
 void CPluginCommands::RunOnSelection(UINT command) {
   CCommandHost& frame = Frame();
@@ -192,16 +187,12 @@ void CPluginCommands::RunOnSelection(UINT command) {
   const std::string name = plugincmd::PluginOf(command);
   if (!effect && !PluginInstalled(name)) return;
   piccmd::Bracket bracket(frame.Session());
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  if (selection.GetCount() < 1) return;
-  BROWSERITEM* item = selection.GetItem(0);
-  const std::string path = item && (item->dwFlags & kFlagShortcut) && item->szTarget[0]
-                               ? std::string(item->szTarget)
-                               : selection.GetRealPath(0);
+  const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+  if (!selection || selection->GetCount() < 1) return;
+  const CBrowseSession::ItemFacts item = selection->GetFacts(0);
+  const std::string path = item.IsShortcut() ? item.target : selection->GetRealPath(0);
   // The tool's dialog may reload the folder: the item is found again by name.
-  const std::string itemName = item ? item->szName : "";
+  const std::string itemName = item.name;
   if (!path.empty()) {
     if (IsRawPicture(path.c_str())) {
       piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
@@ -223,14 +214,13 @@ void CPluginCommands::RunOnSelection(UINT command) {
       }
     }
   }
-  selection.ReleaseRealPaths(TRUE);
+  selection->ReleaseRealPaths(TRUE);
   frame.Session().RequestRefresh();
   frame.PostToFrame(WM_VMB_SELCHANGED, 1, 0);
 }
 
 void CPluginCommands::ClearFileUndo() {
-  for (const auto& group : Frame().CommandGroups())
-    if (auto* fileCommands = dynamic_cast<CFileCommands*>(group.get())) fileCommands->UndoHistory().Clear();
+  Session().UndoHistory().Clear();
 }
 
 bool CPluginCommands::RunRedEye(const std::string& path) {

@@ -5,7 +5,6 @@
 #include "appcommon/ColorScheme.h"
 #include "appcore/Preferences.h"
 #include "appcore/RecentList.h"
-#include "browser/FolderModel.h"
 #include "browsertree/FolderNamespace.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PathBar.h"
@@ -42,10 +41,9 @@ void CPreferencesCommand::OnFrameCreated() {
   // read-only.
   m_viewer.SetPreferencesCommand([this] { ShowPreferences(); },
                                  [this] {
-                                   CFolderModel* model = Frame().Session().Model();
-                                   if (!model) return false;
+                                   if (!Frame().Session().HasModel()) return false;
                                    CVfsManager& vfs = CVfsManager::Instance();
-                                   const std::string& folder = model->GetFolderPath();
+                                   const std::string folder = Frame().Session().ModelFolder();
                                    return vfs.FindSourceIndex(folder) == VFS_SOURCE_SEARCH && vfs.IsReadOnly(folder);
                                  });
   SyncTreeHidden();
@@ -65,28 +63,21 @@ prefs::PageServices CPreferencesCommand::Services() {
   CCommandHost& frame = Frame();
   prefs::PageServices s;
   s.mainWindow = frame.WindowHandle();
-  auto model = [&frame]() -> CFolderModel* { return frame.Session().Model(); };
-  s.enableCache = [model](BOOL enable) {
-    if (CFolderModel* m = model()) m->EnableCache(enable);
+  const CBrowseSession& session = frame.Session();
+  s.enableCache = [&session](BOOL enable) { session.EnableCache(enable != FALSE); };
+  s.setCacheFolder = [&session](const std::string& folder, BOOL sameFolder) {
+    session.SetCacheFolder(folder, sameFolder != FALSE);
   };
-  s.setCacheFolder = [model](const std::string& folder, BOOL sameFolder) {
-    if (CFolderModel* m = model()) m->SetCacheFolder(folder, sameFolder);
-  };
-  s.setCacheLimit = [model](int64_t limitK) {
-    if (CFolderModel* m = model()) m->SetCacheLimit(limitK);
-  };
-  s.clearCache = [model] {
-    if (CFolderModel* m = model()) m->ClearCache();
-  };
+  s.setCacheLimit = [&session](int64_t limitK) { session.SetCacheLimit(limitK); };
+  s.clearCache = [&session] { session.ClearCache(); };
   auto recentPaths = [this]() -> appcore::CRecentList* { return m_folders.RecentFolders(); };
   auto empty = [](appcore::CRecentList* list) {
     if (!list) return;
     while (list->GetCount() > 0) list->Remove(0);
   };
-  s.clearHistory = [model, recentPaths, empty] {
-    CFolderModel* m = model();
-    if (!m) return;
-    m->ClearHistory([&](const char* key) {
+  s.clearHistory = [&session, recentPaths, empty] {
+    if (!session.HasModel()) return;
+    session.ClearHistory([&](const char* key) {
       const std::string k = key;
       if (k == appcore::kRecentPathSection) empty(recentPaths());
       if (k == "Recent KES") empty(g_slideshowsToTrim);
@@ -134,17 +125,16 @@ void CPreferencesCommand::ApplyChanges(int flags) {
   const wxRect screen = wxDisplay(0u).GetGeometry();
   CColorScheme::Instance().PrepareTiledBack(RECT{screen.x, screen.y, screen.GetRight() + 1, screen.GetBottom() + 1});
   const bool listMade = frame.Session().HasList();
-  CFolderModel* model = listMade ? frame.Session().Model() : nullptr;
   // The list's labels, information line, cell size and colours.
   m_list.ApplyPreferences(flags, prefs);
-  if (model) {
-    FolderModelSettings settings = model->GetSettings();
-    settings.browseHidden = prefs.BrowseHidden != 0;
-    settings.showFolders = prefs.ShowFolders != 0;
-    settings.displayGoUpALevel = prefs.DisplayGoUpALevel != 0;
-    settings.useExifThumbnail = prefs.UseExifThumbnail != 0;
-    settings.associateSound = prefs.AssosiateSound != 0;
-    model->SetSettings(settings);
+  if (listMade) {
+    CBrowseSession::ListingPreferences listing;
+    listing.browseHidden = prefs.BrowseHidden != 0;
+    listing.showFolders = prefs.ShowFolders != 0;
+    listing.displayGoUpALevel = prefs.DisplayGoUpALevel != 0;
+    listing.useExifThumbnail = prefs.UseExifThumbnail != 0;
+    listing.associateSound = prefs.AssosiateSound != 0;
+    frame.Session().ApplyListingPreferences(listing);
   }
   SyncTreeHidden();
   if ((flags & appcore::PREF_CHANGED_RELOAD) && listMade && !frame.Session().Folder().empty())

@@ -6,7 +6,6 @@
 #include "browser/BrowserItem.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PanePlaceholders.h"
-#include "mainframeui/PluginCommands.h"
 #include "mainframeui/ViewerFileCommands.h"
 #include "prefs/EditorLauncher.h"
 #include "preview/PanelRules.h"
@@ -50,15 +49,7 @@ void CPreviewCommands::OnFrameCreated() {
   s.wakeLoader = [&frame] { frame.Session().WakeLoader(); };
   s.beginBusy = [&frame] { frame.Session().Busy().Begin(); };
   s.endBusy = [&frame] { frame.Session().Busy().End(); };
-  s.focusItem = [&frame](BROWSERITEM* item) {
-    const CBrowseSession& session = frame.Session();
-    bool found = false;
-    session.WithItem(session.FocusIndex(), [&](BROWSERITEM* focused) {
-      if (focused) *item = CopyBrowserItemFacts(focused);
-      found = focused != nullptr;
-    });
-    return found;
-  };
+  s.focusItem = [&frame](auto* item) { return frame.Session().CopyRecord(frame.Session().FocusIndex(), item); };
   s.folderReadOnly = [&frame] { return frame.Session().IsReadOnly(); };
   s.associateSound = [&frame] { return frame.Preferences().AssosiateSound != 0; };
   s.thumbSize = [&frame](int* w, int* h) {
@@ -70,32 +61,25 @@ void CPreviewCommands::OnFrameCreated() {
   };
   // The picture buttons: red-eye removal on the file itself, Adjust Image
   // through the main window's command.
-  s.editPicture = [&frame](UINT command, const std::string& real, const BROWSERITEM&) {
+  s.editPicture = [&frame](UINT command, const std::string& real, const auto&) {
     if (command == preview::cmd::kAdjustImage) {
       frame.SendToFrame(WM_COMMAND, viewer_cmd::kFrameAdjustImage, 0);
       return true;
     }
     if (command != preview::cmd::kRedEye) return false;
-    for (const auto& group : frame.CommandGroups())
-      if (auto* plugins = dynamic_cast<CPluginCommands*>(group.get())) return plugins->RunRedEye(real);
-    return false;
+    const auto& removeRedEye = frame.Services().removeRedEye;
+    return removeRedEye && removeRedEye(real);
   };
   s.refreshItem = [&frame](const std::string& name) { frame.Session().RefreshItem(name); };
   s.makeThumbnail = [&frame](const std::string& path, bool video, int w, int h) {
     return frame.Session().MakeThumbnail(path, video, w, h);
   };
   // The list's own record of a shown path (its thumbnail size tells a change).
-  CPreviewPane::SetItemFinder([&frame](const std::string& path, BROWSERITEM* item) {
+  CPreviewPane::SetItemFinder([&frame](const std::string& path, auto* item) {
     const CBrowseSession& session = frame.Session();
     const size_t slash = path.find_last_of('/');
-    if (!session.Model() || slash == std::string::npos) return false;
-    bool found = false;
-    session.WithItems([&] {
-      BROWSERITEM* shown = session.ItemAt(session.FindItem(path.substr(slash + 1)));
-      if (shown) *item = CopyBrowserItemFacts(shown);
-      found = shown != nullptr;
-    });
-    return found;
+    if (slash == std::string::npos) return false;
+    return session.CopyRecord(session.FindItem(path.substr(slash + 1)), item);
   });
   frame.Session().Busy().SetPanelHooks([this] { return m_preview.PanelBusy(); },
                                        [this](BOOL wait) { m_preview.StopPanel(wait); },

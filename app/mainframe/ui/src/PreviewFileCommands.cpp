@@ -27,7 +27,7 @@ std::string CPreviewFileCommands::ShownPath() const {
 std::string CPreviewFileCommands::PreviewedItemPath() {
   const std::string shown = ShownPath();
   if (shown.empty()) return {};
-  if (Session().Model()) {
+  if (Session().HasModel()) {
     const std::string name(platform::PathName(shown));
     if (!name.empty() && Session().FindItem(name) >= 0) {
       std::string folder = Session().ModelFolder();

@@ -171,13 +171,14 @@ void CRawConvertCommands::Update(CCmdUI* ui) {
   int entry = -1;
   if (!m_cache.Lookup(ui, &entry)) return;
   BOOL enabled = FALSE;
-  if (Session().Model()) {
-    const std::vector<int32_t> chosen = piccmd::SelectedIndexes(Frame());
+  if (Session().HasModel()) {
+    const std::vector<int32_t> chosen = Session().SelectedIndexes();
+    const std::vector<CBrowseSession::ItemFacts> items = Session().Items(chosen);
     enabled = chosen.empty() ? FALSE : TRUE;
-    for (int32_t i : chosen) {
-      const BROWSERITEM* item = Session().ItemAt(i);
+    if (items.size() != chosen.size()) enabled = FALSE;
+    for (const CBrowseSession::ItemFacts& item : items) {
       DWORD kinds = 0;
-      if (!item || (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) == 0)) {
+      if (appcore::GetFileTypeEx(item.name.c_str(), &kinds), (kinds & piccmd::kRawFlag) == 0) {
         enabled = FALSE;
         break;
       }
@@ -191,17 +192,15 @@ void CRawConvertCommands::Convert() {
   CCommandHost& frame = Frame();
   {
     piccmd::Bracket bracket(frame.Session());
-    if (!Session().Model()) return;
-    const std::vector<int32_t> chosen = piccmd::SelectedIndexes(frame);
+    if (!Session().HasModel()) return;
+    const std::vector<CBrowseSession::ItemFacts> chosen = Session().SelectedItems();
     if (chosen.empty()) return;
     CVfsManager& vfs = CVfsManager::Instance();
     std::vector<std::string> paths;
     std::string folder = Session().ModelFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    for (int32_t i : chosen) {
-      const BROWSERITEM* item = Session().ItemAt(i);
-      if (!item) continue;
-      const std::string path = folder + item->szName;
+    for (const CBrowseSession::ItemFacts& item : chosen) {
+      const std::string path = folder + item.name;
       std::string real;
       if (vfs.GetRealPath(path, real, 0, FALSE, TRUE) && !real.empty()) {
         paths.push_back(real);

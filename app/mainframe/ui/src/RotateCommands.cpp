@@ -65,8 +65,7 @@ void CRotateCommands::UpdateCommand(CCmdUI* ui) {
 
 void CRotateCommands::Turn(UINT id) {
   const std::optional<browsecmd::TurnOperation> op = browsecmd::TurnOperationOf(id);
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!op || !model) return;
+  if (!op || !Frame().Session().HasModel()) return;
   const HWND owner = Frame().WindowHandle();
   {
     CBrowseSession::CommandBracket bracket(Frame().Session());
@@ -86,11 +85,12 @@ void CRotateCommands::Turn(UINT id) {
     };
 
     if (op->onSelection) {
-      CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
-      const int32_t count = selection.GetCount();
+      const auto selection = Frame().Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
+      if (!selection) return;
+      const int32_t count = selection->GetCount();
       if (count > 1) used.multiFile = TRUE;
       for (int32_t i = 0; i < count && used.lastAnswer != metadata::kAnswerCancelAll; ++i) {
-        const std::string realPath = selection.GetRealPath(i);
+        const std::string realPath = selection->GetRealPath(i);
         if (realPath.empty()) continue;
         if (appcore::GetRawFormatList().HasRawExtension(realPath.c_str())) {
           if (count == 1)
@@ -98,28 +98,28 @@ void CRotateCommands::Turn(UINT id) {
                                         appcore::kMbNumber1, appcore::kMbNumber2, 0);
           continue;
         }
-        BROWSERITEM* item = selection.GetItem(i);
-        const std::string path = item && (item->dwFlags & browsecmd::kFlagShortcut) ? std::string(item->szTarget) : realPath;
+        const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+        const std::string path = (item.flags & browsecmd::kFlagShortcut) ? item.target : realPath;
         SetStatus(Frame(), TurningText(path));
         turn(path);
-        Frame().Session().RefreshItem(item);
+        Frame().Session().RefreshItem(item.name);
       }
       // A file taken out of a virtual folder goes back with its change.
-      selection.ReleaseRealPaths(FALSE);
+      selection->ReleaseRealPaths(FALSE);
     } else {
       const std::string path = Frame().Session().PreviewPath();
       if (!path.empty()) {
         CBrowseSession& session = Frame().Session();
         int32_t index = session.FindItem(std::filesystem::path(path).filename().string());
         if (index < 0) index = session.FindLinkTarget(path);
-        BROWSERITEM* item = index >= 0 ? session.ItemAt(index) : nullptr;
+        const CBrowseSession::ItemFacts item = session.Item(index);
         std::string realPath;
         CVfsManager& vfs = CVfsManager::Instance();
-        if (item && vfs.GetRealPath(path, realPath) && !realPath.empty()) {
+        if (item.index >= 0 && vfs.GetRealPath(path, realPath) && !realPath.empty()) {
           SetStatus(Frame(), TurningText(path));
           rotator.RotateByDegrees(realPath.c_str(), op->degrees, owner);
           vfs.ReleaseRealPath(path, TRUE, FALSE);
-          session.RefreshItem(item);
+          session.RefreshItem(item.name);
         }
       }
     }

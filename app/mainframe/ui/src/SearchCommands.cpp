@@ -225,11 +225,7 @@ wxWindow* CSearchCommands::MakePage(int tab, wxWindow* parent) {
     host.selectedOrFirstName = [this] {
       const std::vector<std::string> names = Frame().Session().SelectedNames();
       if (!names.empty()) return names.front();
-      std::string name;
-      Session().WithItem(0, [&name](const BROWSERITEM* first) {
-        if (first) name = first->szName;
-      });
-      return name;
+      return Session().Item(0).name;
     };
     host.findItem = [this](const std::string& name) { return static_cast<int>(Session().FindFirstItem(name)); };
     host.selectListItem = [this](int index, bool select, bool focus) {

@@ -27,8 +27,8 @@ constexpr INT kShow = 5;  // SW_SHOW
 // The file an entry of the selection stands for: a shortcut's target, else
 // the entry's file on disk.
 std::string FileOfEntry(CFileSelection& selection, int32_t i) {
-  const BROWSERITEM* item = selection.GetItem(i);
-  if (item && (item->dwFlags & browsecmd::kFlagShortcut)) return item->szTarget;
+  const BrowserItemFacts item = selection.GetFacts(i);
+  if (item.flags & browsecmd::kFlagShortcut) return item.target;
   return selection.GetRealPath(i);
 }
 
@@ -68,13 +68,12 @@ void CSelectionFileCommands::UpdateCommand(CCmdUI* ui) {
 }
 
 void CSelectionFileCommands::SaveFrames() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
   const HWND owner = Frame().WindowHandle();
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
-  if (selection.GetCount() < 1) return;
-  const std::string source = FileOfEntry(selection, 0);
+  const auto selection = Frame().Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
+  if (!selection) return;
+  if (selection->GetCount() < 1) return;
+  const std::string source = FileOfEntry(*selection, 0);
   if (source.empty()) return;
 
   const std::filesystem::path sourcePath(source);
@@ -119,8 +118,7 @@ void CSelectionFileCommands::SaveFrames() {
 }
 
 void CSelectionFileCommands::SaveVoiceNotes() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
+  if (!Session().HasModel()) return;
   const HWND owner = Frame().WindowHandle();
   int written = 0;
   {
@@ -128,9 +126,10 @@ void CSelectionFileCommands::SaveVoiceNotes() {
     if (!browsecmd::CheckShownFolderWritable(Frame())) return;
     // The files are taken first: the questions below let the window run,
     // and the list may be read again meanwhile.
-    CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, browsecmd::kKindImage, TRUE);
+    const auto selection = Session().Selection(SELECT_SELECTED, browsecmd::kKindImage, true);
+    if (!selection) return;
     std::vector<std::string> pictures;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) pictures.push_back(FileOfEntry(selection, i));
+    for (int32_t i = 0; i < selection->GetCount(); ++i) pictures.push_back(FileOfEntry(*selection, i));
     CApplyToAllDlg question(Frame().Window());
     CVmbExifObj exif;
     for (const std::string& path : pictures) {
@@ -153,14 +152,14 @@ void CSelectionFileCommands::SaveVoiceNotes() {
 }
 
 void CSelectionFileCommands::OpenWithProgram() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model) return;
   CBrowseSession::CommandBracket bracket(Frame().Session());
-  CFileSelection selection(*model, browsecmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds & ~DWORD{browsecmd::kKindFolder}, TRUE);
+  const auto selection =
+      Frame().Session().Selection(SELECT_SELECTED, kSelectAllKinds & ~DWORD{browsecmd::kKindFolder}, true);
+  if (!selection) return;
   // A shortcut opens its target; the paths are taken before any message
   // lets the window run.
   std::vector<std::string> paths;
-  for (int32_t i = 0; i < selection.GetCount(); ++i) paths.push_back(FileOfEntry(selection, i));
+  for (int32_t i = 0; i < selection->GetCount(); ++i) paths.push_back(FileOfEntry(*selection, i));
   for (const std::string& path : paths) {
     if (path.empty()) continue;
     // The desktop opens the file by its path as one argument; "edit" and

@@ -16,7 +16,6 @@
 #include "vfscatalogui/CatalogDialogs.h"
 #include "vfscatalog/DiscDrives.h"
 #include "vfscamera/VfsCameraSource.h"
-#include "mainframeui/CatalogCommands.h"
 #include "appcore/Preferences.h"
 
 namespace {
@@ -236,12 +235,7 @@ void CSourceEventCommands::OfferToCatalog(const std::string& root) {
   const INT_PTR answer = prompt.DoModal();
   Frame().Preferences().AutoDetectCDInsertedforScanCD = prompt.m_doNotAskAgain ? 0 : 1;
   if (answer != IDOK) return;
-  for (const auto& group : Frame().CommandGroups()) {
-    if (auto* commands = dynamic_cast<CCatalogCommands*>(group.get())) {
-      commands->AddDiscToCatalog(1, root);
-      break;
-    }
-  }
+  if (Frame().Services().addDiscToCatalog) Frame().Services().addDiscToCatalog(1, root);
 }
 
 void CSourceEventCommands::RebuildTree() {

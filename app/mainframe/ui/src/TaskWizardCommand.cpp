@@ -85,17 +85,13 @@ BOOL CTaskWizardCommand::Answer(int query, int* out) {
     *reinterpret_cast<HWND*>(out) = frame.WindowHandle();
     return TRUE;
   }
-  // The selection of the thumbnail list. The folder's watch reports on
-  // this thread, so the list cannot change while it is read.
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return FALSE;
+  // The selection of the thumbnail list, read under the model's lock.
+  if (!frame.Session().HasModel()) return FALSE;
   std::vector<taskwizard::ChosenItem> chosen;
-  for (int32_t i : piccmd::SelectedIndexes(frame)) {
-    const BROWSERITEM* item = model->GetItemAt(i);
-    if (!item) continue;
+  for (const CBrowseSession::ItemFacts& item : frame.Session().SelectedItems()) {
     DWORD kinds = 0;
-    if (item->nKind == piccmd::kKindImage) appcore::GetFileTypeEx(item->szName, &kinds);
-    chosen.push_back({static_cast<DWORD>(item->nKind), item->dwFlags, (kinds & piccmd::kRawFlag) != 0});
+    if (item.kind == piccmd::kKindImage) appcore::GetFileTypeEx(item.name.c_str(), &kinds);
+    chosen.push_back({static_cast<DWORD>(item.kind), item.flags, (kinds & piccmd::kRawFlag) != 0});
   }
   const bool mail = query == wizard::kQueryMailFiles && kfnIsThereMAPI() != FALSE;
   return taskwizard::AnswerForSelection(query, chosen, mail);

@@ -69,10 +69,9 @@ void CToolLaunchCommands::OnFolderShown(const std::string&) { m_cache.SetAllDirt
 void CToolLaunchCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
 void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
-  CFolderModel* model = piccmd::ShownModel(Frame());
   const int source = Session().SourceType();
   int entry = -1;
-  if (!model || Session().IsReadOnly() || source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM ||
+  if (!Session().HasModel() || Session().IsReadOnly() || source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_ALBUM ||
       source == VFS_SOURCE_ZIP) {
     m_cache.Lookup(ui, &entry);
     ui->Enable(FALSE);
@@ -81,9 +80,9 @@ void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
   }
   if (!m_cache.Lookup(ui, &entry)) return;
   std::vector<int> kinds;
-  CFileSelection selection(*model, piccmd::SelectedIndexes(Frame()), SELECT_SELECTED, kSelectAllKinds, TRUE);
-  for (int32_t i = 0; i < selection.GetCount(); ++i)
-    if (const BROWSERITEM* item = selection.GetItem(i)) kinds.push_back(item->nKind);
+  const auto selection = Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+  for (int32_t i = 0; i < selection->GetCount(); ++i)
+    if (const CBrowseSession::ItemFacts item = selection->GetFacts(i); item.index >= 0) kinds.push_back(item.kind);
   const BOOL on = toollaunch::CanBatchRename(source, false, kinds) ? TRUE : FALSE;
   ui->Enable(on);
   m_cache.SetEnabled(entry, on);
@@ -91,23 +90,22 @@ void CToolLaunchCommands::UpdateBatchRename(CCmdUI* ui) {
 
 void CToolLaunchCommands::BatchRename() {
   CCommandHost& frame = Frame();
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
+  if (!frame.Session().HasModel()) return;
   piccmd::Bracket bracket(frame.Session());
   std::vector<int32_t> indexes;
   std::vector<std::string> names;
   bool allFolders = true, anyExif = false;
   {
-    CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, kSelectAllKinds, TRUE);
-    if (selection.GetCount() == 0) return;
-    for (int32_t i = 0; i < selection.GetCount(); ++i) {
-      const BROWSERITEM* item = selection.GetItem(i);
-      if (!item) continue;
-      indexes.push_back(selection.GetModelIndex(i));
-      names.push_back(platform::JoinPath(frame.Session().Folder(), item->szName));
-      if (item->nKind != toollaunch::kKindFolder) {
+    const auto selection = frame.Session().Selection(SELECT_SELECTED, kSelectAllKinds, true);
+    if (selection->GetCount() == 0) return;
+    for (int32_t i = 0; i < selection->GetCount(); ++i) {
+      const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+      if (item.index < 0) continue;
+      indexes.push_back(item.index);
+      names.push_back(platform::JoinPath(frame.Session().Folder(), item.name));
+      if (item.kind != toollaunch::kKindFolder) {
         allFolders = false;
-        if (item->dwFlags & toollaunch::kFlagExif) anyExif = true;
+        if (item.flags & toollaunch::kFlagExif) anyExif = true;
       }
     }
   }
@@ -120,21 +118,8 @@ void CToolLaunchCommands::BatchRename() {
   const int result = AutoReEx(frame.WindowHandle(), names, dataFolder.c_str(), allFolders ? 1 : 0, anyExif ? 1 : 0);
   if (result == IDOK) {
     if (names.size() != passed) return;
-    bool described = false;
     CBrowseSession& session = frame.Session();
-    session.WithItems([&] {
-      for (size_t i = 0; i < passed; ++i) {
-        BROWSERITEM* item = session.ItemAt(indexes[i]);
-        if (!item) continue;
-        std::snprintf(item->szName, sizeof item->szName, "%s", names[i].c_str());
-        if (item->nKind != toollaunch::kKindFolder && item->nDescIndex >= 0) {
-          if (CvmbDescItem* entry = session.Descriptions()->fnGetAt(item->nDescIndex, 1)) {
-            entry->fnSetFileName(names[i].c_str());
-            described = true;
-          }
-        }
-      }
-    });
+    const bool described = session.RenameItems(indexes, names);
     session.ItemsChanged();
     if (described) session.StoreDescriptions();
   }
@@ -143,21 +128,20 @@ void CToolLaunchCommands::BatchRename() {
 
 void CToolLaunchCommands::Stamp(UINT command) {
   CCommandHost& frame = Frame();
-  CFolderModel* model = piccmd::ShownModel(frame);
-  if (!model) return;
   piccmd::Bracket bracket(frame.Session());
-  CFileSelection selection(*model, piccmd::SelectedIndexes(frame), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  const int32_t count = selection.GetCount();
+  const auto selection = frame.Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+  if (!selection) return;
+  const int32_t count = selection->GetCount();
   if (count == 0) return;
   std::vector<std::string> files;
   // The print image matching warning comes once per command, for the first
   // picture that carries such data; the picture is still stamped.
   bool warnPrintMatching = frame.Preferences().EnablePIM != 0;
   for (int32_t i = 0; i < count; ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    if (!item) continue;
-    const std::string path = selection.GetRealPath(i);
-    switch (toollaunch::ClassifyStampItem(path, IsRawName(item->szName))) {
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    if (item.index < 0) continue;
+    const std::string path = selection->GetRealPath(i);
+    switch (toollaunch::ClassifyStampItem(path, IsRawName(item.name.c_str()))) {
       case toollaunch::StampItem::SkipEmpty: continue;
       case toollaunch::StampItem::SkipEditor:
         piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION, WithPath(piccmd::AppText(kTextEditorObject, "%s"), path));
@@ -182,34 +166,34 @@ void CToolLaunchCommands::Stamp(UINT command) {
       // otherwise nothing is stamped at all.
       if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION,
                            WithPath(piccmd::AppText(kTextReadOnly, "%s is read-only. Change it?"), path)) != IDYES) {
-        selection.ReleaseRealPaths(FALSE);
+        selection->ReleaseRealPaths(FALSE);
         return;
       }
       if (!SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
         piccmd::ShowText(frame, MB_OK | MB_ICONEXCLAMATION,
                          WithPath(piccmd::AppText(kTextCannotChange, "%s cannot be changed."), path));
-        selection.ReleaseRealPaths(FALSE);
+        selection->ReleaseRealPaths(FALSE);
         return;
       }
     }
     files.push_back(path);
   }
   if (files.empty()) {
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
     return;
   }
   const std::string library = StamperPath().empty() ? platform::ResolveModulePath(kStamperLibrary).string()
                                                     : StamperPath();
   HMODULE module = LoadLibrary(library.c_str());
   if (!module) {
-    selection.ReleaseRealPaths(FALSE);
+    selection->ReleaseRealPaths(FALSE);
     return;
   }
   if (auto run = reinterpret_cast<StampersFn>(GetProcAddress(module, kStamperEntry)))
     run(GetModuleHandle(nullptr), &files, int(command - toollaunch::kCmdStampFirst), frame.WindowHandle());
   FreeLibrary(module);
   // The stamped pictures go back where they came from.
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
   frame.Session().RequestRefresh();
   frame.PostToFrame(appcore::kMsgSelectionChanged, 1, 0);
 }

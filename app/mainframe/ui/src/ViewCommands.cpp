@@ -5,7 +5,6 @@
 #include <wx/utils.h>
 
 #include "appcommon/MasterVolume.h"
-#include "browser/FolderModel.h"
 #include "browser/SortKeys.h"
 #include "browserui/BrowserList.h"
 #include "filesui/PropertyDlgs.h"
@@ -72,11 +71,12 @@ void CViewCommands::OnSelectionChanged() { m_cache.SetAllDirty(TRUE); }
 
 void CViewCommands::UpdateCommand(CCmdUI* ui) {
   browsecmd::CommandFacts facts;
-  if (CFolderModel* model = browsecmd::ShownModel(Frame())) {
-    facts.itemCount = model->GetSize();
-    facts.sortKey = model->GetSortType();
-    facts.ascending = model->GetAscending() != FALSE;
-    facts.shownKinds = model->GetDisplayTypes();
+  if (Session().HasModel()) {
+    const CBrowseSession::ListOrder order = Session().Order();
+    facts.itemCount = Session().ItemCount();
+    facts.sortKey = order.sortKey;
+    facts.ascending = order.ascending;
+    facts.shownKinds = order.shownKinds;
   }
   if (Session().HasList()) facts.frameStyle = Session().FrameStyle();
   const std::optional<browsecmd::CommandState> state = browsecmd::CommandStateOf(ui->m_nID, facts);
@@ -95,15 +95,10 @@ void CViewCommands::UpdateAddToFavorites(CCmdUI* ui) {
   if (!facts.listFocused) m_cache.Lookup(ui, &entry);
   const std::string context = browsecmd::ContextPath(Frame(), browsecmd::IsLeftPaneActive(Frame()));
   facts.contextExists = !context.empty() && FileExists(context) != FALSE;
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  facts.folderShown = model && !model->GetFolderPath().empty();
-  if (facts.listFocused && model) {
-    model->WithItems([&] {
-      for (int32_t index : browsecmd::SelectedIndexes(Frame())) {
-        if (const BROWSERITEM* item = model->GetItemAt(index))
-          facts.selected.push_back({item->szName, item->nKind, item->dwFlags});
-      }
-    });
+  facts.folderShown = !Session().ModelFolder().empty();
+  if (facts.listFocused) {
+    for (const CBrowseSession::ItemFacts& item : Session().SelectedItems())
+      facts.selected.push_back({item.name, item.kind, item.flags});
   }
   const bool on = browsecmd::CommandStateOf(browsecmd::kAddToFavorites, facts)->enabled;
   ui->Enable(on ? TRUE : FALSE);
@@ -134,40 +129,40 @@ void CViewCommands::ShowTreeProperties() {
 }
 
 void CViewCommands::ToggleSortDirection() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !Session().HasList()) return;
+  const CBrowseSession& session = Session();
+  if (!session.HasModel() || !session.HasList()) return;
   viewcmd::BusyScope busy(Frame());
-  m_list.KeepingSelection([model] { model->SetAscending(model->GetAscending() ? FALSE : TRUE); });
+  m_list.KeepingSelection([&session] { session.SetAscending(!session.Order().ascending); });
 }
 
 void CViewCommands::SortBy(int key) {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !Session().HasList()) return;
+  const CBrowseSession& session = Session();
+  if (!session.HasModel() || !session.HasList()) return;
   wxBusyCursor wait;
   viewcmd::BusyScope busy(Frame());
   // The chosen items stay chosen in their new places, the focused one in
   // sight.
-  m_list.KeepingSelection([model, key] { model->Sort(key); });
+  m_list.KeepingSelection([&session, key] { session.SortBy(key); });
 }
 
 void CViewCommands::ToggleShownKind(DWORD kind) {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !Session().HasList() || !kind) return;
+  const CBrowseSession& session = Session();
+  if (!session.HasModel() || !session.HasList() || !kind) return;
   viewcmd::BusyScope busy(Frame());
-  m_list.KeepingSelection([model, kind] { model->SetDisplayTypes(model->GetDisplayTypes() ^ kind); });
+  m_list.KeepingSelection([&session, kind] { session.SetShownKinds(session.Order().shownKinds ^ kind); });
 }
 
 void CViewCommands::SwitchListView() {
-  CFolderModel* model = browsecmd::ShownModel(Frame());
-  if (!model || !Session().HasList()) return;
+  const CBrowseSession& session = Session();
+  if (!session.HasModel() || !session.HasList()) return;
   const bool toReport = m_list.ToggleReportView();
   // Rows need no thumbnails: the loader rests until the thumbnails are back.
-  model->SetReportMode(toReport);
+  session.SetReportMode(toReport);
   if (toReport) {
     Frame().PostToFrame(WM_VMB_SELCHANGED, 0, 0);
-    model->PauseLoader();
+    session.RestLoader();
   } else {
-    model->WakeLoader();
+    session.WakeLoader();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "mainframeui/ViewerCommands.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/utils.h>
@@ -46,9 +47,8 @@ void CViewerCommands::ListDescriptions() {
     vfs.ReleaseRealPath(path, FALSE, FALSE);
   }
   m_viewer.StopAutoAdvance();
-  CFolderModel* model = piccmd::ShownModel(Frame());
   CDescriptionDlg dlg(Frame().Window());
-  dlg.DoModalForFiles(paths, model ? &model->Descriptions() : nullptr, m_viewer.List().CurrentIndex());
+  dlg.DoModalForFiles(paths, Frame().Session().Descriptions(), m_viewer.List().CurrentIndex());
   m_viewer.ReloadDescription();
   m_viewer.StartAutoAdvance();
 }
@@ -67,33 +67,29 @@ void CViewerCommands::DeleteShown() {
 }
 
 bool CViewerCommands::CanOpen() const {
-  CFolderModel* model = Frame().Session().Model();
-  if (!model || !model->IsOnline()) return false;
-  const std::vector<int32_t> selected = Frame().Session().SelectedIndexes();
+  const CBrowseSession& session = Frame().Session();
+  if (!session.IsOnline()) return false;
+  const std::vector<CBrowseSession::ItemFacts> selected = session.SelectedItems();
   if (selected.size() == 1) return true;
-  for (int32_t i : selected) {
-    const BROWSERITEM* item = model->GetItemAt(i);
-    if (item && item->nKind == BI_KIND_IMAGE) return true;
-  }
-  return false;
+  return std::any_of(selected.begin(), selected.end(),
+                     [](const CBrowseSession::ItemFacts& item) { return item.kind == piccmd::kKindImage; });
 }
 
 void CViewerCommands::Open() {
   CCommandHost& frame = Frame();
-  CFolderModel* model = frame.Session().Model();
-  if (!model) return;
+  CBrowseSession& session = frame.Session();
+  if (!session.HasModel()) return;
   bool toViewer = false;
-  model->EnableWatch(FALSE);
-  frame.Session().Busy().Begin();
-  const std::vector<int32_t> selected = frame.Session().SelectedIndexes();
-  if (!selected.empty() && !(selected.size() == 1 && frame.OpenItemByKind(model->GetItemAt(selected.front())))) {
-    // The first item must be there on disk before the viewer is asked.
-    CFileSelection selection(*model, selected, SELECT_SELECTED, 0xFFFFFFFF, TRUE);
-    toViewer = selection.GetCount() > 0 && !selection.GetRealPath(0).empty();
-    selection.ReleaseRealPaths(FALSE);
+  {
+    const CBrowseSession::CommandBracket bracket(session);
+    const std::vector<int32_t> selected = session.SelectedIndexes();
+    if (!selected.empty() && !(selected.size() == 1 && frame.OpenItemByKind(session.Item(selected.front())))) {
+      // The first item must be there on disk before the viewer is asked.
+      const auto selection = session.Selection(selected, SELECT_SELECTED, 0xFFFFFFFF, true);
+      toViewer = selection && selection->GetCount() > 0 && !selection->GetRealPath(0).empty();
+      if (selection) selection->ReleaseRealPaths(FALSE);
+    }
   }
-  frame.Session().Busy().End();
-  model->EnableWatch(TRUE);
   // The viewer keeps the loader waiting and the watch off until it is left,
   // so it is entered after this command's own bracket has closed.
   if (!toViewer) return;

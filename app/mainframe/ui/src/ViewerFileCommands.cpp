@@ -22,7 +22,6 @@
 #include "metadata/SaveFormats.h"
 #include "vmbBuf/vmbBuf.h"
 #include "mainframeui/DibClipboard.h"
-#include "mainframeui/FileCommands.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframe/MetadataCommandLogic.h"
 #include "metadataui/RankDlg.h"
@@ -331,10 +330,8 @@ void CViewerFileCommands::RunPlugin(UINT id) {
   std::string path;
   const std::string name = PluginOf(id);
   if (name.empty() || !CanEdit() || !ShownPath(&path)) return;
-  CPluginCommands* plugins = nullptr;
-  for (const auto& group : Frame().CommandGroups())
-    if ((plugins = dynamic_cast<CPluginCommands*>(group.get()))) break;
-  if (!plugins) return;
+  const auto& runFilter = Frame().Services().runPictureFilter;
+  if (!runFilter) return;
   StillShow still(m_viewer);
   bool written = false;
   {
@@ -345,9 +342,9 @@ void CViewerFileCommands::RunPlugin(UINT id) {
     if (id == kCleanBackground && Frame().Preferences().EnablePIM && IsPimImageFile(copy.Real()))
       appcore::ShowMessageBoxById(Frame().WindowHandle(), kIdsPrintMatchingWarning, MB_OK | MB_ICONEXCLAMATION, 0, 0,
                                   0);
-    written = plugins->RunPictureFilter(name, copy.Real());
+    written = runFilter(name, copy.Real());
   }
-  if (written && id == kCleanBackground) plugins->ClearFileUndo();
+  if (written && id == kCleanBackground) Session().UndoHistory().Clear();
   // Decoded again: the read-ahead copy shows the picture as it was.
   if (written || id == kLensDistortion) m_viewer.Redisplay(true);
 }
@@ -583,10 +580,7 @@ void CViewerFileCommands::Rename() {
   if (dlg.DoModal() != IDOK || dlg.m_strNewName.empty() || dlg.m_strNewName == dlg.m_strName) return;
   const std::string renamed = (old.parent_path() / dlg.m_strNewName).string();
   // Through the program's file operations, recorded for Edit Undo.
-  CFileCommands* files = nullptr;
-  for (const auto& group : Frame().CommandGroups()) {
-    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
-  }
-  if (!files || !files->RenameFile(path, renamed)) return;
+  const auto& renameFile = Frame().Services().renameFile;
+  if (!renameFile || !renameFile(path, renamed)) return;
   m_viewer.RenameCurrent(renamed);
 }

@@ -14,27 +14,24 @@ CWallpaperCommand::CWallpaperCommand(CBrowseSession& session, CCommandWindow& wi
       m_keepFolder((platform::LocalAppDataFolder() / "vmb" / "Wallpapers").string()) {
   OnCommand(desktopcmd::kCmdWallpaper, [this] { SetWallpaperFromSelection(); });
   OnUpdateCommandUI(desktopcmd::kCmdWallpaper, [this](CCmdUI* ui) {
-    CFolderModel* model = Session().Model();
     const std::vector<int32_t> selected = Session().SelectedIndexes();
-    const BROWSERITEM* item = model && selected.size() == 1 ? model->GetItemAt(selected[0]) : nullptr;
+    const CBrowseSession::ItemFacts item = Session().Item(selected.size() == 1 ? selected[0] : -1);
     DWORD kinds = 0;
-    const bool raw = item && (appcore::GetFileTypeEx(item->szName, &kinds), (kinds & piccmd::kRawFlag) != 0);
-    ui->Enable(desktopcmd::CanSetWallpaper(model && model->IsOnline(), static_cast<int>(selected.size()),
-                                           item ? item->nKind : 0, item ? item->dwFlags : 0, raw));
+    const bool raw =
+        item.index >= 0 && (appcore::GetFileTypeEx(item.name.c_str(), &kinds), (kinds & piccmd::kRawFlag) != 0);
+    ui->Enable(desktopcmd::CanSetWallpaper(Session().IsOnline(), static_cast<int>(selected.size()), item.kind,
+                                           item.flags, raw));
   });
 }
 
 void CWallpaperCommand::SetWallpaperFromSelection() {
   piccmd::Bracket bracket(Session());
-  CFolderModel* model = Session().Model();
-  if (!model) return;
-  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, piccmd::kKindImage, TRUE);
-  if (selection.GetCount() != 1) return;
-  const BROWSERITEM* item = selection.GetItem(0);
-  const std::string path = item && (item->dwFlags & 0x8) && item->szTarget[0] ? std::string(item->szTarget)
-                                                                              : selection.GetRealPath(0);
+  const auto selection = Session().Selection(SELECT_SELECTED, piccmd::kKindImage, true);
+  if (!selection || selection->GetCount() != 1) return;
+  const CBrowseSession::ItemFacts item = selection->GetFacts(0);
+  const std::string path = item.IsShortcut() ? item.target : selection->GetRealPath(0);
   if (!path.empty()) SetWallpaper(path);
-  selection.ReleaseRealPaths(FALSE);
+  selection->ReleaseRealPaths(FALSE);
 }
 
 bool CWallpaperCommand::SetWallpaper(const std::string& path) {

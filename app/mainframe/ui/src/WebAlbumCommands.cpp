@@ -49,31 +49,29 @@ CWebAlbumCommands::CWebAlbumCommands(CBrowseSession& session, CCommandWindow& wi
 }
 
 bool CWebAlbumCommands::CanMakeAlbum() {
-  CFolderModel* model = Session().Model();
-  if (!model || !Session().IsOnline()) return false;
+  if (!Session().IsOnline()) return false;
   const std::vector<int32_t> selected = Session().SelectedIndexes();
-  CFileSelection selection(*model, selected, selected.empty() ? SELECT_ALL_OF_KINDS : SELECT_SELECTED,
-                           piccmd::kKindImage, FALSE);
-  return selection.GetCount() > 0;
+  const auto selection = Session().Selection(selected, selected.empty() ? SELECT_ALL_OF_KINDS : SELECT_SELECTED,
+                                             piccmd::kKindImage, false);
+  return selection && selection->GetCount() > 0;
 }
 
 void CWebAlbumCommands::MakeAlbum(int style) {
   CCommandWindow& frame = Owner();
   piccmd::Bracket bracket(Session());
-  CFolderModel* model = Session().Model();
-  if (!model) return;
-  CFileSelection selection(*model, Session().SelectedIndexes(), SELECT_SELECTED, piccmd::kKindImage, FALSE);
-  if (selection.GetCount() == 0) selection.Fill(SELECT_ALL_OF_KINDS, piccmd::kKindImage, FALSE);
-  if (selection.GetCount() == 0) {
+  const auto selection = Session().Selection(SELECT_SELECTED, piccmd::kKindImage, false);
+  if (!selection) return;
+  if (selection->GetCount() == 0) selection->Fill(SELECT_ALL_OF_KINDS, piccmd::kKindImage, FALSE);
+  if (selection->GetCount() == 0) {
     piccmd::ShowText(frame, MB_OK | MB_ICONINFORMATION,
                      piccmd::AppText(webalbumcmd::kTextNoPictures, "Please choose the pictures of the album."));
     return;
   }
   std::vector<std::string> paths;
-  const int32_t count = selection.GetCount();
+  const int32_t count = selection->GetCount();
   for (int32_t i = 0; i < count; ++i) {
-    const BROWSERITEM* item = selection.GetItem(i);
-    if (item && (static_cast<DWORD>(item->dwFlags) & piccmd::kRawFlag)) {
+    const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+    if (static_cast<DWORD>(item.flags) & piccmd::kRawFlag) {
       // Camera RAW files are left out; a lone one is worth a word.
       if (count == 1)
         appcore::ShowMessageBoxEx(frame.WindowHandle(),
@@ -83,7 +81,7 @@ void CWebAlbumCommands::MakeAlbum(int style) {
                                   MB_OK, appcore::kMbNumber1, appcore::kMbNumber2, 0, FALSE);
       continue;
     }
-    const std::string name = selection.GetName(i);
+    const std::string name = selection->GetName(i);
     if (webalbumcmd::IsTemplateFile(name)) {
       // Object and template files hold no picture; the user may leave them
       // out and go on, or stop the album.
@@ -92,12 +90,12 @@ void CWebAlbumCommands::MakeAlbum(int style) {
                           "\"%s\" cannot be put into a web album. Leave it out and go on?"),
           {name});
       if (piccmd::ShowText(frame, MB_YESNO | MB_ICONQUESTION, text) != IDYES) {
-        selection.ReleaseRealPaths(TRUE);
+        selection->ReleaseRealPaths(TRUE);
         return;
       }
       continue;
     }
-    const std::string real = selection.GetRealPath(i, 1);
+    const std::string real = selection->GetRealPath(i, 1);
     if (!real.empty()) paths.push_back(real);
   }
   if (!paths.empty()) {
@@ -119,5 +117,5 @@ void CWebAlbumCommands::MakeAlbum(int style) {
   }
   // The copies of pictures from archives and cameras stay until the album
   // library has read them.
-  selection.ReleaseRealPaths(TRUE);
+  selection->ReleaseRealPaths(TRUE);
 }

@@ -132,7 +132,6 @@ void CZipCommands::PackIntoZip() {
   {
     piccmd::Bracket bracket(Session());
     const bool leftPane = Session().IsTreeFocused();
-    CFolderModel* model = Session().Model();
     std::string treePath;
     std::unique_ptr<CFileSelection> selection;
     std::string defaultName;
@@ -144,23 +143,21 @@ void CZipCommands::PackIntoZip() {
       defaultName = treePath;
       zippack::CountPackItems(treePath, {}, counts);
     } else {
-      if (!model) return;
-      selection = std::make_unique<CFileSelection>(*model, Session().SelectedIndexes(), SELECT_SELECTED,
-                                                   0xFFFFFFFF, TRUE);
-      if (selection->GetCount() == 0) return;
-      defaultName = platform::JoinPath(model->GetFolderPath(), selection->GetName(0));
-      const BROWSERITEM* first = selection->GetItem(0);
-      defaultIsFolder = first && first->nKind == BI_KIND_FOLDER;
+      selection = Session().Selection(SELECT_SELECTED, 0xFFFFFFFF, true);
+      if (!selection || selection->GetCount() == 0) return;
+      defaultName = platform::JoinPath(Session().ModelFolder(), selection->GetName(0));
+      defaultIsFolder = selection->GetFacts(0).kind == BI_KIND_FOLDER;
       for (int32_t i = 0; i < selection->GetCount(); ++i) {
-        const BROWSERITEM* item = selection->GetItem(i);
-        if (!item || (item->dwFlags & piccmd::kShortcutFlag)) continue;  // shortcuts are packed, not counted
+        const CBrowseSession::ItemFacts item = selection->GetFacts(i);
+        if (item.index < 0 || (item.flags & piccmd::kShortcutFlag)) continue;  // shortcuts are packed, not counted
         zippack::CountPackItems(selection->GetPath(i), {}, counts);
       }
     }
     if (counts.files == 0) return;
     // Search results and catalogued discs: the name of the file itself.
     std::string released;
-    if (!leftPane && model && (model->GetSourceType() == VFS_SOURCE_SEARCH || model->GetSourceType() == VFS_SOURCE_CATALOG)) {
+    const int source = Session().SourceType();
+    if (!leftPane && (source == VFS_SOURCE_SEARCH || source == VFS_SOURCE_CATALOG)) {
       std::string real;
       if (vfs.GetRealPath(defaultName, real)) {
         released = defaultName;

@@ -406,14 +406,11 @@ TEST_F(PluginCommandsTest, BackgroundCleaningWarnsOfPrintMatchingAndForgetsTheFi
   CMainFrame* f = Make();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->BrowseFolder(folder.string()));
-  CFileCommands* files = nullptr;
-  for (const auto& group : f->CommandGroups())
-    if ((files = dynamic_cast<CFileCommands*>(group.get()))) break;
-  ASSERT_NE(files, nullptr);
+  CFileUndoHistory& undo = f->Session().UndoHistory();
   Select(f, {"gone.jpg"});
   f->GetFileView()->GetList()->DeleteSelected(false);
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !fs::exists(folder / "gone.jpg"); }, "the deletion"));
-  ASSERT_EQ(files->UndoHistory().GetState(), CFileUndoHistory::kUndo);
+  ASSERT_EQ(undo.GetState(), CFileUndoHistory::kUndo);
 
   f->Preferences().EnablePIM = 1;
   Select(f, {"casio.jpg"});
@@ -432,7 +429,7 @@ TEST_F(PluginCommandsTest, BackgroundCleaningWarnsOfPrintMatchingAndForgetsTheFi
   ASSERT_GE(boxes.Count(), 1u);
   EXPECT_NE(boxes.Texts()[0].find("print image matching"), std::string::npos) << boxes.Texts()[0];
   EXPECT_NE(fs::last_write_time(folder / "casio.jpg"), before);
-  EXPECT_EQ(files->UndoHistory().GetState(), CFileUndoHistory::kNothing);
+  EXPECT_EQ(undo.GetState(), CFileUndoHistory::kNothing);
   f->Preferences().EnablePIM = 0;
   CloseFrame(f);
 }

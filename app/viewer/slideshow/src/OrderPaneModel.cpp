@@ -520,6 +520,36 @@ void TakeCaption(FolderDescriptions& descriptions, SLIDEENTRY& slide, const std:
 
 }  // namespace
 
+bool COrderPaneModel::AddFile(AddPass& pass, std::vector<SLIDEENTRY>& batch, const std::string& path, int kind,
+                              DWORD flags, bool folderSlides) {
+  SLIDEENTRY record;
+  record.strPath = record.strTip = path;
+  record.bSelected = 1;
+  if (kind == appcore::FILEKIND_IMAGE) {
+    record.nKind = kSlidePicture;
+    LookUpNarration(record);
+  } else if (kind == appcore::FILEKIND_VIDEO) {
+    record.nKind = kSlideVideo;
+  } else if (kind == appcore::FILEKIND_AUDIO) {
+    pass.music.push_back(path);
+    pass.haveAudio = true;
+    return true;
+  } else if (flags & appcore::FILEKIND_F_SLIDESHOW) {
+    InsertBatch(pass, batch, true);
+    const int b = InsertPackage(path, pass.position);
+    pass.position += b;
+    pass.inserted += b;
+    return true;
+  } else if (!folderSlides || kind != appcore::FILEKIND_FOLDER) {
+    return false;  // not a slide here
+  }
+  // (A folder stays a kind-3 record, which the preview pass marks unavailable.)
+  TakeCaption(pass.descriptions, record, path);
+  batch.push_back(std::move(record));
+  ++pass.inserted;
+  return true;
+}
+
 void COrderPaneModel::AddBrowserSelection(const std::vector<std::string>& selection, int position) {
   if (selection.empty() || position < 0 || position > GetSlideCount()) return;
   AddPass pass;
@@ -538,31 +568,7 @@ void COrderPaneModel::AddBrowserSelection(const std::vector<std::string>& select
       continue;
     }
     if (platform::HasExtension(path, "mid") || platform::HasExtension(path, "midi")) continue;
-    SLIDEENTRY record;
-    if (kind == appcore::FILEKIND_IMAGE) {
-      record.nKind = kSlidePicture;
-      record.strPath = path;
-      LookUpNarration(record);
-    } else if (kind == appcore::FILEKIND_VIDEO) {
-      record.nKind = kSlideVideo;
-    } else if (kind == appcore::FILEKIND_AUDIO) {
-      pass.music.push_back(path);
-      pass.haveAudio = true;
-      continue;
-    } else if (flags & appcore::FILEKIND_F_SLIDESHOW) {
-      InsertBatch(pass, batch, true);
-      const int b = InsertPackage(path, pass.position);
-      pass.position += b;
-      pass.inserted += b;
-      continue;
-    } else {
-      continue;  // folders and other files are not slides here
-    }
-    TakeCaption(pass.descriptions, record, path);
-    record.strPath = record.strTip = path;
-    record.bSelected = 1;
-    batch.push_back(std::move(record));
-    ++pass.inserted;
+    AddFile(pass, batch, path, kind, flags, false);
   }
   const bool several = batch.size() > 1;
   InsertBatch(pass, batch, several);
@@ -595,31 +601,7 @@ void COrderPaneModel::DropFiles(const std::vector<std::string>& files, int inser
       path = target;
       kind = m_host.FileKind(path, &flags);
     }
-    SLIDEENTRY record;
-    record.strPath = record.strTip = path;
-    record.bSelected = 1;
-    TakeCaption(pass.descriptions, record, path);
-    if (kind == appcore::FILEKIND_IMAGE) {
-      record.nKind = kSlidePicture;
-      LookUpNarration(record);
-    } else if (kind == appcore::FILEKIND_VIDEO) {
-      record.nKind = kSlideVideo;
-    } else if (kind == appcore::FILEKIND_AUDIO) {
-      pass.music.push_back(path);
-      pass.haveAudio = true;
-      continue;
-    } else if (flags & appcore::FILEKIND_F_SLIDESHOW) {
-      InsertBatch(pass, batch, true);
-      const int b = InsertPackage(path, pass.position);
-      pass.position += b;
-      pass.inserted += b;
-      continue;
-    } else if (kind != appcore::FILEKIND_FOLDER) {
-      continue;
-    }
-    // (A folder stays a kind-3 record, which the preview pass marks unavailable.)
-    batch.push_back(std::move(record));
-    ++pass.inserted;
+    AddFile(pass, batch, path, kind, flags, true);
   }
   const int lastCount = int(batch.size());
   const int at = pass.position;

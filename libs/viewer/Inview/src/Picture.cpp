@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PictureRender.h"
-#include "WorkerPool.h"
+#include "platform/KeptThreads.h"
 
 namespace inview {
 
@@ -38,7 +38,7 @@ Buffer CopyRgb24InPieces(HBUF32 source, const BUFINFO& info) {
   }
   const size_t total = static_cast<size_t>(info.bytesPerLine) * info.height;
   std::atomic<size_t> next{0};
-  RunShared(HelpersFor(static_cast<int>((total + kCopyPieceBytes - 1) / kCopyPieceBytes)), [&] {
+  platform::RunShared(platform::HelpersFor(static_cast<int>((total + kCopyPieceBytes - 1) / kCopyPieceBytes)), [&] {
     for (;;) {
       const size_t start = next.fetch_add(kCopyPieceBytes);
       if (start >= total) return;
@@ -129,7 +129,7 @@ Buffer CopyAndFit(HBUF32 source, SIZE fit, std::vector<uint8_t>& fitted) {
       }
     }
   };
-  RunShared(HelpersFor((fh + rowsPerPiece - 1) / rowsPerPiece), work);
+  platform::RunShared(platform::HelpersFor((fh + rowsPerPiece - 1) / rowsPerPiece), work);
   if (failed) return nullptr;
   fitted = std::move(rgb);
   return out;

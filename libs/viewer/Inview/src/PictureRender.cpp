@@ -8,7 +8,7 @@
 #include <cmath>
 #include <new>
 
-#include "WorkerPool.h"
+#include "platform/KeptThreads.h"
 
 namespace inview {
 
@@ -274,7 +274,7 @@ std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int
   if (lastRow < 0 || lastRow > height) lastRow = height;
   firstRow = std::clamp(firstRow, 0, std::max(lastRow, 0));
   const int rows = lastRow - firstRow;
-  const int cores = HelpersFor(rows) + 1;
+  const int cores = platform::HelpersFor(rows) + 1;
   // Small parts are not worth the threads.
   const int64_t sourceRows = height > 0 ? static_cast<int64_t>(pic.height) * rows / height : 0;
   if (cores == 1 || pic.data == nullptr || width <= 0 || sourceRows * pic.width < (1 << 21) || rows < 2 * cores)
@@ -287,7 +287,7 @@ std::vector<uint8_t> RenderFittedParallel(const PictureBits& pic, int width, int
       static_cast<int64_t>((size_t{1} << 20) / line) * height / std::max(pic.height, 1), 1, rows));
   std::atomic<int> next{firstRow};
   std::atomic<bool> failed{false};
-  RunShared(HelpersFor((rows + piece - 1) / piece), [&] {
+  platform::RunShared(platform::HelpersFor((rows + piece - 1) / piece), [&] {
     for (;;) {
       const int first = next.fetch_add(piece);
       if (first >= lastRow) return;

@@ -20,7 +20,6 @@
 #include "DecodeRunner.h"
 #include "PictureRender.h"
 #include "ScopedProfileValue.h"
-#include "WorkerPool.h"
 #include "k32Comm/ErrorRecord.h"
 #include "platform/Profile.h"
 #include "testing/BusyMachine.h"
@@ -347,23 +346,6 @@ TEST(ScopedProfileValue, PutsTheValueBackOnEveryWayOut) {
   } catch (int) {
   }
   EXPECT_EQ(IniValue(), "12");
-}
-
-// Work shared with the kept threads is done whole, each piece once, however
-// many helpers join in (none, fewer than asked, more than there are pieces),
-// call after call.
-TEST(WorkerPool, EveryPieceIsDoneOnce) {
-  for (const int helpers : {0, 1, 3, 7, 20}) {
-    SCOPED_TRACE(helpers);
-    for (int call = 0; call < 20; ++call) {
-      std::vector<std::atomic<int>> done(64);
-      std::atomic<int> next{0};
-      RunShared(helpers, [&] {
-        for (int i; (i = next.fetch_add(1)) < static_cast<int>(done.size());) ++done[static_cast<size_t>(i)];
-      });
-      for (const auto& d : done) ASSERT_EQ(d.load(), 1);
-    }
-  }
 }
 
 // A handed-over picture fitted while it is copied: the copy is the picture

@@ -10,7 +10,6 @@
 
 #include "mainframeui/FrameCommands.h"
 
-struct BROWSERITEM;
 struct IAdjustTool;
 class wxWindow;
 

@@ -10,7 +10,6 @@
 #include "mainframe/BrowseCommandRules.h"
 
 class CCommandHost;
-class CFolderModel;
 
 namespace browsecmd {
 
@@ -20,9 +19,8 @@ CommandFacts GatherFacts(CCommandHost& frame, UINT id);
 bool IsLeftPaneActive(CCommandHost& frame);
 // The left pane's context path, else the shown folder.
 std::string ContextPath(CCommandHost& frame, bool leftPaneActive);
-// The shown folder's model and the list's selected indexes (empty when
-// none), from the frame's browse session.
-CFolderModel* ShownModel(CCommandHost& frame);
+// The list's selected indexes (empty when none), from the frame's browse
+// session.
 std::vector<int32_t> SelectedIndexes(CCommandHost& frame);
 // Whether the commands that write beside the chosen files may write into
 // the shown folder (its real folder writable); tells the user when not.

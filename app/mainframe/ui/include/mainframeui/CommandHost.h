@@ -27,6 +27,7 @@
 #include "mainframe/BrowseSession.h"
 #include "mainframe/FrameIds.h"
 #include "mainframe/LayoutSettings.h"
+#include "mainframeui/CommandServices.h"
 #include "mainframeui/CommandWindow.h"
 #include "mainframeui/CustomToolBar.h"
 #include "mainframeui/FrameCommands.h"
@@ -40,7 +41,6 @@ class IPhotoDateSource;
 class wxMenu;
 class wxMenuBar;
 class wxPoint;
-struct BROWSERITEM;
 
 class CCommandHost : public CCommandWindow {
  public:
@@ -71,6 +71,8 @@ class CCommandHost : public CCommandWindow {
   virtual appcore::CPreferences& Preferences() = 0;
   // What the groups work on, without the windows.
   virtual CBrowseSession& Session() = 0;
+  // What the groups do for each other (CommandServices.h).
+  virtual CCommandServices& Services() = 0;
 
   // The list's selection beyond the session: the held thumbnails, and
   // selecting an item.
@@ -106,7 +108,9 @@ class CCommandHost : public CCommandWindow {
   // nowhere; the source outlives its use here).
   virtual void SetDatePopupSource(IPhotoDateSource* source) = 0;
   virtual void RebuildToolBars() = 0;
-  virtual int OpenItemByKind(const BROWSERITEM* item) = 0;
+  // Opens the item as its kind asks (a folder is browsed, a video played,
+  // a package played): 0 when the viewer is to show it instead.
+  virtual int OpenItemByKind(const BrowserItemFacts& item) = 0;
   virtual void EnterViewerMode() = 0;
 
   // Hooks the program sets (each may be empty): the viewer's slideshow of

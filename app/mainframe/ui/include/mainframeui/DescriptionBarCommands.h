@@ -11,7 +11,7 @@ class CDescriptionBar;
 
 class CDescriptionBarCommands : public CFrameCommands {
  public:
-  CDescriptionBarCommands(CCommandHost& frame, CListOperations& list) : CFrameCommands(frame), m_list(list) {}
+  CDescriptionBarCommands(CCommandHost& frame, CListOperations& list);
 
   void OnFrameCreated() override;
   void OnFolderShown(const std::string& folder) override;

@@ -55,7 +55,6 @@ class CFileCommands : public CFrameCommands {
   // Properties (10015): of the left pane's folder while it is active, else
   // of the selected item, or of the several selected items together.
   void ShowProperties();
-  CFileUndoHistory& UndoHistory() { return m_undo; }
 
  private:
   // Busy, the folder watch off; and the reverse, with the refresh.
@@ -67,6 +66,5 @@ class CFileCommands : public CFrameCommands {
   std::string TreePath() const;
 
   viewer::IViewerControl& m_viewer;
-  CFileUndoHistory m_undo;
   bool m_operating = false;  // a drop, deletion or rename waits for its worker
 };

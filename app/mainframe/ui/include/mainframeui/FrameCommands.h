@@ -5,8 +5,9 @@
 // own map, then to each group in the order they were added, then to the
 // application. A group keeps its state, registers its handlers in its
 // constructor (OnCommand, OnUpdateCommandUI) and hears of the frame's
-// changes through the hooks below (the frame tells them as the browse
-// session's listener). A group works on the browse session and sees the
+// changes through the hooks below: each group listens to the browse
+// session itself, from its making to its end, and groups hear of a change
+// in the order they were made. A group works on the browse session and sees the
 // frame as a window (CommandWindow.h); one that has the file list or the
 // left pane do things gets their operations (PaneOperations.h), and one
 // that still needs another pane or a bar is given the whole command host
@@ -15,6 +16,7 @@
 // frame is created.
 
 #include <string>
+#include <vector>
 
 #include "platform/uiframe/CmdTarget.h"
 
@@ -25,11 +27,12 @@ class CCommandWindow;
 class CFrameCommands : public CCmdTarget {
  public:
   // A group on the session that sees the frame as a window only.
-  CFrameCommands(CBrowseSession& session, CCommandWindow& window)
-      : m_session(session), m_window(window) {}
+  CFrameCommands(CBrowseSession& session, CCommandWindow& window);
   // A group that still reaches panes or bars through the whole host.
   explicit CFrameCommands(CCommandHost& frame);
-  ~CFrameCommands() override = default;
+  ~CFrameCommands() override;
+  CFrameCommands(const CFrameCommands&) = delete;
+  CFrameCommands& operator=(const CFrameCommands&) = delete;
 
   // After the frame's windows exist (the panes, bars and list).
   virtual void OnFrameCreated() {}
@@ -49,8 +52,11 @@ class CFrameCommands : public CCmdTarget {
   CCommandHost& Frame() const { return *m_frame; }
 
  private:
+  void Listen();
+
   CCommandHost* m_frame = nullptr;
   CBrowseSession& m_session;
   CCommandWindow& m_window;
+  std::vector<int> m_listening;  // the session's ids of this group's listeners
 };
 

@@ -136,8 +136,8 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   BOOL IsViewerMode() const override { return m_bViewerMode; }
   // How the last file operation is undone: 1 with Ctrl+Y, 2 with Ctrl+Z, 0 not at all.
   int GetUndoState() const { return m_session.UndoState(); }
-  void SetUndoState(int state) { m_session.SetUndoState(state); }
   CBrowseSession& Session() override { return m_session; }
+  CCommandServices& Services() override { return m_services; }
   // Whether a menu item shows a picture.
   static bool HasMenuImage(const wxMenu* menu, UINT id);
   BOOL IsMediaLayout() const override { return m_bMediaLayout; }
@@ -210,7 +210,8 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   BOOL IsFullScreenMode() const { return m_bFullScreen; }
   // Opens a list item as its kind asks: 1 when done, 0 for an item the
   // viewer shows.
-  int OpenItemByKind(const BROWSERITEM* item) override;
+  int OpenItemByKind(const BrowserItemFacts& item) override;
+  int OpenItemByKind(const BROWSERITEM* item);
   wxMenuBar* GetViewerMenuBar() const { return m_pViewerMenuBar; }
   bool EditViewerMenuBar(const std::function<void(wxMenuBar& bar)>& edit) override;
 
@@ -285,6 +286,10 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   void ApplyMenuImages(wxMenu* menu);
   void TrackNormalRect();
 
+  // What the groups work on (made before them, gone after them: they
+  // listen to it).
+  CBrowseSession m_session;
+  CCommandServices m_services;
   // The preview pane the layout shows now, as the groups work it (made
   // before them, gone after them).
   CPreviewControl m_previewControl{[this] { return GetPreviewPane(); }};
@@ -296,7 +301,6 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   CPaneModel m_paneModel;
   CRefreshRequests m_refresh;
   CStartupWork m_startupWork;
-  CBrowseSession m_session;
   CCmdUICache m_cmdUICache;
   std::map<UINT, wxBitmap> m_menuStrips;
   bool m_registered = false;

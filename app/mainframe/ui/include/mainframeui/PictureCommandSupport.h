@@ -15,7 +15,6 @@
 
 class CCommandHost;
 class CCommandWindow;
-class CFolderModel;
 
 namespace piccmd {
 
@@ -29,7 +28,6 @@ constexpr DWORD kRawFlag = 0x2000;  // of the file kinds
 // commands.
 using browsecmd::IsLeftPaneActive;
 using browsecmd::SelectedIndexes;
-using browsecmd::ShownModel;
 using Bracket = CBrowseSession::CommandBracket;
 
 // The focus is in the thumbnail list.

@@ -14,9 +14,6 @@
 #include "k32Base/k32Base.h"
 #include "mainframeui/FrameCommands.h"
 
-struct BROWSERITEM;
-
-
 namespace plugincmd {
 
 constexpr UINT kCmdBackgroundCleaning = 10417;
@@ -61,6 +58,8 @@ class CPluginCommands : public CFrameCommands {
   // Forgets the file undo's record once background cleaning changed a
   // picture, from the browser and from the viewer alike.
   void ClearFileUndo();
+  // Whether a plug-in or effect may run on the list's selection now.
+  bool CanRunOnSelection() const;
 
  private:
   void RunOnSelection(UINT command);

@@ -104,6 +104,13 @@ class COrderPaneModel {
   void LookUpNarration(SLIDEENTRY& slide);
   int MediaKind(const std::string& path);
   void InsertBatch(AddPass& pass, std::vector<SLIDEENTRY>& batch, bool progressShown);
+  // Adds one chosen or dropped file of kind `kind` (FILEKIND_*, with its
+  // flags) to the pass: a picture or video as a slide of the batch, a sound
+  // to the pass's music, a slideshow package's slides at the pass's place;
+  // a folder becomes a slide only when `folderSlides`. False when the file
+  // is none of these.
+  bool AddFile(AddPass& pass, std::vector<SLIDEENTRY>& batch, const std::string& path, int kind, DWORD flags,
+               bool folderSlides);
 
   COrderPaneHost& m_host;
   CMusicSectionStrip m_music;
