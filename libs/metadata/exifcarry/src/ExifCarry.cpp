@@ -274,6 +274,16 @@ bool MakerNoteNamesItsBase(const std::vector<uint8_t>& note, const std::string& 
   return trailer == std::string_view("II*\0", 4) || trailer == std::string_view("MM\0*", 4);
 }
 
+// How a photo's maker note comes into a TIFF file.
+NotePlan PlanNote(const Tag& note, const std::string& make) {
+  if (!MakerNoteNamesItsBase(note.data, make))
+    return PlanMakerNote(note, make.starts_with("NIKON") || make.starts_with("Nikon"));
+  NotePlan plan;
+  plan.kind = NotePlan::kAsItIs;
+  plan.bytes = note.data;
+  return plan;
+}
+
 bool CarryIntoTiff(const std::string& target, const std::string& segments, bool upright) {
   std::vector<Segment> given;
   SplitRun(segments, given);
@@ -324,13 +334,23 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   std::string make;
   for (const Tag& t : tags)
     if (t.dir == Dir::kIfd0 && t.tag == KEXIF_TAG_MAKE) make.assign(t.data.begin(), t.data.end());
+  // The maker note, carried as it is or with its offsets moved to where
+  // it lands, unless its values lie outside it.
+  Tag* note = nullptr;
+  NotePlan plan;
+  for (Tag& t : tags)
+    if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE) {
+      note = &t;
+      plan = PlanNote(t, make);
+      t.data = plan.bytes;
+      t.count = static_cast<uint32_t>(t.data.size());
+    }
+  const auto carried = [&](const Tag& t) { return &t != note || plan.kind != NotePlan::kLost; };
   for (const Tag& t : ok ? tags : std::vector<Tag>{}) {
-    if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE && !MakerNoteNamesItsBase(t.data, make)) continue;
+    if (!carried(t)) continue;
     if (t.dir == Dir::kIfd0) {
-      // The writer's own resolution stands; a picture turned upright is
-      // stored as it shows.
-      if (t.tag == KEXIF_TAG_X_RESOLUTION || t.tag == KEXIF_TAG_Y_RESOLUTION || t.tag == KEXIF_TAG_RESOLUTION_UNIT)
-        continue;
+      // The photo's resolution stands; a picture turned upright is stored
+      // as it shows.
       if (t.tag == KEXIF_TAG_ORIENTATION && upright) continue;
       set(t.tag, t.type, t.data.data(), t.data.size());
     } else if (t.dir == Dir::kExif && list && list->items) {
@@ -370,13 +390,23 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   std::vector<Tag> gps, exif;
   for (const Tag& t : tags)
     if (t.dir == Dir::kGps) gps.push_back(t);
-    else if (t.dir == Dir::kExif && (t.tag != KEXIF_TAG_MAKER_NOTE || MakerNoteNamesItsBase(t.data, make)))
+    else if (t.dir == Dir::kExif && carried(t))
       exif.push_back(t);
   std::string bytes;
   std::error_code ec;
-  if (!ok || (gps.empty() && exif.empty()) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
-  const bool grown = AppendExifEntries(bytes, exif);
-  if (AppendGpsIfd(bytes, gps) || grown) ok = platform::WriteFileAtomic(target, bytes, ec);
+  const bool relocate = note && plan.kind == NotePlan::kRelocated;
+  if (!ok || (gps.empty() && exif.empty() && !relocate) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
+  bool changed = AppendExifEntries(bytes, exif);
+  changed = AppendGpsIfd(bytes, gps) || changed;
+  if (relocate) {
+    // The note's offsets now count to where it lies in this file.
+    const uint32_t at = MakerNoteOffset(bytes);
+    if (at == 0 || uint64_t{at} + plan.bytes.size() > bytes.size()) return false;
+    const std::vector<uint8_t> moved = RelocatedNote(plan, at);
+    bytes.replace(at, moved.size(), reinterpret_cast<const char*>(moved.data()), moved.size());
+    changed = true;
+  }
+  if (changed) ok = platform::WriteFileAtomic(target, bytes, ec);
   return ok;
 }
 

@@ -254,29 +254,28 @@ namespace {
 // What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
 // thumbnail (a second IFD is a second page there), the Interoperability
 // IFD (the tag library writes none into a TIFF file), FlashPix streams (a
-// JPEG file's own APP2 structure), maker notes that count their offsets
-// from the structure they came from (they would read wrong), and the
-// picture layout tags of IFD0, which the new picture decides.
-bool TiffCannotHold(const std::string& key, const std::string& photo) {
+// JPEG file's own APP2 structure) and the picture layout tags of IFD0,
+// which the new picture decides. Maker notes come, their offsets moved to
+// where they land; IFD0's resolution stays.
+bool TiffCannotHold(const std::string& key) {
   for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
     if (StartsWith(key, group)) return true;
   if (StartsWith(key, "EXIF:IFD0:")) {
     for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
                              "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
-                             "XPKeywords", "XPSubject"})
+                             "XPKeywords", "XPSubject", "XResolution", "YResolution", "ResolutionUnit"})
       if (key == std::string("EXIF:IFD0:") + kept) return false;
     return true;
   }
-  // The photos whose maker notes name their own base.
-  const bool noteCarried = photo == "CanonEOS450D.jpg" || photo == "CanonEOS450D-gps.jpg" ||
-                           photo == "FujiFilmFinePixA303.jpg" || photo == "FujiFilmFinePixS1Pro-1.jpg";
-  return (StartsWith(key, "MakerNotes:") || StartsWith(key, "PrintIM:")) && !noteCarried;
+  return false;
 }
 
 // Camera JPEGs saved as TIFF: every tag exiftool reads comes through but
-// those a TIFF file cannot hold (above): the maker notes that name their
-// own base, Photoshop's resources, the print matching data, unknown EXIF
-// tags and the whole XMP with its extension.
+// those a TIFF file cannot hold (above): every maker note (counting from
+// the note, from a header of its own, or from the EXIF structure, with the
+// values and preview IFDs it reaches past its end), Photoshop's resources,
+// the print matching data, unknown EXIF tags and the whole XMP with its
+// extension.
 TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const fs::path dir = vmbtest::MakeScratchDir("intotiff");
@@ -300,7 +299,7 @@ TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
     ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
     const Tags after = ExifToolTags(tiff);
     for (const auto& [key, value] : before)
-      if (!SaveMayChange(key, false) && !TiffCannotHold(key, photo.filename().string()))
+      if (!SaveMayChange(key, false) && !TiffCannotHold(key))
         EXPECT_EQ(At(after, key), value) << key;
     if (photo == newer)
       for (const char* key : {"EXIF:ExifIFD:OffsetTime", "EXIF:ExifIFD:LensModel", "EXIF:ExifIFD:SerialNumber"})
