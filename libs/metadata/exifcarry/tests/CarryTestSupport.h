@@ -36,6 +36,25 @@ inline bool SaveMayChange(const std::string& key, bool upright) {
   return upright && (key == "EXIF:IFD0:Orientation" || key == "XMP:XMP-tiff:Orientation");
 }
 
+// What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
+// thumbnail (a second IFD is a second page there), the Interoperability
+// IFD (the tag library writes none into a TIFF file), FlashPix streams (a
+// JPEG file's own APP2 structure) and the picture layout tags of IFD0,
+// which the new picture decides. Maker notes come, their offsets moved to
+// where they land; IFD0's resolution stays.
+inline bool TiffCannotHold(const std::string& key) {
+  for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
+    if (key.rfind(group, 0) == 0) return true;
+  if (key.rfind("EXIF:IFD0:", 0) == 0) {
+    for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
+                             "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
+                             "XPKeywords", "XPSubject", "XResolution", "YResolution", "ResolutionUnit"})
+      if (key == std::string("EXIF:IFD0:") + kept) return false;
+    return true;
+  }
+  return key == "EXIF:ExifIFD:InteropOffset";
+}
+
 // A tag's value, "<missing>" when exiftool does not read it.
 inline std::string At(const Tags& tags, const std::string& key) {
   const auto found = tags.find(key);

@@ -251,25 +251,6 @@ TEST(ExifCarry, UnreadableExifComesIntoAJpegAsItStands) {
 
 namespace {
 
-// What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
-// thumbnail (a second IFD is a second page there), the Interoperability
-// IFD (the tag library writes none into a TIFF file), FlashPix streams (a
-// JPEG file's own APP2 structure) and the picture layout tags of IFD0,
-// which the new picture decides. Maker notes come, their offsets moved to
-// where they land; IFD0's resolution stays.
-bool TiffCannotHold(const std::string& key) {
-  for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
-    if (StartsWith(key, group)) return true;
-  if (StartsWith(key, "EXIF:IFD0:")) {
-    for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
-                             "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
-                             "XPKeywords", "XPSubject", "XResolution", "YResolution", "ResolutionUnit"})
-      if (key == std::string("EXIF:IFD0:") + kept) return false;
-    return true;
-  }
-  return false;
-}
-
 // Camera JPEGs saved as TIFF: every tag exiftool reads comes through but
 // those a TIFF file cannot hold (above): every maker note (counting from
 // the note, from a header of its own, or from the EXIF structure, with the
@@ -299,7 +280,7 @@ TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
     ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
     const Tags after = ExifToolTags(tiff);
     for (const auto& [key, value] : before)
-      if (!SaveMayChange(key, false) && !TiffCannotHold(key))
+      if (!SaveMayChange(key, false) && !carrytest::TiffCannotHold(key))
         EXPECT_EQ(At(after, key), value) << key;
     if (photo == newer)
       for (const char* key : {"EXIF:ExifIFD:OffsetTime", "EXIF:ExifIFD:LensModel", "EXIF:ExifIFD:SerialNumber"})
