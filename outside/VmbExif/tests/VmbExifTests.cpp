@@ -503,6 +503,11 @@ bool CaptionMayChange(const std::string& key) {
   return false;
 }
 
+std::string TagAt(const std::map<std::string, std::string>& tags, const std::string& key) {
+  const auto found = tags.find(key);
+  return found == tags.end() ? "<missing>" : found->second;
+}
+
 fs::path WholeCopy(const std::string& name, const fs::path& dir) {
   const fs::path to = dir / name;
   fs::copy_file(exiftest::WholeCameraFile(name), to, fs::copy_options::overwrite_existing);
@@ -603,4 +608,35 @@ TEST(VmbExif, CaptionsBeyondLatin1EmptyAndReadBack) {
   for (const char* tag : {"IFD0:ImageDescription", "UserComment", "XMP-dc:Description", "IPTC:Caption-Abstract"})
     EXPECT_EQ(Tag(q, tag), "") << tag;
   EXPECT_EQ(Tag(q, "IPTC:Headline"), "Titel - Kyra");
+}
+
+// A CMYK JPEG (Adobe YCCK, its ICC profile over several segments) turns: it
+// stays CMYK at its size turned, its inks where the turn puts them, and its
+// profile and other segments come along.
+TEST(VmbExif, ACmykPictureTurnsInItsOwnColours) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir("cmyk");
+  const fs::path p = WholeCopy("CmykMultipleIcc.jpg", dir);
+  const auto before = exiftest::ExifToolTagBytes(p);
+  ASSERT_EQ(before.at("File:ColorComponents"), "4");
+  ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+  const auto after = exiftest::ExifToolTagBytes(p);
+  EXPECT_EQ(after.at("File:ColorComponents"), "4");
+  EXPECT_EQ(TagAt(after, "APP14:ColorTransform"), TagAt(before, "APP14:ColorTransform"));
+  int icc = 0;
+  for (const auto& [key, value] : before)
+    if (key.rfind("ICC_Profile:", 0) == 0) {
+      ++icc;
+      EXPECT_EQ(TagAt(after, key), value) << key;
+    }
+  EXPECT_GT(icc, 10);
+  // Its inks, turned back, match the source's (ImageMagick reads both).
+  const fs::path back = dir / "back.tif";
+  RunTool({"convert", p.string(), "-rotate", "-90", back.string()});
+  // compare reports on its error stream: "absolute (normalised)".
+  const std::string diff = RunTool({"sh", "-c", "compare -metric RMSE \"$0\" \"$1\" null: 2>&1",
+                                    exiftest::WholeCameraFile("CmykMultipleIcc.jpg").string(), back.string()});
+  const size_t open = diff.find('(');
+  ASSERT_NE(open, std::string::npos) << diff;
+  EXPECT_LT(std::atof(diff.c_str() + open + 1), 0.03) << diff;
 }
