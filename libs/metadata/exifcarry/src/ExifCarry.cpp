@@ -191,13 +191,25 @@ void UpdateNumber(EXIFHANDLE h, int tag, int ifd, uint32_t value) {
 // The EXIF values of a written JPEG file the picture decides, beyond what
 // VmbExif keeps up: the orientation of a picture turned upright, and IFD0's
 // own size where a camera wrote one.
+// Whether IFD0 itself (not an IFD after it) holds `tag`: a lookup from
+// IFD0 goes on into IFD1, whose size is an uncompressed thumbnail's own.
+bool InIfd0(EXIFHANDLE h, int tag) {
+  const int n = kExifListTags(h, nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<EXIFTAGREF> refs(static_cast<size_t>(n));
+  const int listed = std::min(n, kExifListTags(h, refs.data(), n));
+  for (int i = 0; i < listed; ++i)
+    if (refs[static_cast<size_t>(i)].ifd == 0 && refs[static_cast<size_t>(i)].tag == tag) return true;
+  return false;
+}
+
 void MakeExifTrue(const std::string& target, int width, int height, bool upright) {
   EXIFHANDLE h = kExifLoadFile(target.c_str());
   if (!h) return;
   if (kExifIsExifExist(h)) {
     if (upright) UpdateNumber(h, KEXIF_TAG_ORIENTATION, 0, 1);
-    UpdateNumber(h, KEXIF_TAG_IMAGE_WIDTH, 0, static_cast<uint32_t>(width));
-    UpdateNumber(h, KEXIF_TAG_IMAGE_LENGTH, 0, static_cast<uint32_t>(height));
+    if (InIfd0(h, KEXIF_TAG_IMAGE_WIDTH)) UpdateNumber(h, KEXIF_TAG_IMAGE_WIDTH, 0, static_cast<uint32_t>(width));
+    if (InIfd0(h, KEXIF_TAG_IMAGE_LENGTH)) UpdateNumber(h, KEXIF_TAG_IMAGE_LENGTH, 0, static_cast<uint32_t>(height));
     kExifSaveFile(h, target.c_str());
   }
   kExifDestroy(h);

@@ -20,7 +20,7 @@ inline std::filesystem::path SegmentsFile(const std::string& name) {
 
 // What a save may change in what exiftool reads: the file's own facts and
 // what is worked out from them, the encoder's own segments, the picture's
-// size and thumbnails (checked apart), where a maker note's preview lies in
+// size and thumbnails (checked apart; where an uncompressed one lies), where a maker note's preview lies in
 // the file (it moves with the segments before it), and, for a picture
 // turned upright, its orientation.
 inline bool SaveMayChange(const std::string& key, bool upright) {
@@ -28,7 +28,7 @@ inline bool SaveMayChange(const std::string& key, bool upright) {
     if (key.rfind(group, 0) == 0) return true;
   for (const char* tag :
        {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD0:ImageWidth", "EXIF:IFD0:ImageHeight",
-        "EXIF:IFD1:ThumbnailOffset", "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
+        "EXIF:IFD1:ThumbnailOffset", "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:StripOffsets", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
         "EXIF:IFD1:ImageHeight", "XMP:XMP-tiff:ImageWidth", "XMP:XMP-tiff:ImageHeight", "XMP:XMP-exif:ExifImageWidth",
         "XMP:XMP-exif:ExifImageHeight", "Photoshop:PhotoshopThumbnail"})
     if (key == tag) return true;

@@ -58,7 +58,10 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
     bool upright;
   };
   const Kind kinds[] = {{"another size", 40, 30, false}, {"turned upright", 30, 40, true}};
-  for (const fs::path& photo : Photos()) {
+  // With them, an uncompressed (strip) EXIF thumbnail.
+  std::vector<fs::path> photos = Photos();
+  photos.push_back(exiftest::WholeCameraFile("KodakDC210.jpg"));
+  for (const fs::path& photo : photos) {
     SCOPED_TRACE(photo.filename().string());
     const Tags before = ExifToolTags(photo);
     const std::string segments = metadata::ReadMetadataSegments(photo.string());
@@ -77,6 +80,10 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
         for (const char* key : {"EXIF:IFD0:Orientation", "XMP:XMP-tiff:Orientation"})
           if (before.count(key)) EXPECT_EQ(At(after, key), "1") << key;
       }
+      // An uncompressed thumbnail stays, described with its own size.
+      if (before.count("EXIF:IFD1:StripByteCounts"))
+        for (const char* key : {"EXIF:IFD1:ImageWidth", "EXIF:IFD1:ImageHeight", "EXIF:IFD1:StripByteCounts"})
+          EXPECT_EQ(At(after, key), At(before, key)) << key;
       // A thumbnail is made again from the new picture, never left behind.
       if (before.count("EXIF:IFD1:ThumbnailImage")) {
         EXPECT_NE(At(after, "EXIF:IFD1:ThumbnailLength"), At(before, "EXIF:IFD1:ThumbnailLength"));
