@@ -633,3 +633,28 @@ TEST(BatchEngine, AskedBeforeATiffWouldLoseTheExif) {
   EXPECT_EQ(Decode(dir / "out" / "broken.jpg").width, 32);
   EXPECT_EQ(ReadExifSegment((dir / "out" / "broken.jpg").string()), exif);
 }
+
+// A CMYK JPEG (its profile over several segments) is resized as the RGB
+// picture the colour settings make of it, not refused; the CMYK profile,
+// which does not describe the RGB picture, is not carried.
+TEST(BatchEngine, ACmykJpegIsResizedAsRgb) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path dir = vmbtest::MakeScratchDir("cmyk");
+  fs::copy_file(exiftest::WholeCameraFile("CmykMultipleIcc.jpg"), dir / "a.jpg");
+  ASSERT_EQ(exiftest::ExifTool(dir / "a.jpg", "ColorComponents"), "4");
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  TestHost host;
+  BATCHOPTIONS o = OptionsFor(dir, {"a.jpg"});
+  o.destFolder = out.string();
+  o.format = KF_FORMAT_JPG;
+  o.resize = TRUE;
+  o.sizeValue = 50;
+  ASSERT_EQ(ImageBatchEngine(host, o, FALSE), kBatchDone);
+  EXPECT_TRUE(host.asked.empty());
+  const Decoded d = Decode(out / "a.jpg");
+  EXPECT_EQ(d.width, 70);
+  EXPECT_EQ(d.height, 70);
+  EXPECT_EQ(exiftest::ExifTool(out / "a.jpg", "ColorComponents"), "3");
+  EXPECT_EQ(exiftest::ExifTool(out / "a.jpg", "ICC_Profile:ColorSpaceData"), "");
+}

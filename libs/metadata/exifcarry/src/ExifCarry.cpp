@@ -464,6 +464,15 @@ bool CarryMetadata(const std::string& target, const std::string& segments, bool 
   return false;
 }
 
+std::string WithoutIccProfile(const std::string& segments) {
+  std::vector<carry::Segment> run;
+  if (!carry::SplitRun(segments, run)) return segments;
+  std::string out;
+  for (const carry::Segment& seg : run)
+    if (!seg.Is(carry::kApp2, carry::kIccId)) out.append(seg.bytes);
+  return out;
+}
+
 bool CanCarryExif(const std::string& segments) {
   std::vector<carry::Segment> run;
   if (!carry::SplitRun(segments, run)) return true;  // no segments to carry

@@ -51,6 +51,10 @@ enum class Thumbnail { kMadeAgain, kKept };
 bool CarryMetadata(const std::string& target, const std::string& segments, bool upright = false,
                    Thumbnail thumbnail = Thumbnail::kMadeAgain);
 
+// `segments` without the ICC profile, for a picture written in another
+// colour space than the photo's (RGB from CMYK).
+std::string WithoutIccProfile(const std::string& segments);
+
 // Whether the EXIF data among `segments` (a photo's segments as read for
 // carrying, one after the other, marker and length included) can be
 // carried into a picture written from the photo. False when an EXIF segment
