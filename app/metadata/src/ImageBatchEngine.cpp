@@ -400,6 +400,9 @@ CEngine::Next CEngine::WriteBuffer(ItemRun& run, const Picture& pic, const std::
   if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&
       m_host.Message(kAskExifNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return Next::Item;
+  if (outputFormat == KF_FORMAT_TIF && !CanCarryMakerNoteIntoTiff(segments) &&
+      m_host.Message(kAskMakerNoteNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return Next::Item;
   // A JPEG photo keeps its own quality where the user has set none.
   KFJPEGOPTIONS jpeg{};
   kfFileGetJpegOptionsFor(source.c_str(), &jpeg);

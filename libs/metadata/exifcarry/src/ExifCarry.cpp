@@ -464,6 +464,23 @@ bool CarryMetadata(const std::string& target, const std::string& segments, bool 
   return false;
 }
 
+bool CanCarryMakerNoteIntoTiff(const std::string& segments) {
+  std::vector<carry::Segment> run;
+  if (!carry::SplitRun(segments, run)) return true;
+  for (const carry::Segment& seg : run) {
+    if (!seg.Is(carry::kApp1, carry::kExifId)) continue;
+    std::vector<Tag> tags;
+    if (!ReadExifTags(seg.Payload().substr(carry::kExifId.size()), tags)) return true;
+    std::string make;
+    for (const Tag& t : tags)
+      if (t.dir == Dir::kIfd0 && t.tag == KEXIF_TAG_MAKE) make.assign(t.data.begin(), t.data.end());
+    for (const Tag& t : tags)
+      if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE) return PlanNote(t, make).kind != NotePlan::kLost;
+    return true;
+  }
+  return true;
+}
+
 std::string WithoutIccProfile(const std::string& segments) {
   std::vector<carry::Segment> run;
   if (!carry::SplitRun(segments, run)) return segments;

@@ -401,10 +401,10 @@ NotePlan PlanMakerNote(const Tag& note, bool nikonMake) {
         plan.motorola = big;
         return plan;
       }
-      NoteWalk fromNote{blob, big, 0, {}, {}};
+      // Counted from the note, its values lie within it.
+      NoteWalk fromNote{n, big, 0, {}, {}};
       if (fromNote.Ifd(start, 0, nikon)) {
         plan.kind = NotePlan::kAsItIs;
-        plan.bytes = CarriedBytes(blob, n.size(), fromNote);
         return plan;
       }
       // An IFD whose values lie where neither base finds them.

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "CarryTestSupport.h"
+#include "ExifTags.h"
 #include "ExifTestSupport.h"
 #include "exifcarry/ExifCarry.h"
 #include "kExifLib/kExifLib.h"
@@ -325,3 +327,58 @@ TEST(ExifCarry, ExtendedXmpComesIntoATiffWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A maker note that is one IFD of one ASCII entry of `count` bytes at
+// `offset` (Intel order), followed by `tail` bytes.
+std::vector<uint8_t> OneEntryNote(uint32_t count, uint32_t offset, size_t tail) {
+  std::vector<uint8_t> n{1, 0, 1, 0, KEXIF_TYPE_ASCII, 0};
+  for (uint32_t v : {count, offset})
+    for (int i = 0; i < 4; ++i) n.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  n.insert(n.end(), 4 + tail, 'x');
+  return n;
+}
+
+}  // namespace
+
+// How a maker note comes into a TIFF file: one whose values count from the
+// EXIF structure and lie within it has its offsets moved to where it lands;
+// one whose values lie before it (or nowhere either base finds them) cannot
+// come, and a save to TIFF asks first; one that is no IFD has no offsets to
+// move.
+TEST(ExifCarry, MakerNotesAreMovedIntoTiffOrSaidToBeLost) {
+  using metadata::carry::NotePlan;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> note;
+    NotePlan::Kind kind;
+  } cases[] = {
+      {"values within it", OneEntryNote(8, 200 + 18, 8), NotePlan::kRelocated},
+      {"values before it", OneEntryNote(40, 16, 8), NotePlan::kLost},
+      {"values counted from itself", OneEntryNote(8, 18, 8), NotePlan::kAsItIs},
+      {"no IFD", std::vector<uint8_t>(30, 0xEE), NotePlan::kAsItIs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    metadata::carry::Tag note{metadata::carry::Dir::kExif, KEXIF_TAG_MAKER_NOTE, KEXIF_TYPE_UNDEFINED,
+                              static_cast<uint32_t>(c.note.size()), c.note, 200, false, {}};
+    const NotePlan plan = metadata::carry::PlanMakerNote(note, false);
+    EXPECT_EQ(plan.kind, c.kind);
+    if (c.kind != NotePlan::kRelocated) continue;
+    const std::vector<uint8_t> moved = metadata::carry::RelocatedNote(plan, 1000);
+    ASSERT_EQ(moved.size(), c.note.size());
+    uint32_t offset = 0;
+    std::memcpy(&offset, moved.data() + 10, 4);
+    EXPECT_EQ(offset, 1000u + 18u) << "the offset counts to where the note lands";
+  }
+
+  // Carried as a photo's segments: only the lost note is reported.
+  for (const auto& [note, carried] : {std::pair{OneEntryNote(40, 16, 8), false}, {OneEntryNote(8, 18, 8), true}}) {
+    std::vector<metadata::carry::Tag> tags{
+        {metadata::carry::Dir::kIfd0, KEXIF_TAG_MAKE, KEXIF_TYPE_ASCII, 6, {'A', 'c', 'm', 'e', '1', 0}, 0, false, {}},
+        {metadata::carry::Dir::kExif, KEXIF_TAG_MAKER_NOTE, KEXIF_TYPE_UNDEFINED, static_cast<uint32_t>(note.size()),
+         note, 0, false, {}}};
+    EXPECT_EQ(metadata::CanCarryMakerNoteIntoTiff(metadata::carry::MakeExifSegment(tags)), carried);
+  }
+}

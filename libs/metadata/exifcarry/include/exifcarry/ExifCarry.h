@@ -51,6 +51,11 @@ enum class Thumbnail { kMadeAgain, kKept };
 bool CarryMetadata(const std::string& target, const std::string& segments, bool upright = false,
                    Thumbnail thumbnail = Thumbnail::kMadeAgain);
 
+// Whether the maker note among `segments` (if any) can come into a TIFF
+// file. False when its values lie where the carrier cannot move them with
+// it: a save to TIFF then asks before it writes the picture without it.
+bool CanCarryMakerNoteIntoTiff(const std::string& segments);
+
 // `segments` without the ICC profile, for a picture written in another
 // colour space than the photo's (RGB from CMYK).
 std::string WithoutIccProfile(const std::string& segments);
