@@ -28,17 +28,9 @@ ExifDescriptionResult WriteExifDescription(const std::string& path, const std::s
   CVmbExifObj exif;
   if (!exif.fnIsExifExist(path.c_str(), 0)) return ExifDescriptionResult::NoExif;
   if (!MayWrite(path, ask)) return ExifDescriptionResult::Refused;
-  if (text.empty()) {
-    exif.fnDelInfo(kTagUserComment, EXIF_TAG_ANY);
-    exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
-  } else {
-    exif.fnSetInfo_UserComment(text);
-    // Non-ASCII text goes into the user comment only, whose encoding says
-    // what it is; the image description is a plain ASCII field. An older
-    // ASCII description is taken away so that the two never disagree.
-    if (IsAsciiText(text)) exif.fnSetInfo_ImageDescription(text);
-    else exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
-  }
+  // Every place the file keeps a caption (EXIF, XMP, IPTC) takes the
+  // text, so that no program shows an older one.
+  if (!exif.fnSetInfo_Description(text)) return ExifDescriptionResult::Failed;
   return exif.fnSaveFile() ? ExifDescriptionResult::Written : ExifDescriptionResult::Failed;
 }
 

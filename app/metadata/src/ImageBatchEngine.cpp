@@ -150,6 +150,7 @@ class CEngine {
     int width = 0;  // the picture's size (a GIF's screen size)
     int height = 0;
     int alphaChannels = 0;
+    bool cmyk = false;  // read as RGB from CMYK
     int outputFormat = 0;
     int outputMode = 0;
     bool gifWay = false;  // GIF to GIF, by the GIF library
@@ -255,7 +256,11 @@ CEngine::Next CEngine::ReadPicture(ItemRun& run, Picture& pic) {
     return Ask(kAskCannotOpen, {source});
   const auto* info = static_cast<const IMAGEFILEINFO*>(run.fileData);
   sourceFormat = static_cast<int>(info->dwFormatId);
-  const int sourceMode = info->bSupported ? static_cast<int>(info->image.nImageType) : kNoImageMarker;
+  // A CMYK picture is read as 24-bit RGB, converted by the colour
+  // settings; its image type (four channels) would say otherwise.
+  pic.cmyk = info->bSupported && info->nColourSpace == KF_COLOUR_CMYK;
+  const int sourceMode =
+      !info->bSupported ? kNoImageMarker : pic.cmyk ? static_cast<int>(IMGTYPE_RGB24) : static_cast<int>(info->image.nImageType);
   int width = info->image.nWidth, height = info->image.nHeight;
   const LONG sourceResolution = info->image.nXResolution;
   pic.alphaChannels = info->nExtraChannels;
@@ -385,13 +390,18 @@ CEngine::Next CEngine::WriteBuffer(ItemRun& run, const Picture& pic, const std::
   const int outputFormat = pic.outputFormat;
   const DWORD mode = static_cast<DWORD>(pic.outputMode);
   const bool overSource = SameFile(source, output);
-  const std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
-                                   ? ReadMetadataSegments(source)
-                                   : std::string();
+  std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
+                             ? ReadMetadataSegments(source)
+                             : std::string();
+  // A CMYK profile does not describe the RGB picture written from it.
+  if (pic.cmyk) segments = WithoutIccProfile(segments);
   // A TIFF file holds EXIF data as its own tags, which EXIF data that
   // cannot be read does not give (a JPEG file takes it as it stands).
   if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&
       m_host.Message(kAskExifNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return Next::Item;
+  if (outputFormat == KF_FORMAT_TIF && !CanCarryMakerNoteIntoTiff(segments) &&
+      m_host.Message(kAskMakerNoteNotCarried, source, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return Next::Item;
   // A JPEG photo keeps its own quality where the user has set none.
   KFJPEGOPTIONS jpeg{};

@@ -633,3 +633,62 @@ TEST(BatchEngine, AskedBeforeATiffWouldLoseTheExif) {
   EXPECT_EQ(Decode(dir / "out" / "broken.jpg").width, 32);
   EXPECT_EQ(ReadExifSegment((dir / "out" / "broken.jpg").string()), exif);
 }
+
+// A photo whose maker note's values lie before it in its EXIF data, where
+// nothing can move them into a TIFF file: converting it to TIFF asks first;
+// No writes nothing, Yes writes it without the note.
+TEST(BatchEngine, AskedBeforeATiffWouldLoseTheMakerNotes) {
+  const fs::path dir = vmbtest::MakeScratchDir("lostnote");
+  const fs::path photo = exiftest::MakeJpeg(dir / "a.jpg");
+  // Exif IFD pointer in IFD0, the maker note in the Exif IFD: an IFD of one
+  // 40-byte value at offset 16, before the note at 44.
+  const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,
+                                1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0,
+                                1, 0, 0x7C, 0x92, 7, 0, 26, 0, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0,
+                                1, 0, 1, 0, 2, 0, 40, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0,
+                                'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  std::string segment = std::string("\xFF\xE1") + char(0) + char(2 + 6 + sizeof tiff) + std::string("Exif\0\0", 6) +
+                        std::string(reinterpret_cast<const char*>(tiff), sizeof tiff);
+  std::string bytes = vmbtest::ReadFile(photo);
+  bytes.insert(2, segment);
+  vmbtest::WriteFile(photo, bytes);
+  ASSERT_TRUE(CanCarryExif(ReadMetadataSegments(photo.string())));
+  BATCHOPTIONS o = OptionsFor(dir, {"a.jpg"});
+  o.destFolder = (dir / "out").string();
+  fs::create_directories(o.destFolder);
+  o.format = KF_FORMAT_TIF;
+  TestHost no;
+  no.answers[kAskMakerNoteNotCarried] = IDNO;
+  ASSERT_EQ(ImageBatchEngine(no, o, FALSE), kBatchDone);
+  EXPECT_EQ(no.shown, (std::vector<UINT>{kAskMakerNoteNotCarried}));
+  EXPECT_FALSE(fs::exists(dir / "out" / "a.TIF"));
+  TestHost yes;
+  ASSERT_EQ(ImageBatchEngine(yes, o, FALSE), kBatchDone);
+  EXPECT_EQ(yes.shown, (std::vector<UINT>{kAskMakerNoteNotCarried}));
+  EXPECT_EQ(Decode(dir / "out" / "a.TIF").width, 64);
+}
+
+// A CMYK JPEG (its profile over several segments) is resized as the RGB
+// picture the colour settings make of it, not refused; the CMYK profile,
+// which does not describe the RGB picture, is not carried.
+TEST(BatchEngine, ACmykJpegIsResizedAsRgb) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path dir = vmbtest::MakeScratchDir("cmyk");
+  fs::copy_file(exiftest::WholeCameraFile("CmykMultipleIcc.jpg"), dir / "a.jpg");
+  ASSERT_EQ(exiftest::ExifTool(dir / "a.jpg", "ColorComponents"), "4");
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  TestHost host;
+  BATCHOPTIONS o = OptionsFor(dir, {"a.jpg"});
+  o.destFolder = out.string();
+  o.format = KF_FORMAT_JPG;
+  o.resize = TRUE;
+  o.sizeValue = 50;
+  ASSERT_EQ(ImageBatchEngine(host, o, FALSE), kBatchDone);
+  EXPECT_TRUE(host.asked.empty());
+  const Decoded d = Decode(out / "a.jpg");
+  EXPECT_EQ(d.width, 70);
+  EXPECT_EQ(d.height, 70);
+  EXPECT_EQ(exiftest::ExifTool(out / "a.jpg", "ColorComponents"), "3");
+  EXPECT_EQ(exiftest::ExifTool(out / "a.jpg", "ICC_Profile:ColorSpaceData"), "");
+}

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "Caption.h"
 #include "ExifText.h"
 #include "JpegCodec.h"
 #include "VmbExif/VmbExif.h"
@@ -384,6 +387,64 @@ BOOL CVmbExifObj::fnSetInfo_ImageDescription(const std::string& t) { return m_->
 BOOL CVmbExifObj::fnSetInfo_UserComment(const std::string& t) {
   std::vector<uint8_t> b = EncodeUserComment(t);
   return m_->Set(KEXIF_TAG_USER_COMMENT, KEXIF_TYPE_UNDEFINED, b.size(), b.data());
+}
+
+namespace {
+
+constexpr int kApp1 = 0xE1, kApp13 = 0xED;
+
+bool AsciiOnly(const std::string& t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The payload of the handle's segment `marker` that starts with `id`.
+std::optional<std::string> MarkerPayload(EXIFHANDLE h, int marker, std::string_view id) {
+  EXIFBLOCK b{};
+  if (kExifGetMarkerPayload(h, marker, id.data(), static_cast<uint32_t>(id.size()), &b) != 0) return std::nullopt;
+  std::string p(reinterpret_cast<const char*>(b.data), b.size);
+  std::free(b.data);
+  return p;
+}
+
+bool SetMarkerPayload(EXIFHANDLE h, int marker, std::string_view id, const std::string& payload) {
+  EXIFBLOCK b{reinterpret_cast<unsigned char*>(const_cast<char*>(payload.data())), static_cast<uint32_t>(payload.size())};
+  return kExifSetMarkerPayload(h, marker, id.data(), static_cast<uint32_t>(id.size()), &b) == 0;
+}
+
+}  // namespace
+
+BOOL CVmbExifObj::fnSetInfo_Description(const std::string& text) {
+  EXIFHANDLE h = m_->Full();
+  if (!h) return FALSE;
+  bool ok = true;
+  if (text.empty()) {
+    fnDelInfo(KEXIF_TAG_USER_COMMENT, EXIF_TAG_ANY);
+    fnDelInfo(KEXIF_TAG_IMAGE_DESCRIPTION, EXIF_TAG_ANY);
+  } else {
+    ok = fnSetInfo_UserComment(text);
+    if (AsciiOnly(text)) ok = fnSetInfo_ImageDescription(text) && ok;
+    else fnDelInfo(KEXIF_TAG_IMAGE_DESCRIPTION, EXIF_TAG_ANY);
+  }
+  if (auto xmp = MarkerPayload(h, kApp1, kXmpId)) {
+    std::string packet = xmp->substr(kXmpId.size());
+    if (SetXmpDescription(packet, text)) ok = SetMarkerPayload(h, kApp1, kXmpId, std::string(kXmpId) + packet) && ok;
+  }
+  if (auto resources = MarkerPayload(h, kApp13, kPhotoshopId)) {
+    if (SetIptcCaption(*resources, text)) ok = SetMarkerPayload(h, kApp13, kPhotoshopId, *resources) && ok;
+  }
+  return ok ? TRUE : FALSE;
+}
+
+BOOL CVmbExifObj::fnGetInfo_XmpIptcCaption(std::string& text) {
+  EXIFHANDLE h = m_->Full();
+  if (!h) return FALSE;
+  std::optional<std::string> caption;
+  if (auto xmp = MarkerPayload(h, kApp1, kXmpId)) caption = XmpDescription(std::string_view(*xmp).substr(kXmpId.size()));
+  if (!caption || caption->empty())
+    if (auto resources = MarkerPayload(h, kApp13, kPhotoshopId)) caption = IptcCaption(*resources);
+  if (!caption || caption->empty()) return FALSE;
+  text = *caption;
+  return TRUE;
 }
 
 BOOL CVmbExifObj::fnDelInfo(int tag, int ifd) {

@@ -145,27 +145,34 @@ std::string MakeThumbnail(const std::string& jpeg, int maxW, int maxH) {
 namespace {
 
 // The picture decoded, turned pixel by pixel and encoded again at `quality`
-// with the chroma subsampling `subsampling`. Empty on error.
+// with the chroma subsampling `subsampling`, in its own colour space: a
+// CMYK (or YCCK) picture stays CMYK, its inks as they were stored. Empty on
+// error.
 std::string TurnWhole(const std::string& jpeg, kexif::Turn op, int quality, int subsampling) {
-  int w = 0, h = 0;
-  Rgb in;
-  if (!JpegSize(jpeg, w, h) || !Decode(jpeg, w, h, in) || in.w != w || in.h != h) return {};
+  Tj dec(tjInitDecompress());
+  int w = 0, h = 0, sub = -1, cs = -1;
+  if (!dec || jpeg.empty() || tjDecompressHeader3(dec.get(), Bytes(jpeg), jpeg.size(), &w, &h, &sub, &cs) != 0 ||
+      w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels)
+    return {};
+  const int format = cs == TJCS_CMYK || cs == TJCS_YCCK ? TJPF_CMYK : TJPF_RGB;
+  const size_t bytes = static_cast<size_t>(tjPixelSize[format]);
+  std::vector<uint8_t> in(static_cast<size_t>(w) * h * bytes);
+  if (tjDecompress2(dec.get(), Bytes(jpeg), jpeg.size(), in.data(), w, 0, h, format, 0) != 0) return {};
   const bool swap = kexif::TurnSwapsSides(op);
-  Rgb turned;
-  turned.w = swap ? h : w;
-  turned.h = swap ? w : h;
-  turned.px.resize(in.px.size());
+  const int tw = swap ? h : w, th = swap ? w : h;
+  std::vector<uint8_t> turned(in.size());
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       int tx = 0, ty = 0;
       kexif::TurnPoint(op, w, h, x, y, &tx, &ty);
-      std::memcpy(&turned.px[(static_cast<size_t>(ty) * turned.w + tx) * 3], &in.px[(static_cast<size_t>(y) * w + x) * 3], 3);
+      std::memcpy(&turned[(static_cast<size_t>(ty) * tw + tx) * bytes], &in[(static_cast<size_t>(y) * w + x) * bytes],
+                  bytes);
     }
   }
   Tj tj(tjInitCompress());
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
-  if (!tj || tjCompress2(tj.get(), turned.px.data(), turned.w, 0, turned.h, TJPF_RGB, &out, &outSize, subsampling,
+  if (!tj || tjCompress2(tj.get(), turned.data(), tw, 0, th, format, &out, &outSize, subsampling,
                          std::clamp(quality, 1, 100), 0) != 0) {
     tjFree(out);
     return {};
@@ -181,7 +188,7 @@ std::string TurnWhole(const std::string& jpeg, kexif::Turn op, int quality, int 
 std::string WithSegmentsOf(const std::string& source, const std::string& encoded) {
   auto byte = [](const std::string& s, size_t at) { return static_cast<unsigned char>(s[at]); };
   auto isMeta = [](unsigned char m) { return (m >= 0xE0 && m <= 0xEF) || m == 0xFE; };
-  // The source's metadata segments, the JFIF segment left out.
+  // The source's metadata segments, the JFIF and Adobe segments left out.
   std::string carried;
   size_t at = 2;
   if (source.size() < 4 || byte(source, 0) != 0xFF || byte(source, 1) != 0xD8) return encoded;
@@ -189,7 +196,10 @@ std::string WithSegmentsOf(const std::string& source, const std::string& encoded
     const size_t length = (size_t{byte(source, at + 2)} << 8) | byte(source, at + 3);
     if (length < 2 || at + 2 + length > source.size()) return encoded;
     const bool jfif = byte(source, at + 1) == 0xE0 && length >= 7 && source.compare(at + 4, 5, std::string("JFIF\0", 5)) == 0;
-    if (!jfif) carried.append(source, at, 2 + length);
+    // The Adobe segment says how the colours were encoded: the encoder
+    // writes its own.
+    const bool adobe = byte(source, at + 1) == 0xEE && length >= 7 && source.compare(at + 4, 5, "Adobe") == 0;
+    if (!jfif && !adobe) carried.append(source, at, 2 + length);
     at += 2 + length;
   }
   // The encoder's own file after its SOI and its JFIF segment.

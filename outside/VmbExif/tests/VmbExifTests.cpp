@@ -488,3 +488,155 @@ TEST(VmbExif, ThirtyFiveMillimetreFiguresFromTheSensorSize) {
   EXPECT_NEAR(longest, 136, 0.01);
   zoom.fnFree();
 }
+
+namespace {
+
+// The tags a description save is meant to change: the captions, the IPTC
+// digest that follows the record, the file's own facts, and where the
+// thumbnail lies in the EXIF data (its bytes are compared).
+bool CaptionMayChange(const std::string& key) {
+  for (const char* group : {"File:", "Composite:", "ExifTool:"})
+    if (key.rfind(group, 0) == 0) return true;
+  for (const char* tag : {"EXIF:ExifIFD:UserComment", "EXIF:IFD0:ImageDescription", "XMP:XMP-dc:Description",
+                          "IPTC:Caption-Abstract", "Photoshop:IPTCDigest", "EXIF:IFD1:ThumbnailOffset"})
+    if (key == tag) return true;
+  return false;
+}
+
+std::string TagAt(const std::map<std::string, std::string>& tags, const std::string& key) {
+  const auto found = tags.find(key);
+  return found == tags.end() ? "<missing>" : found->second;
+}
+
+fs::path WholeCopy(const std::string& name, const fs::path& dir) {
+  const fs::path to = dir / name;
+  fs::copy_file(exiftest::WholeCameraFile(name), to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+  return to;
+}
+
+}  // namespace
+
+// A description saved into a camera photo goes into each caption the photo
+// holds (EXIF, XMP, IPTC), all the same text, and every other tag stays byte
+// for byte: a maker note whose last value runs into the user comment after
+// it still reads what it read, and the IPTC digest matches the new record.
+TEST(VmbExif, ADescriptionSaveChangesTheCaptionsAndNothingElse) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir("caption");
+  const std::string text = "Kyra & the blue dress <2>";
+  for (const char* name : {"NikonD1X.jpg", "CanonEOS7D.jpg", "SonyDSC-HX5V-2.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path p = WholeCopy(name, dir);
+    const auto before = exiftest::ExifToolTagBytes(p);
+    {
+      CVmbExifObj o;
+      ASSERT_TRUE(o.fnIsExifExist(p.c_str(), 0));
+      EXPECT_TRUE(o.fnSetInfo_Description(text));
+      ASSERT_TRUE(o.fnSaveFile());
+    }
+    const auto after = exiftest::ExifToolTagBytes(p);
+    for (const auto& [key, value] : before) {
+      if (CaptionMayChange(key)) continue;
+      const auto found = after.find(key);
+      if (found == after.end()) ADD_FAILURE() << key << " is gone (was " << value.substr(0, 80) << ")";
+      else EXPECT_EQ(found->second, value) << key;
+    }
+    for (const auto& [key, value] : after)
+      if (!CaptionMayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+    EXPECT_EQ(Tag(p, "UserComment"), text);
+    EXPECT_EQ(Tag(p, "IFD0:ImageDescription"), text);
+    for (const auto& [key, tag] : {std::pair{"XMP:XMP-dc:Description", "XMP-dc:Description"},
+                                   {"IPTC:Caption-Abstract", "IPTC:Caption-Abstract"}})
+      if (before.count(key)) EXPECT_EQ(Tag(p, tag), text) << tag;
+    if (before.count("Photoshop:IPTCDigest"))
+      EXPECT_EQ(Tag(p, "CurrentIPTCDigest"), Tag(p, "Photoshop:IPTCDigest")) << "the IPTC digest follows the record";
+  }
+}
+
+// The Canon's XMP and IPTC captions take a text beyond Latin-1 too (its IPTC
+// record, Latin-1 so far, becomes UTF-8 with its other texts converted), and
+// an empty description takes every caption away. A photo whose EXIF holds no
+// description gives the XMP one, else the IPTC one.
+TEST(VmbExif, CaptionsBeyondLatin1EmptyAndReadBack) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir("caption2");
+  const fs::path p = WholeCopy("CanonEOS7D.jpg", dir);
+  const std::string copyright = Tag(p, "IPTC:CopyrightNotice");
+  ASSERT_EQ(copyright, "\xC2\xA9 Peter Bemmann");
+  const std::string text = "Kyra im Kleid f\xC3\xBCr 5 \xE2\x82\xAC";
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsExifExist(p.c_str(), 0));
+    EXPECT_TRUE(o.fnSetInfo_Description(text));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  EXPECT_EQ(Tag(p, "UserComment"), text);
+  EXPECT_EQ(Tag(p, "IFD0:ImageDescription"), "") << "a non-ASCII text leaves no older image description";
+  EXPECT_EQ(Tag(p, "XMP-dc:Description"), text);
+  EXPECT_EQ(Tag(p, "IPTC:Caption-Abstract"), text);
+  EXPECT_EQ(Tag(p, "IPTC:CopyrightNotice"), copyright);
+  EXPECT_EQ(Tag(p, "CurrentIPTCDigest"), Tag(p, "Photoshop:IPTCDigest"));
+
+  // Read back where EXIF holds none: XMP first, then IPTC.
+  RunTool({"exiftool", "-q", "-overwrite_original", "-EXIF:UserComment=", "-EXIF:ImageDescription=", p.string()});
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsExifExist(p.c_str(), 1));
+    std::string read;
+    EXPECT_FALSE(o.fnGetInfo_UserComment(read));
+    ASSERT_TRUE(o.fnGetInfo_XmpIptcCaption(read));
+    EXPECT_EQ(read, text);
+  }
+  RunTool({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Nur IPTC", "-XMP-dc:Description=",
+           p.string()});
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsExifExist(p.c_str(), 1));
+    std::string read;
+    ASSERT_TRUE(o.fnGetInfo_XmpIptcCaption(read));
+    EXPECT_EQ(read, "Nur IPTC");
+  }
+
+  const fs::path q = WholeCopy("CanonEOS7D.jpg", vmbtest::MakeScratchDir("caption3"));
+  {
+    CVmbExifObj o;
+    ASSERT_TRUE(o.fnIsExifExist(q.c_str(), 0));
+    EXPECT_TRUE(o.fnSetInfo_Description(""));
+    ASSERT_TRUE(o.fnSaveFile());
+  }
+  for (const char* tag : {"IFD0:ImageDescription", "UserComment", "XMP-dc:Description", "IPTC:Caption-Abstract"})
+    EXPECT_EQ(Tag(q, tag), "") << tag;
+  EXPECT_EQ(Tag(q, "IPTC:Headline"), "Titel - Kyra");
+}
+
+// A CMYK JPEG (Adobe YCCK, its ICC profile over several segments) turns: it
+// stays CMYK at its size turned, its inks where the turn puts them, and its
+// profile and other segments come along.
+TEST(VmbExif, ACmykPictureTurnsInItsOwnColours) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir("cmyk");
+  const fs::path p = WholeCopy("CmykMultipleIcc.jpg", dir);
+  const auto before = exiftest::ExifToolTagBytes(p);
+  ASSERT_EQ(before.at("File:ColorComponents"), "4");
+  ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+  const auto after = exiftest::ExifToolTagBytes(p);
+  EXPECT_EQ(after.at("File:ColorComponents"), "4");
+  EXPECT_EQ(TagAt(after, "APP14:ColorTransform"), TagAt(before, "APP14:ColorTransform"));
+  int icc = 0;
+  for (const auto& [key, value] : before)
+    if (key.rfind("ICC_Profile:", 0) == 0) {
+      ++icc;
+      EXPECT_EQ(TagAt(after, key), value) << key;
+    }
+  EXPECT_GT(icc, 10);
+  // Its inks, turned back, match the source's (ImageMagick reads both).
+  const fs::path back = dir / "back.tif";
+  RunTool({"convert", p.string(), "-rotate", "-90", back.string()});
+  // compare reports on its error stream: "absolute (normalised)".
+  const std::string diff = RunTool({"sh", "-c", "compare -metric RMSE \"$0\" \"$1\" null: 2>&1",
+                                    exiftest::WholeCameraFile("CmykMultipleIcc.jpg").string(), back.string()});
+  const size_t open = diff.find('(');
+  ASSERT_NE(open, std::string::npos) << diff;
+  EXPECT_LT(std::atof(diff.c_str() + open + 1), 0.03) << diff;
+}

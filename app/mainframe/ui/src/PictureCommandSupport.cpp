@@ -16,6 +16,7 @@ namespace {
 
 constexpr UINT kTextSaveFilter = res::Vmb_Res::text::PictureSaveFilter;
 constexpr UINT kTextExifNotCarried = res::Vmb_Res::text::ExifNotCarried;
+constexpr UINT kTextMakerNoteNotCarried = res::Vmb_Res::text::MakerNoteNotCarried;
 // The flags of the picture save prompts.
 constexpr DWORD kSaveFlags = 0x826;
 
@@ -64,6 +65,16 @@ bool MayWriteWithoutExif(CCommandWindow& frame, const std::string& photo, const 
   std::string text = AppText(kTextExifNotCarried,
                              "The EXIF data of \"%s\" cannot be read, so the saved picture will not carry it. "
                              "Save it anyway?");
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, photo);
+  return ShowText(frame, MB_YESNO | MB_ICONQUESTION, text) == IDYES;
+}
+
+bool MayWriteTiffWithoutMakerNotes(CCommandWindow& frame, const std::string& photo, const std::string& segments) {
+  if (metadata::CanCarryMakerNoteIntoTiff(segments)) return true;
+  std::string text = AppText(kTextMakerNoteNotCarried,
+                             "The camera's maker notes in \"%s\" cannot be moved into a TIFF file, so the saved "
+                             "picture will not carry them. Save it anyway?");
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, photo);
   return ShowText(frame, MB_YESNO | MB_ICONQUESTION, text) == IDYES;

@@ -511,7 +511,9 @@ void CViewerFileCommands::SaveAs() {
   const std::string metadata = carry ? metadata::ReadMetadataSegments(copy.Real()) : std::string();
   // A TIFF file holds EXIF data as its own tags, which EXIF data that
   // cannot be read does not give (a JPEG file takes it as it stands).
-  if (format == KF_FORMAT_TIF && !piccmd::MayWriteWithoutExif(Frame(), path, metadata)) return;
+  if (format == KF_FORMAT_TIF && (!piccmd::MayWriteWithoutExif(Frame(), path, metadata) ||
+                                  !piccmd::MayWriteTiffWithoutMakerNotes(Frame(), path, metadata)))
+    return;
   // A JPEG photo keeps its own quality where the user has set none.
   KFJPEGOPTIONS jpeg{};
   kfFileGetJpegOptionsFor(copy.Real().c_str(), &jpeg);

@@ -856,4 +856,59 @@ TEST_F(AdjustImageCommandsTest, PhotosWithOddExifKeepTheirDateCameraAndPosition)
   EXPECT_EQ(vmbtest::ReadFile(photo), bytes);
 }
 
+// Whole camera photos (maker notes whose values run past their end, a
+// caption in EXIF, XMP and IPTC, an uncompressed thumbnail, a CMYK picture
+// with its profile in several segments) turned losslessly and resized by
+// Batch Resize over themselves: nothing is asked or refused, and every tag
+// exiftool reads (unknown ones and binary values byte for byte) stays but
+// those the save must change; a CMYK picture resized as RGB leaves its CMYK
+// profile behind.
+TEST_F(AdjustImageSavesTest, CameraPhotosTurnAndResizeKeepingTheirTags) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const ModalAnswers::Answer halve{[](wxDialog* d) { return d->FindWindow(671) && d->FindWindow(15151); },
+                                   [](wxDialog* d) {
+                                     std::string why;
+                                     for (const auto& [id, value] :
+                                          {std::pair<int, const char*>{521, "1"}, {502, "1"}, {541, "50"}, {15151, "1"}})
+                                       EXPECT_TRUE(DialogScript::SetControl(d, id, value, &why)) << why;
+                                     Click(d, IDOK);
+                                   }};
+  struct Path {
+    const char* name;
+    UINT command;
+    std::vector<ModalAnswers::Answer> answers;
+  };
+  const Path paths[] = {{"rotate right", browsecmd::kRotateRight, {}}, {"batch resize", browsecmd::kBatchConvert, {halve}}};
+  for (const char* name : {"NikonD1X.jpg", "CanonEOS7D.jpg", "SonyDSC-HX5V-2.jpg", "KodakDC210.jpg", "CmykMultipleIcc.jpg"}) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(std::string(name) + ", " + path.name);
+      const fs::path folder = vmbtest::MakeScratchDir("wholesaves") / "Photos";
+      fs::create_directories(folder);
+      fs::copy_file(CameraPhoto(name), folder / "photo.jpg");
+      fs::permissions(folder / "photo.jpg", fs::perms(0644));
+      const auto before = exiftest::ExifToolTagBytes(folder / "photo.jpg");
+      metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+      RunOnChosen(folder, {"photo.jpg"}, path.command, path.answers);
+      const auto after = exiftest::ExifToolTagBytes(folder / "photo.jpg");
+      const bool turned = path.command == browsecmd::kRotateRight;
+      const bool cmyk = carrytest::At(before, "File:ColorComponents") == "4";
+      const auto mayChange = [&](const std::string& key) {
+        return carrytest::SaveMayChange(key, turned) || key == "EXIF:IFD1:ThumbnailImage" ||
+               key == "EXIF:IFD1:StripOffsets" || (cmyk && !turned && key.rfind("ICC_Profile:", 0) == 0);
+      };
+      for (const auto& [key, value] : before) {
+        if (mayChange(key)) continue;
+        const auto found = after.find(key);
+        if (found == after.end()) ADD_FAILURE() << key << " is gone (was " << value.substr(0, 80) << ")";
+        else EXPECT_EQ(found->second, value) << key;
+      }
+      for (const auto& [key, value] : after)
+        if (!mayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value.substr(0, 80);
+      const std::string w = carrytest::At(before, "File:ImageWidth"), h = carrytest::At(before, "File:ImageHeight");
+      EXPECT_EQ(carrytest::At(after, "File:ImageWidth"), turned ? h : std::to_string(std::atoi(w.c_str()) / 2));
+      if (cmyk) EXPECT_EQ(carrytest::At(after, "File:ColorComponents"), turned ? "4" : "3");
+    }
+  }
+}
+
 }  // namespace adjustimage_gui

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "CarryTestSupport.h"
 #include "ExifTestSupport.h"
 #include "FrameGuiFixture.h"
 #include "browser/FolderModel.h"
@@ -169,4 +170,59 @@ TEST_F(BatchConvertCommandsTest, ConvertingToTiffAsksBeforeTheExifIsLost) {
     EXPECT_EQ(SizeOf(out / "broken.TIF").first, answer == IDYES ? 64 : 0);
   }
   CloseFrame(f);
+}
+
+// Camera photos whose maker notes count their offsets from where the camera
+// wrote them (Sony, Canon, an older Nikon) or from a header of their own
+// (Nikon), converted to TIFF: every tag a TIFF file can hold comes through,
+// the maker notes and IFD0's resolution among them, and nothing is asked.
+TEST_F(BatchConvertCommandsTest, ConvertingToTiffKeepsTheMakerNotes) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path folder = vmbtest::MakeScratchDir("tiffnotes");
+  const fs::path out = folder / "tiff";
+  fs::create_directories(out);
+  const std::vector<std::string> names{"NikonD1X.jpg", "SonyDSC-HX5V-2.jpg", "CanonPowerShotS30-2.jpg"};
+  for (const std::string& name : names) fs::copy_file(exiftest::WholeCameraFile(name), folder / name);
+  fs::copy_file(exiftest::CameraFile("NikonD70.jpg"), folder / "NikonD70.jpg");
+  int tiff = -1;
+  const std::vector<metadata::SaveFormatChoice> formats = metadata::ListSaveFormats("");
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i].format == KF_FORMAT_TIF) tiff = static_cast<int>(i);
+  ASSERT_GE(tiff, 0);
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(folder.string() + "/"));
+  std::vector<std::string> chosen = names;
+  chosen.push_back("NikonD70.jpg");
+  Select(f, chosen);
+  ASSERT_TRUE(Enabled(f, browsecmd::kBatchConvert));
+  metadata::BatchOptions() = metadata::BATCHOPTIONS{};
+  vmbuitest::MessageBoxRecorder boxes;
+  vmbuitest::DialogScript script;
+  script.Select(671, tiff)
+      .Do([&](wxDialog* d) { platform::SetControlText(static_cast<CDialog*>(d)->GetDlgItem(15157), out.string()); })
+      .Press(IDOK);
+  EXPECT_EQ(script.Run([&] {
+    f->RouteCommand(browsecmd::kBatchConvert);
+    return IDOK;
+  }),
+            IDOK);
+  EXPECT_TRUE(script.Errors().empty()) << ::testing::PrintToString(script.Errors());
+  EXPECT_EQ(boxes.Count(), 0u) << ::testing::PrintToString(boxes.Texts());
+  CloseFrame(f);
+  for (const std::string& name : chosen) {
+    SCOPED_TRACE(name);
+    const auto before = exiftest::ExifToolTags(folder / name);
+    const fs::path converted = out / (fs::path(name).stem().string() + ".TIF");
+    ASSERT_TRUE(fs::exists(converted));
+    const auto after = exiftest::ExifToolTags(converted);
+    int notes = 0;
+    for (const auto& [key, value] : before) {
+      if (key.rfind("Photoshop:", 0) == 0 || carrytest::SaveMayChange(key, false) || carrytest::TiffCannotHold(key))
+        continue;
+      notes += key.rfind("MakerNotes:", 0) == 0;
+      EXPECT_EQ(carrytest::At(after, key), value) << key;
+    }
+    EXPECT_GT(notes, 4);
+  }
 }

@@ -673,11 +673,12 @@ static vmbcomm::FileChooser ChooseFormatOf(const fs::path& target) {
 // Camera photos saved as JPEG, beside them and over themselves, keep every
 // tag exiftool reads (IPTC, XMP, the ICC profile, the maker notes) but the
 // pixel size and thumbnail, which follow the written picture; saved as
-// TIFF, their EXIF, GPS, IPTC, XMP and ICC profile.
+// TIFF, every tag a TIFF file can hold: their EXIF with the maker notes and
+// IFD0's resolution, GPS, IPTC, XMP and ICC profile.
 TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
   const fs::path photos[] = {exiftest::CameraFile("CanonEOS450D-gps.jpg"),
-                             carrytest::SegmentsFile("OlympusFE230-X790.jpg")};
+                             carrytest::SegmentsFile("OlympusFE230-X790.jpg"), exiftest::WholeCameraFile("NikonD1X.jpg")};
   for (const fs::path& photo : photos) {
     fs::copy_file(photo, folder_ / photo.filename());
     fs::permissions(folder_ / photo.filename(), fs::perms(0640));
@@ -711,11 +712,10 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
         carrytest::ExpectSameTags(original, saved, false);
       } else {
         for (const auto& [key, value] : original) {
-          const bool carried = key.rfind("IPTC:", 0) == 0 || key.rfind("ICC_Profile:", 0) == 0 ||
-                               key.rfind("XMP:", 0) == 0 || key.rfind("EXIF:GPS:", 0) == 0 ||
-                               key.rfind("EXIF:ExifIFD:", 0) == 0 || key == "EXIF:IFD0:Make" ||
-                               key == "EXIF:IFD0:Model" || key == "EXIF:IFD0:Orientation";
-          if (carried && !carrytest::SaveMayChange(key, false) && key != "EXIF:ExifIFD:InteropOffset")
+          // Photoshop's resources other than IPTC are carried whole, not
+          // as a JPEG file's segment.
+          const bool carried = key.rfind("Photoshop:", 0) != 0 && key.rfind("APP", 0) != 0;
+          if (carried && !carrytest::SaveMayChange(key, false) && !carrytest::TiffCannotHold(key))
             EXPECT_EQ(carrytest::At(saved, key), value) << key;
         }
       }

@@ -24,9 +24,10 @@ constexpr size_t kDescriptionLimit = 1000;  // characters the edit takes
 using AskMakeWritable = std::function<bool(const std::string& name)>;
 
 enum class ExifDescriptionResult { Written, NoExif, Refused, Failed };
-// Puts a description into a picture's EXIF: the user comment always, the
-// image description too when the text is plain ASCII; an empty text removes
-// both tags. A read-only picture is changed only when `ask` agrees.
+// Puts a description into a picture that carries EXIF: the user comment
+// always, the image description too when the text is plain ASCII, and the
+// XMP and IPTC captions the picture already holds; an empty text removes
+// them all. A read-only picture is changed only when `ask` agrees.
 ExifDescriptionResult WriteExifDescription(const std::string& path, const std::string& text,
                                            const AskMakeWritable& ask);
 

@@ -46,6 +46,9 @@ constexpr UINT kMsgNameOutsideFolder = res::Vmb_Res::text::NameOutsideFolder;
 // Asked (Yes or No) before a photo whose EXIF data cannot be read is
 // written as a file that would not carry it.
 constexpr UINT kAskExifNotCarried = 24619;
+// Asked (Yes or No) before a photo whose maker notes cannot be moved into a
+// TIFF file is written as one.
+constexpr UINT kAskMakerNoteNotCarried = 24620;
 
 class CBatchHost {
  public:

@@ -191,13 +191,25 @@ void UpdateNumber(EXIFHANDLE h, int tag, int ifd, uint32_t value) {
 // The EXIF values of a written JPEG file the picture decides, beyond what
 // VmbExif keeps up: the orientation of a picture turned upright, and IFD0's
 // own size where a camera wrote one.
+// Whether IFD0 itself (not an IFD after it) holds `tag`: a lookup from
+// IFD0 goes on into IFD1, whose size is an uncompressed thumbnail's own.
+bool InIfd0(EXIFHANDLE h, int tag) {
+  const int n = kExifListTags(h, nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<EXIFTAGREF> refs(static_cast<size_t>(n));
+  const int listed = std::min(n, kExifListTags(h, refs.data(), n));
+  for (int i = 0; i < listed; ++i)
+    if (refs[static_cast<size_t>(i)].ifd == 0 && refs[static_cast<size_t>(i)].tag == tag) return true;
+  return false;
+}
+
 void MakeExifTrue(const std::string& target, int width, int height, bool upright) {
   EXIFHANDLE h = kExifLoadFile(target.c_str());
   if (!h) return;
   if (kExifIsExifExist(h)) {
     if (upright) UpdateNumber(h, KEXIF_TAG_ORIENTATION, 0, 1);
-    UpdateNumber(h, KEXIF_TAG_IMAGE_WIDTH, 0, static_cast<uint32_t>(width));
-    UpdateNumber(h, KEXIF_TAG_IMAGE_LENGTH, 0, static_cast<uint32_t>(height));
+    if (InIfd0(h, KEXIF_TAG_IMAGE_WIDTH)) UpdateNumber(h, KEXIF_TAG_IMAGE_WIDTH, 0, static_cast<uint32_t>(width));
+    if (InIfd0(h, KEXIF_TAG_IMAGE_LENGTH)) UpdateNumber(h, KEXIF_TAG_IMAGE_LENGTH, 0, static_cast<uint32_t>(height));
     kExifSaveFile(h, target.c_str());
   }
   kExifDestroy(h);
@@ -274,6 +286,16 @@ bool MakerNoteNamesItsBase(const std::vector<uint8_t>& note, const std::string& 
   return trailer == std::string_view("II*\0", 4) || trailer == std::string_view("MM\0*", 4);
 }
 
+// How a photo's maker note comes into a TIFF file.
+NotePlan PlanNote(const Tag& note, const std::string& make) {
+  if (!MakerNoteNamesItsBase(note.data, make))
+    return PlanMakerNote(note, make.starts_with("NIKON") || make.starts_with("Nikon"));
+  NotePlan plan;
+  plan.kind = NotePlan::kAsItIs;
+  plan.bytes = note.data;
+  return plan;
+}
+
 bool CarryIntoTiff(const std::string& target, const std::string& segments, bool upright) {
   std::vector<Segment> given;
   SplitRun(segments, given);
@@ -324,13 +346,23 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   std::string make;
   for (const Tag& t : tags)
     if (t.dir == Dir::kIfd0 && t.tag == KEXIF_TAG_MAKE) make.assign(t.data.begin(), t.data.end());
+  // The maker note, carried as it is or with its offsets moved to where
+  // it lands, unless its values lie outside it.
+  Tag* note = nullptr;
+  NotePlan plan;
+  for (Tag& t : tags)
+    if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE) {
+      note = &t;
+      plan = PlanNote(t, make);
+      t.data = plan.bytes;
+      t.count = static_cast<uint32_t>(t.data.size());
+    }
+  const auto carried = [&](const Tag& t) { return &t != note || plan.kind != NotePlan::kLost; };
   for (const Tag& t : ok ? tags : std::vector<Tag>{}) {
-    if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE && !MakerNoteNamesItsBase(t.data, make)) continue;
+    if (!carried(t)) continue;
     if (t.dir == Dir::kIfd0) {
-      // The writer's own resolution stands; a picture turned upright is
-      // stored as it shows.
-      if (t.tag == KEXIF_TAG_X_RESOLUTION || t.tag == KEXIF_TAG_Y_RESOLUTION || t.tag == KEXIF_TAG_RESOLUTION_UNIT)
-        continue;
+      // The photo's resolution stands; a picture turned upright is stored
+      // as it shows.
       if (t.tag == KEXIF_TAG_ORIENTATION && upright) continue;
       set(t.tag, t.type, t.data.data(), t.data.size());
     } else if (t.dir == Dir::kExif && list && list->items) {
@@ -370,13 +402,23 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   std::vector<Tag> gps, exif;
   for (const Tag& t : tags)
     if (t.dir == Dir::kGps) gps.push_back(t);
-    else if (t.dir == Dir::kExif && (t.tag != KEXIF_TAG_MAKER_NOTE || MakerNoteNamesItsBase(t.data, make)))
+    else if (t.dir == Dir::kExif && carried(t))
       exif.push_back(t);
   std::string bytes;
   std::error_code ec;
-  if (!ok || (gps.empty() && exif.empty()) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
-  const bool grown = AppendExifEntries(bytes, exif);
-  if (AppendGpsIfd(bytes, gps) || grown) ok = platform::WriteFileAtomic(target, bytes, ec);
+  const bool relocate = note && plan.kind == NotePlan::kRelocated;
+  if (!ok || (gps.empty() && exif.empty() && !relocate) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
+  bool changed = AppendExifEntries(bytes, exif);
+  changed = AppendGpsIfd(bytes, gps) || changed;
+  if (relocate) {
+    // The note's offsets now count to where it lies in this file.
+    const uint32_t at = MakerNoteOffset(bytes);
+    if (at == 0 || uint64_t{at} + plan.bytes.size() > bytes.size()) return false;
+    const std::vector<uint8_t> moved = RelocatedNote(plan, at);
+    bytes.replace(at, moved.size(), reinterpret_cast<const char*>(moved.data()), moved.size());
+    changed = true;
+  }
+  if (changed) ok = platform::WriteFileAtomic(target, bytes, ec);
   return ok;
 }
 
@@ -420,6 +462,32 @@ bool CarryMetadata(const std::string& target, const std::string& segments, bool 
     return CarryIntoTiff(target, segments, upright) && VmbExif_UpdateExifInfo(target.c_str(), 0, nullptr, nullptr);
   }
   return false;
+}
+
+bool CanCarryMakerNoteIntoTiff(const std::string& segments) {
+  std::vector<carry::Segment> run;
+  if (!carry::SplitRun(segments, run)) return true;
+  for (const carry::Segment& seg : run) {
+    if (!seg.Is(carry::kApp1, carry::kExifId)) continue;
+    std::vector<Tag> tags;
+    if (!ReadExifTags(seg.Payload().substr(carry::kExifId.size()), tags)) return true;
+    std::string make;
+    for (const Tag& t : tags)
+      if (t.dir == Dir::kIfd0 && t.tag == KEXIF_TAG_MAKE) make.assign(t.data.begin(), t.data.end());
+    for (const Tag& t : tags)
+      if (t.dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE) return PlanNote(t, make).kind != NotePlan::kLost;
+    return true;
+  }
+  return true;
+}
+
+std::string WithoutIccProfile(const std::string& segments) {
+  std::vector<carry::Segment> run;
+  if (!carry::SplitRun(segments, run)) return segments;
+  std::string out;
+  for (const carry::Segment& seg : run)
+    if (!seg.Is(carry::kApp2, carry::kIccId)) out.append(seg.bytes);
+  return out;
 }
 
 bool CanCarryExif(const std::string& segments) {

@@ -24,6 +24,13 @@ class Reader {
   uint32_t U32(size_t at) const {
     return big_ ? (uint32_t{U16(at)} << 16) | U16(at + 2) : U16(at) | (uint32_t{U16(at + 2)} << 16);
   }
+  bool Motorola() const { return big_; }
+  // Up to `n` bytes from `at`, as they stand.
+  std::vector<uint8_t> Raw(uint64_t at, uint64_t n) const {
+    if (at >= b_.size()) return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(b_.data()) + at;
+    return std::vector<uint8_t>(p, p + std::min<uint64_t>(n, b_.size() - at));
+  }
   // A value in host order.
   std::vector<uint8_t> Value(size_t at, uint16_t type, uint32_t count) const {
     const uint32_t unit = KEXIF_TYPE_SIZE(type);
@@ -74,6 +81,9 @@ bool ReadIfd(const Reader& r, uint64_t at, Dir dir, std::vector<Tag>& tags, uint
     const uint64_t valueAt = size <= 4 ? e + 8 : r.U32(e + 8);
     if (!r.Has(valueAt, size)) continue;
     t.data = r.Value(static_cast<size_t>(valueAt), t.type, t.count);
+    t.at = static_cast<uint32_t>(valueAt);
+    t.motorola = r.Motorola();
+    if (dir == Dir::kExif && t.tag == KEXIF_TAG_MAKER_NOTE) t.after = r.Raw(valueAt + size, kMaxValue);
     tags.push_back(std::move(t));
   }
   return true;
@@ -263,6 +273,176 @@ bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps) {
   Patch32(out, 4, newIfd0);
   tiff = std::move(out);
   return true;
+}
+
+namespace {
+
+uint16_t Load16(const uint8_t* p, bool big) { return big ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Load32(const uint8_t* p, bool big) {
+  return big ? uint32_t{Load16(p, true)} << 16 | Load16(p + 2, true) : Load16(p, false) | uint32_t{Load16(p + 2, false)} << 16;
+}
+
+// Whether the bytes at `p` read as an IFD: a count of entries that fit,
+// each of a known type. A sub-IFD may be empty.
+bool LooksLikeIfd(const std::vector<uint8_t>& blob, size_t p, bool big, bool mayBeEmpty) {
+  constexpr size_t kMaxNoteEntries = 512;
+  if (p + 2 > blob.size()) return false;
+  const size_t count = Load16(blob.data() + p, big);
+  if ((count == 0 && !mayBeEmpty) || count > kMaxNoteEntries || p + 2 + 12 * count > blob.size()) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t type = Load16(blob.data() + p + 2 + 12 * i + 2, big);
+    if (type == 0 || type > 13) return false;
+  }
+  return true;
+}
+
+// A walk over a maker note's IFD and the IFDs it leads to, in the note's
+// bytes followed by those after it: what it reaches and where its offsets
+// lie. A position is an offset plus `zero`.
+struct NoteWalk {
+  const std::vector<uint8_t>& blob;
+  bool big;
+  int64_t zero;
+  std::vector<std::pair<size_t, size_t>> ranges;  // [from, to) reached
+  std::vector<size_t> fields;                       // offset fields
+
+  // The IFD at `p`: false when it is no IFD, or points before the note or
+  // into bytes past those given.
+  bool Ifd(size_t p, int depth, bool subIfdTags) {
+    if (!LooksLikeIfd(blob, p, big, depth > 0)) return false;
+    const size_t count = Load16(blob.data() + p, big);
+    ranges.push_back({p, std::min(blob.size(), p + 2 + 12 * count + 4)});
+    uint32_t previewStart = 0, previewLength = 0;
+    size_t previewField = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t e = p + 2 + 12 * i;
+      const uint16_t tag = Load16(blob.data() + e, big), type = Load16(blob.data() + e + 2, big);
+      const uint32_t n = Load32(blob.data() + e + 4, big), value = Load32(blob.data() + e + 8, big);
+      // The Nikon note's preview and scan IFDs are LONG pointers.
+      const bool sub = n == 1 && depth == 0 &&
+                       (type == 13 || (subIfdTags && type == KEXIF_TYPE_LONG && (tag == 0x0011 || tag == 0x0E10)));
+      if (sub) {
+        const int64_t at = int64_t{value} + zero;
+        if (at >= static_cast<int64_t>(blob.size())) continue;  // led past the structure: nothing to carry
+        if (at < 0 || !Ifd(static_cast<size_t>(at), depth + 1, false)) return false;
+        fields.push_back(e + 8);
+        continue;
+      }
+      if (depth > 0 && type == KEXIF_TYPE_LONG && n == 1 && tag == KEXIF_TAG_JPEG_IF_OFFSET) {
+        previewStart = value;
+        previewField = e + 8;
+      }
+      if (depth > 0 && n == 1 && tag == KEXIF_TAG_JPEG_IF_LENGTH) previewLength = type == KEXIF_TYPE_SHORT ? value & 0xFFFF : value;
+      const uint64_t size = uint64_t{type == 13 ? 4u : KEXIF_TYPE_SIZE(type)} * n;
+      if (size <= 4) continue;
+      if (!Reach(int64_t{value} + zero, size)) return false;
+      fields.push_back(e + 8);
+    }
+    if (previewField && previewLength) {
+      if (!Reach(int64_t{previewStart} + zero, previewLength)) return false;
+      fields.push_back(previewField);
+    }
+    return true;
+  }
+  bool Reach(int64_t at, uint64_t size) {
+    if (at < 0 || static_cast<uint64_t>(at) + size > blob.size()) return false;
+    ranges.push_back({static_cast<size_t>(at), static_cast<size_t>(at + static_cast<int64_t>(size))});
+    return true;
+  }
+};
+
+// The note's bytes as carried: its own, then the reached ones after it.
+std::vector<uint8_t> CarriedBytes(const std::vector<uint8_t>& blob, size_t own, const NoteWalk& w) {
+  size_t end = own;
+  for (const auto& [from, to] : w.ranges) end = std::max(end, to);
+  std::vector<uint8_t> out(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<bool> reached(end - own, false);
+  for (const auto& [from, to] : w.ranges)
+    for (size_t i = std::max(from, own); i < to; ++i) reached[i - own] = true;
+  for (size_t i = own; i < end; ++i)
+    if (!reached[i - own]) out[i] = 0;
+  return out;
+}
+
+}  // namespace
+
+NotePlan PlanMakerNote(const Tag& note, bool nikonMake) {
+  NotePlan plan;
+  plan.from = note.at;
+  plan.bytes = note.data;
+  const std::vector<uint8_t>& n = note.data;
+  std::vector<uint8_t> blob = n;
+  blob.insert(blob.end(), note.after.begin(), note.after.end());
+  const std::string_view bytes(reinterpret_cast<const char*>(n.data()), n.size());
+  auto carryAsItIs = [&](size_t ifd, bool big, int64_t zero, bool subIfds) {
+    NoteWalk w{blob, big, zero, {}, {}};
+    plan.kind = NotePlan::kAsItIs;
+    if (w.Ifd(ifd, 0, subIfds)) plan.bytes = CarriedBytes(blob, n.size(), w);
+    return plan;
+  };
+  // Notes that count from themselves or from a TIFF header of their own.
+  if (bytes.starts_with(std::string_view("Nikon\0\2", 7)) && n.size() >= 18)
+    return carryAsItIs(10 + Load32(n.data() + 14, n[10] == 'M'), n[10] == 'M', 10, true);
+  if (bytes.starts_with("FUJIFILM") && n.size() >= 12) return carryAsItIs(Load32(n.data() + 8, false), false, 0, false);
+  if (bytes.starts_with(std::string_view("OLYMPUS\0", 8)) && n.size() >= 12) return carryAsItIs(12, n[8] == 'M', 0, false);
+  if (bytes.starts_with(std::string_view("OM SYSTEM\0", 10)) && n.size() >= 16) return carryAsItIs(16, n[12] == 'M', 0, false);
+  // An IFD at the note's start or after its maker's name, in the order of
+  // the structure it came from (or the other): what it reaches counted from
+  // the structure's header moves with the note; counted from the note
+  // itself it reads anywhere. The first place that holds an IFD decides.
+  const bool nikon = nikonMake || bytes.starts_with(std::string_view("Nikon\0", 6));
+  for (bool big : {note.motorola, !note.motorola}) {
+    for (size_t start : {0, 6, 8, 10, 12, 14, 18}) {
+      NoteWalk fromHeader{blob, big, -int64_t{note.at}, {}, {}};
+      if (fromHeader.Ifd(start, 0, nikon)) {
+        plan.kind = fromHeader.fields.empty() ? NotePlan::kAsItIs : NotePlan::kRelocated;
+        plan.bytes = CarriedBytes(blob, n.size(), fromHeader);
+        plan.offsetFields = std::move(fromHeader.fields);
+        plan.motorola = big;
+        return plan;
+      }
+      // Counted from the note, its values lie within it.
+      NoteWalk fromNote{n, big, 0, {}, {}};
+      if (fromNote.Ifd(start, 0, nikon)) {
+        plan.kind = NotePlan::kAsItIs;
+        return plan;
+      }
+      // An IFD whose values lie where neither base finds them.
+      if (LooksLikeIfd(blob, start, big, false)) return plan;
+    }
+  }
+  // No IFD: a maker's own layout, with no offsets to move.
+  plan.kind = NotePlan::kAsItIs;
+  return plan;
+}
+
+std::vector<uint8_t> RelocatedNote(const NotePlan& plan, uint32_t at) {
+  std::vector<uint8_t> out = plan.bytes;
+  if (plan.kind != NotePlan::kRelocated) return out;
+  for (size_t f : plan.offsetFields) {
+    const uint32_t moved = Load32(out.data() + f, plan.motorola) - plan.from + at;
+    for (int i = 0; i < 4; ++i)
+      out[f + static_cast<size_t>(i)] = static_cast<uint8_t>(plan.motorola ? moved >> (24 - 8 * i) : moved >> (8 * i));
+  }
+  return out;
+}
+
+uint32_t MakerNoteOffset(std::string_view tiff) {
+  if (tiff.size() < 8 || !tiff.starts_with(std::string_view("II*\0", 4))) return 0;
+  const Reader r(tiff);
+  auto entryOf = [&](uint32_t ifd, uint16_t tag) -> size_t {
+    if (!r.Has(ifd, 2)) return 0;
+    const size_t n = r.U16(ifd);
+    if (n > kMaxEntries || !r.Has(uint64_t{ifd} + 2, n * 12)) return 0;
+    for (size_t i = 0; i < n; ++i)
+      if (r.U16(ifd + 2 + i * 12) == tag) return ifd + 2 + i * 12;
+    return 0;
+  };
+  const size_t pointer = entryOf(r.U32(4), KEXIF_TAG_EXIF_IFD);
+  if (!pointer) return 0;
+  const size_t note = entryOf(r.U32(pointer + 8), KEXIF_TAG_MAKER_NOTE);
+  if (!note || r.U32(note + 4) <= 4) return 0;
+  return r.U32(note + 8);
 }
 
 bool AppendExifEntries(std::string& tiff, const std::vector<Tag>& extra) {

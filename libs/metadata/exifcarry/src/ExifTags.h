@@ -18,6 +18,14 @@ struct Tag {
   uint16_t type = 0;
   uint32_t count = 0;
   std::vector<uint8_t> data;  // count x unit size bytes, host order
+  // Where a value that is not inline lay in the structure it was read
+  // from, and that structure's byte order (a maker note's offsets count
+  // from it).
+  uint32_t at = 0;
+  bool motorola = false;
+  // For the maker note: the bytes that follow it in its structure, which
+  // its values may point into.
+  std::vector<uint8_t> after;
 };
 
 // The IFD0 tags of a picture's description that a new file keeps: what the
@@ -31,6 +39,31 @@ bool IsCarriedIfd0Tag(uint16_t tag);
 // IFD's, without sub-IFD pointers.
 // False when the structure cannot be read.
 bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags);
+
+// How a maker note (its bytes, where it lay in its EXIF structure, that
+// structure's byte order and the bytes after it) can be carried into
+// another structure.
+struct NotePlan {
+  enum Kind {
+    kAsItIs,     // its offsets count from itself or from a header of its own, or it has none
+    kRelocated,  // an IFD whose offsets count from the structure's header
+    kLost,       // an IFD whose values lie where neither base finds them within its structure
+  } kind = kLost;
+  // The note as carried: its own bytes, then as far as its values, IFDs and
+  // preview reach beyond them (what they do not reach blanked).
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> offsetFields;  // for kRelocated: the 4-byte offsets in `bytes`
+  bool motorola = false;             // their byte order
+  uint32_t from = 0;                 // where the note lay in its structure
+};
+// `nikonMake`: the photo's maker is Nikon, whose notes lead to IFDs of
+// their own through plain LONG entries.
+NotePlan PlanMakerNote(const Tag& note, bool nikonMake);
+// The note as it reads at `at` of a new structure (its offsets moved).
+std::vector<uint8_t> RelocatedNote(const NotePlan& plan, uint32_t at);
+// Where the maker note's value lies in an Intel-order TIFF file (0 when it
+// has none).
+uint32_t MakerNoteOffset(std::string_view tiff);
 
 // An EXIF segment (marker and length included) holding `tags`, Intel order;
 // empty when there are none or they do not fit one segment.

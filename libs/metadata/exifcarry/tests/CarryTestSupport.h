@@ -20,7 +20,7 @@ inline std::filesystem::path SegmentsFile(const std::string& name) {
 
 // What a save may change in what exiftool reads: the file's own facts and
 // what is worked out from them, the encoder's own segments, the picture's
-// size and thumbnails (checked apart), where a maker note's preview lies in
+// size and thumbnails (checked apart; where an uncompressed one lies), where a maker note's preview lies in
 // the file (it moves with the segments before it), and, for a picture
 // turned upright, its orientation.
 inline bool SaveMayChange(const std::string& key, bool upright) {
@@ -28,12 +28,31 @@ inline bool SaveMayChange(const std::string& key, bool upright) {
     if (key.rfind(group, 0) == 0) return true;
   for (const char* tag :
        {"EXIF:ExifIFD:ExifImageWidth", "EXIF:ExifIFD:ExifImageHeight", "EXIF:IFD0:ImageWidth", "EXIF:IFD0:ImageHeight",
-        "EXIF:IFD1:ThumbnailOffset", "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
+        "EXIF:IFD1:ThumbnailOffset", "EXIF:IFD1:ThumbnailLength", "EXIF:IFD1:StripOffsets", "EXIF:IFD1:ThumbnailImage", "EXIF:IFD1:ImageWidth",
         "EXIF:IFD1:ImageHeight", "XMP:XMP-tiff:ImageWidth", "XMP:XMP-tiff:ImageHeight", "XMP:XMP-exif:ExifImageWidth",
         "XMP:XMP-exif:ExifImageHeight", "Photoshop:PhotoshopThumbnail"})
     if (key == tag) return true;
   if (key.ends_with(":PreviewImageStart")) return true;
   return upright && (key == "EXIF:IFD0:Orientation" || key == "XMP:XMP-tiff:Orientation");
+}
+
+// What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
+// thumbnail (a second IFD is a second page there), the Interoperability
+// IFD (the tag library writes none into a TIFF file), FlashPix streams (a
+// JPEG file's own APP2 structure) and the picture layout tags of IFD0,
+// which the new picture decides. Maker notes come, their offsets moved to
+// where they land; IFD0's resolution stays.
+inline bool TiffCannotHold(const std::string& key) {
+  for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
+    if (key.rfind(group, 0) == 0) return true;
+  if (key.rfind("EXIF:IFD0:", 0) == 0) {
+    for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
+                             "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
+                             "XPKeywords", "XPSubject", "XResolution", "YResolution", "ResolutionUnit"})
+      if (key == std::string("EXIF:IFD0:") + kept) return false;
+    return true;
+  }
+  return key == "EXIF:ExifIFD:InteropOffset";
 }
 
 // A tag's value, "<missing>" when exiftool does not read it.

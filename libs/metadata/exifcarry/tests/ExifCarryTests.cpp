@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "CarryTestSupport.h"
+#include "ExifTags.h"
 #include "ExifTestSupport.h"
 #include "exifcarry/ExifCarry.h"
 #include "kExifLib/kExifLib.h"
@@ -58,7 +60,10 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
     bool upright;
   };
   const Kind kinds[] = {{"another size", 40, 30, false}, {"turned upright", 30, 40, true}};
-  for (const fs::path& photo : Photos()) {
+  // With them, an uncompressed (strip) EXIF thumbnail.
+  std::vector<fs::path> photos = Photos();
+  photos.push_back(exiftest::WholeCameraFile("KodakDC210.jpg"));
+  for (const fs::path& photo : photos) {
     SCOPED_TRACE(photo.filename().string());
     const Tags before = ExifToolTags(photo);
     const std::string segments = metadata::ReadMetadataSegments(photo.string());
@@ -77,6 +82,10 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
         for (const char* key : {"EXIF:IFD0:Orientation", "XMP:XMP-tiff:Orientation"})
           if (before.count(key)) EXPECT_EQ(At(after, key), "1") << key;
       }
+      // An uncompressed thumbnail stays, described with its own size.
+      if (before.count("EXIF:IFD1:StripByteCounts"))
+        for (const char* key : {"EXIF:IFD1:ImageWidth", "EXIF:IFD1:ImageHeight", "EXIF:IFD1:StripByteCounts"})
+          EXPECT_EQ(At(after, key), At(before, key)) << key;
       // A thumbnail is made again from the new picture, never left behind.
       if (before.count("EXIF:IFD1:ThumbnailImage")) {
         EXPECT_NE(At(after, "EXIF:IFD1:ThumbnailLength"), At(before, "EXIF:IFD1:ThumbnailLength"));
@@ -251,32 +260,12 @@ TEST(ExifCarry, UnreadableExifComesIntoAJpegAsItStands) {
 
 namespace {
 
-// What a TIFF file cannot hold of a camera JPEG's metadata: the EXIF
-// thumbnail (a second IFD is a second page there), the Interoperability
-// IFD (the tag library writes none into a TIFF file), FlashPix streams (a
-// JPEG file's own APP2 structure), maker notes that count their offsets
-// from the structure they came from (they would read wrong), and the
-// picture layout tags of IFD0, which the new picture decides.
-bool TiffCannotHold(const std::string& key, const std::string& photo) {
-  for (const char* group : {"EXIF:IFD1:", "EXIF:InteropIFD:", "FlashPix:"})
-    if (StartsWith(key, group)) return true;
-  if (StartsWith(key, "EXIF:IFD0:")) {
-    for (const char* kept : {"Make", "Model", "ModifyDate", "Software", "Artist", "Copyright", "ImageDescription",
-                             "Orientation", "Rating", "RatingPercent", "XPTitle", "XPComment", "XPAuthor",
-                             "XPKeywords", "XPSubject"})
-      if (key == std::string("EXIF:IFD0:") + kept) return false;
-    return true;
-  }
-  // The photos whose maker notes name their own base.
-  const bool noteCarried = photo == "CanonEOS450D.jpg" || photo == "CanonEOS450D-gps.jpg" ||
-                           photo == "FujiFilmFinePixA303.jpg" || photo == "FujiFilmFinePixS1Pro-1.jpg";
-  return (StartsWith(key, "MakerNotes:") || StartsWith(key, "PrintIM:")) && !noteCarried;
-}
-
 // Camera JPEGs saved as TIFF: every tag exiftool reads comes through but
-// those a TIFF file cannot hold (above): the maker notes that name their
-// own base, Photoshop's resources, the print matching data, unknown EXIF
-// tags and the whole XMP with its extension.
+// those a TIFF file cannot hold (above): every maker note (counting from
+// the note, from a header of its own, or from the EXIF structure, with the
+// values and preview IFDs it reaches past its end), Photoshop's resources,
+// the print matching data, unknown EXIF tags and the whole XMP with its
+// extension.
 TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const fs::path dir = vmbtest::MakeScratchDir("intotiff");
@@ -300,7 +289,7 @@ TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
     ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
     const Tags after = ExifToolTags(tiff);
     for (const auto& [key, value] : before)
-      if (!SaveMayChange(key, false) && !TiffCannotHold(key, photo.filename().string()))
+      if (!SaveMayChange(key, false) && !carrytest::TiffCannotHold(key))
         EXPECT_EQ(At(after, key), value) << key;
     if (photo == newer)
       for (const char* key : {"EXIF:ExifIFD:OffsetTime", "EXIF:ExifIFD:LensModel", "EXIF:ExifIFD:SerialNumber"})
@@ -338,3 +327,58 @@ TEST(ExifCarry, ExtendedXmpComesIntoATiffWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A maker note that is one IFD of one ASCII entry of `count` bytes at
+// `offset` (Intel order), followed by `tail` bytes.
+std::vector<uint8_t> OneEntryNote(uint32_t count, uint32_t offset, size_t tail) {
+  std::vector<uint8_t> n{1, 0, 1, 0, KEXIF_TYPE_ASCII, 0};
+  for (uint32_t v : {count, offset})
+    for (int i = 0; i < 4; ++i) n.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  n.insert(n.end(), 4 + tail, 'x');
+  return n;
+}
+
+}  // namespace
+
+// How a maker note comes into a TIFF file: one whose values count from the
+// EXIF structure and lie within it has its offsets moved to where it lands;
+// one whose values lie before it (or nowhere either base finds them) cannot
+// come, and a save to TIFF asks first; one that is no IFD has no offsets to
+// move.
+TEST(ExifCarry, MakerNotesAreMovedIntoTiffOrSaidToBeLost) {
+  using metadata::carry::NotePlan;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> note;
+    NotePlan::Kind kind;
+  } cases[] = {
+      {"values within it", OneEntryNote(8, 200 + 18, 8), NotePlan::kRelocated},
+      {"values before it", OneEntryNote(40, 16, 8), NotePlan::kLost},
+      {"values counted from itself", OneEntryNote(8, 18, 8), NotePlan::kAsItIs},
+      {"no IFD", std::vector<uint8_t>(30, 0xEE), NotePlan::kAsItIs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    metadata::carry::Tag note{metadata::carry::Dir::kExif, KEXIF_TAG_MAKER_NOTE, KEXIF_TYPE_UNDEFINED,
+                              static_cast<uint32_t>(c.note.size()), c.note, 200, false, {}};
+    const NotePlan plan = metadata::carry::PlanMakerNote(note, false);
+    EXPECT_EQ(plan.kind, c.kind);
+    if (c.kind != NotePlan::kRelocated) continue;
+    const std::vector<uint8_t> moved = metadata::carry::RelocatedNote(plan, 1000);
+    ASSERT_EQ(moved.size(), c.note.size());
+    uint32_t offset = 0;
+    std::memcpy(&offset, moved.data() + 10, 4);
+    EXPECT_EQ(offset, 1000u + 18u) << "the offset counts to where the note lands";
+  }
+
+  // Carried as a photo's segments: only the lost note is reported.
+  for (const auto& [note, carried] : {std::pair{OneEntryNote(40, 16, 8), false}, {OneEntryNote(8, 18, 8), true}}) {
+    std::vector<metadata::carry::Tag> tags{
+        {metadata::carry::Dir::kIfd0, KEXIF_TAG_MAKE, KEXIF_TYPE_ASCII, 6, {'A', 'c', 'm', 'e', '1', 0}, 0, false, {}},
+        {metadata::carry::Dir::kExif, KEXIF_TAG_MAKER_NOTE, KEXIF_TYPE_UNDEFINED, static_cast<uint32_t>(note.size()),
+         note, 0, false, {}}};
+    EXPECT_EQ(metadata::CanCarryMakerNoteIntoTiff(metadata::carry::MakeExifSegment(tags)), carried);
+  }
+}

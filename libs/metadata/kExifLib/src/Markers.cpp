@@ -1,4 +1,5 @@
-// Removing whole segments from a JPEG handle and inserting an EXIF segment.
+// Removing whole segments from a JPEG handle, inserting an EXIF segment and
+// replacing the payload of one of the user's metadata segments.
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,5 +81,46 @@ extern "C" int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block) {
     h->thumbType |= KEXIF_THUMB_JPEG;
     LoadThumbnail(*h);
   }
+  return 0;
+}
+
+namespace {
+
+// The first segment `marker` before the picture whose payload starts with
+// the ident; its payload in `payload`.
+Segment* FindMarker(EXIFHANDLE h, int marker, const void* ident, uint32_t identSize, std::vector<uint8_t>& payload) {
+  if (!h || !h->IsJpeg() || (identSize && !ident)) return nullptr;
+  for (auto& s : h->segments) {
+    if (s->kind == SegKind::Scan) break;
+    if (s->kind != SegKind::Marker || s->marker != marker) continue;
+    if (s->data) payload = *s->data;
+    else if (!h->source.ReadVec(s->offset, static_cast<size_t>(s->length), payload)) continue;
+    if (payload.size() >= identSize && std::memcmp(payload.data(), ident, identSize) == 0) return s.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int kExifGetMarkerPayload(EXIFHANDLE h, int marker, const void* ident, uint32_t identSize,
+                                     EXIFBLOCK* out) {
+  std::vector<uint8_t> payload;
+  if (!out || !FindMarker(h, marker, ident, identSize, payload) || payload.empty()) return -1;
+  out->data = static_cast<unsigned char*>(std::malloc(payload.size()));
+  if (!out->data) return -1;
+  std::memcpy(out->data, payload.data(), payload.size());
+  out->size = static_cast<uint32_t>(payload.size());
+  return 0;
+}
+
+extern "C" int kExifSetMarkerPayload(EXIFHANDLE h, int marker, const void* ident, uint32_t identSize,
+                                     const EXIFBLOCK* in) {
+  constexpr uint32_t kMaxPayload = 65533;
+  std::vector<uint8_t> payload;
+  if (!in || (in->size && !in->data) || in->size > kMaxPayload) return -1;
+  Segment* s = FindMarker(h, marker, ident, identSize, payload);
+  if (!s || s == h->exifSeg) return -1;
+  s->data = std::vector<uint8_t>(in->data, in->data + in->size);
+  s->length = in->size;
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -80,6 +81,64 @@ void ThumbnailTrailer(Ifd& ifd, const std::vector<uint8_t>& thumb, IfdTrailer& t
   t.write = [&thumb](const Sink& sink) { return thumb.empty() || sink(thumb.data(), thumb.size()); };
 }
 
+// How far past its own value a maker note's entries reach in the source: a
+// note's values may run beyond the length it declares, over bytes that the
+// structure counts as another entry's (a Nikon note's last value runs into
+// the user comment that follows it), and the IFDs it points at may lie
+// beyond it (where the first two bytes, an IFD's count, say how it reads).
+// Read for notes that are an IFD at their start, with offsets from the TIFF
+// header, and for notes with their own TIFF header after a "Nikon" name,
+// whose offsets count from it. 0 when the note is neither or its IFD cannot
+// be read.
+// A sub-IFD pointer that leads just past the end of the source's structure
+// read nothing there; its place goes into `beyond`, to be kept unreadable.
+uint64_t NoteReach(const std::vector<uint8_t>& note, uint64_t start, int order, const ByteSource& src,
+                   std::vector<uint64_t>& beyond) {
+  // The Nikon note's entries that lead to IFDs of their own (its preview's
+  // and its scan's), besides entries of the IFD type.
+  constexpr uint16_t kNikonSubIfds[] = {0x0011, 0x0E10};
+  constexpr uint16_t kTypeIfd = 13;
+  uint64_t base = 0;  // where the note's offsets count from, in the source
+  size_t ifdAt = 0;   // in the note
+  bool nikon = false;
+  if (note.size() >= 18 && std::memcmp(note.data(), "Nikon\0", 6) == 0 &&
+      (std::memcmp(note.data() + 10, "II*\0", 4) == 0 || std::memcmp(note.data() + 10, "MM\0*", 4) == 0)) {
+    order = note[10] == 'M' ? kMotorola : kIntel;
+    base = start + 10;
+    ifdAt = 10 + Load32(note.data() + 14, order);
+    nikon = true;
+  }
+  if (ifdAt + 2 > note.size()) return 0;
+  const size_t count = Load16(note.data() + ifdAt, order);
+  if (count == 0 || count > 512 || ifdAt + 2 + 12 * count > note.size()) return 0;
+  uint64_t reach = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = note.data() + ifdAt + 2 + 12 * i;
+    const uint16_t tag = Load16(e, order), type = Load16(e + 2, order);
+    const uint32_t n = Load32(e + 4, order);
+    const bool subIfd = n == 1 && (type == kTypeIfd || (nikon && type == KEXIF_TYPE_LONG &&
+                                                        std::find(std::begin(kNikonSubIfds), std::end(kNikonSubIfds),
+                                                                  tag) != std::end(kNikonSubIfds)));
+    if (subIfd) {
+      const uint64_t at = base + Load32(e + 8, order);
+      std::vector<uint8_t> head;
+      if (at >= src.Size() && at - src.Size() < kMaxSegmentPayload) beyond.push_back(at);
+      if (at < start || !src.ReadVec(at, 2, head)) continue;
+      const uint16_t entries = Load16(head.data(), order);
+      // A readable IFD whole (count, entries, next offset); else the count
+      // that makes it unreadable.
+      const uint64_t size = entries <= 512 && src.Has(at, 2 + 12u * entries + 4) ? 2 + 12u * entries + 4 : 2;
+      reach = std::max(reach, at + size);
+      continue;
+    }
+    const uint32_t unit = type > 12 ? 0 : UnitSize(type);
+    const uint64_t size = uint64_t{unit} * n;
+    if (unit == 0 || size <= 4) continue;
+    reach = std::max(reach, base + Load32(e + 8, order) + size);
+  }
+  return reach;
+}
+
 // How much of the source's layout a rewrite keeps: a maker note counts its
 // offsets from the TIFF header and reads its numbers in the structure's byte
 // order, and may point at bytes beyond its own value that the structure does
@@ -105,6 +164,23 @@ bool MakeLayout(TiffTree& tree, const ByteSource* src, Keep keep, WriteLayout& l
   std::vector<ByteRange> used = tree.used;
   std::sort(used.begin(), used.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
   uint64_t at = start + note.data.size();
+  // The source's bytes that the note's values run into stay as they were,
+  // together with the whole of each value they overlap: that value (a
+  // user comment being changed) is written elsewhere, and the note still
+  // reads what it read.
+  std::vector<uint64_t> beyond;
+  uint64_t reach = NoteReach(note.data, start, tree.order, *src, beyond);
+  for (const auto& r : used)
+    if (r.start < reach && r.end > at && r.start >= at) reach = std::max(reach, r.end);
+  if (reach > at) {
+    reach = std::min({reach, tree.sourceSize, src->Size()});
+    PinnedBytes over{at, {}};
+    if (reach > at && reach - at <= kMaxKeptBytes) {
+      if (!src->ReadVec(at, static_cast<size_t>(reach - at), over.bytes)) return false;
+      layout.pins.front().bytes.insert(layout.pins.front().bytes.end(), over.bytes.begin(), over.bytes.end());
+      at = reach;
+    }
+  }
   uint64_t gaps = 0;
   auto keepGap = [&](uint64_t end) {
     if (end <= at) return true;
@@ -121,6 +197,12 @@ bool MakeLayout(TiffTree& tree, const ByteSource* src, Keep keep, WriteLayout& l
     at = std::max(at, r.end);
   }
   if (!keepGap(std::min(tree.sourceSize, src->Size()))) return false;
+  // Where the note's IFD pointers led past the structure, they still find
+  // no IFD: a count no IFD has, rather than whatever the new layout puts
+  // there.
+  std::sort(beyond.begin(), beyond.end());
+  for (uint64_t b : beyond)
+    if (b >= std::max(at, layout.pins.back().End())) layout.pins.push_back({b, {0xFF, 0xFF}});
   // A file with much that nothing accounts for (a TIFF's unknown images)
   // keeps only the maker note.
   if (gaps > kMaxKeptBytes) layout.pins.resize(1);

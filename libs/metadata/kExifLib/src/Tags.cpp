@@ -120,7 +120,7 @@ void ListIfd(const Ifd& ifd, int index, bool interop, EXIFTAGREF* out, int capac
       if (count < capacity) out[count] = {index, e.tag};
       ++count;
     }
-    if (e.sub) ListIfd(*e.sub, index, e.tag == KEXIF_TAG_INTEROP_IFD, out, capacity, count);
+    if (e.sub && !IsPrivateIfdTag(e.tag)) ListIfd(*e.sub, index, e.tag == KEXIF_TAG_INTEROP_IFD, out, capacity, count);
   }
 }
 
@@ -157,7 +157,7 @@ extern "C" int kExifSetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* value, int ifd) 
   if (size > kMaxValueBytes || (size && !value->data)) return -1;
   if (h->sourceClosed) return -1;
   // Pointers to IFDs are the library's own: they follow the IFDs it holds.
-  if (IsIfdPointerTag(static_cast<uint32_t>(tag))) return -1;
+  if (IsIfdPointerTag(static_cast<uint32_t>(tag)) || IsPrivateIfdTag(static_cast<uint32_t>(tag))) return -1;
   EntryPos pos;
   if (Find(*h, tag, ifd, pos)) {
     pos.entry().SetValue(static_cast<uint16_t>(value->type), static_cast<uint32_t>(value->count), value->data);

@@ -64,7 +64,7 @@ size_t TiffTree::PositionOf(const Ifd* ifd) const {
 static void WalkIfd(Ifd& ifd, Ifd* parent, size_t parentIdx, std::vector<EntryPos>& out) {
   for (size_t i = 0; i < ifd.entries.size(); ++i) {
     out.push_back({&ifd, i, parent, parentIdx});
-    if (ifd.entries[i].sub) WalkIfd(*ifd.entries[i].sub, &ifd, i, out);
+    if (ifd.entries[i].sub && !IsPrivateIfdTag(ifd.entries[i].tag)) WalkIfd(*ifd.entries[i].sub, &ifd, i, out);
   }
 }
 
@@ -82,7 +82,8 @@ template <class F>
 bool VisitIfd(Ifd& ifd, Ifd* parent, size_t parentIdx, F& f) {
   for (size_t i = 0; i < ifd.entries.size(); ++i) {
     if (f(EntryPos{&ifd, i, parent, parentIdx})) return true;
-    if (ifd.entries[i].sub && VisitIfd(*ifd.entries[i].sub, &ifd, i, f)) return true;
+    if (ifd.entries[i].sub && !IsPrivateIfdTag(ifd.entries[i].tag) && VisitIfd(*ifd.entries[i].sub, &ifd, i, f))
+      return true;
   }
   return false;
 }
@@ -123,7 +124,7 @@ class TagFinder {
         out = {&ifd, i, parent, parentIdx};
         return true;
       }
-      if (e.sub && In(*e.sub, &ifd, i, out)) return true;
+      if (e.sub && !IsPrivateIfdTag(e.tag) && In(*e.sub, &ifd, i, out)) return true;
     }
     return false;
   }
@@ -152,7 +153,7 @@ bool FindAnywhere(TiffTree& tree, uint16_t tag, EntryPos& out) { return TagFinde
 
 namespace {
 
-constexpr unsigned kReadExif = 1, kReadGps = 2, kReadInterop = 4;
+constexpr unsigned kReadExif = 1, kReadGps = 2, kReadInterop = 4, kReadKodak = 8;
 constexpr int kMaxEntries = 100;
 constexpr size_t kMaxIfds = 256;
 
@@ -273,6 +274,7 @@ class Parser {
     const unsigned flag = e.tag == KEXIF_TAG_EXIF_IFD    ? kReadExif
                           : e.tag == KEXIF_TAG_GPS_IFD    ? kReadGps
                           : e.tag == KEXIF_TAG_INTEROP_IFD ? kReadInterop
+                          : e.tag == kTagKodakIfd && depth == 0 && e.count == 1 ? kReadKodak
                                                            : 0;
     if (!flag || (subRead_ & flag) || e.count < 1 || depth >= 2) return true;
     subRead_ |= flag;
@@ -282,6 +284,7 @@ class Parser {
       // A pointer of the proper type must lead somewhere; one stored as text
       // or the like that does not is kept as what it claims to be.
       tree_.used.resize(usedBefore);
+      if (IsPrivateIfdTag(e.tag)) return true;
       const bool properType = UnitSize(e.type) == 4 || e.type == KEXIF_TYPE_IFD;
       return !properType;
     }

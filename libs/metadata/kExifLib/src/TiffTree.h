@@ -44,6 +44,13 @@ inline bool IsIfdPointerTag(uint32_t tag) {
   return tag == KEXIF_TAG_EXIF_IFD || tag == KEXIF_TAG_GPS_IFD || tag == KEXIF_TAG_INTEROP_IFD;
 }
 
+// A camera maker's own IFD under IFD0 (Kodak's): read and written as an IFD,
+// so that its values move with it, but its tags are the maker's, not
+// EXIF's: lookups and lists pass it over. A pointer whose IFD cannot be
+// read stays a plain entry.
+constexpr uint16_t kTagKodakIfd = 0x8290;
+inline bool IsPrivateIfdTag(uint32_t tag) { return tag == kTagKodakIfd; }
+
 struct Ifd {
   int index = 0;  // 0 IFD0, 1 IFD1, ...; sub-IFDs keep 0
   std::vector<Entry> entries;

@@ -105,8 +105,8 @@ class StructureWriter {
       blocks_.push_back({Block::kValue, v, nullptr, &e, nullptr});
     }
     // The Exif IFD (with its Interoperability IFD right after its own
-    // entries and data), then the GPS IFD.
-    for (int tag : {int{KEXIF_TAG_EXIF_IFD}, int{KEXIF_TAG_INTEROP_IFD}, int{KEXIF_TAG_GPS_IFD}})
+    // entries and data), then the GPS IFD and a maker's own.
+    for (int tag : {int{KEXIF_TAG_EXIF_IFD}, int{KEXIF_TAG_INTEROP_IFD}, int{KEXIF_TAG_GPS_IFD}, int{kTagKodakIfd}})
       for (const auto& e : ifd.entries)
         if (e.tag == tag && e.sub) PlanIfd(*e.sub);
   }

@@ -108,6 +108,34 @@ TEST(kExifLibCamera, MakerNotesAndTheirPreviewsReadTheSameAfterAnEdit) {
   EXPECT_GT(makerNoteTags, 600);  // the files are there and exiftool reads their notes
 }
 
+// Kodak's own IFD under IFD0 (tag 0x8290) moves with the structure an edit
+// writes anew: its pointer leads to it and its tags read as before, and a
+// lookup of an EXIF tag never lands in it.
+TEST(kExifLibCamera, KodaksOwnIfdReadsTheSameAfterAnEdit) {
+  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path p = vmbtest::MakeScratchDir() / "KodakProBack.jpg";
+  fs::copy_file(WholeCameraFile("KodakProBack.jpg"), p);
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+  const auto before = ExifToolTags(p);
+  {
+    Handle h(p);
+    ASSERT_TRUE(h.h) << "not loaded";
+    EXPECT_EQ(GetString(h, 0x03F1), "<missing>") << "a Kodak tag is no EXIF tag";
+    ASSERT_EQ(SetAscii(h, KEXIF_TAG_IMAGE_DESCRIPTION, "Edited here"), 0);
+    ASSERT_EQ(kExifSaveFile(h, p.c_str()), 0);
+  }
+  const auto after = ExifToolTags(p);
+  int kodak = 0;
+  for (const auto& [key, value] : before) {
+    if (key.rfind("MakerNotes:Kodak", 0) != 0) continue;
+    ++kodak;
+    EXPECT_EQ(after.count(key) ? after.at(key) : "<gone>", value) << key;
+  }
+  EXPECT_EQ(kodak, 8);
+  for (const auto& [key, value] : after)
+    if (key.find(":Warning") != std::string::npos) EXPECT_EQ(before.count(key), 1u) << value;
+}
+
 // The same in a TIFF file: the cameras' EXIF structures written out as TIFF
 // files of their own (no image data) keep their maker notes and previews.
 TEST(kExifLibCamera, MakerNotesOfATiffFileReadTheSameAfterAnEdit) {

@@ -52,9 +52,11 @@ bool HaveExifTool() {
   return status == 0;
 }
 
-std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& file) {
+namespace {
+
+std::map<std::string, std::string> ExifToolArgs(const std::vector<std::string>& argv) {
   std::map<std::string, std::string> tags;
-  const std::string out = RunTool({"exiftool", "-args", "-a", "-G0:1", "-n", file.string()});
+  const std::string out = RunTool(argv);
   size_t pos = 0;
   while (pos < out.size()) {
     size_t end = out.find('\n', pos);
@@ -65,6 +67,37 @@ std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& fil
     if (line.size() < 2 || line[0] != '-' || eq == std::string::npos) continue;
     std::string key = line.substr(1, eq - 1);
     const std::string value = line.substr(eq + 1);
+    std::string unique = key;
+    for (int n = 2; tags.count(unique); ++n) unique = key + "#" + std::to_string(n);
+    tags[unique] = value;
+  }
+  return tags;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& file) {
+  return ExifToolArgs({"exiftool", "-args", "-a", "-G0:1", "-n", file.string()});
+}
+
+std::map<std::string, std::string> ExifToolTagBytes(const std::filesystem::path& file) {
+  // exiftool's JSON gives a tag a line of its own ("Group:Name": value,),
+  // binary values as "base64:..." text.
+  std::map<std::string, std::string> tags;
+  const std::string out = RunTool({"exiftool", "-j", "-a", "-u", "-b", "-G0:1", "-n", file.string()});
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t open = line.find('"');
+    const size_t colon = line.find("\": ", open == std::string::npos ? 0 : open + 1);
+    if (open == std::string::npos || colon == std::string::npos || line.find_first_not_of(' ') != open) continue;
+    const std::string key = line.substr(open + 1, colon - open - 1);
+    std::string value = line.substr(colon + 3);
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    if (key == "SourceFile") continue;
     std::string unique = key;
     for (int n = 2; tags.count(unique); ++n) unique = key + "#" + std::to_string(n);
     tags[unique] = value;

@@ -25,6 +25,9 @@ bool HaveExifTool();
 // "Family0:Family1:Name" ("Family0:Name" where the two groups are one);
 // a tag met more than once gets "#2", "#3" appended.
 std::map<std::string, std::string> ExifToolTags(const std::filesystem::path& file);
+// The same with unknown tags too and every binary value's bytes (base64),
+// for comparing a file's tags byte for byte.
+std::map<std::string, std::string> ExifToolTagBytes(const std::filesystem::path& file);
 // Expects every maker-note tag of `before` (exiftool's reading) to read the
 // same in `after`; answers how many maker-note tags there were.
 int ExpectMakerNotesKept(const std::map<std::string, std::string>& before,

@@ -1,17 +1,12 @@
 // Descriptions that come from the pictures themselves: the EXIF user comment
-// and image description, read when an entry is refreshed and written when a
-// description is saved.
+// and image description (else the XMP or IPTC caption), read when an entry
+// is refreshed, and written into each of them when a description is saved.
 
 #include "ExifBridge.h"
 #include "VmbExif/VmbExif.h"
 #include "vmbDesc/CvmbDescList.h"
 
 namespace vmbdesc {
-
-namespace {
-constexpr int kTagUserComment = 37510;
-constexpr int kTagImageDescription = 270;
-}  // namespace
 
 bool IsExifCapable(const char* path) { return path && VmbExif_IsFileWithExifExtension(path); }
 
@@ -20,6 +15,8 @@ bool ReadExifTexts(const char* path, ExifTexts& texts) {
   if (!exif.fnIsExifExist(path, 1)) return false;
   texts.hasUserComment = exif.fnGetInfo_UserComment(texts.userComment);
   texts.hasImageDescription = exif.fnGetInfo_ImageDescription(texts.imageDescription);
+  if (!texts.hasUserComment && !texts.hasImageDescription)
+    texts.hasOtherCaption = exif.fnGetInfo_XmpIptcCaption(texts.otherCaption);
   return true;
 }
 
@@ -27,13 +24,10 @@ void WriteDescriptionToPicture(const char* path, const std::string& text) {
   if (!IsExifCapable(path)) return;
   CVmbExifObj exif;
   if (!exif.fnIsExifExist(path, 0)) return;
-  if (!text.empty()) {
-    exif.fnSetInfo_UserComment(text);
-    if (IsAsciiText(text)) exif.fnSetInfo_ImageDescription(text);
-  } else {
-    exif.fnDelInfo(kTagUserComment, EXIF_TAG_ANY);
-    exif.fnDelInfo(kTagImageDescription, EXIF_TAG_ANY);
-  }
+  // The user comment, the image description when the text is plain ASCII
+  // (else an older one goes, so that the two never disagree), and the XMP
+  // and IPTC captions the file holds.
+  exif.fnSetInfo_Description(text);
   exif.fnSaveFile();
 }
 
@@ -54,6 +48,9 @@ void CvmbDescList::fnUpdateDescFromFile(CvmbDescItem& item) {
       if (current.empty() || IsAsciiText(current) || m_nUseJfifDesc) {
         item.fnSetItemText(texts.imageDescription.c_str());
       }
+    } else if (texts.hasOtherCaption) {
+      // What other programs wrote where EXIF holds no description.
+      item.fnSetItemText(texts.otherCaption.c_str());
     }
   }
   item.fnSetIfUpdated(1);

@@ -73,9 +73,11 @@ TEST(DescExif, SavingADescriptionWritesThePictureAndAnEmptyOneDeletesIt) {
   EXPECT_EQ(Tag(f, "ImageDescription"), "Sunset");
   ASSERT_TRUE(fs::exists(dir / "keyword.bas"));
 
-  // A non-ASCII text goes into the comment only.
+  // A non-ASCII text goes into the comment only, and the older ASCII
+  // description goes with it: the picture never holds two captions.
   ASSERT_EQ(vmbDesc_SaveDesc(nullptr, f.c_str(), "\xC3\xA9t\xC3\xA9"), 1);
-  EXPECT_EQ(Tag(f, "ImageDescription"), "Sunset");
+  EXPECT_EQ(Tag(f, "UserComment"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(Tag(f, "ImageDescription"), "");
 
   ASSERT_EQ(vmbDesc_SaveDesc(nullptr, f.c_str(), ""), 1);
   EXPECT_EQ(Tag(f, "UserComment"), "");
@@ -91,4 +93,28 @@ TEST(DescExif, FindAddsEntriesOnlyForPicturesThatCanCarryExif) {
   EXPECT_TRUE(list.fnGetAt(0, DESC_NO_REFRESH)->fnItemTextIsEmpty());
   EXPECT_EQ(list.fnFindItem("/p/new.txt", DESC_ADD_IF_MISSING), -1);
   EXPECT_EQ(list.fnGetCount(), 1);
+}
+
+// A picture whose caption other programs wrote into XMP or IPTC: a refresh
+// takes it where EXIF holds no description (XMP before IPTC), and a saved
+// description replaces it there too.
+TEST(DescExif, CaptionsOfXmpAndIptcAreReadAndWritten) {
+  const fs::path dir = vmbtest::MakeScratchDir("exif");
+  TaggedJpeg(dir, "x.jpg", "-Make=Test -XMP-dc:Description=Harbour -IPTC:Caption-Abstract=Quay");
+  TaggedJpeg(dir, "i.jpg", "-Make=Test -IPTC:Caption-Abstract=Quay");
+  ASSERT_EQ(Tag(dir / "x.jpg", "XMP-dc:Description"), "Harbour") << "exiftool is needed for this test";
+  CvmbDescList list;
+  list.fnSetPath(dir.c_str());
+  list.fnAdd("x.jpg", "", nullptr, DESCRANK_NONE);
+  list.fnAdd("i.jpg", "", nullptr, DESCRANK_NONE);
+  std::string x, i;
+  list.fnGetAt(0, DESC_REFRESH)->fnGetItemText(x);
+  list.fnGetAt(1, DESC_REFRESH)->fnGetItemText(i);
+  EXPECT_EQ(x, "Harbour");
+  EXPECT_EQ(i, "Quay");
+
+  ASSERT_EQ(vmbDesc_SaveDesc(nullptr, (dir / "x.jpg").c_str(), "Boats"), 1);
+  for (const char* tag : {"UserComment", "ImageDescription", "XMP-dc:Description", "IPTC:Caption-Abstract"})
+    EXPECT_EQ(Tag(dir / "x.jpg", tag), "Boats") << tag;
+  EXPECT_EQ(Tag(dir / "i.jpg", "XMP-dc:Description"), "") << "no XMP caption is added where there was none";
 }

@@ -96,6 +96,14 @@ class VMB_EXPORT CVmbExifObj {
   BOOL fnSetInfo_ImageDescription(const std::string& text);
   BOOL fnSetInfo_UserComment(const std::string& text);
   BOOL fnDelInfo(int tag, int ifd);
+  // The photo's description, wherever the file keeps one: the user comment,
+  // the image description (plain ASCII text only; a non-ASCII text takes an
+  // older one away so that the two never disagree), and the XMP and IPTC
+  // captions the file already holds. An empty text takes them all away.
+  BOOL fnSetInfo_Description(const std::string& text);
+  // The caption of a file whose EXIF holds none, as other programs keep
+  // it: the XMP description, else the IPTC caption.
+  BOOL fnGetInfo_XmpIptcCaption(std::string& text);
 
   // Texts; TRUE when available.
   BOOL fnGetStr_PictureTakenDate(std::string& text);  // "2021/05/06"

@@ -49,5 +49,8 @@ std::string AskSavePath(HWND owner, const std::string& path, const std::string& 
 // carrying is `segments`: true to go on. When its EXIF data cannot be read,
 // so the new picture would not carry it, the user is asked first.
 bool MayWriteWithoutExif(CCommandWindow& frame, const std::string& photo, const std::string& segments);
+// The same before a TIFF file is written: when the camera's maker notes
+// cannot be moved into it, the user is asked first.
+bool MayWriteTiffWithoutMakerNotes(CCommandWindow& frame, const std::string& photo, const std::string& segments);
 
 }  // namespace piccmd

@@ -10,14 +10,16 @@
 // APPn), byte for byte; into a TIFF file, the EXIF and GPS tags (those the
 // tag library does not know too), the print matching data, the ICC
 // profile, XMP with its extension taken in, IPTC and Photoshop's other
-// resources, and the maker notes that name their own base (Fujifilm's,
-// Canon's with their closing offset). A TIFF file cannot hold the rest: the
-// EXIF thumbnail (a second IFD is a second page there), the
+// resources, and the maker note: as it stands where its offsets count from
+// itself or a header of its own, with its offsets moved to where it lands
+// where they count from the EXIF structure, together with the values and
+// preview IFDs it reaches past its own end. A TIFF file cannot hold the
+// rest: the EXIF thumbnail (a second IFD is a second page there), the
 // Interoperability IFD (the tag library writes none into TIFF), FlashPix
-// streams (a JPEG file's own APP2 structure) and maker notes that count
-// their offsets from the structure they came from, whose numbers would read
-// wrong anywhere else. A TIFF or camera RAW photo gives its camera, date,
-// exposure and GPS tags and its profile, XMP and IPTC.
+// streams (a JPEG file's own APP2 structure) and a maker note whose values
+// lie before it or outside its EXIF structure. A TIFF or camera RAW photo
+// gives its camera, date, exposure and GPS tags and its profile, XMP and
+// IPTC.
 
 #include <string>
 
@@ -48,6 +50,15 @@ std::string ReadExifSegment(const std::string& path);
 enum class Thumbnail { kMadeAgain, kKept };
 bool CarryMetadata(const std::string& target, const std::string& segments, bool upright = false,
                    Thumbnail thumbnail = Thumbnail::kMadeAgain);
+
+// Whether the maker note among `segments` (if any) can come into a TIFF
+// file. False when its values lie where the carrier cannot move them with
+// it: a save to TIFF then asks before it writes the picture without it.
+bool CanCarryMakerNoteIntoTiff(const std::string& segments);
+
+// `segments` without the ICC profile, for a picture written in another
+// colour space than the photo's (RGB from CMYK).
+std::string WithoutIccProfile(const std::string& segments);
 
 // Whether the EXIF data among `segments` (a photo's segments as read for
 // carrying, one after the other, marker and length included) can be

@@ -175,6 +175,17 @@ VMB_EXPORT int kExifInsertExifMarker(EXIFHANDLE h, EXIFBLOCK* block);
 // otherwise: a save that carries the block into a new picture would lose
 // it, and can say so before it writes.
 VMB_EXPORT int kExifCheckExifMarker(const EXIFBLOCK* block);
+// The payload of a JPEG handle's first segment `marker` (an APPn or COM)
+// whose payload starts with the `identSize` bytes of `ident`: 0 with a copy
+// in `out` (malloc()ed; the caller frees it with free()), -1 when there is
+// none. For the user's own metadata segments (XMP, Photoshop resources)
+// that a save edits in place.
+VMB_EXPORT int kExifGetMarkerPayload(EXIFHANDLE h, int marker, const void* ident, uint32_t identSize,
+                                     EXIFBLOCK* out);
+// Replaces that segment's payload with a copy of `in`, written at the next
+// save. -1 when there is no such segment or the payload does not fit one.
+VMB_EXPORT int kExifSetMarkerPayload(EXIFHANDLE h, int marker, const void* ident, uint32_t identSize,
+                                     const EXIFBLOCK* in);
 
 // Tags.
 VMB_EXPORT int kExifGetTag(EXIFHANDLE h, int tag, EXIFTAGVALUE* out, int ifd);
