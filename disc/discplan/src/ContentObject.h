@@ -10,14 +10,19 @@
 #include "discplan/DiscContent.h"
 #include "discplan/DiscplanIds.h"
 #include "platform/ComDual.h"
+#include "platform/ComTypeLib.h"
 #include "platform/ComObject.h"
 
 namespace discplan {
 
 // A class's dual interface from the type library: IDispatch's slots and
-// nothing of its own.
+// nothing of its own, so a client's late binding finds no name in it.
 using IKXDual = platform::IDispatchSlots;
-using KXDual = platform::NoLateBinding;
+class KXDual : public platform::TypeLibDispatch {
+ protected:
+  KXDual() : TypeLibDispatch(nullptr) {}
+  ~KXDual() = default;
+};
 
 // The module's lock: live objects keep the server loaded.
 platform::ServerLock& ModuleLock();

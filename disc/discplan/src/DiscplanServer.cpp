@@ -15,6 +15,24 @@ platform::ComClassInfo RegistrationOf(const DiscplanClass& entry) {
   return info;
 }
 
+const platform::TypeLibrary& DiscplanTypeLibrary() {
+  static const platform::TypeLibrary library = [] {
+    platform::TypeLibrary lib;
+    lib.libid = LIBID_DISCPLANLib;
+    lib.major = 1;
+    lib.minor = 0;
+    lib.name = "DISCPLANLib";
+    lib.helpString = std::string(kDiscplanModuleName) + " 1.0 Type Library";
+    for (const DiscplanClass& entry : kDiscplanClasses) {
+      const std::string name(entry.name);
+      lib.classes.push_back({entry.clsid, name, name + " Class", entry.dual});
+      lib.interfaces.push_back({entry.dual, "I" + name, "I" + name + " Interface", {}});
+    }
+    return lib;
+  }();
+  return library;
+}
+
 std::filesystem::path ResourceModulePath(const std::filesystem::path& module) {
   const std::string file = module.filename().string();
   const size_t dot = file.rfind('.');

@@ -1,5 +1,5 @@
 // The Discplan in-process server: class factories of the classes built so
-// far, self-registration of the class table, and the companion resource
+// far, self-registration of the class table and the type library, and the companion resource
 // module loaded for the life of the process.
 #include "ContentCenter.h"
 #include "DiscTools.h"
@@ -95,6 +95,8 @@ extern "C" VMB_EXPORT HRESULT DllRegisterServer() {
     if (FactoryOf(entry.clsid) == nullptr) continue;  // not made by this build
     if (platform::RegisterComClass(RegistrationOf(entry), module) != S_OK) return SELFREG_E_CLASS;
   }
+  // The classes' TypeLib keys name the library: it is registered with them.
+  if (platform::RegisterTypeLibrary(DiscplanTypeLibrary(), module) != S_OK) return platform::SELFREG_E_TYPELIB;
   return S_OK;
 }
 
@@ -103,5 +105,7 @@ extern "C" VMB_EXPORT HRESULT DllUnregisterServer() {
   for (const DiscplanClass& entry : kDiscplanClasses) {
     if (platform::UnregisterComClass(RegistrationOf(entry)) != S_OK) result = SELFREG_E_CLASS;
   }
+  if (platform::UnregisterTypeLibrary(DiscplanTypeLibrary()) != S_OK && result == S_OK)
+    result = platform::SELFREG_E_TYPELIB;
   return result;
 }

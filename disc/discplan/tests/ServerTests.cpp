@@ -63,6 +63,19 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
   EXPECT_TRUE(ClassesKeyExists("CLSID\\" + clsid + "\\Programmable"));
   EXPECT_EQ(ClassesValue("Discplan.KXContentCenter\\CurVer"), "Discplan.KXContentCenter.1");
   EXPECT_EQ(ClassesValue("Discplan.KLXDVDCmdParser.1\\CLSID"), platform::GuidToString(CLSID_KLXDVDCmdParser));
+  // The library the classes' TypeLib keys name is registered, in this
+  // module, with every class's dual interface.
+  const std::optional<platform::RegisteredTypeLibrary> library =
+      platform::FindRegisteredTypeLibrary(LIBID_DISCPLANLib, 1, 0);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->helpString, "Discplan 1.0 Type Library");
+  EXPECT_EQ(library->module.filename(), platform::ResolveModulePath("Discplan").filename());
+  for (const DiscplanClass& entry : kDiscplanClasses) {
+    const std::string dual = "Interface\\" + platform::GuidToString(entry.dual);
+    EXPECT_EQ(ClassesValue(dual), "I" + std::string(entry.name));
+    EXPECT_EQ(ClassesValue(dual + "\\TypeLib"), "{4FEA2E4C-442C-4612-BBDC-932F8D8E9973}") << entry.name;
+    EXPECT_EQ(ClassesValue(dual + "\\TypeLib", "Version"), "1.0") << entry.name;
+  }
 
   // By class id: the edit interface answers its four ids at one pointer.
   IKXContentCenterEdit* edit = nullptr;
@@ -73,6 +86,13 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
   ASSERT_EQ(edit->QueryInterface(IID_IKXContentCenterEdit4, &fourth), S_OK);
   EXPECT_EQ(fourth, static_cast<void*>(edit));
   edit->Release();
+  // Late binding finds no name in the class's dual interface: it adds
+  // nothing to IDispatch.
+  void* dispatch = nullptr;
+  ASSERT_EQ(edit->QueryInterface(platform::IID_IDispatchSlots, &dispatch), S_OK);
+  EXPECT_EQ(platform::InvokeByName(static_cast<platform::IDispatchSlots*>(dispatch), u"NewVideoTitle", {}, nullptr),
+            DISP_E_UNKNOWNNAME);
+  static_cast<platform::IDispatchSlots*>(dispatch)->Release();
   IKXVideoTitle* title = nullptr;
   GUID guid{};
   ASSERT_EQ(edit->NewVideoTitle(&title, &guid), S_OK);
@@ -163,6 +183,10 @@ TEST_F(DiscplanServer, RegisterCreateAndUnregister) {
     EXPECT_FALSE(ClassesKeyExists(info.versionIndependentProgId)) << info.versionIndependentProgId;
   }
   EXPECT_TRUE(ClassesKeyExists("CLSID"));
+  EXPECT_FALSE(platform::FindRegisteredTypeLibrary(LIBID_DISCPLANLib, 1, 0));
+  EXPECT_FALSE(ClassesKeyExists("TypeLib\\{4FEA2E4C-442C-4612-BBDC-932F8D8E9973}"));
+  for (const DiscplanClass& entry : kDiscplanClasses)
+    EXPECT_FALSE(ClassesKeyExists("Interface\\" + platform::GuidToString(entry.dual))) << entry.name;
   EXPECT_EQ(CoCreateInstance(CLSID_KXContentCenter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
             REGDB_E_CLASSNOTREG);
 }

@@ -7,6 +7,7 @@
 #include "TestServer.h"
 #include "platform/ComObject.h"
 #include "platform/ComRegistration.h"
+#include "platform/ComTypeLib.h"
 #include "platform/KnownFolders.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
@@ -257,6 +258,107 @@ TEST_F(ComServer, RegisteringServersSavesTheClassesOnceForAll) {
   EXPECT_EQ(ClassesDefault("VmbTest.Other5\\CurVer"), "VmbTest.Other5.1");
   for (const auto& info : others) EXPECT_EQ(platform::UnregisterComClass(info), S_OK);
   ASSERT_EQ(RunServerExport("DllUnregisterServer"), S_OK);
+}
+
+// A type library registers under its id and version with the module that
+// holds it, and each dual interface under its id with the automation proxy
+// and the library's id. Removing it leaves another version of the same
+// library and an interface key that another library holds.
+TEST_F(ComServer, TypeLibraryRegistersAndUnregistersBesideOthers) {
+  constexpr GUID kLib = platform::GuidFromText("{5A1C0E2B-6D8F-4B1A-9E3C-2F4D6B8A0C1E}");
+  constexpr IID kDualA = platform::GuidFromText("{5A1C0E2B-6D8F-4B1A-9E3C-2F4D6B8A0C01}");
+  constexpr IID kDualB = platform::GuidFromText("{5A1C0E2B-6D8F-4B1A-9E3C-2F4D6B8A0C02}");
+  constexpr IID kShared = platform::GuidFromText("{5A1C0E2B-6D8F-4B1A-9E3C-2F4D6B8A0C03}");
+  const fs::path module = "/opt/vmb/libTest.so";
+  platform::TypeLibrary lib;
+  lib.libid = kLib;
+  lib.name = "TESTLib";
+  lib.helpString = "Test 1.0 Type Library";
+  lib.interfaces = {{kDualA, "IA", "IA Interface", {}}, {kDualB, "IB", "IB Interface", {}}};
+  platform::TypeLibrary other = lib;
+  other.minor = 1;
+  other.helpString = "Test 1.1 Type Library";
+  other.interfaces = {};
+  lib.interfaces.push_back({kShared, "IShared", "IShared Interface", {}});
+  const std::string sharedKey = "Interface\\" + platform::GuidToString(kShared);
+
+  ASSERT_EQ(platform::RegisterTypeLibrary(other, module), S_OK);
+  ASSERT_EQ(platform::RegisterTypeLibrary(lib, module), S_OK);
+  const std::string libKey = "TypeLib\\" + platform::GuidToString(kLib);
+  const auto found = platform::FindRegisteredTypeLibrary(kLib, 1, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->helpString, "Test 1.0 Type Library");
+  EXPECT_EQ(found->module, module);
+  EXPECT_EQ(ClassesDefault(libKey + "\\1.0\\FLAGS"), "0");
+  EXPECT_EQ(ClassesDefault(libKey + "\\1.0\\HELPDIR"), "/opt/vmb");
+  for (const auto& [iid, name] : {std::pair{kDualA, "IA"}, std::pair{kDualB, "IB"}}) {
+    const std::string key = "Interface\\" + platform::GuidToString(iid);
+    EXPECT_EQ(ClassesDefault(key), name);
+    EXPECT_EQ(ClassesDefault(key + "\\ProxyStubClsid32"), "{00020424-0000-0000-C000-000000000046}");
+    EXPECT_EQ(ClassesDefault(key + "\\TypeLib"), platform::GuidToString(kLib));
+    EXPECT_EQ(ClassesDefault(key + "\\TypeLib", "Version"), "1.0");
+  }
+
+  // Another library registered one of the interfaces since: its key names
+  // that library now.
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, (sharedKey + "\\TypeLib").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string owner = "{00000000-1111-2222-3333-444444444444}";
+    RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(owner.c_str()), DWORD(owner.size() + 1));
+    RegCloseKey(key);
+  }
+  ASSERT_EQ(platform::UnregisterTypeLibrary(lib), S_OK);
+  EXPECT_FALSE(platform::FindRegisteredTypeLibrary(kLib, 1, 0));
+  EXPECT_EQ(ClassesDefault("Interface\\" + platform::GuidToString(kDualA)), "<missing>");
+  EXPECT_EQ(ClassesDefault(sharedKey + "\\TypeLib"), "{00000000-1111-2222-3333-444444444444}");
+  ASSERT_TRUE(platform::FindRegisteredTypeLibrary(kLib, 1, 1));  // the other version stays
+  ASSERT_EQ(platform::UnregisterTypeLibrary(other), S_OK);
+  EXPECT_EQ(ClassesDefault(libKey), "<missing>");  // its last version took the id's key along
+  EXPECT_EQ(platform::UnregisterTypeLibrary(other), S_OK);  // nothing left to remove
+  HKEY interfaces = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "Interface", 0, KEY_ALL_ACCESS, &interfaces), ERROR_SUCCESS);
+  for (const char* sub : {"\\TypeLib", "\\ProxyStubClsid32"})
+    RegDeleteKey(interfaces, (platform::GuidToString(kShared) + sub).c_str());
+  RegDeleteKey(interfaces, platform::GuidToString(kShared).c_str());
+  RegCloseKey(interfaces);
+}
+
+// A dual interface answers the names its library gives it, and no other.
+struct Counter final : platform::TypeLibDispatch {
+  explicit Counter(const platform::TypeLibInterface* dual) : TypeLibDispatch(dual) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  LONG value = 0;
+};
+constexpr platform::DispatchMethod kCounterMethods[] = {
+    {u"Add", VT_I4, {VT_I4}, [](void* self, const platform::DispatchValue* a) {
+       auto* c = static_cast<Counter*>(static_cast<platform::TypeLibDispatch*>(self));
+       return platform::DispatchResult{c->value += a[0].i4()};
+     }},
+};
+
+TEST(TypeLibDispatch, NamesComeFromTheLibrarysInterface) {
+  const platform::TypeLibInterface withAdd{GUID_NULL, "ICounter", "ICounter Interface", kCounterMethods};
+  const platform::TypeLibInterface empty{GUID_NULL, "IEmpty", "IEmpty Interface", {}};
+  Counter counter(&withAdd);
+  const VARIANT three = platform::VariantOf(VT_I4, 3);
+  VARIANT result{};
+  ASSERT_EQ(platform::InvokeByName(&counter, u"add", std::span(&three, 1), &result), S_OK);
+  EXPECT_EQ(result.lVal, 3);
+  EXPECT_EQ(counter.value, 3);
+  EXPECT_EQ(platform::InvokeByName(&counter, u"Subtract", std::span(&three, 1), &result), DISP_E_UNKNOWNNAME);
+
+  Counter none(&empty);
+  EXPECT_EQ(platform::InvokeByName(&none, u"Add", std::span(&three, 1), &result), DISP_E_UNKNOWNNAME);
+  UINT infos = 7;
+  EXPECT_EQ(none.GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 0u);
+  EXPECT_EQ(none.Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
 }
 
 // A class of this program, to check the object base without a module.

@@ -3,7 +3,12 @@
 // profile written and listed, and the program's own profiles kept as they are.
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -15,6 +20,7 @@
 #include "../ui/ProfileUi.h"
 #include "kvwmeprofile/kvWMEProfile.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ResourceUi.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 
@@ -159,6 +165,61 @@ TEST_F(ProfileDialogTest, EditorWritesNewProfilesAndKeepsTheProgramsOwn) {
   // The library's table was rebuilt: the new profile can be made current.
   EXPECT_EQ(kvWMEGetProfileCount(), 8);
   ASSERT_EQ(kvWMESetCurWMFProfile("Holiday"), 1);
+}
+
+// The capture dialogs of the resource library open by number with their
+// controls under the numbers the capture code addresses.
+TEST_F(ProfileDialogTest, CaptureDialogsOpenByNumberWithTheirControls) {
+  HINSTANCE resources = LoadResourceLibrary("kvCaptureRC");
+  ASSERT_NE(resources, nullptr);
+  enum class Kind { Text, Slider, Button, Combo, Gauge };
+  struct Control {
+    int id;
+    Kind kind;
+  };
+  struct Case {
+    UINT dialog;
+    const char* title;
+    std::vector<Control> controls;
+  };
+  const Case cases[] = {
+      {12501, "来源音量", {{12507, Kind::Text}, {12506, Kind::Slider}, {12505, Kind::Button}, {12508, Kind::Button}}},
+      {12502, "来源音量", {{12507, Kind::Text}, {12509, Kind::Text}, {12505, Kind::Button}, {12508, Kind::Button}}},
+      {12521,
+       "改变场顺序",
+       {{1, Kind::Button},
+        {2, Kind::Button},
+        {12525, Kind::Combo},
+        {12529, Kind::Text},
+        {12526, Kind::Text},
+        {12527, Kind::Gauge},
+        {12528, Kind::Button}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    auto* dlg = new wxDialog;
+    ASSERT_TRUE(platform::LoadDialogTemplate(resources, c.dialog, dlg, nullptr));
+    EXPECT_EQ(dlg->GetTitle().utf8_string(), c.title);
+    for (const Control& control : c.controls) {
+      bool found = false;
+      switch (control.kind) {
+        case Kind::Text: found = vmbuitest::FindControl<wxStaticText>(dlg, control.id) != nullptr; break;
+        case Kind::Slider: found = vmbuitest::FindControl<wxSlider>(dlg, control.id) != nullptr; break;
+        case Kind::Button: found = vmbuitest::FindControl<wxButton>(dlg, control.id) != nullptr; break;
+        case Kind::Combo: found = vmbuitest::FindControl<wxComboBox>(dlg, control.id) != nullptr; break;
+        case Kind::Gauge: found = vmbuitest::FindControl<wxGauge>(dlg, control.id) != nullptr; break;
+      }
+      EXPECT_TRUE(found) << control.id;
+    }
+    dlg->Destroy();
+  }
+  // The detection starts at nothing done.
+  auto* order = new wxDialog;
+  ASSERT_TRUE(platform::LoadDialogTemplate(resources, 12521, order, nullptr));
+  EXPECT_EQ(vmbuitest::FindControl<wxStaticText>(order, 12526)->GetLabel(), "0");
+  EXPECT_EQ(vmbuitest::FindControl<wxGauge>(order, 12527)->GetValue(), 0);
+  order->Destroy();
+  FreeResourceLibrary(resources);
 }
 
 }  // namespace

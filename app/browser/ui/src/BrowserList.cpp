@@ -19,6 +19,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "appcommon/AppText.h"
+#include "appcommon/DropFiles.h"
 #include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "appcore/SizeText.h"
@@ -51,6 +53,10 @@ namespace fs = std::filesystem;
 using namespace browserui;
 
 namespace {
+
+// The common library's "not enough memory" text, shown when a drag's file
+// list cannot be made.
+constexpr UINT kIdsOutOfMemory = 1001;
 
 CBrowserList* g_list = nullptr;
 
@@ -456,7 +462,11 @@ class CBrowserDropTarget : public wxFileDropTarget {
 
   bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override {
     std::vector<std::string> files;
-    for (const wxString& n : names) files.push_back(n.utf8_string());
+    if (const std::vector<std::string>* listed = RunningListDragFiles()) {
+      files = *listed;
+    } else {
+      for (const wxString& n : names) files.push_back(n.utf8_string());
+    }
     const int32_t lo = std::min(list_->hilite_[0] < 0 ? list_->hilite_[1] : list_->hilite_[0], list_->hilite_[1] < 0 ? list_->hilite_[0] : list_->hilite_[1]);
     const int32_t hi = std::max(list_->hilite_[0], list_->hilite_[1]);
     list_->ClearDropHilite(-1);
@@ -1890,19 +1900,18 @@ bool CBrowserList::ConfirmExtensionChange(const std::string& oldName, const std:
 
 // --- Delete, clipboard -----------------------------------------------------
 
-std::vector<std::string> CBrowserList::SelectedPaths() const {
-  std::vector<std::string> paths;
-  const std::string folder = FolderPath();
-  for (int32_t i : sel_.SelectedIndexes()) {
-    const std::string name = NameAt(i);
-    if (!name.empty() && name != "..") paths.push_back(folder + name);
-  }
+std::vector<std::string> CBrowserList::ChosenPathList() {
+  size_t size = 0;
+  HGLOBAL block = CreateSelectionDropFiles(dropSelection_, GHND, kDropListBare, FALSE, FALSE, nullptr, &size);
+  std::vector<std::string> paths = DropFilePaths(block, size, false);
+  FreeDropFiles(block);
+  ReleaseSelectionFiles(dropSelection_);
   return paths;
 }
 
 void CBrowserList::DeleteSelected(bool shift) {
   if (!model_) return;
-  const std::vector<std::string> paths = SelectedPaths();
+  const std::vector<std::string> paths = ChosenPathList();
   if (!paths.empty()) {
     model_->EnableWatch(FALSE);
     const bool forGood = shift && model_->GetSourceType() == VFS_SOURCE_DISK;
@@ -1940,9 +1949,13 @@ void CBrowserList::DeleteSelected(bool shift) {
 }
 
 void CBrowserList::PutFilesOnClipboard(bool cut) {
-  const std::vector<std::string> paths = SelectedPaths();
-  if (paths.empty()) return;
-  SetClipboardFileList(paths, cut);
+  // A copy hands on real files, which other programs can open (a virtual
+  // source's items are made real); a cut names the items where they are,
+  // for the paste that moves them.
+  size_t size = 0;
+  HGLOBAL block = CreateSelectionDropFiles(dropSelection_, GHND | GMEM_DDESHARE, kDropListHeader, cut ? FALSE : TRUE,
+                                           FALSE, nullptr, &size);
+  if (block) PutDropFilesOnClipboard(block, size, cut);
 }
 
 void CBrowserList::CopySelected() { PutFilesOnClipboard(false); }
@@ -1960,9 +1973,17 @@ void CBrowserList::MarkCutItems(bool mark) {
 }
 
 void CBrowserList::PasteFiles() {
-  std::vector<std::string> files;
   bool cut = false;
-  if (!GetClipboardFileList(&files, &cut) || FolderPath().empty()) return;
+  size_t size = 0;
+  HGLOBAL block = TakeDropFilesFromClipboard(&size, &cut);
+  const std::vector<std::string> files = DropFilePaths(block, size, true);
+  FreeDropFiles(block);
+  // What a copy made real for the clipboard is given back once pasted.
+  struct Release {
+    CListDropSelection& selection;
+    ~Release() { ReleaseSelectionFiles(selection); }
+  } release{dropSelection_};
+  if (files.empty() || FolderPath().empty()) return;
   if (HasDropHandler()) {
     // The program's copier reports its own failures; a cut pastes once.
     if (DropIntoFolder(files, FolderPath(), cut, !cut) && cut) ClearClipboardFileList();
@@ -2084,25 +2105,42 @@ void CBrowserList::ClearDropHilite(int32_t index) {
 void CBrowserList::BeginDrag() {
   const std::vector<int32_t> selected = sel_.SelectedIndexes();
   if (selected.empty() || !model_) return;
-  std::vector<std::string> paths;
+  // The drag carries the items' real files, for any program it ends in;
+  // the program's own lists and tree take the items where they are.
+  dropSelection_.Refill(false);
+  if (dropSelection_.GetCount() == 0) return;
+  const std::string folder = FolderPath();
+  size_t realSize = 0, virtualSize = 0;
+  HGLOBAL real = CreateDropFiles(folder, dropSelection_, TRUE, &realSize);
+  HGLOBAL named = CreateDropFiles(folder, dropSelection_, FALSE, &virtualSize);
+  const std::vector<std::string> realPaths = DropFilePaths(real, realSize, true);
+  virtualDropFiles_ = DropFilePaths(named, virtualSize, true);
+  FreeDropFiles(real);
+  FreeDropFiles(named);
+  if (realPaths.size() != static_cast<size_t>(dropSelection_.GetCount()) ||
+      virtualDropFiles_.size() != realPaths.size()) {
+    // An item whose file cannot be had: no drag starts.
+    virtualDropFiles_.clear();
+    appcommon::ShowCommonText(nullptr, kIdsOutOfMemory);
+    return;
+  }
   canReorder_ = true;
   dragged_.clear();
-  const std::string folder = FolderPath();
   model_->WithItems([&] {
     for (int32_t i : selected) {
       const BROWSERITEM* item = model_->GetItemAt(i);
       if (!item || IsParent(*item)) continue;
       if (item->nKind == BI_KIND_FOLDER) canReorder_ = false;
       dragged_.push_back(i);
-      paths.push_back(folder + ItemName(*item));
     }
   });
-  if (paths.empty()) return;
   draggingFromList_ = true;
+  SetRunningListDragFiles(&virtualDropFiles_);
   wxFileDataObject data;
-  for (const std::string& p : paths) data.AddFile(wxString::FromUTF8(p));
+  for (const std::string& p : realPaths) data.AddFile(wxString::FromUTF8(p));
   wxDropSource source(data, iconView_ ? static_cast<wxWindow*>(thumbView_) : this);
   source.DoDragDrop(wxDrag_AllowMove);
+  SetRunningListDragFiles(nullptr);
   draggingFromList_ = false;
   canReorder_ = false;
   dragged_.clear();

@@ -4,7 +4,9 @@
 
 #include <wx/clipbrd.h>
 
+#include "appcommon/DropFiles.h"
 #include "browserlist/FileClipboardText.h"
+#include "browserui/ListDropSelection.h"
 
 using namespace browserui;
 
@@ -49,12 +51,26 @@ bool CFileListDataObject::GetDataHere(const wxDataFormat& format, void* buf) con
   return true;
 }
 
-bool SetClipboardFileList(const std::vector<std::string>& paths, bool cut) {
+bool PutDropFilesOnClipboard(HGLOBAL block, size_t size, bool cut) {
+  std::vector<std::string> paths = browserui::DropFilePaths(block, size, true);
+  FreeDropFiles(block);
   if (paths.empty() || !wxTheClipboard->Open()) return false;
-  const bool ok = wxTheClipboard->SetData(new CFileListDataObject(paths, cut));
+  const bool ok = wxTheClipboard->SetData(new CFileListDataObject(std::move(paths), cut));
   wxTheClipboard->Close();
   if (ok) wxTheClipboard->Flush();
   return ok;
+}
+
+bool SetClipboardFileList(const std::vector<std::string>& paths, bool cut) {
+  size_t size = 0;
+  HGLOBAL block = BuildDropFiles(paths, true, &size);
+  return block && PutDropFilesOnClipboard(block, size, cut);
+}
+
+HGLOBAL TakeDropFilesFromClipboard(size_t* size, bool* cut) {
+  std::vector<std::string> paths;
+  if (!GetClipboardFileList(&paths, cut) || paths.empty()) return nullptr;
+  return BuildDropFiles(paths, true, size);
 }
 
 bool GetClipboardFileList(std::vector<std::string>* paths, bool* cut) {

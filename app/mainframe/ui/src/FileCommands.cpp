@@ -74,13 +74,17 @@ void CFileCommands::OnFrameClosing() {
   browserui::SetDeleteHandler({});
 }
 
+// While files move the list's selection changes with them: the panes
+// follow it again once the work is done and the folder is read again.
 void CFileCommands::BeginFileWork() {
+  Frame().EnableSelectionUpdates(FALSE);
   Frame().Session().Busy().Begin();
   Session().EnableWatch(false);
 }
 
 void CFileCommands::EndFileWork() {
   Session().ReadDescriptions();
+  Frame().EnableSelectionUpdates(TRUE);
   Session().EnableWatch(true);
   Frame().Session().Busy().End();
   Frame().Session().RequestRefresh();

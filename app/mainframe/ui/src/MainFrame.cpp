@@ -1300,8 +1300,8 @@ LRESULT CMainFrame::OnTreeChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnSelectionChanged(WPARAM, LPARAM) {
-  if (m_bViewerMode) return 0;
   m_cmdUICache.SetAllDirty(TRUE);
+  if (!m_bSelectionUpdates || m_bViewerMode) return 0;
   UpdateStatusTexts();
   m_session.SelectionChanged();
   if (IsCameraInfoBarVisible()) {

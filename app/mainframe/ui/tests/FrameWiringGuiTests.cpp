@@ -295,6 +295,56 @@ TEST_F(FrameWiringTest, FileOperationsAskedWhileADropRunsAreRefused) {
   EXPECT_EQ(vmbtest::ReadFile(other / "two.jpg"), "picture two.jpg");
 }
 
+// While a file operation runs, a selection change only marks the command
+// states dirty: the status bar keeps what it said (the files are moving
+// under the list) and the session's listeners are not told. The drop
+// switches the updates off for its work and on again afterwards, also when
+// it failed.
+TEST_F(FrameWiringTest, SelectionChangesWaitWhileAFileOperationRuns) {
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const fs::path folder = Browse(f, "selupdates", {"a.jpg", "b.jpg"});
+  CBrowseSession& session = f->Session();
+  int selections = 0;
+  const CBrowseSession::ListenerId heard = session.OnSelectionChanged([&] { ++selections; });
+  struct Unlisten {
+    CBrowseSession& session;
+    CBrowseSession::ListenerId id;
+    ~Unlisten() { session.RemoveListener(id); }
+  } unlisten{session, heard};
+  CMainStatusBar* bar = f->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(f->AreSelectionUpdatesEnabled());
+
+  f->EnableSelectionUpdates(FALSE);
+  SelectNames(f, {"a.jpg", "b.jpg"});
+  const int before = selections;
+  const std::string quiet = bar->GetMessageText();
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_EQ(selections, before);
+  EXPECT_EQ(bar->GetMessageText(), quiet);
+
+  f->EnableSelectionUpdates(TRUE);
+  f->SendMessage(WM_VMB_SELCHANGED, 0, 0);
+  EXPECT_EQ(selections, before + 1);
+  EXPECT_NE(bar->GetMessageText(), quiet);
+
+  // A drop of a file that is gone: its error is shown while the drop's work
+  // runs, with the updates off.
+  const fs::path other = vmbtest::MakeScratchDir("selupdates-target");
+  std::vector<BOOL> whileShown;
+  platform::ui::MessageBoxSink previous = platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest&) {
+    whileShown.push_back(f->AreSelectionUpdatesEnabled());
+    return IDOK;
+  });
+  const bool dropped = browserui::DropIntoFolder({(folder / "gone.jpg").string()}, other.string(), false, false);
+  platform::ui::SetMessageBoxSink(std::move(previous));
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(whileShown, std::vector<BOOL>{FALSE});
+  EXPECT_TRUE(f->AreSelectionUpdatesEnabled());
+  EXPECT_TRUE(f->Busy().IsIdle());
+}
+
 // Found-result reports of a search: ten in a row wait, the eleventh goes to
 // the window with all eleven pending; one found more than three seconds
 // after the last forwarded one goes at once.

@@ -21,6 +21,7 @@
 #include "browser/BrowserItem.h"
 #include "browser/FolderModel.h"
 #include "browserui/BrowserList.h"
+#include "browserui/FileClipboard.h"
 #include "browsertreeui/DirTree.h"
 #include "browsertreeui/LeftPane.h"
 #include "mainframeui/AlbumCommands.h"
@@ -293,6 +294,45 @@ TEST_F(VirtualFoldersTest, ZipFolderFromThePathBarAndUpOutOfTheArchive) {
   Answer(IDOK);
   EXPECT_FALSE(f->GetFileView()->GetPathBar()->EnterTypedPath((folder / "trip.zip" / "day9").string()));
   EXPECT_EQ(f->GetFileView()->GetFolder(), folder.string() + "/");
+}
+
+// Files copied out of an archive reach the clipboard as real files that
+// any program can open, made from the archive; a cut names them in the
+// archive, where the paste that moves them finds them. A paste gives the
+// made files back.
+TEST_F(VirtualFoldersTest, ACopyFromAnArchiveHandsOnRealFiles) {
+  const fs::path parts = root_ / "parts";
+  virtual_folders_test::WritePng(parts / "hill0.png", 10);
+  virtual_folders_test::WritePng(parts / "hill1.png", 11);
+  const fs::path zip = root_ / "Trips" / "trip.zip";
+  virtual_folders_test::WriteZip(zip, {{"day1/hill0.png", parts / "hill0.png"}, {"day1/hill1.png", parts / "hill1.png"}});
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  const std::string day1 = (zip / "day1").string() + "/";
+  ASSERT_TRUE(f->BrowseFolder(day1));
+  vmbuitest::PumpPending();
+  CBrowserList* list = f->GetFileView()->GetList();
+  list->RestoreSelectionByNames({"hill0.png", "hill1.png"});
+
+  list->CopySelected();
+  std::vector<std::string> files;
+  bool cut = true;
+  ASSERT_TRUE(GetClipboardFileList(&files, &cut));
+  EXPECT_FALSE(cut);
+  ASSERT_EQ(files.size(), 2u);
+  std::sort(files.begin(), files.end());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "hill" + std::to_string(i) + ".png";
+    EXPECT_EQ(files[i].rfind(zip.string(), 0), std::string::npos) << files[i];
+    EXPECT_EQ(fs::path(files[i]).filename(), name);
+    EXPECT_EQ(vmbtest::ReadFile(files[i]), vmbtest::ReadFile(parts / name)) << files[i];
+  }
+
+  list->CutSelected();
+  ASSERT_TRUE(GetClipboardFileList(&files, &cut));
+  EXPECT_TRUE(cut);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{day1 + "hill0.png", day1 + "hill1.png"}));
 }
 
 TEST_F(VirtualFoldersTest, WritingCommandsStayOffOnAReadOnlySource) {

@@ -45,20 +45,32 @@ struct DiscplanClass {
   CLSID clsid;
   std::string_view name;
   int script;  // number of the class's registry script
+  IID dual;    // its dual interface in the type library
 };
 
 constexpr std::array<DiscplanClass, 11> kDiscplanClasses{{
-    {CLSID_KXContentCenter, "KXContentCenter", 101},
-    {CLSID_KLXDVDDiscCompiler, "KLXDiscCompiler", 103},
-    {CLSID_KLXVCDDiscCompiler, "KLXVCDDiscCompiler", 104},
-    {CLSID_KLXSVCDDiscCompiler, "KLXSVCDDiscCompiler", 105},
-    {CLSID_KLXDVDCmdParser, "KLXDVDCmdParser", 106},
-    {CLSID_KLXOnDiscDVDDiscCompiler, "KLXOnDiscDVDDiscCompiler", 108},
-    {CLSID_KLXDVDVRDiscReader, "KLXDVDVRDiscReader", 109},
-    {CLSID_KLXOnDiscCaptureDVDDiscCompiler, "KLXOnDiscCaptureDVDDiscCompiler", 112},
-    {CLSID_KLXSimpleDataWriter, "KLXSimpleDataWriter", 113},
-    {CLSID_KLXDiscScriptWriter, "KLXDiscScriptWriter", 114},
-    {CLSID_KLXOnDiscFileBasedCaptureDVDDiscCompiler, "KLXOnDiscFileBasedCaptureDVDDiscCompiler", 115},
+    {CLSID_KXContentCenter, "KXContentCenter", 101,
+     platform::GuidFromText("{B3D737D4-E2D7-4AE1-BE44-18288433EB0B}")},
+    {CLSID_KLXDVDDiscCompiler, "KLXDiscCompiler", 103,
+     platform::GuidFromText("{99CF67F3-7313-4A63-B1A5-263FC50D8CFA}")},
+    {CLSID_KLXVCDDiscCompiler, "KLXVCDDiscCompiler", 104,
+     platform::GuidFromText("{688E776B-13B4-4A83-92DA-438BD93B2C77}")},
+    {CLSID_KLXSVCDDiscCompiler, "KLXSVCDDiscCompiler", 105,
+     platform::GuidFromText("{68D84504-B8C1-46D9-A85D-09696DF23198}")},
+    {CLSID_KLXDVDCmdParser, "KLXDVDCmdParser", 106,
+     platform::GuidFromText("{7C3716D0-405E-4F93-BD75-E75F3AA3E2AD}")},
+    {CLSID_KLXOnDiscDVDDiscCompiler, "KLXOnDiscDVDDiscCompiler", 108,
+     platform::GuidFromText("{6BF59661-A4FC-489A-BA34-FAEE6F0FA9A7}")},
+    {CLSID_KLXDVDVRDiscReader, "KLXDVDVRDiscReader", 109,
+     platform::GuidFromText("{8E7365F7-52F5-412F-A291-A0F3E6ACDEB2}")},
+    {CLSID_KLXOnDiscCaptureDVDDiscCompiler, "KLXOnDiscCaptureDVDDiscCompiler", 112,
+     platform::GuidFromText("{621BD490-11BD-40CE-963E-082C431D5E76}")},
+    {CLSID_KLXSimpleDataWriter, "KLXSimpleDataWriter", 113,
+     platform::GuidFromText("{AE0601CF-0FBC-4960-B876-AF861DE174B9}")},
+    {CLSID_KLXDiscScriptWriter, "KLXDiscScriptWriter", 114,
+     platform::GuidFromText("{9F2B5D1E-E8DA-41FA-BB45-B49881B650F6}")},
+    {CLSID_KLXOnDiscFileBasedCaptureDVDDiscCompiler, "KLXOnDiscFileBasedCaptureDVDDiscCompiler", 115,
+     platform::GuidFromText("{BA5A2D93-33D6-40AF-BC7F-1D65F6197AE2}")},
 }};
 
 // The module's name (its string 100).

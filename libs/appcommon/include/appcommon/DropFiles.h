@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/GlobalMemory.h"
 #include "platform/WinTypes.h"
 
 // The drop-files header: offset of the list (20), drop point, non-client
@@ -23,11 +24,6 @@ struct DROPFILES {
   BOOL fWide;
 };
 static_assert(sizeof(DROPFILES) == 20);
-
-constexpr UINT GMEM_MOVEABLE = 0x0002;
-constexpr UINT GMEM_ZEROINIT = 0x0040;
-constexpr UINT GMEM_DDESHARE = 0x2000;
-constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // Format flags of CreateSelectionDropFiles: 2 or 8 ask for the header; the
 // program passes 1 for a bare list.

@@ -17,6 +17,7 @@
 #include "browsertree/TreeRules.h"
 #include "browsertree/TreeState.h"
 #include "browserui/FileClipboard.h"
+#include "browserui/ListDropSelection.h"
 #include "browserlist/FileTransfer.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -75,6 +76,10 @@ class CDirTreeDropTarget : public wxFileDropTarget {
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
   void OnLeave() override { m_tree->DragLeave(); }
   bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override {
+    // Items dragged out of the thumbnail list go from where the list shows
+    // them (the drag's data holds their real files).
+    if (const std::vector<std::string>* listed = browserui::RunningListDragFiles())
+      return m_tree->DropAt(wxPoint(x, y), *listed, m_effect);
     return m_tree->DropAt(wxPoint(x, y), ToPaths(names), m_effect);
   }
   bool OnDrop(wxCoord, wxCoord) override { return true; }

@@ -29,6 +29,7 @@
 #include "browserlist/DropRules.h"
 #include "browserlist/ListGeometry.h"
 #include "browserlist/ListNavigation.h"
+#include "browserui/ListDropSelection.h"
 #include "platform/ui/MessageTarget.h"
 #include "browserlist/ListGeometry.h"
 
@@ -295,8 +296,9 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   const wxBitmap& MarkIcon(UINT id);
   const wxBitmap* ThumbBitmap(const BROWSERITEM& item, int32_t index, const browserui::Rect& pic);
   const wxBitmap* ItemIcon(const BROWSERITEM& item, int32_t index, bool large);
-  std::vector<std::string> SelectedPaths() const;
   void PutFilesOnClipboard(bool cut);
+  // The chosen items' paths in the shown folder, as a delete takes them.
+  std::vector<std::string> ChosenPathList();
   void BeginLabelEdit(int32_t index);
   bool ReorderInModel(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
   bool RenameToOrder(const std::vector<int32_t>& dragged, int32_t lo, int32_t hi);
@@ -339,6 +341,11 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   bool draggingFromList_ = false;
   bool canReorder_ = false;
   std::vector<int32_t> dragged_;
+  // The chosen files as the copy, cut, delete and drag hand them on, and
+  // the last drag's items by their paths in the shown folder (a drop on the
+  // list or the tree takes these, where the drag's data holds real files).
+  browserui::CListDropSelection dropSelection_{[this] { return model_; }, [this] { return sel_.SelectedIndexes(); }};
+  std::vector<std::string> virtualDropFiles_;
   int32_t hilite_[2] = {-1, -1};
   bool renameToOrder_ = false;
   std::vector<std::string> dropMenuFiles_;

@@ -8,6 +8,8 @@
 
 #include <wx/dataobj.h>
 
+#include "platform/WinTypes.h"
+
 // Offers a file list in both forms, and plain text of the paths.
 class CFileListDataObject : public wxDataObject {
  public:
@@ -25,9 +27,15 @@ class CFileListDataObject : public wxDataObject {
   bool cut_;
 };
 
-// Puts the files there (copy or cut); false when nothing was put.
+// Puts the files of a headed drop-file block there (copy or cut); the
+// clipboard takes the block, which is freed here in every case. False when
+// nothing was put (no block, a malformed or empty one).
+bool PutDropFilesOnClipboard(HGLOBAL block, size_t size, bool cut);
+// The files waiting there as a headed drop-file block, which the caller
+// frees with FreeDropFiles; null when none.
+HGLOBAL TakeDropFilesFromClipboard(size_t* size, bool* cut);
+// The same for a list of paths (made into a block first).
 bool SetClipboardFileList(const std::vector<std::string>& paths, bool cut);
-// The files waiting there and whether they were cut; false when none.
 bool GetClipboardFileList(std::vector<std::string>* paths, bool* cut);
 // Empties the clipboard (after a paste that moved the files).
 void ClearClipboardFileList();

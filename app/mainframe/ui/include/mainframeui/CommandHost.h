@@ -81,6 +81,9 @@ class CCommandHost : public CCommandWindow {
 
   // Browsing and what the frame shows.
   virtual void ShowFocusedItemInPreview() = 0;
+  // Selection changes update the panes (on) or only mark the command states
+  // dirty (off, while a file operation runs).
+  virtual void EnableSelectionUpdates(BOOL enable) = 0;
   virtual void UpdateStatusTexts() = 0;
   // The rank the status bar shows for the viewer's picture (0: none).
   virtual void ShowRank(int rank) = 0;

@@ -217,6 +217,12 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
 
   // The busy bracket: the thumbnail loader waits while files change.
   CBusyBracket& Busy() { return m_session.Busy(); }
+  // Whether a selection change (message 1128) updates the status bar, the
+  // shot-information bar, the description bar and the preview; off while a
+  // file operation moves the listed files. The command states are marked
+  // dirty either way.
+  void EnableSelectionUpdates(BOOL enable) override { m_bSelectionUpdates = enable; }
+  BOOL AreSelectionUpdatesEnabled() const { return m_bSelectionUpdates; }
 
  private:
   // The session's list source, requests and the groups as its listeners.
@@ -306,6 +312,7 @@ class CMainFrame : public CFrameWnd, public CCommandHost {
   bool m_registered = false;
   int m_barFlags = 0;
   BOOL m_bViewerMode = FALSE;
+  BOOL m_bSelectionUpdates = TRUE;
   BOOL m_bMediaLayout = FALSE;
   int m_progress = 100;
   RECT m_normalRect{0, 0, 0, 0};

@@ -16,13 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/GlobalMemory.h"
 #include "platform/WinTypes.h"
 
 // ---- memory handed between host and plug-in ---------------------------------
-
-constexpr UINT GMEM_FIXED = 0x0000;
-constexpr UINT GMEM_ZEROINIT = 0x0040;
-constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 
 // A block of `bytes` (zero-filled with GMEM_ZEROINIT); null when out of memory.
 inline HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
