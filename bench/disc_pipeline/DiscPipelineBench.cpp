@@ -6,10 +6,12 @@
 //   show rendered by the slideshow library to the disc's MPEG title, the
 //   disc project filled with it, the disc's compiler writing the image (the
 //   burn that follows is answered at once);
-// - the pipeline: ffmpeg coding the same pictures, already fitted to the
-//   frame, shown for their 3 s each, with the music (-target pal-dvd,
+// - the pipeline: ffmpeg fitting the same pictures to the frame and coding
+//   them, shown for their 3 s each, with the music (-target pal-dvd,
 //   pal-vcd or pal-svcd), then dvdauthor and "xorriso -as mkisofs" for the
-//   DVD, vcdimager (-t vcd2 or svcd, BIN and cue sheet) for the CDs.
+//   DVD, vcdimager (-t vcd2 or svcd, BIN and cue sheet) for the CDs. The
+//   fitting is inside each of its rounds, as ours fits its own pictures in
+//   its rounds.
 // For each disc: the time of each side (min, median, max over the rounds),
 // the image sizes (for our DVD also where its titles start: the sectors in
 // front of the title area are kept for the navigation of later sessions),
@@ -84,25 +86,17 @@ int main(int argc, char** argv) {
     std::string lower = kind.name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (("," + wanted + ",").find("," + lower + ",") == std::string::npos) continue;
-    // The pipeline's frames: each picture fitted into the 4:3 PAL frame of
-    // the disc, made once before the rounds (our side fits its own).
+    // The pipeline's pictures, each fitted into the 4:3 PAL frame of the
+    // disc by ffmpeg's scaler as it codes them (our side fits its own).
     const char* frameSize = kind.disc == vmbwvcd::kDiscDvd    ? "720:576"
                             : kind.disc == vmbwvcd::kDiscSvcd ? "480:576"
                                                               : "352:288";
     const fs::path frames = folder / (lower + "-frames.txt");
     {
       std::ofstream list(frames);
-      for (int i = 0; i < count; ++i) {
-        const fs::path frame = folder / (lower + "-frame" + std::to_string(i) + ".png");
-        if (!vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i",
-                                   (folder / ("slide" + std::to_string(i) + ".jpg")).string(), "-vf",
-                                   std::string("scale=") + frameSize, frame.string()})) {
-          std::fprintf(stderr, "ffmpeg could not prepare the frames\n");
-          return 1;
-        }
-        list << "file '" << frame.string() << "'\nduration " << kSeconds << "\n";
-      }
-      list << "file '" << (folder / (lower + "-frame" + std::to_string(count - 1) + ".png")).string() << "'\n";
+      auto slide = [&](int i) { return (folder / ("slide" + std::to_string(i) + ".jpg")).string(); };
+      for (int i = 0; i < count; ++i) list << "file '" << slide(i) << "'\nduration " << kSeconds << "\n";
+      list << "file '" << slide(count - 1) << "'\n";
     }
     const fs::path mpeg = folder / (lower + "-peer.mpg");
     const fs::path dvdFolder = folder / "peer-dvd";
@@ -123,7 +117,8 @@ int main(int argc, char** argv) {
     auto runPeer = [&] {
       fs::remove_all(dvdFolder);
       bool ok = vmbbench::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
-                                      frames.string(), "-i", music.string(), "-target", kind.target, "-aspect", "4:3",
+                                      frames.string(), "-i", music.string(), "-vf", std::string("scale=") + frameSize,
+                                      "-target", kind.target, "-aspect", "4:3",
                                       "-t", std::to_string(count * kSeconds), mpeg.string()});
       if (ok && kind.vcdType) {
         ok = vmbbench::RunProgram({"sh", "-c",

@@ -11,11 +11,14 @@
 // the lines "over each side's own start" take off its time.
 //
 // The files are made at start in a scratch folder from the camera fixtures
-// of testing/data/camera-exif, whose metadata segments are the cameras' own
-// (full tag sets with maker notes and thumbnails): each fixture gives many
-// distinct variants, each with a date taken of its own and the size of a
-// real photo (the picture data is padded). Every answer of both readers is
-// checked against the date written into the variant.
+// of testing/data/camera-exif and camera-metadata, whose metadata segments
+// are the cameras' own (full tag sets with maker notes and thumbnails, from
+// some twenty makes and models), as varied as a person's folder: each
+// fixture gives sixteen variants, each with a date taken of its own and a
+// size of its own between the fixture's and some 1.8 MB (a photo of 1 to 6
+// megapixels; the picture data is padded), so that no one camera's layout
+// or one file size weighs more than the others. Every answer of both
+// readers is checked against the date written into the variant.
 //
 // Then every tag (IFD0, the Exif, GPS and Interoperability IFDs, IFD1)
 // through the read-write handle, which lists the file's tags itself, beside
@@ -45,7 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kVariants = 36;  // of each camera file
+constexpr int kVariants = 16;  // of each camera file
 struct Photo {
   std::string path;
   std::string date;  // the date taken written into it
@@ -88,13 +91,18 @@ std::string Exiv2Date(const std::string& path) {
 
 // Variants of every camera fixture: the fixture's date taken (every copy of
 // it in the segment, as cameras repeat it) replaced by one of the variant's
-// own, and the file padded to 1.5 to 5 MB after its picture data.
+// own, and the file padded after its picture data to one of sixteen sizes
+// from 0.3 to 1.8 MB (never below the fixture's own), in turn from fixture
+// to fixture.
 bool MakePhotos(const fs::path& dir) {
-  std::error_code ec;
   std::vector<fs::path> sources;
-  for (const auto& e : fs::directory_iterator(VMB_CAMERA_EXIF_DIR, ec))
-    if (e.path().extension() == ".jpg") sources.push_back(e.path());
-  std::sort(sources.begin(), sources.end());
+  for (const char* folder : {VMB_CAMERA_EXIF_DIR, VMB_CAMERA_METADATA_DIR}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().extension() == ".jpg") sources.push_back(e.path());
+  }
+  std::sort(sources.begin(), sources.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   int index = 0;
   for (const fs::path& src : sources) {
     const std::string original = ReadFileBytes(src);
@@ -112,7 +120,8 @@ bool MakePhotos(const fs::path& dir) {
       if (!f) return false;
       const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
       std::fclose(f);
-      if (!ok || ::truncate(to.c_str(), static_cast<off_t>(1536 * 1024 + v * 100 * 1024)) != 0) return false;
+      const size_t padded = std::max(bytes.size(), static_cast<size_t>((300 + (index * 5 + v) % kVariants * 100) * 1024));
+      if (!ok || ::truncate(to.c_str(), static_cast<off_t>(padded)) != 0) return false;
       g_photos.push_back({to.string(), mine});
     }
     ++index;
@@ -358,9 +367,9 @@ int main() {
   const std::string oursProgram = (helpers / "exif_date_ours").string();
   const std::string peerProgram = (helpers / "exif_date_exiv2").string();
   const size_t n = g_photos.size();
-  std::printf("Date taken of %zu camera JPEGs (variants of the camera fixtures, 1.5-5 MB each), one thread;\n"
+  std::printf("Date taken of %zu camera JPEGs (%zu cameras' files, 0.3-1.8 MB each), one thread;\n"
               "ours and libexiv2 in turn, medians of the rounds, on cores %s; %s\n",
-              n, vmbbench::CoresUsed().c_str(), vmbbench::LoadNote().c_str());
+              n, n / kVariants, vmbbench::CoresUsed().c_str(), vmbbench::LoadNote().c_str());
   int failures = 0;
 
   // Warm: both readers in this process, the files in the page cache.

@@ -5,8 +5,10 @@
 // The total size is FILE_COPY_MB megabytes (400 unless set). The emptying
 // of the target is not timed. The two run in turn round by round (the one
 // that goes first changing each round). Prints each side's times and cores
-// used (min/median/max), the rounds' ratios of our time over cp's, and both
-// rates.
+// used (min/median/max) and the rounds' ratios of our time over cp's: the
+// one ratio of the run. Each side's rate (files a second over all its
+// rounds) and page faults follow as figures of their own, without a second
+// ratio that would tell the same rounds another way.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchCommon.h"
@@ -78,6 +81,20 @@ std::string FreshTarget(const char* name) {
   return target.string();
 }
 
+// Untimed: the target holds a copy of every source file, each of its size.
+bool CopiedWhole(const fs::path& target) {
+  std::error_code ec;
+  long files = 0;
+  for (fs::recursive_directory_iterator it(Source(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const fs::path copy = target / fs::relative(it->path(), Source().parent_path());
+    std::error_code sizeEc;
+    if (fs::file_size(copy, sizeEc) != it->file_size() || sizeEc) return false;
+    ++files;
+  }
+  return !ec && files == kFiles;
+}
+
 // The engine's questions are never asked here (the target is empty).
 struct QuietHost : IFileOpHost {
   int AskReplace(const std::string&, const std::string&, std::string&) override { return kAnswerCancel; }
@@ -107,7 +124,7 @@ bool EngineCopy(CFileOperationEngine& engine) {
   if (engine.DoFileOperation(op, FALSE, FALSE) != 0) return false;
   g_ours.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles,
              vmbbench::MinorFaults() - f0);
-  return true;
+  return CopiedWhole(Scratch() / "ours");
 }
 
 bool CpCopy() {
@@ -115,7 +132,7 @@ bool CpCopy() {
   const auto t0 = std::chrono::steady_clock::now();
   if (!vmbbench::RunProgram({"cp", "-r", Source().string(), (Scratch() / "cp").string()}, &faults)) return false;
   g_cp.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), kFiles, faults);
-  return true;
+  return CopiedWhole(Scratch() / "cp");
 }
 
 }  // namespace
@@ -138,10 +155,14 @@ int main() {
                             " MB, copied into an empty folder";
   vmbbench::PrintHeading(title, kRounds);
   const auto times = vmbbench::RunInTurn(kRounds, sides);
-  if (!oursOk) std::printf("the engine's copy failed\n");
-  if (!cpOk) std::printf("cp cannot be run\n");
+  if (!oursOk) std::printf("the engine's copy failed or left files out: its figures do not count\n");
+  if (!cpOk) std::printf("cp cannot be run or left files out: its figures do not count\n");
   vmbbench::PrintRounds(sides, times);
-  vmbbench::PrintComparison(title, "file", "CFileOperationEngine", g_ours, "cp -r", g_cp);
+  for (const auto& [name, figure] : {std::pair{"CFileOperationEngine", &g_ours}, std::pair{"cp -r", &g_cp}}) {
+    if (figure->ran && figure->items > 0)
+      std::printf("  %-24s %9.1f files/s over all rounds, %6.0f page faults a file\n", name, figure->Rate(),
+                  static_cast<double>(figure->faults) / static_cast<double>(figure->items));
+  }
   std::error_code ec;
   fs::remove_all(Scratch(), ec);
   return oursOk && cpOk ? 0 : 1;

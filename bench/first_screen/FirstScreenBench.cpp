@@ -44,6 +44,9 @@
 // - the benchmark pins itself, and so the X server, openbox and both programs
 //   it starts, to the cores of --cores (default: the cores it was started on).
 //
+// --count 100000 shows a large folder: 300 copies and the rest hard links to
+// them (the programs make a thumbnail for each name alike).
+//
 // The folder: the camera JPEGs of testing/data/camera-exif (or --pictures
 // DIR) copied round-robin into 300 files under the run's temporary folder,
 // made once per run, and shown to each side as /tmp/pictures. The settled
@@ -64,7 +67,7 @@
 // `cmake --build build-release --target first_screen_bench`):
 //   build-release/bench/first_screen_bench [--rounds N] [--cores LIST]
 //                                          [--disk cold|warm|both] [--drop all|pictures]
-//                                          [--pictures DIR]
+//                                          [--pictures DIR] [--count N]
 // Defaults: 5 rounds, both rows, cold rows dropping the whole page cache
 // (as root; else, or with --drop pictures, the pictures' pages only). On a
 // machine shared with builds, dropping it whole slows every start by tens of
@@ -113,7 +116,10 @@ namespace {
 
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1200;
-constexpr int kPictures = 300;
+constexpr int kCopies = 300;
+// Files in the folder (--count): above kCopies the rest are hard links to
+// the copies, so that a folder of 100,000 takes the disk of 300.
+int g_pictures = kCopies;
 constexpr auto kSample = 25ms;
 constexpr auto kQuiet = 5s;
 constexpr auto kCap = 120s;
@@ -739,7 +745,8 @@ Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDi
   return out;
 }
 
-// The folder of kPictures camera JPEGs, the sources copied round-robin.
+// The folder of g_pictures camera JPEGs: the sources copied round-robin
+// into kCopies files, then linked to in turn for the rest.
 bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<std::string>& files) {
   std::vector<fs::path> jpegs;
   std::error_code ec;
@@ -751,12 +758,18 @@ bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<st
   if (jpegs.empty()) return false;
   std::sort(jpegs.begin(), jpegs.end());
   fs::create_directories(folder);
-  for (int i = 0; i < kPictures; ++i) {
+  for (int i = 0; i < g_pictures; ++i) {
     const fs::path& from = jpegs[static_cast<size_t>(i) % jpegs.size()];
     char name[32];
-    std::snprintf(name, sizeof name, "%03d-", i + 1);
+    std::snprintf(name, sizeof name, g_pictures > 999 ? "%06d-" : "%03d-", i + 1);
     const fs::path to = folder / (name + from.filename().string());
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) return false;
+    if (i < kCopies) {
+      if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) return false;
+    } else {
+      fs::remove(to, ec);
+      fs::create_hard_link(files[static_cast<size_t>(i % kCopies)], to, ec);
+      if (ec) return false;
+    }
     files.push_back(to.string());
   }
   return true;
@@ -789,7 +802,7 @@ void PrintLoad(const char* when) {
 int Usage() {
   std::fprintf(stderr,
                "usage: first_screen_bench [--rounds N] [--cores LIST] [--disk cold|warm|both] [--drop all|pictures]\n"
-               "                          [--pictures DIR]\n");
+               "                          [--pictures DIR] [--count N]\n");
   return 2;
 }
 
@@ -817,6 +830,9 @@ int main(int argc, char** argv) {
       disk = v;
     } else if (a == "--pictures") {
       source = v;
+    } else if (a == "--count") {
+      g_pictures = std::atoi(v.c_str());
+      if (g_pictures < 1) return Usage();
     } else if (a == "--drop" && (v == "all" || v == "pictures")) {
       dropPicturesOnly = v == "pictures";
     } else {
@@ -941,7 +957,7 @@ int main(int argc, char** argv) {
   run.dropWholeCache = !dropPicturesOnly && access("/proc/sys/vm/drop_caches", W_OK) == 0;
 
   std::printf("first screen of thumbnails: %d camera JPEGs (from %s), screen %dx%dx24, openbox, %d rounds\n",
-              kPictures, source.c_str(), kScreenWidth, kScreenHeight, rounds);
+              g_pictures, source.c_str(), kScreenWidth, kScreenHeight, rounds);
   std::printf("cores: benchmark %s, Xvfb %s, openbox %s; screen read %s every %lld ms\n",
               vmbbench::CoresUsed().c_str(), vmbbench::CoresUsed(xvfb).c_str(), vmbbench::CoresUsed(openbox).c_str(),
               run.screen->Shared() ? "through shared memory" : "by XGetImage",

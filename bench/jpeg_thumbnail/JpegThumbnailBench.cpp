@@ -10,11 +10,17 @@
 //          decompressor for each picture, of the file read whole, nothing
 //          else.
 // The pictures are made once per run in the scratch folder. Each contender
-// runs over the mixed set and over its baseline and progressive halves, the
-// three in turn round by round (the order turning each round), so that
-// others' load on a shared machine weighs on all alike; rates, page faults
-// per picture, our rate over vipsthumbnail's and the median of the rounds'
-// ratios are printed at the end.
+// runs over the baseline and the progressive half of the set, the three in
+// turn round by round (the order turning each round), so that others' load
+// on a shared machine weighs on all alike; the mixed set's figures are the
+// two halves' of the same rounds added. Each round's times are printed as it
+// ends; rates, page faults per picture, our rate over vipsthumbnail's and
+// the median of the rounds' ratios at the end. The run is bounded: some
+// 150 pictures, each decoded 11 times in all (about a minute on an idle
+// core), and
+// its output is written line by line, also into a pipe or a file (before,
+// 300 pictures decoded 20 times each showed nothing for a quarter of an
+// hour at a load of 30: the output waited in the buffer of a pipe).
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -50,7 +56,7 @@ struct Size {
 };
 constexpr Size kSizes[] = {{4000, 3000}, {3000, 4000}, {4032, 3024},
                            {4288, 2848}, {4272, 2848}, {4241, 2827}};
-constexpr int kContents = 16;
+constexpr int kContents = 8;
 constexpr int kSubsamplings[] = {TJSAMP_420, TJSAMP_422, TJSAMP_444};
 constexpr int kQualities[] = {78, 88, 95};
 
@@ -180,7 +186,8 @@ bool MakeFiles(const fs::path& dir) {
 }
 
 // Ours: one thumbnail through reduced reading, fitted to the box and written
-// as a JPEG.
+// as a JPEG file that can be made again (vipsthumbnail does not force its
+// files to disk either).
 bool Thumbnail(const std::string& path, size_t index) {
   HGLOBAL fd = kfFileGetFileData(path.c_str(), nullptr);
   if (!fd) return false;
@@ -195,8 +202,8 @@ bool Thumbnail(const std::string& path, size_t index) {
   const int th = w >= h ? std::max(1, h * kBox / w) : kBox;
   bool ok = gfnResampleImage(&b, nullptr, type, tw, th, GFN_RESAMPLE_AREA);
   const std::string out = (g_out / ("tn_" + std::to_string(index) + ".jpg")).string();
-  ok = ok && gfnWriteBufferToFile(out.c_str(), KF_FORMAT_JPG, b, nullptr, type, 0, 0, nullptr,
-                                  nullptr, nullptr) == 1;
+  // Written as a thumbnail cache writes: whole, not forced to disk.
+  ok = ok && kfFileWriteBufferRebuildable(out.c_str(), KF_FORMAT_JPG, b, nullptr, type, nullptr) == KF_OK;
   buf32Free(b);
   return ok;
 }
@@ -332,36 +339,49 @@ int DifferentPictures(const std::vector<std::string>& files) {
 using Contender = std::function<long(const std::vector<std::string>&, long&)>;
 std::map<std::string, vmbbench::Figure> g_figures;  // by "set/contender"
 
-// The three contenders over one set, in turn round by round; false when one
-// did not make every picture. `ratios` gets each round's ours over
-// vipsthumbnail (rate).
-bool RunSet(const std::string& set, const std::vector<std::string>& files, std::vector<double>& ratios) {
+// The three contenders over the baseline and the progressive set, in turn
+// round by round, each round printed as it ends; false when one did not
+// make every picture. `ratios` gets each round's ours over vipsthumbnail
+// (rate) for each set and for the two added ("mixed").
+bool RunSets(const std::vector<std::pair<std::string, const std::vector<std::string>*>>& sets,
+             std::map<std::string, std::vector<double>>& ratios) {
   const std::pair<const char*, Contender> contenders[] = {
       {"ours", OursAll}, {"vipsthumbnail", VipsAll}, {"limit", LimitAll}};
   bool complete = true;
-  std::vector<std::function<void()>> runs;
-  for (const auto& [name, run] : contenders) {
-    const std::string key = set + "/" + name;
-    runs.push_back([key, &files, run = run, &complete] {
-      long f = 0;
-      const auto t0 = std::chrono::steady_clock::now();
-      const long n = run(files, f);
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (n != static_cast<long>(files.size())) complete = false;
-      else g_figures[key].Add(s, n, f);
-    });
+  for (int round = 0; round < kRounds; ++round) {
+    std::map<std::string, double> mixed;  // by contender
+    for (const auto& [set, files] : sets) {
+      double seconds[3] = {};
+      for (size_t j = 0; j < std::size(contenders); ++j) {
+        const size_t k = (j + static_cast<size_t>(round)) % std::size(contenders);
+        const auto& [name, run] = contenders[k];
+        long f = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        const long n = run(*files, f);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds[k] = s;
+        if (n != static_cast<long>(files->size())) {
+          complete = false;
+          continue;
+        }
+        g_figures[set + "/" + name].Add(s, n, f);
+        g_figures[std::string("mixed/") + name].Add(s, n, f);
+        mixed[name] += s;
+      }
+      ratios[set].push_back(seconds[1] / seconds[0]);
+      std::printf("  round %d, %s: ours %.2f s, vipsthumbnail %.2f s, limit %.2f s; %s\n", round + 1, set.c_str(),
+                  seconds[0], seconds[1], seconds[2], vmbbench::LoadNote().c_str());
+    }
+    ratios["mixed"].push_back(mixed["vipsthumbnail"] / mixed["ours"]);
   }
-  const auto times = vmbbench::InTurn(kRounds, runs);
-  for (size_t r = 0; r < times[0].size(); ++r) ratios.push_back(times[1][r] / times[0][r]);
-  std::printf("  %s: rounds of ours, vipsthumbnail, limit (s):", set.c_str());
-  for (size_t r = 0; r < times[0].size(); ++r) std::printf("  %.2f/%.2f/%.2f", times[0][r], times[1][r], times[2][r]);
-  std::printf("\n");
   return complete;
 }
 
 }  // namespace
 
 int main() {
+  // Line by line also into a pipe or a file: a long run shows how far it got.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path dir = vmbbench::MakeScratchFolder("jpeg_thumbnail");
   if (dir.empty()) return 1;
   g_out = dir / "out";
@@ -385,8 +405,8 @@ int main() {
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average before the runs: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   std::map<std::string, std::vector<double>> ratios;
-  bool complete = true;
-  for (const auto& [name, files] : sets) complete = RunSet(name, *files, ratios[name]) && complete;
+  const bool complete =
+      RunSets({{"baseline", &g_sets.baseline}, {"progressive", &g_sets.progressive}}, ratios);
 
   for (const auto& [name, files] : sets) {
     const std::string title = std::to_string(kBox) + "-pixel thumbnails, " + name + " set (" +
@@ -394,8 +414,8 @@ int main() {
     const std::string set = name;
     vmbbench::PrintComparison(title, "picture", "k32File + vmbBuf", g_figures[set + "/ours"],
                               "vipsthumbnail 1 thread", g_figures[set + "/vipsthumbnail"],
-                              "libjpeg-turbo decode at the box's scale", &g_figures[set + "/limit"]);
-    std::printf("  %-40s %9.2f\n", "ours / vipsthumbnail, median of rounds", vmbbench::Median(ratios[set]));
+                              "libjpeg-turbo decode at the box's scale", &g_figures[set + "/limit"], false);
+    std::printf("  %-40s %9.2f\n", "rate ours / rate vipsthumbnail, median of rounds", vmbbench::Median(ratios[set]));
   }
   if (!complete) std::printf("some contender did not make every picture: its figures leave those rounds out\n");
   fs::remove_all(dir);

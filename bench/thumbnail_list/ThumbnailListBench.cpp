@@ -15,6 +15,11 @@
 // before each frame the visible items get theirs (untimed), as the loader
 // delivers the cached ones near the top first. Per-frame times are printed,
 // then the least, the median, the 95th percentile and the worst against 16 ms.
+// Every figure is checked against the work it times: the list must have the
+// size asked for (a window manager may give the frame less), each paint must
+// have shown a full screen of items, each with its thumbnail, and each
+// scroll frame must have made the window paint; a run that fails a check
+// says so and prints no verdict against the target.
 //
 // THUMBNAIL_LIST_PERF_CONTROL=FIFO: the scroll alone is profiled, under
 // `perf record -D -1 --control=fifo:FIFO` (enabled before it, disabled after).
@@ -61,6 +66,7 @@ namespace {
 constexpr int kItems = 10000;
 constexpr int kWidth = 1600, kHeight = 1000;
 constexpr int kCell = 100;
+constexpr int kFrameRoom = 40;  // pixels the list's scroll bar and border may take
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -85,13 +91,18 @@ std::vector<uint8_t> MakeDib(int w, int h, int seed) {
   return dib;
 }
 
-void Summary(const char* what, std::vector<double> frames) {
-  if (frames.empty()) return;
+// `checked`: every frame did the work it stands for; without it no verdict.
+void Summary(const char* what, std::vector<double> frames, bool checked) {
+  if (frames.empty()) {
+    std::printf("%s: no frames\n", what);
+    return;
+  }
   std::sort(frames.begin(), frames.end());
   const double median = frames[frames.size() / 2];
   const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
   std::printf("%s: %zu frames, min %.2f ms, median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target 16 ms: %s)\n",
-              what, frames.size(), frames.front(), median, p95, frames.back(), p95 < 16.0 ? "met" : "missed");
+              what, frames.size(), frames.front(), median, p95, frames.back(),
+              !checked ? "not judged, the frames did not paint what they should" : p95 < 16.0 ? "met" : "missed");
 }
 
 // The X server's process when it runs on this machine (the peer of the
@@ -153,9 +164,24 @@ int main(int argc, char** argv) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(kWidth, kHeight));
   auto* list = new CBrowserList(frame, wxID_ANY);
   list->SetThumbSize({kCell, kCell});
+  frame->SetClientSize(kWidth, kHeight);
   frame->Show();
   list->SetModel(&model);
-  wxYield();
+  // The frame is shown and sized by the X server (and a window manager) in
+  // their own time: the list is waited for until it has its size and has
+  // painted once, for at most 30 s.
+  wxWindow* view = list->GetThumbWindow();
+  // The list's own scroll bar and border take a few pixels of the frame.
+  auto sized = [&] {
+    const wxSize size = view->GetClientSize();
+    return size.x >= kWidth - kFrameRoom && size.x <= kWidth && size.y >= kHeight - kFrameRoom && size.y <= kHeight;
+  };
+  const Clock::time_point shown = Clock::now();
+  while ((!sized() || list->WindowPaints() == 0) &&
+         Clock::now() - shown < std::chrono::seconds(30)) {
+    wxYield();
+    wxMilliSleep(5);
+  }
   const browserui::Size area = list->GetImageArea();
   // Landscape and portrait thumbnails fitted to the cell, as the loader makes them.
   const std::vector<uint8_t> wide = MakeDib(area.width, area.width * 2 / 3, 1);
@@ -173,11 +199,26 @@ int main(int argc, char** argv) {
       }
     });
   };
-  wxWindow* view = list->GetThumbWindow();
   const wxSize client = view->GetClientSize();
   const browserui::CThumbGeometry& geo = list->Geometry();
   std::printf("list %d x %d, %d items, %d per row, %d rows\n", client.x, client.y, kItems, geo.ItemsPerRow(),
               geo.RowCount(kItems));
+  if (!sized() || list->WindowPaints() == 0 || model.GetSize() != kItems) {
+    std::printf("the list is not the %d x %d list of %d items asked for (within %d pixels), or never painted: no "
+                "figures\n",
+                kWidth, kHeight, kItems, kFrameRoom);
+    frame->Destroy();
+    model.RemoveAll();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    wxEntryCleanup();
+    return 1;
+  }
+  // A paint did its work when it showed a full screen of items (whole rows
+  // in view), each with its thumbnail.
+  const int32_t screenful = (client.y / geo.Spacing().height) * geo.ItemsPerRow();
+  auto paintedFull = [&] { return list->PaintedItems() >= screenful && list->PaintedThumbs() == list->PaintedItems(); };
+  bool memoryPainted = true, windowPainted = true, scrollPainted = true;
 
   // One screen, into memory and through the window.
   int32_t first = 0, count = 0;
@@ -191,6 +232,7 @@ int main(int argc, char** argv) {
     const Clock::time_point t0 = Clock::now();
     list->PaintThumbnails(dc, wxRect(wxPoint(0, 0), client));
     (round % 2 == 0 ? cold : warm).push_back(Ms(Clock::now() - t0));
+    memoryPainted = memoryPainted && paintedFull();
   }
   if (const char* dump = std::getenv("THUMBNAIL_LIST_DUMP")) {
     wxBitmap bmp(client.x, client.y, 24);
@@ -202,14 +244,16 @@ int main(int argc, char** argv) {
     bmp.ConvertToImage().SaveFile(dump, wxBITMAP_TYPE_PNG);
   }
   for (int round = 0; round < 20; ++round) {
+    const uint64_t paints = list->WindowPaints();
     const Clock::time_point t0 = Clock::now();
     view->Refresh(false);
     view->Update();
     window.push_back(Ms(Clock::now() - t0));
+    windowPainted = windowPainted && list->WindowPaints() > paints && paintedFull();
   }
-  Summary("full-screen paint, thumbnails scaled first", cold);
-  Summary("full-screen paint, scaled copies kept", warm);
-  Summary("full-screen repaint through the window", window);
+  Summary("full-screen paint, thumbnails scaled first", cold, memoryPainted);
+  Summary("full-screen paint, scaled copies kept", warm, memoryPainted);
+  Summary("full-screen repaint through the window", window, windowPainted);
 
   // Scrolling row by row to the end.
   std::vector<double> frames, drawn;
@@ -225,6 +269,7 @@ int main(int argc, char** argv) {
     geo.VisibleRange(top, client.y, kItems, &first, &count);
     deliver(first, count + geo.ItemsPerRow());
     const int before = list->GetScrollTop();
+    const uint64_t paints = list->WindowPaints();
     const Clock::time_point t0 = Clock::now();
     list->ScrollTo(top);
     view->Update();
@@ -236,6 +281,11 @@ int main(int argc, char** argv) {
       drawn.pop_back();
       break;
     }
+    // The uncovered band was painted, with the screen's thumbnails.
+    if (list->WindowPaints() == paints || list->PaintedThumbs() != list->PaintedItems()) {
+      if (scrollPainted) std::printf("scroll frame %zu to %d did not paint its thumbnails\n", frames.size(), top);
+      scrollPainted = false;
+    }
   }
   perf("disable");
   const double ours1 = vmbbench::ProcessorSeconds(), server1 = server ? ProcessSeconds(server) : -1;
@@ -243,8 +293,11 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < frames.size(); ++i) std::printf("%s%.1f", i % 20 == 0 ? "\n  " : " ", frames[i]);
   std::printf("\n");
   std::printf("%s, on cores %s\n", vmbbench::LoadNote().c_str(), vmbbench::CoresUsed().c_str());
-  Summary("scroll by one row, to the end of the paint", frames);
-  Summary("scroll by one row, to the X server's drawing", drawn);
+  // A list scrolled to its end: the last row in view.
+  const bool reachedEnd = list->GetScrollTop() + client.y >= geo.ContentHeight(kItems);
+  if (!reachedEnd) std::printf("the scroll stopped at %d, before the end of the list\n", list->GetScrollTop());
+  Summary("scroll by one row, to the end of the paint", frames, scrollPainted && reachedEnd);
+  Summary("scroll by one row, to the X server's drawing", drawn, scrollPainted && reachedEnd);
   if (!frames.empty()) {
     std::printf("processor time a frame: this process %.2f ms", (ours1 - ours0) * 1000 / frames.size());
     if (server0 >= 0 && server1 >= 0) std::printf(", the X server (pid %d) %.2f ms", server, (server1 - server0) * 1000 / frames.size());
@@ -257,5 +310,5 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(dir, ec);
   wxEntryCleanup();
-  return 0;
+  return memoryPainted && windowPainted && scrollPainted && reachedEnd ? 0 : 1;
 }

@@ -68,8 +68,19 @@ bool IsSymbolicLink(const std::string& path) {
 }  // namespace
 
 void CFolderModel::SetVisibleRange(int32_t top, int32_t count) {
-  top_ = std::max(top, 0);
-  lastVisible_ = std::max(top, 0) + count - 1;
+  const int32_t first = std::max(top, 0);
+  const int32_t last = first + count - 1;
+  const int32_t oldTop = top_.exchange(first);
+  const int32_t oldLast = lastVisible_.exchange(last);
+  // The loader reads cached thumbnails back only up to the last visible
+  // item it knew of: a view that moved or shows more than that (the list's
+  // first size comes after the folder's first pass) needs another pass.
+  if ((first != oldTop || last > oldLast) && loader_) loader_->ViewGrew();
+}
+
+void CFolderModel::SetPageEstimate(int32_t cells) {
+  const int32_t page = cells > 0 ? cells : 1;
+  if (page_.exchange(page) < page && loader_) loader_->ViewGrew();
 }
 
 bool CFolderModel::IsInKeepWindow(int32_t index) const {

@@ -83,6 +83,7 @@ bool CThumbnailLoader::Start() {
   {
     std::lock_guard lock(mutex_);
     quit_ = abort_ = work_ = idle_ = ended_ = false;
+    paused_ = true;
     jobs_.clear();
     making_ = 0;
     count = ResolveWorkerCount(workerSetting_);
@@ -159,6 +160,16 @@ void CThumbnailLoader::Wake() {
     std::lock_guard lock(mutex_);
     abort_ = false;
     work_ = true;
+    paused_ = false;
+  }
+  cv_.notify_all();
+}
+
+void CThumbnailLoader::ViewGrew() {
+  {
+    std::lock_guard lock(mutex_);
+    if (paused_ || quit_ || !thread_.joinable()) return;
+    work_ = true;
   }
   cv_.notify_all();
 }
@@ -167,6 +178,7 @@ void CThumbnailLoader::Pause() {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable()) return;
   work_ = false;
+  paused_ = true;
   if (idle_) return;
   abort_ = true;
   ++stops_;
@@ -178,6 +190,7 @@ bool CThumbnailLoader::Pause(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable()) return true;
   work_ = false;
+  paused_ = true;
   if (idle_) return true;
   abort_ = true;
   ++stops_;

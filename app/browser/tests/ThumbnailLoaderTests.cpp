@@ -782,6 +782,43 @@ TEST_F(RealLoaderTest, CachedThumbnailsUnpackedByTheMakersLandOnTheirOwnItemsAcr
   EXPECT_EQ(model_.GetCachedThumbnail((other / "p07.jpg").string()), made[7].thumb);
 }
 
+// A warm folder whose list shows more cells after the loader's pass than
+// when the pass looked (the window got its size or was maximised after the
+// folder was read): the pass read back only the cells it knew of, and the
+// list's new view starts another that reads back the rest, with nothing
+// else waking the loader.
+TEST_F(RealLoaderTest, CellsShownAfterAWarmPassAreReadBackWhenTheViewGrows) {
+  Pictures(40, 640, 480);
+  Start();
+  model_.SetPageEstimate(100);
+  model_.SetVisibleRange(0, 40);
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  model_.PauseLoader();
+
+  // Warm, in a view of four cells: the pass reads back those alone.
+  model_.SetPageEstimate(4);
+  model_.SetVisibleRange(0, 4);
+  model_.Open(dir_.string(), FALSE);
+  posted_.Clear();
+  model_.WakeLoader();
+  ASSERT_TRUE(posted_.WaitFor(WM_BROWSER_PASSFINISHED));
+  auto held = [&](int32_t i) { return model_.WithItem(i, [](const BROWSERITEM* item) { return item->thumb.Held(); }); };
+  auto heldCount = [&](int32_t n) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) count += held(i) ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(heldCount(4), 4);
+  EXPECT_LT(heldCount(40), 40);
+
+  // The list paints a view of 24 cells.
+  model_.SetPageEstimate(24);
+  model_.SetVisibleRange(0, 24);
+  EXPECT_TRUE(vmbtest::WaitUntil([&] { return heldCount(24) == 24; }, "the grown view's thumbnails"))
+      << heldCount(24) << " of 24 cells";
+}
+
 // A large folder opened over its records has the thumbnails of its first
 // screen read back while it is listed: they are held when the opening
 // returns, as the loader would have made them, but for a file changed since,

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
@@ -24,6 +25,10 @@
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
+
+// Last: X11's macros (None, Status) would clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -313,6 +318,122 @@ TEST_F(VmbProgram, StartsWithoutComplaintsOfTheToolkit) {
   const std::string err = vmbtest::ReadFile(c.errFile);
   for (const char* complaint : {"invalid itemid value", "invalid id value", "-CRITICAL", "duplicate image handler"})
     EXPECT_EQ(err.find(complaint), std::string::npos) << complaint << " in:\n" << err;
+}
+
+// The last paint report of the program's list (VMB_PAINT_REPORT=1 writes
+// "vmb-paint: items N thumbnails T" to its error stream at each paint that
+// shows more of either), waited for until its cells, at least `fewest`,
+// all show their thumbnails; the last report seen when they never do.
+struct PaintReport {
+  int items = 0;
+  int thumbnails = 0;
+};
+PaintReport WaitForFullScreen(const Child& c, int fewest) {
+  const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+  PaintReport last;
+  while (std::chrono::steady_clock::now() < end) {
+    std::istringstream err(vmbtest::ReadFile(c.errFile));
+    for (std::string line; std::getline(err, line);) {
+      PaintReport r;
+      if (std::sscanf(line.c_str(), "vmb-paint: items %d thumbnails %d", &r.items, &r.thumbnails) == 2) last = r;
+    }
+    if (last.items >= fewest && last.thumbnails == last.items) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return last;
+}
+
+// Waits until the program's album has its list of folders (made by the
+// first start's fill of the album); false when it never comes.
+bool WaitForAlbum() {
+  const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+  const fs::path root = vmbtest::ConfigDir().parent_path();
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), stop; !ec && it != stop; it.increment(ec))
+      if (it->path().extension() == ".dirs") return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Gives the top-level window of process `pid` on this test's display (no
+// window manager: the X server does as asked) a new size; false when it has
+// none mapped.
+bool ResizeProgramWindow(pid_t pid, int width, int height) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  bool done = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && !done; ++i) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        XMoveResizeWindow(d, children[i], 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        done = true;
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return done;
+}
+
+// A start over the thumbnail cache that an earlier start filled shows every
+// cell of its list with its thumbnail, read back from the cache, also the
+// cells that the list shows only once its window grows after the folder's
+// first pass (as a window manager maximises a window after its first
+// layout): the loader's pass reads back only what the list showed when it
+// looked, and the cells that came after must not wait for a pass that
+// nothing starts. The first start makes the thumbnails; the second is the
+// warm one.
+TEST_F(VmbProgram, AWarmStartShowsEveryVisibleThumbnail) {
+  const fs::path folder = vmbtest::MakeScratchDir("warm start");
+  constexpr int kPictures = 400;
+  for (int i = 0; i < kPictures; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "photo%03d.jpg", i);
+    vmbtest::WritePicture(folder / name, vmbtest::MakeGradient(96, 64, 3, i), vmbtest::PictureFormat::Jpeg);
+  }
+  constexpr int kFewestCells = 120;
+  for (const char* start : {"cold", "warm"}) {
+    SCOPED_TRACE(start);
+    // A small frame (each start saves its own at the end), grown to the
+    // whole screen once its few cells are filled: then its list shows more
+    // cells than the loader's default page of read-backs reaches.
+    CSettingsStore store;
+    store.WriteString("Layout", "FrameRect", "0,0,640,480");
+    store.WriteInt("Layout", "Maximized", 0);
+    // Without the preview, whose redraw at the new size would wake the
+    // loader by chance.
+    store.WriteInt("Layout", "ShowPreview", 0);
+    Child c = Start({"/n", folder.string()}, VMB_PROGRAM, {"VMB_PAINT_REPORT=1"});
+    ASSERT_GT(c.pid, 0);
+    const PaintReport small = WaitForFullScreen(c, 1);
+    EXPECT_TRUE(small.items > 0 && small.thumbnails == small.items) << vmbtest::ReadFile(c.errFile);
+    EXPECT_LT(small.items, kFewestCells);
+    EXPECT_TRUE(ResizeProgramWindow(c.pid, 1600, 1200));
+    const PaintReport large = WaitForFullScreen(c, kFewestCells);
+    // The first start fills the album once its thumbnails are made, and that
+    // work wakes the loader when it ends: the warm start, with its album
+    // there, has nothing but the list's growth to start its next pass.
+    if (std::string(start) == "cold") EXPECT_TRUE(WaitForAlbum()) << vmbtest::ReadFile(c.errFile);
+    ::kill(c.pid, SIGTERM);
+    ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
+    EXPECT_GE(large.items, kFewestCells) << vmbtest::ReadFile(c.errFile);
+    EXPECT_EQ(large.thumbnails, large.items) << vmbtest::ReadFile(c.errFile);
+  }
 }
 
 TEST_F(VmbProgram, StartUpFailuresAreReported) {

@@ -116,7 +116,7 @@ int Write(WriteJob& job) {
     head.push_back(0);
   }
   FileSink sink;
-  if (!sink.Open(job.path)) return KF_WRITE_FAILED;
+  if (!sink.Open(job.path, job.flush)) return KF_WRITE_FAILED;
   if (!sink.Write(head.data(), head.size())) return sink.Commit();
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
   for (int i = 0; i < in.Height(); ++i) {

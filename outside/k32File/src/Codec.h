@@ -50,6 +50,9 @@ struct WriteJob {
   HBUF32 thumbnail = nullptr;  // embedded by formats that store thumbnails
   // The JPEG writer's options for this write; null: the shared ini file's.
   const KFJPEGOPTIONS* jpeg = nullptr;
+  // Whether the new file is forced to disk before it takes the target's
+  // place; a file that can be made again goes without.
+  bool flush = true;
 
   bool Continue(int percent) {
     if (cont && !cont(percent, data)) aborted = true;

@@ -16,8 +16,9 @@
 
 namespace k32file {
 
-bool FileSink::Open(const std::string& path) {
+bool FileSink::Open(const std::string& path, bool flush) {
   std::error_code ec;
+  writer_.SetFlush(flush);
   if (!writer_.Open(path, ec)) return platform::FailWithErrno(ec.value());
   return true;
 }
@@ -31,10 +32,14 @@ int FileSink::Commit() {
   return KF_OK;
 }
 
-int WriteWholeFile(const std::string& path, const void* data, size_t size) {
+int WriteWholeFile(const std::string& path, const void* data, size_t size, bool flush) {
   std::error_code ec;
-  if (!platform::WriteFileAtomic(
-          path, std::span<const uint8_t>(static_cast<const uint8_t*>(data), size), ec)) {
+  platform::AtomicFileWriter writer;
+  writer.SetFlush(flush);
+  // A failed write sticks in the writer and Commit reports its error.
+  bool ok = writer.Open(path, ec);
+  if (ok) writer.Write(data, size);
+  if (!ok || !writer.Commit(ec)) {
     platform::FailWithErrno(ec.value() ? ec.value() : EIO);
     return KF_WRITE_FAILED;
   }

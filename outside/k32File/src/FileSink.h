@@ -12,7 +12,9 @@ namespace k32file {
 
 class FileSink {
  public:
-  bool Open(const std::string& path);
+  // `flush` false: the file is replaced whole but not forced to disk (a
+  // file that can be made again).
+  bool Open(const std::string& path, bool flush = true);
   bool Write(const void* data, size_t size) { return writer_.Write(data, size); }
   // KF_OK, or KF_WRITE_FAILED with the last error set.
   int Commit();
@@ -22,7 +24,7 @@ class FileSink {
 };
 
 // Writes a whole block as the file: KF_OK or KF_WRITE_FAILED.
-int WriteWholeFile(const std::string& path, const void* data, size_t size);
+int WriteWholeFile(const std::string& path, const void* data, size_t size, bool flush = true);
 
 // The JPEG writer's options from the maker's shared ini file.
 struct JpegOptions {

@@ -428,7 +428,7 @@ int Write(WriteJob& job) {
   if (!in.Open(job.buffer)) return KF_FAILED;
   const JpegOptions options = job.jpeg ? JpegOptionsOf(*job.jpeg) : ReadJpegOptions();
   FileSink sink;
-  if (!sink.Open(job.path)) return KF_WRITE_FAILED;
+  if (!sink.Open(job.path, job.flush)) return KF_WRITE_FAILED;
   try {
     const std::vector<uint8_t> exif =
         job.thumbnail ? ThumbnailSegment(job, options) : std::vector<uint8_t>{};

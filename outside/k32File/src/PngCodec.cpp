@@ -274,7 +274,7 @@ int Write(WriteJob& job) {
   BufferIn in;
   if (!in.Open(job.buffer)) return KF_FAILED;
   FileSink sink;
-  if (!sink.Open(job.path)) return KF_WRITE_FAILED;
+  if (!sink.Open(job.path, job.flush)) return KF_WRITE_FAILED;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowError, IgnoreWarning);
   png_infop info = p ? png_create_info_struct(p) : nullptr;
   int rc = KF_OK;

@@ -14,7 +14,7 @@ using namespace k32file;
 namespace {
 int WriteWithOptions(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                      DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
-                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data);
+                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data, bool flush = true);
 }  // namespace
 
 extern "C" {
@@ -93,13 +93,19 @@ int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE 
                           thumbnail, nullptr, progress, data);
 }
 
+int kfFileWriteBufferRebuildable(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                                 DWORD imageType, const KFJPEGOPTIONS* jpeg) {
+  return WriteWithOptions(path, formatId, buffer, palette, imageType, 0, 0, nullptr, jpeg, nullptr, nullptr,
+                          false);
+}
+
 }  // extern "C"
 
 namespace {
 
 int WriteWithOptions(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                      DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
-                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data) {
+                     const KFJPEGOPTIONS* jpeg, KFCONTINUEPROC progress, void* data, bool flush) {
   const Codec* codec = CodecById(formatId);
   if (!path || !*path || std::strlen(path) >= MAX_PATH || !codec) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -125,6 +131,7 @@ int WriteWithOptions(const char* path, int formatId, HBUF32 buffer, HPALETTE pal
   job.bits = static_cast<int>(info.bitsPerPixel);
   if (codec->thumbnails) job.thumbnail = thumbnail;
   job.jpeg = jpeg;
+  job.flush = flush;
   const int rc = codec->write(job);
   if (rc == KF_ABORTED) SetLastError(ERROR_CANCELLED);
   return rc;

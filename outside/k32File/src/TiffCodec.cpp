@@ -390,7 +390,7 @@ int Write(WriteJob& job) {
     return KF_FAILED;
   }
   t.reset();
-  return WriteWholeFile(job.path, file.bytes.data(), file.bytes.size());
+  return WriteWholeFile(job.path, file.bytes.data(), file.bytes.size(), job.flush);
 }
 
 }  // namespace

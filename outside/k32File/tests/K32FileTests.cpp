@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -287,7 +288,18 @@ TEST(K32FileRoundTrip, EveryFormatAndDepth) {
       ASSERT_GE(pal32GetEntries(r.result.hPalette, 0, 256, got), 200);
       for (int i = 0; i < 200; ++i) EXPECT_EQ(got[i], colours[static_cast<size_t>(i)]) << i;
     }
+    // Written again as a file that can be made again (not forced to disk),
+    // over the first: the same picture, whole.
+    ASSERT_EQ(kfFileWriteBufferRebuildable(path.c_str(), c.format, src.get(), pal, c.type, nullptr), KF_OK);
+    FileData again(path);
+    ASSERT_NE(again.h, nullptr);
+    Read r2;
+    ReadFile(again, r2);
+    ASSERT_EQ(r2.rc, KF_OK);
+    EXPECT_EQ(BufferBytes(r2.buffer.get()), BufferBytes(r.buffer.get()));
   }
+  // Every write took its file's place whole: nothing left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), n);
   pal32Delete(palette);
   pal32Delete(twoColours);
 }

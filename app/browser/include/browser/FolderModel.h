@@ -189,7 +189,9 @@ class CFolderModel : public IThumbnailJobs {
   // estimate is the number of cells a 1600 x 1200 area holds.
   void SetVisibleRange(int32_t top, int32_t count);
   int32_t GetLastVisibleIndex() const override { return lastVisible_.load(); }
-  void SetPageEstimate(int32_t cells) { page_ = cells > 0 ? cells : 1; }
+  // Either wakes the loader for another pass when the view moved or shows
+  // more than before (see CThumbnailLoader::ViewGrew).
+  void SetPageEstimate(int32_t cells);
   // Frees the thumbnails in memory outside top - 3.5 pages .. top + 4.5
   // pages; their records and cache places stay, so they come back from the
   // cache when the view nears them.

@@ -108,6 +108,12 @@ class CThumbnailLoader {
   bool ReportMode();
   void SetExifReader(ExifReader reader) { exifReader_ = std::move(reader); }
   void Wake();
+  // The view now shows items a pass may have left unread (its window got its
+  // size, or grew, after the pass looked at them): another pass follows the
+  // running one, or starts now when the loader is idle. Nothing while the
+  // loader is paused (before its first Wake too): the Wake that ends the
+  // pause starts the pass.
+  void ViewGrew();
   // Returns once the worker is idle between passes, holding no lock.
   void Pause();
   // The same, waiting at most `limit` for a worker inside one file; false
@@ -236,6 +242,7 @@ class CThumbnailLoader {
   std::condition_variable cv_;
   std::condition_variable jobsCv_;  // the makers wait here for jobs
   bool work_ = false;
+  bool paused_ = true;  // between a Pause (or Start) and the next Wake
   bool abort_ = false;
   bool quit_ = false;
   bool idle_ = false;

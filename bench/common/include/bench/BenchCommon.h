@@ -121,10 +121,12 @@ struct Figure {
 };
 
 // Prints our figure, the peer's, the limit's (when `limit` is given) and one
-// ratio, our rate over the peer's: above 1 we are faster.
+// ratio, our rate over the peer's: above 1 we are faster. `ratio` false
+// leaves the ratio to the caller (one of the rounds' ratios, say), so that
+// no figure gets two.
 inline void PrintComparison(const std::string& title, const char* unit, const std::string& oursName,
                             const Figure& ours, const std::string& peerName, const Figure& peer,
-                            const std::string& limitName = {}, const Figure* limit = nullptr) {
+                            const std::string& limitName = {}, const Figure* limit = nullptr, bool ratio = true) {
   std::printf("\n%s\n", title.c_str());
   auto line = [unit](const std::string& name, const Figure& f) {
     if (!f.ran || f.items <= 0) {
@@ -137,7 +139,7 @@ inline void PrintComparison(const std::string& title, const char* unit, const st
   line("ours:  " + oursName, ours);
   line("peer:  " + peerName, peer);
   if (limit) line("limit: " + limitName, *limit);
-  if (ours.ran && peer.ran && ours.Rate() > 0 && peer.Rate() > 0)
+  if (ratio && ours.ran && peer.ran && ours.Rate() > 0 && peer.Rate() > 0)
     std::printf("  %-40s %9.2f\n", ("ours / " + peerName + " (rate)").c_str(),
                 ours.Rate() / peer.Rate());
 }

@@ -225,6 +225,12 @@ int kfFileWriteBufferJpeg(const char* path, int formatId, HBUF32 buffer, HPALETT
 int kfFileWriteBufferEx(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
                         DWORD imageType, LONG xResolution, LONG yResolution, HBUF32 thumbnail,
                         KFCONTINUEPROC progress, void* data);
+// kfFileWriteBufferJpeg for a file that can be made again from its source
+// (a thumbnail, a preview): it replaces the target whole as every write
+// does, but is not forced to disk first, so that writing many costs no wait
+// on the disk each; a power cut may leave the previous version.
+int kfFileWriteBufferRebuildable(const char* path, int formatId, HBUF32 buffer, HPALETTE palette,
+                                 DWORD imageType, const KFJPEGOPTIONS* jpeg);
 // Non-zero when the format's writer stores an embedded thumbnail.
 BOOL kfFileFormatStoresThumbnail(int formatId);
 

@@ -242,6 +242,11 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   // Paints the visible part of the thumbnail view into `dc` (the window's
   // paint handler and the benchmark use it).
   void PaintThumbnails(wxDC& dc, const wxRect& update);
+  // What the last paint showed: the items in view and how many of them with
+  // their thumbnail; and how many times the window itself has painted.
+  int32_t PaintedItems() const { return paintedItems_; }
+  int32_t PaintedThumbs() const { return paintedThumbs_; }
+  uint64_t WindowPaints() const { return windowPaints_; }
   int GetScrollTop() const { return scrollTop_; }
   void ScrollTo(int top);
 
@@ -381,6 +386,8 @@ class CBrowserList : public wxListCtrl, public platform::ui::MessageTarget {
   int32_t paintedItems_ = 0;
   int32_t paintedThumbs_ = 0;
   int32_t reportedThumbs_ = -1;
+  int32_t reportedItems_ = 0;
+  uint64_t windowPaints_ = 0;
   void ReportPaint();
   // Names and sizes laid out once: a label is measured and drawn from
   // its kept layout (the toolkit would lay it out at each call).
