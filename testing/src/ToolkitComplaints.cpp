@@ -2,9 +2,6 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -26,15 +23,6 @@ constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObj
 
 bool Always() { return true; }
 
-bool OnWayland() {
-#ifdef GDK_WINDOWING_WAYLAND
-  GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
-#else
-  return false;
-#endif
-}
-
 struct Allowed {
   std::string_view domain;
   std::string_view text;  // the whole message
@@ -44,7 +32,7 @@ struct Allowed {
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 2> kAllowed{{
+constexpr std::array<Allowed, 1> kAllowed{{
     // wxWidgets' help window opened over a modal window holds the input
     // while it is open: wxHtmlHelpController::Display() ends with
     // wxHtmlHelpFrame::AddGrabIfNeeded(), whose wxTopLevelWindowGTK::AddGrab()
@@ -59,12 +47,6 @@ constexpr std::array<Allowed, 2> kAllowed{{
     // the program itself never holds the input.
     {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
      "wxWidgets' help window closed over a modal window"},
-    // On Wayland a popup (a tooltip, an open list) is a surface of its own
-    // window; a window closed while one of its popups still shows makes GDK
-    // take both down with this note. Seen as the main window closes after
-    // the help window was shown over it; nothing of ours is lost or drawn
-    // wrong, and X11 has no such note.
-    {"Gdk", "Tried to unmap the parent of a popup", OnWayland, "a window closed over its own popup on Wayland"},
 }};
 
 std::atomic<int> outsideTests = 0;
@@ -131,7 +113,9 @@ void Complain(const std::string& line, bool severe = true) {
 // program's own messages name the program's files.
 class WxComplaints : public wxLogChain {
  public:
-  WxComplaints() : wxLogChain(nullptr) {}
+  // Everything goes on to the error stream, never to the toolkit's log box
+  // (which would wait at the next idle time for a click nobody makes).
+  WxComplaints() : wxLogChain(new wxLogStderr) { PassMessages(false); }
 
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
@@ -152,8 +136,12 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
       if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
       if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
     }
-    if (IsToolkitDomain(domain) && !IsAllowedToolkitComplaint(domain, message))
+    if (IsToolkitDomain(domain)) {
+      // An allowed complaint is known with its cause (the list above): left
+      // out of the log, so that a passing run's log shows none.
+      if (IsAllowedToolkitComplaint(domain, message)) return G_LOG_WRITER_HANDLED;
       Complain(std::string(domain) + "-" + LevelName(level) + ": " + std::string(message));
+    }
   }
   return g_log_writer_default(level, fields, count, data);
 }
