@@ -65,7 +65,10 @@ void PaintNow(wxWindow* window) {
 
 bool HasScreenPlace(const wxWindow* window) {
   const wxWindow* top = window ? wxGetTopLevelParent(const_cast<wxWindow*>(window)) : nullptr;
-  return top && top->m_widget && gtk_widget_get_window(top->m_widget) != nullptr;
+  // The toolkit counts from the window of the top level's client area,
+  // which it makes after the frame's own.
+  GtkWidget* area = top ? (top->m_wxwindow ? top->m_wxwindow : top->m_widget) : nullptr;
+  return area && gtk_widget_get_window(area) != nullptr;
 }
 
 void HidePopupsOver(wxTopLevelWindow* window) {
