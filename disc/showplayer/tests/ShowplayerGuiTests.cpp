@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -222,8 +223,10 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + path.string
 // Waits until the screen shows what `wanted` looks for, and keeps that
 // screenshot under `name`.
 bool LookAtScreen(const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
-  // A working name of its own: other cases look at their screens at once.
-  const auto shot = vmbuitest::ScreenshotDir() / (std::string("looking-") + name);
+  // A working name of its own: other cases, and other runs of the program
+  // sharing the folder, look at their screens at once.
+  const auto shot =
+      vmbuitest::ScreenshotDir() / ("looking-" + std::to_string(::getpid()) + "-" + name);
   // A sanitized player on a busy machine takes its time to start.
   for (int i = 0; i < 300; ++i) {
     wxImage screen;
