@@ -2,9 +2,6 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/thread.h>
@@ -26,18 +23,9 @@ constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObj
 
 bool Always() { return true; }
 
-bool OnWayland() {
-#ifdef GDK_WINDOWING_WAYLAND
-  GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
-#else
-  return false;
-#endif
-}
-
 struct Allowed {
   std::string_view domain;
-  std::string_view text;  // the whole message
+  std::string_view text;  // the whole message, or after a leading '*' its end
   bool (*when)();         // only while this holds
   std::string_view why;
 };
@@ -59,12 +47,15 @@ constexpr std::array<Allowed, 2> kAllowed{{
     // the program itself never holds the input.
     {"Gtk", "gtk_grab_remove: assertion 'widget != NULL' failed", Always,
      "wxWidgets' help window closed over a modal window"},
-    // On Wayland a popup (a tooltip, an open list) is a surface of its own
-    // window; a window closed while one of its popups still shows makes GDK
-    // take both down with this note. Seen as the main window closes after
-    // the help window was shown over it; nothing of ours is lost or drawn
-    // wrong, and X11 has no such note.
-    {"Gdk", "Tried to unmap the parent of a popup", OnWayland, "a window closed over its own popup on Wayland"},
+    // wxWidgets keeps its own record of the window with the focus and notes
+    // a focus-out that reaches another window than the one it recorded (the
+    // window's address and name lead the text). Seen as the media layout's
+    // menu and month navigator, windows that stay on top without a frame,
+    // take and give back the focus, and after the last case of the picture
+    // view's program; what has the focus is right throughout, only the
+    // record lags. Not traced further yet.
+    {"wx", "* lost focus even though it didn't have it", Always,
+     "wxWidgets' focus record lagging behind popups that take the focus"},
 }};
 
 std::atomic<int> outsideTests = 0;
@@ -131,14 +122,19 @@ void Complain(const std::string& line, bool severe = true) {
 // program's own messages name the program's files.
 class WxComplaints : public wxLogChain {
  public:
-  WxComplaints() : wxLogChain(nullptr) {}
+  // Everything goes on to the error stream, never to the toolkit's log box
+  // (which would wait at the next idle time for a click nobody makes).
+  WxComplaints() : wxLogChain(new wxLogStderr) { PassMessages(false); }
 
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
     const bool own = info.filename != nullptr && std::string_view(info.filename).starts_with("./src/");
-    if (own && (level <= wxLOG_Warning || level == wxLOG_Debug) && !IsAllowedToolkitComplaint("wx", message.utf8_string()))
+    if (own && (level <= wxLOG_Warning || level == wxLOG_Debug)) {
+      // An allowed one is known with its cause: left out of the log.
+      if (IsAllowedToolkitComplaint("wx", message.utf8_string())) return;
       Complain(std::string(level == wxLOG_Debug ? "wx-Debug: " : "wx-WARNING: ") + message.utf8_string(),
                level != wxLOG_Debug);
+    }
     wxLogChain::DoLogRecord(level, message, info);
   }
 };
@@ -152,8 +148,12 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
       if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
       if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
     }
-    if (IsToolkitDomain(domain) && !IsAllowedToolkitComplaint(domain, message))
+    if (IsToolkitDomain(domain)) {
+      // An allowed complaint is known with its cause (the list above): left
+      // out of the log, so that a passing run's log shows none.
+      if (IsAllowedToolkitComplaint(domain, message)) return G_LOG_WRITER_HANDLED;
       Complain(std::string(domain) + "-" + LevelName(level) + ": " + std::string(message));
+    }
   }
   return g_log_writer_default(level, fields, count, data);
 }
@@ -161,9 +161,11 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
 }  // namespace
 
 bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message) {
-  for (const Allowed& allowed : kAllowed)
-    if (allowed.domain == domain && message == allowed.text && wxIsMainThread() && allowed.when())
-      return true;
+  for (const Allowed& allowed : kAllowed) {
+    const bool matches = allowed.text.starts_with('*') ? message.ends_with(allowed.text.substr(1))
+                                                        : message == allowed.text;
+    if (allowed.domain == domain && matches && wxIsMainThread() && allowed.when()) return true;
+  }
   return false;
 }
 

@@ -19,12 +19,17 @@ TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
 }
 
 // A warning or critical of the toolkit fails the test it comes in; the
-// other libraries' logs and the toolkit's messages below warning do not.
+// other libraries' logs, the toolkit's messages below warning and the few
+// complaints allowed with their cause do not.
 TEST(GuiTestMain, AToolkitComplaintFailsTheTest) {
   EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "gtk_widget_probe: assertion 'probe' failed"),
                           "Gtk-CRITICAL: gtk_widget_probe");
   EXPECT_NONFATAL_FAILURE(g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "invalid cast probe"),
                           "GLib-GObject-WARNING: invalid cast probe");
+  // Only by its whole text: the same start with another ending is a failure.
+  EXPECT_NONFATAL_FAILURE(g_log("Gtk", G_LOG_LEVEL_CRITICAL, "%s", "gtk_grab_remove: assertion 'widget' failed"),
+                          "Gtk-CRITICAL: gtk_grab_remove");
+  g_log("Gtk", G_LOG_LEVEL_CRITICAL, "%s", "gtk_grab_remove: assertion 'widget != NULL' failed");
   g_log("Gtk", G_LOG_LEVEL_INFO, "an information only");
   g_log("SomeService", G_LOG_LEVEL_WARNING, "not the toolkit's");
 }

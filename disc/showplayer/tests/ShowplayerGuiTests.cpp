@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -52,8 +53,9 @@ class ShowplayerTest : public vmbuitest::ResourceUiTest {
  protected:
   ShowplayerTest() : ResourceUiTest("SHOWPLAYER_Res") {}
 
-  // A package of `count` pictures, `seconds` each, without transitions.
-  std::string MakePackage(int count, int width = 120, int height = 80, int seconds = 1) {
+  // A package of `count` pictures, `seconds` each, without transitions;
+  // `firstSeconds` > 0 gives the first picture a time of its own.
+  std::string MakePackage(int count, int width = 120, int height = 80, int seconds = 1, int firstSeconds = 0) {
     const auto dir = vmbtest::MakeScratchDir("show");
     CSliderArray slides;
     for (int i = 0; i < count; ++i) {
@@ -61,6 +63,7 @@ class ShowplayerTest : public vmbuitest::ResourceUiTest {
                                               vmbtest::MakeGradient(width, height, 3, i), vmbtest::PictureFormat::Png);
       CSliderItem item;
       item.m_nKind = SLIDE_KIND_PICTURE;
+      if (i == 0 && firstSeconds > 0) item.m_nDuration = firstSeconds;
       std::snprintf(item.m_szPath, sizeof item.m_szPath, "%s", file.c_str());
       slides.fnAdd(item);
     }
@@ -75,7 +78,11 @@ class ShowplayerTest : public vmbuitest::ResourceUiTest {
 };
 
 TEST_F(ShowplayerTest, PlaysFullScreenToTheEndAndComesBackToTheForm) {
-  const std::string package = MakePackage(3, 120, 80, 2);
+  // The first slide stays until the test has shot it and steps on with the
+  // arrow key (a grab takes seconds on a loaded machine, longer than a
+  // short slide shows); the two after it run out by themselves and end the
+  // show.
+  const std::string package = MakePackage(3, 120, 80, 1, 3600);
   auto* frame = new CShowplayerFrame();
   ASSERT_TRUE(frame->OpenPackage(package, true));
   EXPECT_EQ(frame->GetTitle().utf8_string(), "Slideshow Player - My Show.kes");
@@ -88,11 +95,13 @@ TEST_F(ShowplayerTest, PlaysFullScreenToTheEndAndComesBackToTheForm) {
   wxFrame* player = nullptr;
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return (player = PlayerWindow(frame)) != nullptr; }, "the player shows"));
   EXPECT_TRUE(player->IsFullScreen());
-  wxMilliSleep(300);
-  vmbuitest::PumpPending();
-  // On a busy machine the six seconds of the show may be over by now: the
-  // form's state is checked only where the show surely still runs, above.
   EXPECT_FALSE(vmbuitest::SaveScreenshot(player, "showplayer-playing").empty());
+  EXPECT_TRUE(frame->IsPlaying());
+  EXPECT_FALSE(frame->IsShown());
+  wxKeyEvent next(wxEVT_CHAR_HOOK);
+  next.m_keyCode = WXK_RIGHT;
+  next.SetEventObject(player);
+  player->GetEventHandler()->ProcessEvent(next);
   ASSERT_TRUE(platform::ui::RunModalLoop([frame] { return !frame->IsPlaying(); }, 90000)) << "the show never ended";
   EXPECT_TRUE(frame->IsShown());
   EXPECT_FALSE(vmbuitest::SaveScreenshot(frame, "showplayer-form").empty());
@@ -213,8 +222,10 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + path.string
 // Waits until the screen shows what `wanted` looks for, and keeps that
 // screenshot under `name`.
 bool LookAtScreen(const std::function<bool(const wxImage&, int w, int h)>& wanted, const char* name) {
-  // A working name of its own: other cases look at their screens at once.
-  const auto shot = vmbuitest::ScreenshotDir() / (std::string("looking-") + name);
+  // A working name of its own: other cases, and other runs of the program
+  // sharing the folder, look at their screens at once.
+  const auto shot =
+      vmbuitest::ScreenshotDir() / ("looking-" + std::to_string(::getpid()) + "-" + name);
   // A sanitized player on a busy machine takes its time to start.
   for (int i = 0; i < 300; ++i) {
     wxImage screen;
@@ -235,6 +246,24 @@ bool SlideFillsTheScreen(const wxImage& s, int w, int h) {
   return Brightness(s, w / 4, h / 4) > 60 && Brightness(s, w / 2, h / 2) > 60 && Brightness(s, w / 2, h / 2) < 600;
 }
 
+// Presses `key` (an xdotool key name) in the other program's full-screen
+// show, found by its title.
+bool PressInShow(const char* key) {
+  std::string window;
+  for (const auto until = std::chrono::steady_clock::now() + vmbtest::kBusyMachineLimit;
+       window.empty() && std::chrono::steady_clock::now() < until;) {
+    if (FILE* p = popen("xdotool search --name '^Slideshow$' 2>/dev/null", "r")) {
+      char line[64] = {};
+      if (fgets(line, sizeof line, p)) window = line;
+      pclose(p);
+    }
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    if (window.empty()) wxMilliSleep(50);
+  }
+  return !window.empty() &&
+         Shell("xdotool windowfocus --sync " + window + " key " + key + " >/dev/null 2>&1") == 0;
+}
+
 void EndPlayer(const std::filesystem::path& player, pid_t pid) {
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 100 && PlayerOf(player); ++i) wxMilliSleep(50);
@@ -247,7 +276,10 @@ void EndPlayer(const std::filesystem::path& player, pid_t pid) {
 // the disc, which plays the show full screen and then shows its form.
 TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   if (Shell("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed (scripts/install-deps)";
-  const std::string package = MakePackage(3, 640, 480, 2);
+  ASSERT_EQ(Shell("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is needed (scripts/packages.txt)";
+  // The first slide stays until the test has seen it and steps on with the
+  // arrow key; the two after it run out by themselves.
+  const std::string package = MakePackage(3, 640, 480, 1, 3600);
   pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
   ASSERT_TRUE(source.Build(package)) << source.Error();
   const auto work = vmbtest::MakeScratchDir("pc disc");
@@ -284,6 +316,7 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   HANDLE marker = OpenMutex(SYNCHRONIZE, FALSE, "VIMBRA_KESVIEWER");
   EXPECT_NE(marker, nullptr);
   if (marker) CloseHandle(marker);
+  EXPECT_TRUE(PressInShow("Right")) << "the show's window was not found";
   // At the end of the show the form comes up (light at the middle, the
   // dark desktop around it); the player stays until it is closed.
   EXPECT_TRUE(LookAtScreen([](const wxImage& s, int w, int h) {
@@ -299,7 +332,8 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
 // plays the show.
 TEST_F(ShowplayerTest, APCDiscPlaysWhereTheProgramIsNotInstalled) {
   if (Shell("command -v bwrap >/dev/null 2>&1") != 0) GTEST_SKIP() << "bwrap is not installed (scripts/install-deps)";
-  const std::string package = MakePackage(3, 640, 480, 8);
+  // Slides that outlast the test: it ends the player once it has seen one.
+  const std::string package = MakePackage(3, 640, 480, 3600);
   pcdisc::CPCDiscSource source(std::filesystem::path(SHOWPLAYER_PROGRAM).parent_path());
   ASSERT_TRUE(source.Build(package)) << source.Error();
   const auto mount = vmbtest::MakeScratchDir("clean root") / "My Slideshow Disc";

@@ -15,6 +15,7 @@
 
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ImageHandlers.h"
 #include "platform/ui/SpinButtonFit.h"
 #include "platform/ui/TextScale.h"
 #include "platform/ui/ToolkitIds.h"
@@ -323,7 +324,7 @@ wxImage LoadResourceImage(HINSTANCE h, uint32_t type, UINT id) {
     NotFound();
     return wxImage();
   }
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  platform::ui::EnsureImageHandlers();
   wxLogNull quiet;
   wxMemoryInputStream in(e->data.data(), e->data.size());
   wxImage image(in, TypeFromName(e->name));

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/HelpFile.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace platform::ui {
 
@@ -157,6 +158,7 @@ class HelpFrame : public wxHtmlHelpFrame {
         m_sized = true;
       }
     }
+    if (!show && IsShown()) HidePopupsOver(this);  // a tooltip under the pointer
     return wxHtmlHelpFrame::Show(show);
   }
 

@@ -1,6 +1,14 @@
 #include "platform/ui/ImageHandlers.h"
 
 #include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/imagiff.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpcx.h>
+#include <wx/imagpnm.h>
+#include <wx/imagtga.h>
+#include <wx/imagtiff.h>
+#include <wx/imagxpm.h>
 #include <wx/log.h>
 #include <wx/stream.h>
 
@@ -53,10 +61,29 @@ class CheckedPngHandler : public wxPNGHandler {
 }  // namespace
 
 void EnsureImageHandlers() {
-  // The stock handlers first, then ours in place of the stock PNG reader
-  // (added the other way round, the stock one is refused with a debug line
-  // on the terminal at every start).
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+  // The stock readers of the kinds not read yet, one by one: another part
+  // of the process may have added one already (a plain PNG writer), and
+  // the toolkit refuses a second of a kind with a debug line on the
+  // terminal. Then ours in place of the stock PNG reader.
+  using Make = wxImageHandler* (*)();
+  static const struct {
+    wxBitmapType type;
+    Make make;
+  } kStock[] = {
+      {wxBITMAP_TYPE_JPEG, []() -> wxImageHandler* { return new wxJPEGHandler; }},
+      {wxBITMAP_TYPE_TIFF, []() -> wxImageHandler* { return new wxTIFFHandler; }},
+      {wxBITMAP_TYPE_GIF, []() -> wxImageHandler* { return new wxGIFHandler; }},
+      {wxBITMAP_TYPE_PNM, []() -> wxImageHandler* { return new wxPNMHandler; }},
+      {wxBITMAP_TYPE_PCX, []() -> wxImageHandler* { return new wxPCXHandler; }},
+      {wxBITMAP_TYPE_IFF, []() -> wxImageHandler* { return new wxIFFHandler; }},
+      {wxBITMAP_TYPE_ICO, []() -> wxImageHandler* { return new wxICOHandler; }},
+      {wxBITMAP_TYPE_CUR, []() -> wxImageHandler* { return new wxCURHandler; }},
+      {wxBITMAP_TYPE_ANI, []() -> wxImageHandler* { return new wxANIHandler; }},
+      {wxBITMAP_TYPE_TGA, []() -> wxImageHandler* { return new wxTGAHandler; }},
+      {wxBITMAP_TYPE_XPM, []() -> wxImageHandler* { return new wxXPMHandler; }},
+  };
+  for (const auto& stock : kStock)
+    if (!wxImage::FindHandler(stock.type)) wxImage::AddHandler(stock.make());
   if (!dynamic_cast<CheckedPngHandler*>(wxImage::FindHandler(wxBITMAP_TYPE_PNG))) {
     if (wxImageHandler* stock = wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::RemoveHandler(stock->GetName());
     wxImage::InsertHandler(new CheckedPngHandler);

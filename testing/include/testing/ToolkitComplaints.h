@@ -6,7 +6,8 @@
 // a size it cannot take, a call on a window not shown). One that comes while
 // no test runs (the toolkit's start or end) fails the program. The few
 // complaints the toolkit makes whatever the program does are allowed by
-// their exact text in ToolkitComplaints.cpp, each with its reason.
+// their exact text in ToolkitComplaints.cpp, each with its reason, and left
+// out of the log.
 
 #include <string_view>
 

@@ -15,6 +15,7 @@
 
 #include "calendar/CalPrint.h"
 #include "calendar/CalRender.h"
+#include "platform/ui/ImageHandlers.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ double MeanDifference(const wxImage& a, const wxImage& b) {
 }  // namespace
 
 TEST(CalRender, EveryShippedStyleMatchesItsReference) {
-  wxInitAllImageHandlers();
+  platform::ui::EnsureImageHandlers();
   CalStyleArray styles{};
   ASSERT_EQ(LoadCalendarStyles(CALENDAR_STYLE_FILE, styles, 2), 24);
   const bool write = std::getenv("CALENDAR_WRITE_REFERENCES") != nullptr;

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "appcore/AppResources.h"
+#include "platform/ui/WindowSystem.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -164,7 +165,8 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   if (mode != 2) m_splitter->ShowPane(0, FALSE);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    if (!IsShownOnScreen()) return;
+    // The window's first show lays it out before it has a place on the screen.
+    if (!IsShownOnScreen() || !platform::ui::HasScreenPlace(this)) return;
     const wxRect r = GetScreenRect();
     const RECT now{r.x, r.y, r.x + r.width, r.y + r.height};
     const RECT before = m_lastRect;

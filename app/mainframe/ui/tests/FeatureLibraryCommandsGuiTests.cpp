@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -198,11 +199,15 @@ TEST_F(FeatureLibraryTest, DownloadEndsAndAMissingLibraryAreReportedAndLeaveTheW
 }
 
 TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTheFolder) {
+  // One picture is held back until the test has shot the progress window,
+  // which the download's end closes (bounded, should the test fail before).
+  std::atomic<bool> shot = false;  // outlives the server's threads
   sitetest::TestServer server;
   sitetest::ServeGeneratedSite(server.Server(), 7, 2, 3000);
-  // One slow picture keeps the progress window up for its screenshot.
-  server.Server().Get("/slow/wait.png", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  server.Server().Get("/slow/wait.png", [&shot](const httplib::Request&, httplib::Response& res) {
+    for (const auto until = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+         !shot && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     res.set_content(sitetest::PictureBody("wait", 500), "image/png");
   });
   server.Server().Get("/start.html", [](const httplib::Request&, httplib::Response& res) {
@@ -249,15 +254,14 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
   EXPECT_TRUE(commands->DownloadRunning());
   EXPECT_FALSE(f->IsEnabled());
 
-  bool shot = false;
   EXPECT_TRUE(vmbuitest::PumpUntil(
       [&] {
         if (!shot) {
           for (wxWindow* w : wxTopLevelWindows)
             if (w->IsShown() && vmbuitest::FindChildById(w, 1024) && vmbuitest::FindChildById(w, 1041)) {
-              // The shot runs the event loop, which may end the box and
-              // change the list of windows: no further step through it.
-              vmbuitest::SaveScreenshot(w, "download-progress");
+              // The shot runs the event loop, which changes the list of
+              // windows: no further step through it.
+              EXPECT_FALSE(vmbuitest::SaveScreenshot(w, "download-progress").empty());
               shot = true;
               break;
             }
@@ -265,6 +269,7 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
         return !commands->DownloadRunning();
       },
       "download ended"));
+  EXPECT_TRUE(shot) << "the progress window never showed";
   EXPECT_TRUE(f->IsEnabled());
   // Three levels: start, p0, p1 and p2, with their pictures.
   for (const char* name : {"wait.png", "p0_0.jpg", "p0_1.jpg", "p1_0.jpg", "p2_1.jpg", "shared.gif"})

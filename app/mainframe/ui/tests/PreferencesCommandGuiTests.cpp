@@ -109,7 +109,9 @@ class PreferencesCommandTest : public mainframetest::FrameGuiTest {
           f->GetEventHandler()->ProcessEvent(pick);
           return static_cast<INT_PTR>(IDOK);
         },
-        std::chrono::seconds(60));
+        // Only catches a dialog that never ends: a script shoots up to ten
+        // pages, each of which may wait the busy-machine limit for its paint.
+        vmbuitest::kBusyMachineLimit * 10);
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
   }
   // The names under `folder` in the folder tree.
@@ -256,8 +258,7 @@ TEST_F(PreferencesCommandTest, ViewerItemAppliesTheViewerSettings) {
         wxCommandEvent pick(wxEVT_MENU, static_cast<int>(kCmdViewerPreferences));
         f->GetEventHandler()->ProcessEvent(pick);
         return static_cast<INT_PTR>(IDOK);
-      },
-      std::chrono::seconds(60));
+      });  // the kit's limit: the dialog of a busy main window comes late
   EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
   EXPECT_EQ(prefs_.RepeatContinuously, 1);
   EXPECT_TRUE(v->List().Wrap());

@@ -68,13 +68,15 @@ class PrefsDialogTest : public vmbuitest::ResourceUiTest {
   }
   int Run(vmbuitest::DialogScript& script) {
     int flags = -1;
-    // Time enough for every page to paint on a busy machine.
+    // The limit only catches a dialog that never ends: a script shoots up
+    // to ten pages, and each shot may wait the busy-machine limit for its
+    // paint, so a minute for all of them is not enough on a loaded machine.
     script.Run(
         [&] {
           flags = prefsui::ShowPreferences(prefs_, services_);
           return static_cast<INT_PTR>(IDOK);
         },
-        std::chrono::seconds(60));
+        vmbuitest::kBusyMachineLimit * 10);
     EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
     return flags;
   }

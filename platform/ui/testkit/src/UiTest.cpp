@@ -344,10 +344,12 @@ void UiTest::SetUp() {
   wxSetAssertHandler(FailOnAssert);
   // What the toolkit logs goes to the error stream: its own message box
   // would come up at the next idle time and wait for a click nobody makes.
+  // A chain in place is the gui tests' recorder of the toolkit's complaints,
+  // which writes there itself and must stay.
   static bool logToStderr = false;
   if (!logToStderr) {
     logToStderr = true;
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    if (!dynamic_cast<wxLogChain*>(wxLog::GetActiveTarget())) delete wxLog::SetActiveTarget(new wxLogStderr);
   }
 }
 

@@ -1,5 +1,6 @@
 // Screenshots show what the window painted, and a grab that shows nothing
-// but one colour fails instead of leaving a blank picture behind.
+// but one colour fails instead of leaving a blank picture behind. The kit's
+// set-up leaves the recorder of the toolkit's complaints in place.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -73,4 +74,12 @@ TEST_F(Screenshot, AGrabOfOneColourFailsAndLeavesNoPicture) {
   EXPECT_NONFATAL_FAILURE(path = vmbuitest::SaveScreenshot(panel, "plain", std::chrono::seconds(5)), "single colour");
   EXPECT_TRUE(path.empty());
   EXPECT_FALSE(std::filesystem::exists(old));
+}
+
+// The kit's set-up sends the toolkit's log to the error stream; a debug
+// message of wxWidgets' own code still fails the case it comes in.
+TEST_F(Screenshot, AToolkitDebugMessageStillFailsACaseOfTheKit) {
+  auto* hidden = new wxFrame(nullptr, wxID_ANY, "hidden");
+  EXPECT_NONFATAL_FAILURE(hidden->ScreenToClient(wxPoint(10, 10)), "ScreenToClient cannot work");
+  hidden->Destroy();
 }

@@ -28,6 +28,7 @@
 #include "Retouchkit/VariationWorker.h"
 #include "Retouchkit/Variations.h"
 #include "adjtools/EditTools.h"
+#include "platform/ui/ImageHandlers.h"
 #include "vmbuitest/DialogScript.h"
 #include "vmbuitest/UiTest.h"
 #include "testing/BusyMachine.h"
@@ -39,11 +40,7 @@ using vmbuitest::DialogScript;
 namespace {
 
 HBUF32 ReadPhoto(const char* name) {
-  static const bool handlers = [] {
-    wxInitAllImageHandlers();
-    return true;
-  }();
-  (void)handlers;
+  platform::ui::EnsureImageHandlers();
   wxImage image;
   if (!image.LoadFile((fs::path(RETOUCH_TEST_PHOTOS) / name).string(), wxBITMAP_TYPE_JPEG)) return nullptr;
   // The test photos are thumbnails; at eight times their size the previews
