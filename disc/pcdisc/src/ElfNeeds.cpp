@@ -81,4 +81,62 @@ std::vector<std::filesystem::path> LibraryClosure(const std::filesystem::path& f
   return found;
 }
 
+namespace {
+
+// The folders the dynamic linker searches by default, the machine's own
+// multiarch folder first.
+std::vector<std::filesystem::path> SystemLibraryFolders() {
+#if defined(__x86_64__)
+  const std::string arch = "x86_64-linux-gnu";
+#elif defined(__aarch64__)
+  const std::string arch = "aarch64-linux-gnu";
+#else
+  const std::string arch;
+#endif
+  std::vector<std::filesystem::path> folders;
+  if (!arch.empty()) {
+    folders.push_back("/lib/" + arch);
+    folders.push_back("/usr/lib/" + arch);
+  }
+  for (const char* f : {"/lib64", "/usr/lib64", "/lib", "/usr/lib", "/usr/local/lib"}) folders.emplace_back(f);
+  return folders;
+}
+
+std::filesystem::path FindSystemLibrary(const std::string& name) {
+  for (const std::filesystem::path& folder : SystemLibraryFolders()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / name, ec)) return folder / name;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsCarriedSystemLibrary(const std::string& name) {
+  // The toolkit's libraries (base, core, html, xrc, aui, media, xml, ...).
+  return name.rfind("libwx_", 0) == 0 && name.find('/') == std::string::npos;
+}
+
+std::vector<std::filesystem::path> CarriedSystemLibraries(const std::filesystem::path& folder,
+                                                          const std::vector<std::filesystem::path>& files) {
+  std::vector<std::filesystem::path> found;
+  std::set<std::string> seen;
+  std::vector<std::string> pending;
+  for (const std::filesystem::path& file : files)
+    if (const auto needs = ReadNeededLibraries(file)) pending.insert(pending.end(), needs->begin(), needs->end());
+  for (size_t next = 0; next < pending.size(); ++next) {
+    const std::string name = pending[next];
+    if (!IsCarriedSystemLibrary(name) || !seen.insert(name).second) continue;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / name, ec)) continue;  // ours
+    const std::filesystem::path file = FindSystemLibrary(name);
+    if (file.empty()) continue;
+    const auto needs = ReadNeededLibraries(file);
+    if (!needs) continue;
+    found.push_back(file);
+    pending.insert(pending.end(), needs->begin(), needs->end());
+  }
+  return found;
+}
+
 }  // namespace pcdisc

@@ -114,13 +114,17 @@ bool CPCDiscSource::Build(const std::string& package) {
     return Fail("The slideshow player is missing from " + m_module.string() + ".");
   std::vector<std::string> roots{kPlayerName};
   for (const char* name : kLoadedModules) roots.emplace_back(name);
-  // Only the program's own files: the libraries of the desktop (the
-  // toolkit, the media framework, the codecs) are the computer's.
-  for (const fs::path& file : LibraryClosure(m_module, roots)) {
+  // The program's own files, and of the system's libraries only the
+  // toolkit's: the desktop's (GTK, the media framework, the codecs) are the
+  // computer's.
+  const std::vector<fs::path> ours = LibraryClosure(m_module, roots);
+  for (const fs::path& file : ours) {
     const std::string name = file.filename().string();
     const std::string place = name == kPlayerName ? name : std::string(kLibraryFolder) + "/" + name;
     m_runtime.push_back({place, file});
   }
+  for (const fs::path& file : CarriedSystemLibraries(m_module, ours))
+    m_runtime.push_back({std::string(kLibraryFolder) + "/" + file.filename().string(), file});
   // 2. The user's settings and the launcher.
   char folder[4096];
   m_settings = k32GetAppDataFolder(folder, sizeof folder, 1, 1) ? fs::path(folder) / "vmb.ini" : fs::path();

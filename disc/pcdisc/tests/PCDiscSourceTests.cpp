@@ -152,10 +152,19 @@ TEST_F(PCDiscBuild, TheDiscCarriesThePackageItsMediaThePlayerAndTheAutorunFiles)
           "Kavlo/Kavlo.dat/vmb.ini", "Media/a.jpg", "Media/a-1.jpg", "Media/talk.wav", "Media/clip.mp4",
           "Media/song.mp3", "Media/AutoSlideShow.kes"})
       EXPECT_EQ(files.count(expected), 1u) << expected;
-    // Of the libraries, only the program's own: each from the program
-    // folder (the desktop's are the computer's).
-    for (const auto& [place, from] : files)
-      if (place.rfind("Kavlo/lib/", 0) == 0) EXPECT_EQ(from.parent_path(), kProgramFolder) << place;
+    // Of the libraries, the program's own, each from the program folder,
+    // and the toolkit's from the system (the desktop's are the computer's).
+    int toolkit = 0;
+    for (const auto& [place, from] : files) {
+      if (place.rfind("Kavlo/lib/", 0) != 0) continue;
+      if (from.parent_path() == kProgramFolder) continue;
+      EXPECT_EQ(fs::path(place).filename().string().rfind("libwx_", 0), 0u) << place << " from " << from;
+      EXPECT_EQ(from.filename(), fs::path(place).filename()) << place;
+      ++toolkit;
+    }
+    EXPECT_EQ(files.count("Kavlo/lib/libwx_baseu-3.2.so.0"), 1u);
+    EXPECT_EQ(files.count("Kavlo/lib/libwx_gtk3u_core-3.2.so.0"), 1u);
+    EXPECT_GE(toolkit, 2);
     EXPECT_EQ(files["Media/a-1.jpg"], root_ / "home" / "a.jpg");
     EXPECT_EQ(Read(files["autorun.inf"]), "[autorun]\r\nopen=Discstart\r\nicon=Discstart\r\n");
     EXPECT_NE(fs::status(files["autorun.sh"]).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -249,33 +258,49 @@ TEST_F(PCDiscBuild, FailsWithoutThePlayerOrWithAPackageItCannotRead) {
 }
 
 // Every library of the program that the loader finds for the player is on
-// the disc; those it finds elsewhere are the computer's.
+// the disc, and so is every one of the toolkit's, the same file the loader
+// finds; the other libraries it finds elsewhere are the computer's.
 TEST(PCDiscRuntime, ThePlayersOwnLibrariesAreAllThere) {
   std::set<std::string> closure;
-  for (const fs::path& file : pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName}))
-    closure.insert(file.filename().string());
+  std::map<std::string, fs::path> toolkit;
+  const std::vector<fs::path> ours = pcdisc::LibraryClosure(kProgramFolder, {pcdisc::kPlayerName});
+  for (const fs::path& file : ours) closure.insert(file.filename().string());
+  for (const fs::path& file : pcdisc::CarriedSystemLibraries(kProgramFolder, ours))
+    EXPECT_TRUE(toolkit.emplace(file.filename().string(), file).second) << file;
   ASSERT_EQ(closure.count("Showplayer"), 1u);
   const std::string command = "ldd '" + (kProgramFolder / "Showplayer").string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[4096];
-  int ours = 0, system = 0;
+  int own = 0, system = 0, toolkits = 0;
   while (std::fgets(line, sizeof line, pipe)) {
     const std::string text = line;
     const std::string entry = text.substr(text.find_first_not_of(" \t"));
     const std::string name = entry.substr(0, entry.find(' '));
     if (text.find(kProgramFolder.string() + "/") == std::string::npos) {
-      if (text.find("=> /") == std::string::npos) continue;  // the loader, the kernel's page
-      ++system;
+      const size_t arrow = text.find("=> /");
+      if (arrow == std::string::npos) continue;  // the loader, the kernel's page
       EXPECT_EQ(closure.count(name), 0u) << text;
+      if (name.rfind("libwx_", 0) != 0) {
+        ++system;
+        EXPECT_EQ(toolkit.count(name), 0u) << text;
+        continue;
+      }
+      ++toolkits;
+      const std::string loaded = text.substr(arrow + 3, text.find(" (", arrow) - arrow - 3);
+      ASSERT_EQ(toolkit.count(name), 1u) << text;
+      EXPECT_EQ(fs::canonical(toolkit[name]), fs::canonical(loaded)) << text;
       continue;
     }
-    ++ours;
+    ++own;
     EXPECT_EQ(closure.count(name), 1u) << text;
   }
   ::pclose(pipe);
-  EXPECT_GT(ours, 10);
+  EXPECT_GT(own, 10);
   EXPECT_GT(system, 10);
+  EXPECT_GE(toolkits, 2);
+  // No more of the toolkit than the player needs.
+  EXPECT_EQ(int(toolkit.size()), toolkits);
 
   const fs::path dir = Scratch("pcdisc-elf");
   Write(dir / "text.so", "not a library at all, just text");

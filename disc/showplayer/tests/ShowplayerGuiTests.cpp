@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -326,10 +327,10 @@ TEST_F(ShowplayerTest, APCDiscImagePlaysItsShowFromItsAutorunFile) {
   EndPlayer(player, pid);
 }
 
-// A computer with the desktop's libraries and none of the program's: the
-// disc's launcher started in a root that holds the system (its libraries,
-// /etc, /usr/share) and the disc, but not the program's folder, still
-// plays the show.
+// A computer with the desktop's libraries and none of the program's or the
+// toolkit's: the disc's launcher started in a root that holds the system
+// (its libraries, /etc, /usr/share) without the toolkit, and the disc, but
+// not the program's folder, still plays the show.
 TEST_F(ShowplayerTest, APCDiscPlaysWhereTheProgramIsNotInstalled) {
   if (Shell("command -v bwrap >/dev/null 2>&1") != 0) GTEST_SKIP() << "bwrap is not installed (scripts/install-deps)";
   // Slides that outlast the test: it ends the player once it has seen one.
@@ -361,8 +362,21 @@ TEST_F(ShowplayerTest, APCDiscPlaysWhereTheProgramIsNotInstalled) {
                              xauthority ? std::filesystem::path(xauthority).parent_path() : std::filesystem::path()})
     if (!folder.empty() && folder.string().rfind("/tmp/", 0) != 0) bind(folder, folder, true);
   bind(mount, mount, false);
-  // The program's folder is out of reach.
+  // The program's folder is out of reach, and so is the toolkit, which a
+  // desktop does not bring: the system's files of it read as empty.
   ASSERT_EQ(std::string(SHOWPLAYER_PROGRAM).rfind("/usr/", 0), std::string::npos);
+  std::set<std::filesystem::path> toolkitFolders;
+  for (const auto& file : source.Files(false))
+    if (file.source.filename().string().rfind("libwx_", 0) == 0)
+      toolkitFolders.insert(std::filesystem::canonical(file.source).parent_path());
+  int hidden = 0;
+  for (const auto& folder : toolkitFolders)
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().rfind("libwx_", 0) == 0 && e.is_regular_file() && !e.is_symlink()) {
+        bind("/dev/null", e.path(), false);
+        ++hidden;
+      }
+  ASSERT_GE(hidden, 2);
   argv.insert(argv.end(), {"--chdir", mount.string(), (mount / pcdisc::kLauncherName).string()});
   // What the launcher and the player write to their error stream.
   const auto errors = mount.parent_path() / "stderr.txt";

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -986,24 +987,44 @@ TEST_P(DiscKindTest, MakesADiscThatReadsCleanly) {
   const std::string files = Shell("xorriso -indev '" + iso.string() + "' -find / -type f 2>&1");
   for (const std::string& name : c.listed) EXPECT_NE(files.find("/" + name + "'"), std::string::npos) << name << "\n" << files;
   if (pc) {
-    // Of the libraries, a PC disc carries the program's own (the desktop's
-    // are the computer's), and it takes no more room than the program's
-    // files and the show's: a few megabytes for the file system and the
-    // small files.
+    // Of the libraries, a PC disc carries the program's own and the
+    // toolkit's (the desktop's are the computer's), and it takes no more
+    // room than those files and the show's: a few megabytes for the file
+    // system and the small files.
     const fs::path program = VMB_BIN_DIR;
     std::uintmax_t carried = fs::file_size(program / "Showplayer") + fs::file_size(program / "Discstart");
-    int libraries = 0;
+    std::vector<std::string> names;
     std::istringstream lines(files);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t at = line.find("/Kavlo/lib/");
-      if (at == std::string::npos) continue;
-      const std::string name = line.substr(at + 11, line.rfind('\'') - at - 11);
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t at = line.find("/Kavlo/lib/"); at != std::string::npos)
+        names.push_back(line.substr(at + 11, line.rfind('\'') - at - 11));
+    // The toolkit's libraries where the loader finds them for the program's
+    // files on the disc.
+    std::string ldd = "ldd '" + (program / "Showplayer").string() + "'";
+    for (const std::string& name : names)
+      if (fs::is_regular_file(program / name)) ldd += " '" + (program / name).string() + "'";
+    std::map<std::string, fs::path> toolkit;
+    std::istringstream linked(Shell(ldd + " 2>&1"));
+    for (std::string line; std::getline(linked, line);) {
+      const size_t name = line.find("libwx_"), arrow = line.find(" => /");
+      if (name == std::string::npos || arrow == std::string::npos || name > arrow) continue;
+      toolkit[line.substr(name, line.find(' ', name) - name)] = line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4);
+    }
+    int libraries = 0, toolkits = 0;
+    for (const std::string& name : names) {
       std::error_code ec;
-      EXPECT_TRUE(fs::is_regular_file(program / name, ec)) << name << " is not the program's";
+      if (toolkit.count(name)) {
+        carried += fs::file_size(toolkit[name], ec);
+        ++toolkits;
+        continue;
+      }
+      EXPECT_TRUE(fs::is_regular_file(program / name, ec)) << name << " is neither the program's nor the toolkit's";
       carried += fs::file_size(program / name, ec);
       ++libraries;
     }
     EXPECT_GT(libraries, 10) << files;
+    EXPECT_EQ(toolkits, int(toolkit.size())) << files;
+    EXPECT_GE(toolkits, 2) << files;
     for (const auto& e : fs::directory_iterator(fs::path(package).parent_path()))
       if (e.is_regular_file()) carried += e.file_size();
     EXPECT_LE(fs::file_size(disc), carried + (4u << 20)) << "bytes; the program's files and the show take " << carried;

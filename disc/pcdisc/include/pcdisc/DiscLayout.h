@@ -5,8 +5,9 @@
 //   autorun.inf            the autorun entry of older desktops (names the launcher)
 //   autorun.sh             the freedesktop autorun file, which runs the launcher
 //   Discstart              the launcher
-//   Kavlo/Showplayer       the player; the program's libraries it needs in
-//                          Kavlo/lib/ (the desktop's libraries are the computer's)
+//   Kavlo/Showplayer       the player; the program's libraries it needs and
+//                          the toolkit's in Kavlo/lib/ (the desktop's
+//                          libraries are the computer's)
 //   Kavlo/k32comm.ini      the product information
 //   Kavlo/Kavlo.dat/vmb.ini  the user's settings, adjusted for playing from disc
 //   Media/                 the package's media and the package "AutoSlideShow.kes"

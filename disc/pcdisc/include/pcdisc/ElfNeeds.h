@@ -19,4 +19,16 @@ std::optional<std::vector<std::string>> ReadNeededLibraries(const std::filesyste
 std::vector<std::filesystem::path> LibraryClosure(const std::filesystem::path& folder,
                                                   const std::vector<std::string>& roots);
 
+// Whether the system's library `name` goes on a disc beside the program's
+// own: the toolkit's libraries do, since a desktop computer brings GTK,
+// GLib, GStreamer and FFmpeg with its desktop but not this toolkit. Every
+// other library of the system is the computer's.
+bool IsCarriedSystemLibrary(const std::string& name);
+
+// The system's libraries that `files` need, directly or not, that are not
+// in `folder` (ours) and that a disc carries (IsCarriedSystemLibrary), each
+// once, in the order found, as the files in the system's library folders.
+std::vector<std::filesystem::path> CarriedSystemLibraries(const std::filesystem::path& folder,
+                                                          const std::vector<std::filesystem::path>& files);
+
 }  // namespace pcdisc

@@ -1,10 +1,10 @@
 #pragma once
 // What a PC slideshow disc carries (the layout in pcdisc/DiscLayout.h): the
 // package with its media under their disc names, the player with the
-// program's libraries it needs (the desktop's are the computer's), the
-// user's settings adjusted for playing from disc, the launcher and the
-// autorun entries. The files it makes itself live in
-// a private folder of its own until the object goes.
+// program's libraries it needs and the toolkit's (the desktop's are the
+// computer's), the user's settings adjusted for playing from disc, the
+// launcher and the autorun entries. The files it makes itself live in a
+// private folder of its own until the object goes.
 
 #include <cstdint>
 #include <filesystem>
