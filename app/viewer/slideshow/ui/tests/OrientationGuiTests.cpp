@@ -14,6 +14,7 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -68,9 +69,12 @@ constexpr std::array<int, 4> kUpright{0, 1, 2, 3};
 
 // `pixel(x, y)` gives the RGB bytes of a point of a picture of width x height.
 Found FindScene(int width, int height, const std::function<const uint8_t*(int x, int y)>& pixel) {
+  // A whole screen is searched on a coarser grid: the box need not be exact
+  // to the pixel for its quarters.
+  const int step = std::max(1, width / 400);
   int left = width, top = height, right = -1, bottom = -1;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
+  for (int y = 0; y < height; y += step)
+    for (int x = 0; x < width; x += step)
       if (vmbtest::Quadrant(pixel(x, y)) >= 0) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
