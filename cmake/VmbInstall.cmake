@@ -3,10 +3,12 @@
 #   bin/VMB                      a link to lib/vmb/VMB
 #   lib/vmb/                     the program folder: programs, libraries,
 #                                resource libraries, plugin/, helper programs
-#   share/vmb/                   help books (help/) and data (Kavlo.dat/)
+#   share/vmb/                   help books (help/) and data (Kavlo.dat/,
+#                                Calendar.dat)
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1
 #                                the desktop's files (app/vmb)
 #   share/doc/vmb/               copyright and changelog
+#   share/lintian/overrides/vmb  what lintian lets pass, with the reasons
 # The program finds everything relative to its own folder (the link is
 # resolved: /proc/self/exe names lib/vmb/VMB), so any prefix works. Each
 # program and library finds the libraries beside it through a RUNPATH of
@@ -56,6 +58,9 @@ function(vmb_install_program program)
   execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/install/changelog)
   install(FILES ${CMAKE_BINARY_DIR}/install/copyright ${CMAKE_BINARY_DIR}/install/changelog.gz
           DESTINATION share/doc/vmb)
+  # What lintian is told to let pass, each with its reason.
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides DESTINATION share/lintian/overrides
+          RENAME vmb)
 endfunction()
 
 # Installing installs what was built: building PROGRAM builds the whole
@@ -76,6 +81,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the optional features run: the desktop's opener and mail composer,
+# GStreamer's plug-ins for the sound and video the program plays and
+# records, and the scanner buttons' daemon.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-x, scanbd")
+# Our own maintainer scripts: CPack would otherwise write ones that run
+# ldconfig, which libraries found through their RUNPATH do not need.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/cmake/debian/postinst;${CMAKE_SOURCE_DIR}/cmake/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -171,10 +171,7 @@ bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, in
     if (info->image.nWidth <= 0 || info->image.nHeight <= 0) return false;
     // A JPEG picture is shown as its orientation tag says; the size given
     // out is the size it shows at.
-    const auto turn =
-        info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG)
-            ? kexif::TurnForOrientation(orientation > 0 ? orientation : kExifReadOrientation(path.c_str()))
-            : kexif::kTurnNone;
+    const auto turn = static_cast<kexif::Turn>(gfnGetUprightTurn(data.get(), orientation > 0 ? orientation : 0));
     const bool swap = kexif::TurnSwapsSides(turn);
     out->width = swap ? info->image.nHeight : info->image.nWidth;
     out->height = swap ? info->image.nWidth : info->image.nHeight;
@@ -311,8 +308,7 @@ bool CThumbnailMaker::FromExifThumbnail(const std::string& path, std::span<const
     return false;
   }
   // The thumbnail lies as the stored picture does; both turn as the tag says.
-  const auto turn = info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG) ? kexif::TurnForOrientation(orientation)
-                                                                            : kexif::kTurnNone;
+  const auto turn = static_cast<kexif::Turn>(gfnGetUprightTurn(data.get(), orientation));
   const bool swap = kexif::TurnSwapsSides(turn);
   const int storedWidth = info->image.nWidth, storedHeight = info->image.nHeight;
   out->width = swap ? storedHeight : storedWidth;

@@ -6,8 +6,6 @@
 
 #include "k32Base/k32Palette.h"
 #include "k32File/k32File.h"
-#include "kExifLib/Orientation.h"
-#include "kExifLib/kExifLib.h"
 #include "platform/Files.h"
 #include "vfs/VfsManager.h"
 #include "vmbBuf/vmbBuf.h"
@@ -217,8 +215,7 @@ HBUF32 CVCacheMgr::LoadPicture(const std::string& path, const ContinueFn& keepGo
     return nullptr;
   }
   // A JPEG picture is kept as it shows: turned as its orientation tag says.
-  if (info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG) &&
-      !gfnTurnImage(&picture, kexif::TurnForOrientation(kExifReadOrientation(real.c_str())))) {
+  if (!gfnTurnImage(&picture, gfnGetUprightTurn(data, 0))) {
     buf32Free(picture);
     return nullptr;
   }

@@ -541,12 +541,22 @@ TEST_F(VmbProgram, TheInstalledProgramStartsOnAPicture) {
                            "share/vmb/help/db/book.hhp", "share/vmb/Kavlo.dat/PlayAudioInZedmo.bmp",
                            "share/applications/vmb85-image.desktop", "share/icons/hicolor/48x48/apps/vmb.png",
                            "share/icons/hicolor/scalable/apps/vmb.svg", "share/metainfo/org.example.vmb.metainfo.xml",
-                           "share/man/man1/VMB.1.gz", "share/doc/vmb/copyright"})
+                           "share/man/man1/VMB.1.gz", "share/doc/vmb/copyright", "share/vmb/Calendar.dat",
+                           "share/lintian/overrides/vmb"})
     EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
   EXPECT_FALSE(fs::exists(usr / "lib" / "vmb" / "help")) << "the books belong under share/vmb";
+  EXPECT_FALSE(fs::exists(usr / "lib" / "vmb" / "plugin" / "Calendar.dat")) << "data belongs under share/vmb";
   const std::string entry = vmbtest::ReadFile(usr / "share/applications/vmb85-image.desktop");
   EXPECT_NE(entry.find("\nExec=VMB %F\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=vmb\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nKeywords="), std::string::npos) << entry;
+  // The package's copyright and what software centres show name one licence.
+  const std::string copyright = vmbtest::ReadFile(usr / "share/doc/vmb/copyright");
+  const std::string metainfo = vmbtest::ReadFile(usr / "share/metainfo/org.example.vmb.metainfo.xml");
+  const size_t licence = metainfo.find("<project_license>");
+  ASSERT_NE(licence, std::string::npos) << metainfo;
+  const std::string name = metainfo.substr(licence + 17, metainfo.find('<', licence + 17) - licence - 17);
+  EXPECT_NE(copyright.find("\nLicense: " + name + "\n"), std::string::npos) << name << "\n" << copyright;
   // Every installed program and library finds its libraries beside it, not
   // in the build tree.
   for (const auto& e : fs::recursive_directory_iterator(usr / "lib" / "vmb", ec)) {

@@ -17,6 +17,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
 #include "platform/ui/Dib.h"
 #include "print/PrintGeometry.h"
 #include "vmbBuf/vmbBuf.h"
@@ -113,7 +114,12 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
   const auto* info = static_cast<const IMAGEFILEINFO*>(run.fileData);
   if (!info->bSupported) return {};
   const KFIMAGEGROUP& group = info->dwFormatId == KF_FORMAT_RAW ? info->raw : info->image;
-  const LONG xRes = group.nXResolution, yRes = group.nYResolution;
+  // A photo prints the way up it shows: turned as its orientation says, its
+  // resolutions with it.
+  const int turn = gfnGetUprightTurn(run.fileData, 0);
+  const bool sideways = kexif::TurnSwapsSides(static_cast<kexif::Turn>(turn));
+  const LONG xRes = sideways ? group.nYResolution : group.nXResolution;
+  const LONG yRes = sideways ? group.nXResolution : group.nYResolution;
 
   DWORD type = 0;
   int status = 0;
@@ -125,9 +131,11 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
     // Decoded already reduced towards the target (never below it), so that a
     // large picture for a small cell is never held at full size.
     int aborted = 0;
-    run.buffer = gfnGetPreviewImage(run.fileData, printgeo::Width(*target),
-                                    printgeo::Height(*target), nullptr, &run.palette, &type,
-                                    &aborted);
+    // (The target as the stored picture lies.)
+    const int targetWidth = printgeo::Width(*target), targetHeight = printgeo::Height(*target);
+    run.buffer = gfnGetPreviewImage(run.fileData, sideways ? targetHeight : targetWidth,
+                                    sideways ? targetWidth : targetHeight, nullptr, &run.palette,
+                                    &type, &aborted);
   }
   if (!run.buffer)
     run.buffer = gfnReadFileToBuffer(run.fileData, &run.palette, &type, &status, nullptr, 0);
@@ -135,6 +143,7 @@ CPrintItemList::Dib CPrintItemList::ReadImageDib(const std::string& path, const 
   if (type != kImageTypeRgb24 &&
       !gfnConvertDataType(&run.buffer, &run.palette, type, kImageTypeRgb24))
     return {};
+  if (!gfnTurnImage(&run.buffer, turn)) return {};
   int width = 0, height = 0, bytes = 0;
   if (!buf32GetWHU(run.buffer, &width, &height, &bytes)) return {};
   if (target) {
@@ -177,7 +186,10 @@ bool CPrintItemList::GetSizeCaption(int index, std::string& out) const {
   if (!data) return false;
   const auto* info = static_cast<const IMAGEFILEINFO*>(data);
   const KFIMAGEGROUP& group = info->dwFormatId == KF_FORMAT_RAW ? info->raw : info->image;
-  out = std::to_string(group.nWidth) + "x" + std::to_string(group.nHeight) + ", " +
+  // The size the photo prints at, turned as its orientation says.
+  const bool sideways = kexif::TurnSwapsSides(static_cast<kexif::Turn>(gfnGetUprightTurn(data, 0)));
+  out = std::to_string(sideways ? group.nHeight : group.nWidth) + "x" +
+        std::to_string(sideways ? group.nWidth : group.nHeight) + ", " +
         appcore::FormatByteSize(static_cast<int64_t>(info->dwFileSize));
   k32FileFreeFileData(data);
   return true;

@@ -8,6 +8,8 @@
 
 #include "k32Base/k32Base.h"
 #include "k32File/k32File.h"
+#include "kExifLib/Orientation.h"
+#include "vmbBuf/vmbBuf.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -28,28 +30,11 @@ YuvColour ToYuv(uint32_t colour) {
           clamp(128 + 0.439 * r - 0.368 * g - 0.071 * b)};
 }
 
-// Turns a packed picture of `bpp` bytes a pixel.
-std::vector<uint8_t> Rotate(const uint8_t* src, int w, int h, int bpp, int rotation, int& outW, int& outH) {
-  outW = rotation == 2 || rotation == 1 ? h : w;
-  outH = rotation == 2 || rotation == 1 ? w : h;
-  std::vector<uint8_t> out(size_t(outW) * size_t(outH) * size_t(bpp));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int tx, ty;
-      if (rotation == 1) {  // a quarter turn to the left
-        tx = y;
-        ty = w - 1 - x;
-      } else if (rotation == 2) {  // to the right
-        tx = h - 1 - y;
-        ty = x;
-      } else {
-        tx = w - 1 - x;
-        ty = h - 1 - y;
-      }
-      std::memcpy(&out[(size_t(ty) * size_t(outW) + size_t(tx)) * size_t(bpp)],
-                  &src[(size_t(y) * size_t(w) + size_t(x)) * size_t(bpp)], size_t(bpp));
-    }
-  return out;
+// The turn of a slide's rotation code (1 a quarter turn to the left, 2 to
+// the right, 3 a half turn).
+kexif::Turn TurnOfRotation(int rotation) {
+  static constexpr kexif::Turn kTurns[4] = {kexif::kTurnNone, kexif::kTurn270, kexif::kTurn90, kexif::kTurn180};
+  return kTurns[rotation & 3];
 }
 
 // The sound picture: 320 x 240 packed RGB, a note in the light colour on
@@ -147,9 +132,13 @@ bool SlideCanvas::Fit(const uint8_t* const data[4], const int lines[4], int form
 bool SlideCanvas::Decode(const std::string& path, int rotation, int boxWidth, int boxHeight, Decoded& out) {
   HGLOBAL file = kfFileGetFileData(path.c_str(), nullptr);
   if (!file) return false;
+  // The picture upright as its file says, then turned as the slide asks.
+  const kexif::Turn turn =
+      kexif::ComposeTurns(static_cast<kexif::Turn>(gfnGetUprightTurn(file, 0)), TurnOfRotation(rotation));
   KFREADREQUEST request{};
   request.cbSize = sizeof request;
-  const bool sideways = rotation == 1 || rotation == 2;
+  // The box as the stored picture lies.
+  const bool sideways = kexif::TurnSwapsSides(turn);
   request.nWidth = sideways ? boxHeight : boxWidth;
   request.nHeight = sideways ? boxWidth : boxHeight;
   request.dwFlags = KFREAD_RGB24;
@@ -157,7 +146,7 @@ bool SlideCanvas::Decode(const std::string& path, int rotation, int boxWidth, in
   KFREADRESULT result{};
   const int read = kfFileReadBuffer(file, &request, &buffer, &result);
   k32FileFreeFileData(file);
-  if (read != KF_OK || !buffer) {
+  if (read != KF_OK || !buffer || !gfnTurnImage(&buffer, turn)) {
     if (buffer) buf32Free(buffer);
     return false;
   }
@@ -172,10 +161,7 @@ bool SlideCanvas::Decode(const std::string& path, int rotation, int boxWidth, in
   bool ok = false;
   if (out.format != AV_PIX_FMT_NONE && buf32GetWHU(buffer, &w, &h, &bpp) && bpp > 0 &&
       buf32Lock(buffer, BUF32_LOCK_READ, &pixels) && pixels) {
-    if (rotation & 3)
-      out.pixels = Rotate(pixels, w, h, bpp, rotation & 3, w, h);
-    else
-      out.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * size_t(bpp));
+    out.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * size_t(bpp));
     out.width = w;
     out.height = h;
     out.bytes = bpp;

@@ -23,9 +23,10 @@ class SlideCanvas {
 
   // Fills a YUV 4:2:0 frame with the colour 0x00BBGGRR.
   static void Fill(AVFrame* frame, uint32_t colour);
-  // Paints the picture file (turned by `rotation`: 1 left, 2 right, 3 half
-  // a turn) into `frame` over the colour. False, with the frame left in the
-  // colour, when the file cannot be read.
+  // Paints the picture file (upright as its orientation tag says, then
+  // turned by `rotation`: 1 left, 2 right, 3 half a turn) into `frame` over
+  // the colour. False, with the frame left in the colour, when the file
+  // cannot be read.
   bool PaintPicture(const std::string& path, int rotation, AVFrame* frame, uint32_t colour);
   // Paints a decoded video frame into `frame` over the colour.
   bool PaintFrame(const AVFrame* source, AVFrame* frame, uint32_t colour);

@@ -112,6 +112,7 @@ TEST(DesktopEntry, TheExecLineIsWrittenAsDesktopEntriesAsk) {
     const std::string text = k32assoc::DesktopEntryText("Pictures \\ \"Browser\"\nnew", c.program);
     EXPECT_NE(text.find("\n" + c.exec + "\n"), std::string::npos) << c.program << "\n" << text;
     EXPECT_NE(text.find("\nName=Pictures \\\\ \"Browser\" new\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nKeywords=photo;"), std::string::npos) << text;  // found by a desktop's search
     if (!validator) continue;
     const fs::path file = vmbtest::MakeScratchDir("entry") / "vmb85-image.desktop";
     vmbtest::WriteFile(file, text);

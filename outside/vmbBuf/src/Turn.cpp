@@ -1,10 +1,20 @@
-// Turning and flipping a picture by a quarter turn or a mirror.
+// Turning and flipping a picture by a quarter turn or a mirror, and the turn
+// that shows a picture file upright.
 
 #include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
+#include "k32File/k32File.h"
 #include "platform/LastError.h"
 #include "vmbBuf/vmbBuf.h"
 
 #include <cstring>
+
+extern "C" int gfnGetUprightTurn(HGLOBAL fileData, int orientation) {
+  const auto* info = static_cast<const IMAGEFILEINFO*>(fileData);
+  if (!info || info->dwFormatId != static_cast<DWORD>(KF_FORMAT_JPG)) return kexif::kTurnNone;
+  if (orientation == 0) orientation = kExifReadOrientation(info->szPath);
+  return kexif::TurnForOrientation(orientation);
+}
 
 extern "C" BOOL gfnTurnImage(HBUF32* buffer, int turn) {
   if (!buffer || !buf32CheckValid(*buffer) || turn < kexif::kTurnNone || turn > kexif::kTurn270)

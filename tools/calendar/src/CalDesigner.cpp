@@ -280,7 +280,7 @@ bool CCalDesigner::Prepare() {
   m_texts.caption = Field(m_opt.szCaption, sizeof m_opt.szCaption);
   m_texts.sundayFirst = m_opt.bSundayFirst != 0;
 
-  if (LoadCalendarStyles(CalPluginFolder() / CAL_STYLE_FILE, m_styles, m_param.nImageType) < 0) {
+  if (LoadCalendarStyles(CalStyleFile(), m_styles, m_param.nImageType) < 0) {
     ShowCalendarError(m_param.hWndParent, res::Calendar_Res::text::CalendarStylesCalendarDatCannotBeRead, CALENDAR_DESIGNER_MODULE, 2, 1, 0);
     return false;
   }
@@ -915,7 +915,7 @@ void CCalDesigner::MenuCommand(int id) {
     switch (id) {
       case kCmdReset: {
         CALSTYLE& slot = m_styles[static_cast<size_t>(m_current)];
-        ReloadCalendarStyle(CalPluginFolder() / CAL_STYLE_FILE, m_current, slot, m_param.nImageType);
+        ReloadCalendarStyle(CalStyleFile(), m_current, slot, m_param.nImageType);
         if (m_texts.caption.empty()) slot.dwFlags &= ~CALSTYLE_CAPTION;
         LayoutPreview();
         ClearSelection();

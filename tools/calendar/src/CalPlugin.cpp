@@ -14,6 +14,8 @@
 #include "k32Comm/Strings.h"
 #include "kpibase/KpiExports.h"
 #include "kpibase/KpiProtocol.h"
+#include "calendar/CalStyle.h"
+#include "platform/InstallLayout.h"
 #include "platform/Modules.h"
 #include "platform/ResourceLibrary.h"
 #include "res/Calendar_Res.h"
@@ -72,6 +74,13 @@ std::string CalText(UINT id) { return platform::LoadResourceString(CalResources(
 
 std::filesystem::path CalPluginFolder() {
   return platform::ModulePathOfAddress(reinterpret_cast<const void*>(&ModuleMarker)).parent_path();
+}
+
+std::filesystem::path CalStyleFile() {
+  // The plug-in lies in plugin/ of the program folder.
+  const std::filesystem::path plugins = CalPluginFolder(), program = plugins.parent_path();
+  const std::filesystem::path data = platform::DataFolderOf(program);
+  return (data == program ? plugins : data) / CAL_STYLE_FILE;
 }
 
 int ShowCalendarError(HWND owner, int id, int module, int place1, int place2, int keep) {

@@ -28,8 +28,11 @@ struct CALACTIONPARAM {
 // The resource library "Calendar_Res"; null when it is missing.
 HINSTANCE CalResources();
 std::string CalText(UINT id);
-// The plug-in's own folder (where "Calendar.dat" lies).
+// The plug-in's own folder (where its help files lie).
 std::filesystem::path CalPluginFolder();
+// The shipped styles, "Calendar.dat": beside the plug-in in a build tree,
+// in the program's data folder (<prefix>/share/vmb) once installed.
+std::filesystem::path CalStyleFile();
 
 // The plug-in's message box: text `id` (470..499 from the plug-in's texts,
 // else the common table), titled with the item name. With keep = 0 the

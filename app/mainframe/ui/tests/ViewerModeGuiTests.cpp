@@ -178,6 +178,18 @@ TEST_F(ViewerModeTest, DoubleClickOpensTheViewerAndTheWayBackFocusesTheLastPictu
                                    "the place in the list"));
   EXPECT_EQ(modes_, (std::vector<bool>{true}));
 
+  // The toolbar's Slide Show button can be pressed on a list of pictures;
+  // it starts the show, and pressed again stops it.
+  // Its update says so itself: a button greyed while the viewer was not the
+  // frame's view would otherwise stay grey.
+  CCmdUI state(viewer::kCmdAutoAdvance);
+  f->OnCmdMsg(viewer::kCmdAutoAdvance, CN_UPDATE_COMMAND_UI, &state);
+  EXPECT_TRUE(state.m_bEnableChanged && state.m_bEnabled);
+  f->RouteCommand(viewer::kCmdAutoAdvance);
+  EXPECT_TRUE(v->AutoAdvance());
+  f->RouteCommand(viewer::kCmdAutoAdvance);
+  EXPECT_FALSE(v->AutoAdvance());
+
   // Keys and commands step through the folder.
   Press(f, WXK_RIGHT);
   ASSERT_TRUE(Shown(f, "p2.jpg"));

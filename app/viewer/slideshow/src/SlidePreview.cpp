@@ -59,34 +59,44 @@ bool PicturePreview(const std::string& path, int width, int height, bool useExif
   FileData data(kfFileGetFileData(path.c_str(), nullptr));
   if (!data) return false;
   const auto* info = static_cast<const IMAGEFILEINFO*>(data.get());
+  // The picture and its embedded thumbnail lie as stored: both are read for
+  // the box as the stored picture lies and turned upright afterwards.
+  const int turn = gfnGetUprightTurn(data.get(), 0);
+  const bool swap = kexif::TurnSwapsSides(static_cast<kexif::Turn>(turn));
+  const int storedBoxWidth = swap ? height : width, storedBoxHeight = swap ? width : height;
   Buffer buffer;
   Palette palette;
   DWORD type = 0;
   int tw = 0, th = 0;
   if (thumbnail && buf32GetWHU(thumbnail.get(), &tw, &th, nullptr) &&
-      IsThumbnailLargeEnough(tw, th, info->image.nWidth, info->image.nHeight, width, height)) {
+      IsThumbnailLargeEnough(tw, th, info->image.nWidth, info->image.nHeight, storedBoxWidth, storedBoxHeight)) {
     buffer = std::move(thumbnail);
     std::swap(palette.handle, thumbnailPalette.handle);
     type = thumbnailType;
   } else {
     thumbnail.reset();
     int stopped = 0;
-    buffer.reset(gfnGetPreviewImage(data.get(), width, height, nullptr, &palette.handle, &type, &stopped));
+    buffer.reset(gfnGetPreviewImage(data.get(), storedBoxWidth, storedBoxHeight, nullptr, &palette.handle, &type,
+                                    &stopped));
   }
   if (!buffer) {
     c32SetDLLErrInfo(nullptr, kErrNoPreview, 0, 0, 0, 0);
     return false;
   }
-  int bw = 0, bh = 0;
-  if (!buf32GetWHU(buffer.get(), &bw, &bh, nullptr) || bw <= 0 || bh <= 0) return false;
-  int fw = 0, fh = 0;
-  FitSizeInto(width, height, bw, bh, fw, fh);
   HBUF32 raw = buffer.release();
   if (type != IMGTYPE_RGB24 && !gfnConvertDataType(&raw, &palette.handle, type, IMGTYPE_RGB24)) {
     buf32Free(raw);
     return false;
   }
+  if (!gfnTurnImage(&raw, turn)) {
+    buf32Free(raw);
+    return false;
+  }
   buffer.reset(raw);
+  int bw = 0, bh = 0;
+  if (!buf32GetWHU(buffer.get(), &bw, &bh, nullptr) || bw <= 0 || bh <= 0) return false;
+  int fw = 0, fh = 0;
+  FitSizeInto(width, height, bw, bh, fw, fh);
   if (fw != bw || fh != bh) {
     raw = buffer.release();
     if (!gfnResampleImage(&raw, nullptr, IMGTYPE_RGB24, fw, fh, GFN_RESAMPLE_BILINEAR)) {

@@ -483,7 +483,13 @@ void CViewerView::RegisterMoveCommands() {
   });
 
   OnUpdateCommandUI(kCmdClose, [](CCmdUI* ui) { ui->Enable(TRUE); });
-  OnUpdateCommandUI(kCmdAutoAdvance, [this](CCmdUI* ui) { ui->SetCheck(m_bAutoAdvance ? 1 : 0); });
+  // The slide show starts on a list of pictures, and a running one can
+  // always be stopped. The button says so itself: it may have been greyed
+  // while the viewer was not the frame's view.
+  OnUpdateCommandUI(kCmdAutoAdvance, [this](CCmdUI* ui) {
+    ui->Enable(m_bAutoAdvance || m_list.HasFiles() ? TRUE : FALSE);
+    ui->SetCheck(m_bAutoAdvance ? 1 : 0);
+  });
   for (UINT id : {kCmdNext, kCmdPrevious}) {
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(m_list.HasFiles() ? TRUE : FALSE); });
   }

@@ -11,7 +11,6 @@
 
 #include "k32File/k32File.h"
 #include "kExifLib/Orientation.h"
-#include "kExifLib/kExifLib.h"
 #include "platform/TextCodec.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -52,11 +51,8 @@ int OpenPictureFile(const std::string& path, FileData& data, PictureFacts& facts
   if (!got) return DECODE_UNREADABLE;
   if (!ReadFacts(got.get(), facts) || !facts.hasInfo) return DECODE_NO_PICTURE_INFO;
   if (facts.width <= 0 || facts.height <= 0) return DECODE_NO_PICTURE_INFO;
-  if (facts.formatId == KF_FORMAT_JPG) {
-    const kexif::Turn turn = kexif::TurnForOrientation(kExifReadOrientation(path.c_str()));
-    facts.turn = turn;
-    if (kexif::TurnSwapsSides(turn)) std::swap(facts.width, facts.height);
-  }
+  facts.turn = gfnGetUprightTurn(got.get(), 0);
+  if (kexif::TurnSwapsSides(static_cast<kexif::Turn>(facts.turn))) std::swap(facts.width, facts.height);
   data = std::move(got);
   return DECODE_OK;
 }

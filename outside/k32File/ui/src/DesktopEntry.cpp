@@ -12,6 +12,8 @@ namespace {
 constexpr char kGenericName[] = "Photo Browser";
 constexpr char kComment[] = "Browse, view and organise photos";
 constexpr char kCategories[] = "Graphics;Photography;Viewer;";
+// The words a desktop's search finds the program by, beside its names.
+constexpr char kKeywords[] = "photo;picture;image;viewer;slideshow;album;EXIF;camera;";
 // The program's icon in the desktop's icon theme (app/vmb installs it as
 // hicolor/<size>/apps/vmb.png).
 constexpr char kDesktopIconName[] = "vmb";
@@ -93,7 +95,7 @@ std::string DesktopEntryText(const std::string& appName, const std::string& prog
   return "[Desktop Entry]\nType=Application\nName=" + OneLine(appName.empty() ? "Pictures" : appName) +
          "\nGenericName=" + kGenericName + "\nComment=" + kComment + "\nIcon=" + kDesktopIconName +
          "\nExec=" + ExecArgument(program) + " %F\nMimeType=" + types + "\nCategories=" + kCategories +
-         "\nTerminal=false\n";
+         "\nKeywords=" + kKeywords + "\nTerminal=false\n";
 }
 
 }  // namespace k32assoc

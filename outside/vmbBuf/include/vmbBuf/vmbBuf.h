@@ -60,10 +60,18 @@ int gfnConvertDataType(HBUF32* buffer, HPALETTE* palette, DWORD from, DWORD to);
 BOOL gfnResampleImage(HBUF32* buffer, HPALETTE* palette, DWORD dataType, int width, int height,
                       int mode);
 
+// The turn (a kexif::Turn of kExifLib/Orientation.h) that shows the picture
+// of `fileData` upright: for a JPEG file, what its EXIF orientation tag asks
+// for (`orientation` is the tag when the caller has read it already, 0 to
+// read it from the file); none for other formats, whose readers hand their
+// pictures out upright. Every place that draws or renders a picture file
+// turns what it read by this, so that all of them show it the same way up.
+int gfnGetUprightTurn(HGLOBAL fileData, int orientation);
+
 // Turns or mirrors *buffer (a kexif::Turn of kExifLib/Orientation.h, e.g.
-// kexif::TurnForOrientation of a picture's orientation tag); the buffer is
-// replaced. Pictures of whole bytes a pixel only. Non-zero on success; 0
-// leaves it unchanged.
+// gfnGetUprightTurn of the picture's file); the buffer is replaced.
+// Pictures of whole bytes a pixel only. Non-zero on success; 0 leaves it
+// unchanged.
 BOOL gfnTurnImage(HBUF32* buffer, int turn);
 
 // Writes the buffer as format `formatId`, resolutions in dpi x 10000 (0:

@@ -20,7 +20,9 @@
 #include "platform/MessageBoxCodes.h"
 #include "platform/Process.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/ui/DibImage.h"
 #include "platform/uiframe/DialogControls.h"
+#include "slideshow/SlidePreview.h"
 #include "slideshow/WavInfo.h"
 #include "vfs/VfsManager.h"
 
@@ -487,9 +489,15 @@ const wxBitmap* CSlidePropertiesDlg::PictureOf(int index, const wxSize& cell) {
     return &found->second;
   auto picture = m_pictures.find(index);
   if (picture == m_pictures.end()) {
+    // The picture as the show shows it: upright as the photo's orientation
+    // says and turned as the slide is, made once for a box larger than any
+    // cell of the dialog.
+    constexpr int kPictureBox = 1024;
     wxImage image;
-    wxLogNull quiet;
-    if (Exists(s.strPath)) image.LoadFile(wxString::FromUTF8(s.strPath));
+    slideshow::SLIDEENTRY slide = s;
+    slide.preview.clear();
+    if (Exists(s.strPath) && slide.UpdatePreview(kPictureBox, kPictureBox, false))
+      image = platform::ui::DibToImage(slide.preview);
     picture = m_pictures.emplace(index, image).first;
   }
   const wxImage& image = picture->second;
