@@ -773,6 +773,10 @@ void CViewerView::OnMouseMove() { m_parking.OnMouseMove(m_bReady); }
 LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case INVIEW_MSG_DECODED:
+      // The embedded viewer takes no new size while it reads: a window
+      // resized meanwhile (the frame maximised at start) is laid out now,
+      // before the status bar tells the zoom.
+      LayoutPicture();
       UpdateStatus();
       m_bReady = true;
       StartAutoAdvance();
@@ -789,6 +793,10 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case INVIEW_MSG_ZOOMED:
       UpdateStatus();
+      return 0;
+    // A fitted picture took a new size with its view: the zoom shown follows.
+    case INVIEW_MSG_PREPARED:
+      if (m_bReady) UpdateStatus();
       return 0;
     case WM_TIMER:
       OnTimer(static_cast<UINT_PTR>(wParam));
