@@ -165,7 +165,13 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
     if (!IsShownOnScreen()) return;
-    const wxRect r = GetScreenRect();
+    // Counted from the window's own place rather than read from the
+    // screen: the same edges move, and nothing is asked of a window that
+    // the display has not shown yet (on Wayland at start).
+    wxPoint at = GetPosition();
+    for (wxWindow* w = GetParent(); w && !w->IsTopLevel(); w = w->GetParent()) at += w->GetPosition();
+    if (wxWindow* top = wxGetTopLevelParent(this)) at += top->GetPosition();
+    const wxRect r(at, GetSize());
     const RECT now{r.x, r.y, r.x + r.width, r.y + r.height};
     const RECT before = m_lastRect;
     m_lastRect = now;
