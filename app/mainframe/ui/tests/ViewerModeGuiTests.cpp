@@ -674,3 +674,25 @@ TEST_F(ViewerModeTest, StartedOnAPhotoInAMaximisedWindowTheViewerFillsItAtTheZoo
   EXPECT_NEAR(drawn.left, shot.GetWidth() - 1 - drawn.right, 2) << drawn.left << ".." << drawn.right;
   EXPECT_GT(drawn.Height(), shot.GetHeight() * 8 / 10) << drawn.Height() << " of " << shot.GetHeight();
 }
+
+// A picture that cannot be read (an empty file) after one that was: the
+// status bar gives its place in the list, and no longer the size and zoom
+// of the picture before.
+TEST_F(ViewerModeTest, AnUnreadablePictureTakesTheSizeAndZoomOffTheStatusBar) {
+  vmbtest::WriteFile(folder_ / "empty.jpg", "");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p0.jpg");
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  wxStatusBar* status = f->GetStatusBar();
+  EXPECT_NE(status->GetStatusText(1).utf8_string().find("640 x 480"), std::string::npos)
+      << status->GetStatusText(1).utf8_string();
+  f->GetViewerView()->GoFirst(false);
+  ASSERT_TRUE(Shown(f, "empty.jpg"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return status->GetStatusText(0).utf8_string() == "Picture 1 of 5"; },
+                                   "the empty file's place in the status bar"))
+      << status->GetStatusText(0).utf8_string();
+  EXPECT_EQ(status->GetStatusText(1).utf8_string(), "");
+  EXPECT_EQ(status->GetStatusText(3).utf8_string(), "");
+  f->GetViewerView()->Close();
+}

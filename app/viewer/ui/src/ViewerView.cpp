@@ -611,11 +611,14 @@ void CViewerView::ZoomCommand(int code) {
 
 void CViewerView::UpdateStatus() {
   INVIEWSTATE st{};
-  if (!m_host.status || !StateOf(&st)) return;
+  if (!m_host.status) return;
+  // A picture that could not be read (an empty file) has no size or zoom:
+  // the bar says so rather than keep the picture's before.
+  const bool state = StateOf(&st);
   ViewerStatus s;
   s.index = m_list.CurrentIndex() + 1;
   s.count = m_list.Count();
-  s.hasInfo = st.bHasInfo != 0;
+  s.hasInfo = state && st.bHasInfo != 0;
   if (s.hasInfo) {
     s.width = st.nWidth;
     s.height = st.nHeight;
