@@ -305,8 +305,9 @@ TEST_F(VmbProgram, AScannerButtonPressScansIntoTheRunningProgram) {
 }
 
 // A start on a folder of pictures gives the toolkit nothing to complain of:
-// menu items and windows carry numbers it accepts, and no widget is laid
-// out in less room than it needs.
+// menu items and windows carry numbers it accepts, no widget is laid out in
+// less room than it needs, nothing asks a window not shown yet where it is.
+// On a clean profile the program prints nothing at all.
 TEST_F(VmbProgram, StartsWithoutComplaintsOfTheToolkit) {
   const fs::path folder = MakeFolder();
   Child c = Start({"/n", folder.string()});
@@ -316,8 +317,7 @@ TEST_F(VmbProgram, StartsWithoutComplaintsOfTheToolkit) {
   ::kill(c.pid, SIGTERM);
   ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
   const std::string err = vmbtest::ReadFile(c.errFile);
-  for (const char* complaint : {"invalid itemid value", "invalid id value", "-CRITICAL", "duplicate image handler"})
-    EXPECT_EQ(err.find(complaint), std::string::npos) << complaint << " in:\n" << err;
+  EXPECT_EQ(err, "") << "printed at start:\n" << err;
 }
 
 // The last paint report of the program's list (VMB_PAINT_REPORT=1 writes

@@ -444,6 +444,8 @@ void CAlbumSheet::BuildPages() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, kIdStart);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPreview(); }, kIdPreview);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kIdCancel);
+  // Escape presses Cancel, whose number is not the toolkit's own.
+  SetEscapeId(kIdCancel);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     // The help file beside this library, at the shown page's topic.
     const fs::path library = platform::ModulePathOfAddress(reinterpret_cast<const void*>(&HelpTopicOfPage));

@@ -161,6 +161,20 @@ TEST_F(AlbumWizard, CancelAndNoList) {
   EXPECT_EQ(Run(script, result), 1);
   EXPECT_STREQ(result, "unchanged");
   EXPECT_EQ(export_(nullptr, nullptr, result, 0), 0);
+
+  // Escape on the focused control cancels as the button does.
+  vmbuitest::DialogScript escape;
+  escape.Do([](wxDialog* d) {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || wxGetTopLevelParent(focus) != d) focus = d;
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(focus);
+    focus->GetEventHandler()->ProcessEvent(key);
+  });
+  EXPECT_EQ(Run(escape, result), 1);
+  EXPECT_TRUE(escape.Errors().empty()) << escape.Errors().front();
+  EXPECT_STREQ(result, "unchanged");
 }
 
 // Preview builds the album in a private folder, opens its start page and

@@ -1,5 +1,6 @@
 #include "download/DownloadUrl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -71,6 +72,49 @@ bool HasScheme(std::string_view text) {
   for (size_t i = 0; i < sep; ++i)
     if (!std::isalpha(static_cast<unsigned char>(text[i]))) return false;
   return true;
+}
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+AddressLogin TakeLogin(std::string_view text) {
+  AddressLogin out;
+  out.address = std::string(text);
+  const size_t sep = text.find("://");
+  const size_t start = sep == std::string_view::npos ? 0 : sep + 3;
+  const size_t end = std::min(text.find_first_of("/?#", start), text.size());
+  const std::string_view authority = text.substr(start, end - start);
+  // The server follows the last "@": a password may hold one of its own.
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return out;
+  const std::string_view login = authority.substr(0, at);
+  const size_t colon = login.find(':');
+  out.user = PercentDecoded(login.substr(0, colon));
+  if (colon != std::string_view::npos) out.password = PercentDecoded(login.substr(colon + 1));
+  out.hasLogin = true;
+  out.address = std::string(text.substr(0, start)) + std::string(text.substr(start + at + 1));
+  return out;
 }
 
 std::optional<WebAddress> ParseWebAddress(std::string_view text) {

@@ -77,7 +77,7 @@ class CMyPropertyPage1 : public CDownloadPage {
     if (auto* combo = dynamic_cast<wxComboBox*>(GetDlgItem(address::Address)))
       combo->Bind(wxEVT_KILL_FOCUS, [this, combo](wxFocusEvent& event) {
         event.Skip();
-        const std::string typed = combo->GetValue().utf8_string();
+        const std::string typed = TakeAddressLogin(combo->GetValue().utf8_string());
         if (typed.empty()) return;
         S().AddRecent(typed);
         combo->Clear();
@@ -92,7 +92,7 @@ class CMyPropertyPage1 : public CDownloadPage {
   }
   BOOL OnKillActive() override {
     if (!CDownloadPage::OnKillActive()) return FALSE;
-    std::string address = S().address;
+    std::string address = TakeAddressLogin(S().address);
     if (address.find("://") == std::string::npos) address.insert(0, "http://");
     if (!ParseWebAddress(address)) {
       Warn(rid::text::BadAddress, address::Address);
@@ -114,6 +114,16 @@ class CMyPropertyPage1 : public CDownloadPage {
   }
 
  private:
+  // A login in the typed address becomes the login page's user name and
+  // password (kept where the passwords are kept); the address is listed,
+  // shown and stored without it. Answers the address without the login.
+  std::string TakeAddressLogin(const std::string& typed) {
+    const AddressLogin login = TakeLogin(typed);
+    if (!login.hasLogin) return typed;
+    S().webUser = login.user;
+    S().webPassword = login.password;
+    return login.address;
+  }
   bool CheckFolder() {
     const std::string& folder = S().folder;
     if (!DownloadFolderPlaceAllowed(folder, platform::ReadMountTable())) return false;

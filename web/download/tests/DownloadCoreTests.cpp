@@ -160,6 +160,33 @@ TEST(WebAddress, ParsesHttpAndHttpsAndRefusesTheRest) {
     EXPECT_FALSE(download::ParseWebAddress(bad)) << bad;
 }
 
+// A login typed in the address goes apart from it: the address left is
+// one the parser takes, and the server is what follows the last "@".
+TEST(WebAddress, ALoginInTheAddressIsTakenApartFromIt) {
+  const struct {
+    const char* typed;
+    const char* address;
+    bool hasLogin;
+    const char* user;
+    const char* password;
+  } cases[] = {
+      {"http://bob:secret@host/pics/", "http://host/pics/", true, "bob", "secret"},
+      {"https://bob@host:8443/a?b=c@d", "https://host:8443/a?b=c@d", true, "bob", ""},
+      {"http://bob:p%40ss:w@rd@host", "http://host", true, "bob", "p@ss:w@rd"},
+      {"http://b%20b:%3Ax@host/", "http://host/", true, "b b", ":x"},
+      {"http://host/a@b/", "http://host/a@b/", false, "", ""},
+      {"http://host/pics/", "http://host/pics/", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    const download::AddressLogin l = download::TakeLogin(c.typed);
+    EXPECT_EQ(l.address, c.address) << c.typed;
+    EXPECT_EQ(l.hasLogin, c.hasLogin) << c.typed;
+    EXPECT_EQ(l.user, c.user) << c.typed;
+    EXPECT_EQ(l.password, c.password) << c.typed;
+    EXPECT_TRUE(download::ParseWebAddress(l.address)) << c.typed;
+  }
+}
+
 TEST(DownloadFiles, NamesAreSafeAndNumberedAfterTheFirstDot) {
   using download::NumberedFileName;
   using download::SafeFileName;

@@ -1324,7 +1324,10 @@ LRESULT CMainFrame::OnLoaderProgress(WPARAM, LPARAM lParam) {
   const std::string text = std::to_string(m_progress) + " %";
   // Painted with the next frame: the loader's reports come through the
   // event loop, and painting the window at each one cost the first screen.
-  if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3) m_pStatusBar->SetPaneText(3, text.c_str(), FALSE);
+  // The viewer's status bar keeps its zoom there; the browser shows the
+  // progress again on the return.
+  if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 3 && !m_bViewerMode)
+    m_pStatusBar->SetPaneText(3, text.c_str(), FALSE);
   if (m_progress >= 100 && m_startupWork.Pending()) {
     // A report posted before the start folder was read (a pass over the
     // empty list) finds the folder now shown with work left.

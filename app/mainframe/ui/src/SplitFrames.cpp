@@ -165,9 +165,14 @@ CRightFrame::CRightFrame(wxWindow* parent, wxWindowID id, int mode) : CSplitFram
   if (mode != 2) m_splitter->ShowPane(0, FALSE);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    // The window's first show lays it out before it has a place on the screen.
-    if (!IsShownOnScreen() || !platform::ui::HasScreenPlace(this)) return;
-    const wxRect r = GetScreenRect();
+    if (!IsShownOnScreen()) return;
+    // Counted from the window's own place rather than read from the
+    // screen: the same edges move, and nothing is asked of a window that
+    // the display has not shown yet (on Wayland at start).
+    wxPoint at = GetPosition();
+    for (wxWindow* w = GetParent(); w && !w->IsTopLevel(); w = w->GetParent()) at += w->GetPosition();
+    if (wxWindow* top = wxGetTopLevelParent(this)) at += top->GetPosition();
+    const wxRect r(at, GetSize());
     const RECT now{r.x, r.y, r.x + r.width, r.y + r.height};
     const RECT before = m_lastRect;
     m_lastRect = now;

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/combobox.h>
 #include <wx/toplevel.h>
 
 #include "FrameGuiFixture.h"
@@ -282,6 +284,72 @@ TEST_F(FeatureLibraryTest, TheDownloadWizardFetchesATestSiteAndTheBrowserOpensTh
   EXPECT_NE(boxes.back().find("download is over"), std::string::npos) << boxes.back();
   EXPECT_EQ(fs::path(f->GetCurrentFolder()).lexically_normal(), (target / "").lexically_normal());
   vmbuitest::SaveScreenshot(f, "download-folder-shown");
+}
+
+// An address typed with a login: the site is fetched with that login (the
+// server refuses any other), and the address is shown and stored without
+// it; the password is nowhere in the clear among the program's files.
+TEST_F(FeatureLibraryTest, AnAddressWithALoginFetchesWithItAndKeepsThePasswordOutOfTheClear) {
+  sitetest::TestServer server;
+  std::mutex loginsLock;
+  std::vector<std::string> logins;  // the login of every request
+  server.Server().set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    const std::string login = req.get_header_value("Authorization");
+    {
+      std::lock_guard g(loginsLock);
+      logins.push_back(login);
+    }
+    if (login == "Basic Ym9iOnNlY3JldA==") return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 401;
+    res.set_header("WWW-Authenticate", "Basic realm=\"pics\"");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  sitetest::ServeGeneratedSite(server.Server(), 3, 2, 2000);
+  server.Start();
+  const fs::path target = vmbtest::MakeScratchDir("downloads");
+  const fs::path start = vmbtest::MakeScratchDir("start");
+  std::vector<std::string> boxes;
+  platform::ui::SetMessageBoxSink([&](const platform::ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return IDOK;
+  });
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->BrowseFolder(start.string()));
+  const std::string withLogin = "http://bob:secret@" + server.Host() + "/p0.html";
+  const std::string shown = "http://" + server.Host() + "/p0.html";
+  std::string addressAfter;
+  vmbuitest::DialogScript script;
+  script.Set(1000, withLogin)
+      .Set(1001, "1")
+      .Set(1002, target.string())
+      .Press(ID_WIZNEXT)
+      .Do([&](wxDialog* d) {
+        if (auto* combo = vmbuitest::FindControl<wxComboBox>(d, 1000)) addressAfter = combo->GetValue().utf8_string();
+      })
+      .Press(ID_WIZFINISH);
+  script.Run([&] {
+    f->RouteCommand(featurelib::kCmdWebDownload);
+    return INT_PTR(ID_WIZFINISH);
+  }, vmbuitest::kBusyMachineLimit);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  auto* commands = FindFeatureLibraryCommands(*f);
+  ASSERT_NE(commands, nullptr);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !commands->DownloadRunning(); }, "download ended"));
+  for (const char* name : {"p0_0.jpg", "p0_1.jpg", "shared.gif"}) EXPECT_TRUE(fs::exists(target / name)) << name;
+  std::lock_guard g(loginsLock);
+  EXPECT_FALSE(logins.empty());
+  for (const std::string& a : logins) EXPECT_EQ(a, "Basic Ym9iOnNlY3JldA==");
+  EXPECT_EQ(addressAfter, shown);
+  // The password is in none of the files the program wrote (its settings,
+  // the recent addresses, the download log).
+  for (const fs::path& root : {vmbtest::HomeDir(), vmbtest::ConfigDir(), target}) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(vmbtest::ReadFile(e.path()).find("secret"), std::string::npos) << e.path();
+    }
+  }
 }
 
 }  // namespace feature_library_gui

@@ -6,17 +6,22 @@
 // right-button menu and the moves to the neighbouring folders.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <zip.h>
 
 #include "FrameGuiFixture.h"
+#include "appcore/AppResources.h"
 #include "appcore/FileKinds.h"
 #include "browserui/BrowserList.h"
 #include "mainframeui/HelpCommands.h"
@@ -27,6 +32,7 @@
 #include "platform/uiframe/DialogControls.h"
 #include "platform/ResourceLibrary.h"
 #include "platform/uiframe/DocTemplate.h"
+#include "res/Vmb_Res.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "vfs/VfsManager.h"
@@ -578,4 +584,127 @@ TEST_F(ViewerModeTest, EscapeWithAMenuOpenClosesOnlyTheMenu) {
   EXPECT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "the viewer left"));
   EXPECT_TRUE(vmbuitest::PumpUntil([] { return vmbuitest::MappedPopups().empty(); }, "no menu left"));
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("viewer_closed_under_its_menu").empty());
+}
+
+namespace viewermode_test {
+
+// The columns and rows of the shot where the picture (pure green) shows.
+struct DrawnExtent {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  int Width() const { return left < 0 ? 0 : right - left + 1; }
+  int Height() const { return top < 0 ? 0 : bottom - top + 1; }
+};
+DrawnExtent GreenExtent(const wxImage& shot) {
+  DrawnExtent e;
+  for (int y = 0; y < shot.GetHeight(); ++y) {
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      if (shot.GetGreen(x, y) < 150 || shot.GetRed(x, y) > 80 || shot.GetBlue(x, y) > 80) continue;
+      if (e.left < 0 || x < e.left) e.left = x;
+      if (x > e.right) e.right = x;
+      if (e.top < 0) e.top = y;
+      e.bottom = y;
+    }
+  }
+  return e;
+}
+
+}  // namespace viewermode_test
+
+// The program started on a photo: the picture is opened before the window
+// is shown, and the window then comes up maximised (a fresh profile's
+// layout). The viewer fills the maximised window, the title names the
+// photo, the status bar gives its place in the list and the zoom it is
+// drawn at, and the zoom shown is the zoom drawn.
+TEST_F(ViewerModeTest, StartedOnAPhotoInAMaximisedWindowTheViewerFillsItAtTheZoomShown) {
+  vmbuitest::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  const std::string app = appcore::LoadAppString(res::Vmb_Res::text::AppTitle);
+  ASSERT_FALSE(app.empty());
+  const wxString displayName = wxTheApp->GetAppDisplayName();
+  wxTheApp->SetAppDisplayName(wxString::FromUTF8(app));
+  struct NameBack {
+    wxString name;
+    ~NameBack() { wxTheApp->SetAppDisplayName(name); }
+  } nameBack{displayName};
+  // Larger than any screen, so that it is fitted into the window.
+  vmbtest::Picture green;
+  green.width = 2400;
+  green.height = 1600;
+  green.pixels.resize(static_cast<size_t>(green.width) * green.height * 3);
+  for (size_t i = 0; i < green.pixels.size(); i += 3) green.pixels[i + 1] = 200;
+  const fs::path photo = vmbtest::WritePicture(folder_ / "photo.jpg", green, vmbtest::PictureFormat::Jpeg);
+
+  // As the program starts: the frame made, the photo opened, the frame shown.
+  CMainFrame* f = OpenFrame();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->OpenCommandLinePath(photo.string()));
+  ASSERT_TRUE(f->IsViewerMode());
+  // The viewer is left before the frame closes (a close in it asks first).
+  struct LeaveViewer {
+    ~LeaveViewer() {
+      if (g_pMainFrame && g_pMainFrame->IsViewerMode()) g_pMainFrame->GetViewerView()->Close();
+    }
+  } leaveViewer;
+  f->ActivateFrame(true);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsShownOnScreen() && f->IsMaximized(); }, "the frame maximised"));
+  ASSERT_TRUE(Shown(f, "photo.jpg"));
+  viewer::CViewerView* view = f->GetViewerView();
+  // The viewer takes the frame's whole client area under its toolbar.
+  const wxSize client = f->GetClientSize();
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_GT(client.x, screen.x * 9 / 10) << client.x << " of " << screen.x;
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        // Within the docking manager's border of a pixel or two.
+        const wxRect r = view->GetRect();
+        return std::abs(r.width - client.x) <= 2 && std::abs(r.GetBottom() + 1 - client.y) <= 2;
+      },
+      "the viewer across the client area"))
+      << view->GetRect().width << "x" << view->GetRect().height << " in " << client.x << "x" << client.y;
+  EXPECT_EQ(f->GetTitle().utf8_string(), app + " - " + photo.string());
+  wxStatusBar* status = f->GetStatusBar();
+  EXPECT_EQ(status->GetStatusText(0).utf8_string(), "Picture 5 of 5");
+  // The zoom the status bar gives, and the picture's width on the screen.
+  auto zoomShown = [&] {
+    const std::string text = status->GetStatusText(3).utf8_string();
+    const size_t percent = text.find('%');
+    size_t digits = percent;
+    while (digits != std::string::npos && digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
+    return percent == std::string::npos || digits == percent ? -1 : std::stoi(text.substr(digits, percent - digits));
+  };
+  const fs::path shotFile = vmbuitest::SaveScreenshot(view, "viewer_started_maximised");
+  ASSERT_FALSE(shotFile.empty());
+  wxImage shot;
+  ASSERT_TRUE(shot.LoadFile(wxString::FromUTF8(shotFile.string()), wxBITMAP_TYPE_PNG));
+  const viewermode_test::DrawnExtent drawn = viewermode_test::GreenExtent(shot);
+  ASSERT_GT(drawn.Width(), 0) << "no picture in " << shotFile;
+  const int zoom = zoomShown();
+  EXPECT_NEAR(zoom, 100.0 * drawn.Width() / green.width, 1.0)
+      << status->GetStatusText(3).utf8_string() << ", drawn " << drawn.Width() << " wide";
+  // Fitted to the whole viewer: centred across it, and as tall as the room
+  // above the description bar allows (a few pixels of margin).
+  EXPECT_NEAR(drawn.left, shot.GetWidth() - 1 - drawn.right, 2) << drawn.left << ".." << drawn.right;
+  EXPECT_GT(drawn.Height(), shot.GetHeight() * 8 / 10) << drawn.Height() << " of " << shot.GetHeight();
+}
+
+// A picture that cannot be read (an empty file) after one that was: the
+// status bar gives its place in the list, and no longer the size and zoom
+// of the picture before.
+TEST_F(ViewerModeTest, AnUnreadablePictureTakesTheSizeAndZoomOffTheStatusBar) {
+  vmbtest::WriteFile(folder_ / "empty.jpg", "");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  Activate(f, "p0.jpg");
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  wxStatusBar* status = f->GetStatusBar();
+  EXPECT_NE(status->GetStatusText(1).utf8_string().find("640 x 480"), std::string::npos)
+      << status->GetStatusText(1).utf8_string();
+  f->GetViewerView()->GoFirst(false);
+  ASSERT_TRUE(Shown(f, "empty.jpg"));
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return status->GetStatusText(0).utf8_string() == "Picture 1 of 5"; },
+                                   "the empty file's place in the status bar"))
+      << status->GetStatusText(0).utf8_string();
+  EXPECT_EQ(status->GetStatusText(1).utf8_string(), "");
+  EXPECT_EQ(status->GetStatusText(3).utf8_string(), "");
+  f->GetViewerView()->Close();
 }

@@ -11,6 +11,15 @@ CEndOfListDlg::CEndOfListDlg(bool atEnd, appcore::CPreferences& prefs, wxWindow*
     : CDialog(atEnd ? viewer::kEndOfListDialog : viewer::kStartOfListDialog, parent), m_bAtEnd(atEnd), m_prefs(prefs) {
   for (int i = 0; i < viewer::kChoiceCount; ++i)
     OnControl(viewer::kFirstChoiceButton + i, BN_CLICKED, [this, i] { OnChoice(i); });
+  // The question has no Cancel button for the toolkit to press on Escape:
+  // Escape closes it as its close box does.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      OnCancel();
+      return;
+    }
+    event.Skip();
+  });
 }
 
 void CEndOfListDlg::DoDataExchange(CDataExchange* pDX) { DDX_Check(pDX, viewer::kDontAskAgainBox, m_nDontAsk); }

@@ -617,11 +617,14 @@ void CViewerView::ZoomCommand(int code) {
 
 void CViewerView::UpdateStatus() {
   INVIEWSTATE st{};
-  if (!m_host.status || !StateOf(&st)) return;
+  if (!m_host.status) return;
+  // A picture that could not be read (an empty file) has no size or zoom:
+  // the bar says so rather than keep the picture's before.
+  const bool state = StateOf(&st);
   ViewerStatus s;
   s.index = m_list.CurrentIndex() + 1;
   s.count = m_list.Count();
-  s.hasInfo = st.bHasInfo != 0;
+  s.hasInfo = state && st.bHasInfo != 0;
   if (s.hasInfo) {
     s.width = st.nWidth;
     s.height = st.nHeight;
@@ -779,6 +782,10 @@ void CViewerView::OnMouseMove() { m_parking.OnMouseMove(m_bReady); }
 LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case INVIEW_MSG_DECODED:
+      // The embedded viewer takes no new size while it reads: a window
+      // resized meanwhile (the frame maximised at start) is laid out now,
+      // before the status bar tells the zoom.
+      LayoutPicture();
       UpdateStatus();
       m_bReady = true;
       StartAutoAdvance();
@@ -795,6 +802,10 @@ LRESULT CViewerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case INVIEW_MSG_ZOOMED:
       UpdateStatus();
+      return 0;
+    // A fitted picture took a new size with its view: the zoom shown follows.
+    case INVIEW_MSG_PREPARED:
+      if (m_bReady) UpdateStatus();
       return 0;
     case WM_TIMER:
       OnTimer(static_cast<UINT_PTR>(wParam));

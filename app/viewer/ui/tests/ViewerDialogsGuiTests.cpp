@@ -115,6 +115,24 @@ TEST_F(ViewerDialogs, ClosingTheQuestionOtherwiseCarriesOutTheStoredChoice) {
   EXPECT_EQ(action, viewer::EndAction::kNeighbourFolder);
   EXPECT_EQ(prefs_.ConfirmWhenEndOfFolder, 1);
   EXPECT_EQ(prefs_.ActionWhenBeginOfFolder, 2);
+
+  // Escape on the focused choice closes it the same way.
+  DialogScript escape;
+  escape.Do([&](wxDialog* d) {
+    wxWindow* focus = d->GetDefaultItem() ? d->GetDefaultItem() : d;
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(focus);
+    focus->GetEventHandler()->ProcessEvent(key);
+  });
+  action = viewer::EndAction::kNothing;
+  escape.Run([&] {
+    action = RunEndOfListAction(false, prefs_);
+    return INT_PTR{0};
+  });
+  EXPECT_TRUE(escape.Errors().empty()) << escape.Errors().front();
+  EXPECT_EQ(action, viewer::EndAction::kNeighbourFolder);
+  EXPECT_EQ(prefs_.ConfirmWhenEndOfFolder, 1);
 }
 
 TEST_F(ViewerDialogs, ColourWellPickerRecordAndTheDesktopDialog) {

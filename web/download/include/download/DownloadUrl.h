@@ -30,6 +30,19 @@ std::string RemoveDotSegments(std::string_view path);
 // True when the text starts with a scheme ("letters://").
 bool HasScheme(std::string_view text);
 
+// An address typed with a login in it ("http://user:password@host/pics/"):
+// the address without the login, and the user name and password it named
+// (their %XX escapes decoded). The login goes with the requests; the address
+// is shown and stored without it, and the password is kept as the other
+// passwords are.
+struct AddressLogin {
+  std::string address;
+  bool hasLogin = false;
+  std::string user;
+  std::string password;
+};
+AddressLogin TakeLogin(std::string_view text);
+
 bool EqualNoCase(std::string_view a, std::string_view b);
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
