@@ -63,14 +63,6 @@ void PaintNow(wxWindow* window) {
   window->Update();
 }
 
-bool HasScreenPlace(const wxWindow* window) {
-  const wxWindow* top = window ? wxGetTopLevelParent(const_cast<wxWindow*>(window)) : nullptr;
-  // The toolkit counts from the window of the top level's client area,
-  // which it makes after the frame's own.
-  GtkWidget* area = top ? (top->m_wxwindow ? top->m_wxwindow : top->m_widget) : nullptr;
-  return area && gtk_widget_get_window(area) != nullptr;
-}
-
 void HidePopupsOver(wxTopLevelWindow* window) {
   if (!window || !window->m_widget || !GTK_IS_WINDOW(window->m_widget)) return;
   GList* all = gtk_window_list_toplevels();

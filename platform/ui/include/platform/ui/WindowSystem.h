@@ -43,12 +43,6 @@ void MoveOverParent(wxTopLevelWindow* window, const wxPoint& at);
 // window's own Update().
 void PaintNow(wxWindow* window);
 
-// True when the top-level window of `window` has its window on the display,
-// so that its place on the screen can be read. A window being shown for the
-// first time lays out its children before that: a size handler that asks
-// for its place then gets none (and the toolkit complains).
-bool HasScreenPlace(const wxWindow* window);
-
 // Takes down the popups shown over the top-level `window` (a tooltip of a
 // control under the pointer) before the window hides: on Wayland a popup is
 // a surface tied to its window, and GDK warns when the window goes first.
