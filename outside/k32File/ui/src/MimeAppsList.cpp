@@ -115,7 +115,8 @@ class ListLines {
       }
       size_t from = i;
       if (end == lines_.size() && from > 0 && Trim(lines_[from - 1].body).empty()) --from;
-      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.begin() + static_cast<std::ptrdiff_t>(end));
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from),
+                   lines_.begin() + static_cast<std::ptrdiff_t>(end));
       i = from;
     }
   }
