@@ -168,7 +168,15 @@ TEST(Decode, PicturesPastTheReadersBoundAreRefusedForMemory) {
     CViewerDoc doc;
     EXPECT_EQ(doc.TakeOutcome(std::move(o)), DECODE_NO_MEMORY);
     EXPECT_FALSE(doc.m_bReady);
+    // The view says why in place of the picture.
+    EXPECT_NE(doc.RefusalText().find("too large to show (30000 x 30000 pixels)"), std::string::npos);
   }
+  // An unreadable file is no picture too large.
+  const fs::path text = TempDir() / "words.png";
+  std::ofstream(text) << "not a picture";
+  CViewerDoc doc;
+  EXPECT_EQ(doc.TakeOutcome(Decode(text)), DECODE_UNREADABLE);
+  EXPECT_EQ(doc.RefusalText(), "");
 }
 
 TEST(Decode, EveryDepthBecomesRgb) {
