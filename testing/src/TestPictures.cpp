@@ -10,7 +10,9 @@
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include "testing/HugePictures.h"
 #include "testing/TestEnvironment.h"
 
 namespace vmbtest {
@@ -71,7 +73,9 @@ void Put32(std::string& s, uint32_t v) {
 
 }  // namespace
 
-std::string EncodeJpeg(const Picture& p, int quality) {
+namespace {
+
+std::string EncodeJpegAs(const Picture& p, int quality, bool progressive) {
   if (p.channels != 1 && p.channels != 3) throw std::invalid_argument("JPEG takes 1 or 3 channels");
   jpeg_compress_struct cinfo;
   JpegError err;
@@ -92,6 +96,7 @@ std::string EncodeJpeg(const Picture& p, int quality) {
   cinfo.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(p.Row(static_cast<int>(cinfo.next_scanline)));
@@ -102,6 +107,52 @@ std::string EncodeJpeg(const Picture& p, int quality) {
   std::string out(reinterpret_cast<char*>(mem), size);
   free(mem);
   return out;
+}
+
+}  // namespace
+
+std::string EncodeJpeg(const Picture& p, int quality) { return EncodeJpegAs(p, quality, false); }
+
+std::string ClaimedJpeg(int width, int height, bool progressive) {
+  std::string jpeg = EncodeJpegAs(MakeGradient(64, 64), 90, progressive);
+  // The frame header: FFC0 (baseline) or FFC2 (progressive), its length,
+  // the precision, then the height and the width.
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    const auto at = [&](size_t k) { return static_cast<uint8_t>(jpeg[k]); };
+    if (at(i) != 0xFF || (at(i + 1) != 0xC0 && at(i + 1) != 0xC2)) continue;
+    jpeg[i + 5] = static_cast<char>(height >> 8);
+    jpeg[i + 6] = static_cast<char>(height & 0xFF);
+    jpeg[i + 7] = static_cast<char>(width >> 8);
+    jpeg[i + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+  }
+  throw std::runtime_error("no frame header");
+}
+
+std::string ClaimedPng(int width, int height) {
+  // Eight rows of 24-bit pixels, each led by its filter byte.
+  const std::string rows(8 * (1 + static_cast<size_t>(width) * 3), '\0');
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+                static_cast<uLong>(rows.size()), 9) != Z_OK)
+    throw std::runtime_error("zlib failed");
+  packed.resize(packedSize);
+  const std::string ihdr = BigEndian32(static_cast<uint32_t>(width)) + BigEndian32(static_cast<uint32_t>(height)) +
+                           std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n") + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+void ResetMemoryPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long MemoryPeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
 }
 
 Picture DecodeJpeg(const std::string& bytes) {

@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/SideFile.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, bool* mis
 
 bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
   std::error_code ec;
-  return platform::WriteFileAtomic(path, bytes, ec);
+  return platform::WriteSideFileAtomic(path, bytes, ec);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -234,6 +235,45 @@ TEST(AlbumFiles, DamagedFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(Bytes(path), c.bytes);
     CAlbumDatabase db;
     EXPECT_EQ(db.Open(path.string(), (dir / "x.index").string(), kAlbumNameIndexMagic), 0);
+  }
+}
+
+// The album's files are the program's own: a link at their name is followed
+// only to a file in the same folder. One out of it, to nothing or round in
+// a circle is neither opened for writing nor written through, and the file
+// outside keeps its bytes.
+TEST(AlbumFiles, AFileIsNeverWrittenThroughALinkOutOfItsFolder) {
+  const fs::path scratch = vmbtest::MakeScratchDir("album-links");
+  const fs::path dir = scratch / "album", home = scratch / "home";
+  const std::string golden = Bytes(Golden("DataBase.name"));
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // (name in the folder, what it holds)
+    bool written;
+  } cases[] = {
+      {"link out of the folder", {{"x.name", "../home/DataBase.name"}}, false},
+      {"link to a file in the folder", {{"x.name", "kept.name"}}, true},
+      {"dangling link", {{"x.name", "missing.name"}}, false},
+      {"link loop", {{"x.name", "loop.name"}, {"loop.name", "x.name"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::remove_all(home);
+    fs::create_directories(dir);
+    fs::create_directories(home);
+    vmbtest::WriteFile(home / "DataBase.name", golden);
+    vmbtest::WriteFile(dir / "kept.name", golden);
+    for (const auto& [at, text] : c.links) fs::create_symlink(text, dir / at);
+    CRecordFile file;
+    const uint32_t n = 7;
+    const bool written = file.Open((dir / "x.name").string(), kAlbumNameIndexMagic, 4) == 1 &&
+                         file.Write(0, &n, 4) && file.Flush();
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(Bytes(home / "DataBase.name"), golden);
+    EXPECT_EQ(c.written, Bytes(dir / "kept.name") != golden);
+    EXPECT_FALSE(fs::exists(dir / "missing.name"));
+    for (const auto& [at, text] : c.links) EXPECT_EQ(fs::read_symlink(dir / at), text);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/ObjectName.h"
 #include "platform/Paths.h"
+#include "platform/SideFile.h"
 #include "platform/Sync.h"
 
 namespace br = browser_record;
@@ -427,8 +428,11 @@ class CThumbnailCache::File {
  public:
   // Opens an existing file for reading and writing, or creates (truncating).
   static std::unique_ptr<File> Open(const std::string& path, bool create) {
-    const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    // Cache files are the program's own, kept in the browsed folder in the
+    // in-folder mode: a link among them never leads out of their folder.
+    const int flags = O_RDWR | (create ? O_CREAT | O_TRUNC : 0);
+    std::error_code ec;
+    const int fd = platform::OpenSideFile(path, flags, 0666, ec);
     if (fd < 0) return nullptr;
     return std::unique_ptr<File>(new File(fd, path));
   }
@@ -604,7 +608,10 @@ void CThumbnailCache::WriteIndex(int32_t recordIndex, int32_t slot) {
     std::error_code ec;
     platform::AtomicFileWriter writer;
     writer.SetFlush(false);
-    if (writer.Open(path, ec) && writer.Write(bytes.data(), bytes.size())) writer.Commit(ec);
+    std::filesystem::path real;
+    if (platform::ResolveSideFile(path, real, ec) && writer.Open(real, ec) &&
+        writer.Write(bytes.data(), bytes.size()))
+      writer.Commit(ec);
     indexStamp_ = StampOf(path);
     return;
   }
@@ -716,7 +723,9 @@ bool CThumbnailCache::CheckInfoFile(bool* rebuild, const std::string& path) {
   std::error_code ec;
   platform::AtomicFileWriter writer;
   writer.SetFlush(false);
-  if (!writer.Open(path, ec) || !writer.Write(current.data(), current.size()) || !writer.Commit(ec))
+  std::filesystem::path real;
+  if (!platform::ResolveSideFile(path, real, ec) || !writer.Open(real, ec) ||
+      !writer.Write(current.data(), current.size()) || !writer.Commit(ec))
     return false;
   info_ = File::Open(path, false);
   return info_ != nullptr;
@@ -1042,7 +1051,10 @@ bool CThumbnailCache::ReplaceInfoFile(std::span<const uint8_t> bytes) {
   std::error_code ec;
   platform::AtomicFileWriter writer;
   writer.SetFlush(false);
-  if (!writer.Open(path, ec) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit(ec)) return false;
+  std::filesystem::path real;
+  if (!platform::ResolveSideFile(path, real, ec) || !writer.Open(real, ec) ||
+      !writer.Write(bytes.data(), bytes.size()) || !writer.Commit(ec))
+    return false;
   auto file = File::Open(path, false);
   if (!file) return false;
   info_ = std::move(file);

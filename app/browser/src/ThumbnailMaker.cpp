@@ -13,9 +13,11 @@
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
 #include "k32File/OwnedFileData.h"
+#include "k32File/PictureBound.h"
 #include "kExifLib/Orientation.h"
 #include "platform/PathAlias.h"
 #include "platform/Files.h"
+#include "platform/LastError.h"
 #include "platform/ui/Dib.h"
 #include "k32Base/OwnedHandles.h"
 #include "vmbBuf/vmbBuf.h"
@@ -189,7 +191,15 @@ bool CThumbnailMaker::DecodeThumbnail(const std::string& path, int cellWidth, in
       raw = gfnGetPreviewImage(data.get(), swap ? cellHeight : cellWidth, swap ? cellWidth : cellHeight, KeepGoing,
                                &palette.handle, &type, &stopped);
     }
-    if (!raw) return false;
+    if (!raw) {
+      // Past what a read may take even reduced (a few kilobytes may claim
+      // 30000 x 30000 pixels): the file never gives a thumbnail, and its
+      // item keeps the placeholder without being read again.
+      const bool pastBound = !stopped && GetLastError() == ERROR_NOT_ENOUGH_MEMORY &&
+                             !k32file::PictureFits(info->image.nWidth, info->image.nHeight, info->image.nBitsPerPixel);
+      out->dib.clear();
+      return pastBound;
+    }
     Buffer preview(raw);
     if (IsAborted(aborted)) return false;
     const ThumbSize fit = FitToCell({out->width, out->height}, {cellWidth, cellHeight});
@@ -385,6 +395,7 @@ bool CThumbnailMaker::Create(const std::string& listPath, ThumbSize cell, const 
     return !out->dib.empty();
   }
   // The orientation is known once the EXIF data was read (1 without any).
+  // True without a picture: one past the readers' bound, made never.
   return DecodeThumbnail(picture, cellWidth, cellHeight, test, out, picture == path && exif ? orientation : 0) &&
-         !out->dib.empty();
+         (!out->dib.empty() || out->width > 0);
 }

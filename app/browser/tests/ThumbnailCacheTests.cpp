@@ -774,6 +774,53 @@ TEST_F(ThumbnailCacheTest, InFolderModeKeepsFilesInTheFolderAndNoIndex) {
   EXPECT_FALSE(fs::exists(copied / "vm.inf"));
 }
 
+// The cache files a browsed folder keeps are never written out of it
+// through a link (a folder from an archive holding "vm.cah -> ~/.bashrc"):
+// the cache is not kept there and nothing outside changes. A link to a file
+// in the folder is used.
+TEST_F(ThumbnailCacheTest, InFolderCacheFilesAreNeverWrittenThroughALinkOutOfTheFolder) {
+  const fs::path home = dir_ / "home";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // (name in the folder, what it holds)
+    bool cached;
+  };
+  const Case cases[] = {
+      {"information file out", {{"vm.inf", "../home/victim"}}, false},
+      {"blob file out", {{"vm.cah", "../home/victim"}}, false},
+      {"blob file in the folder", {{"vm.cah", "blobs.dat"}}, true},
+      {"dangling blob file", {{"vm.cah", "missing.dat"}}, false},
+      {"blob file loop", {{"vm.cah", "loop.dat"}, {"loop.dat", "vm.cah"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / "Photos";
+    fs::remove_all(folder);
+    fs::remove_all(home);
+    fs::create_directories(folder);
+    fs::create_directories(home);
+    const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+    WriteBytes(home / "victim", precious);
+    WriteBytes(folder / "blobs.dat", {});
+    for (const auto& [at, text] : c.links) fs::create_symlink(text, folder / at);
+    CThumbnailCache cache;
+    ASSERT_TRUE(cache.Open("", -1, TRUE));
+    bool cached = false;
+    if (cache.OpenFolder(folder.string(), TRUE)) {
+      CBrowserItemArray items;
+      items.AddItem(NamedItem("a.jpg"));
+      SetThumb(items, 0, NoiseDib(500, 1));
+      cached = cache.StoreThumbnail(items, 0, 96, 96) != FALSE;
+      cache.CloseFolder();
+    }
+    EXPECT_EQ(cached, c.cached);
+    EXPECT_EQ(ReadBytes(home / "victim"), precious);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
+    for (const auto& [at, text] : c.links) EXPECT_EQ(fs::read_symlink(folder / at), text);
+    if (c.cached) EXPECT_GT(fs::file_size(folder / "blobs.dat"), 500u);
+  }
+}
+
 TEST_F(ThumbnailCacheTest, PastTheShortCountTheFileIsRewrittenInTheWideForm) {
   CThumbnailCache cache;
   ASSERT_TRUE(cache.Open(cacheFolder_, -1, FALSE));

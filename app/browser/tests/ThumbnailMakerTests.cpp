@@ -14,6 +14,7 @@
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailMaker.h"
 #include "platform/ui/Dib.h"
+#include "testing/HugePictures.h"
 #include "testing/SpecialFiles.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -186,6 +187,42 @@ TEST(ThumbnailMakerTest, DamagedFilesGiveNoThumbnailAndNoCrash) {
   CThumbnailLoader::Made made = Seeded(plain);
   EXPECT_TRUE(maker.Create((dir / "README").string(), {96, 96}, nullptr, &made));
   EXPECT_TRUE(made.dib.empty());
+}
+
+// Files of a few kilobytes claiming 30000 x 30000 pixels: a baseline JPEG
+// picture is decoded at an eighth into its thumbnail; one that cannot be
+// read within the readers' bound is made once, as no thumbnail (its item
+// keeps the placeholder), with its size known. Neither takes more than the
+// eighth's buffer.
+TEST(ThumbnailMakerTest, PicturesPastTheReadersBoundGetThePlaceholder) {
+  const fs::path dir = vmbtest::MakeScratchDir("huge");
+  constexpr int kSide = 30000;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool thumbnail;
+  } cases[] = {
+      {"huge.jpg", vmbtest::ClaimedJpeg(kSide, kSide), true},
+      {"progressive.jpg", vmbtest::ClaimedJpeg(kSide, kSide, true), false},
+      {"huge.png", vmbtest::ClaimedPng(kSide, kSide), false},
+  };
+  CThumbnailMaker maker;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vmbtest::WriteFile(dir / c.name, c.bytes);
+    CThumbnailLoader::Made made = Seeded(Picture(c.name));
+    vmbtest::ResetMemoryPeak();
+    const long before = vmbtest::MemoryPeakKilobytes();
+    ASSERT_TRUE(maker.Create((dir / c.name).string(), {96, 96}, nullptr, &made));
+    EXPECT_LT(vmbtest::MemoryPeakKilobytes() - before, 64 * 1024);
+    EXPECT_EQ(made.width, kSide);
+    EXPECT_EQ(made.height, kSide);
+    if (c.thumbnail) {
+      EXPECT_EQ(Info(made.dib).width, 96);
+    } else {
+      EXPECT_TRUE(made.dib.empty());
+    }
+  }
 }
 
 // A folder may hold FIFOs and devices under pictures' and films' names: each

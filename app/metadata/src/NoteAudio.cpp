@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/SideFile.h"
 
 namespace metadata {
 
@@ -120,7 +121,7 @@ bool WriteWavFile(const std::string& path, const WavFormat& f, const std::vector
   platform::AppendLE32(out, static_cast<uint32_t>(pcm.size()));
   out.insert(out.end(), pcm.begin(), pcm.end());
   std::error_code ec;
-  return platform::WriteFileAtomic(path, std::span<const uint8_t>(out), ec);
+  return platform::WriteSideFileAtomic(path, std::span<const uint8_t>(out), ec);
 }
 
 std::string NotePositionText(long positionMs, long lengthMs) {

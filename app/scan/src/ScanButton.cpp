@@ -74,26 +74,24 @@ std::string ScanButtonScriptText(const fs::path& program, const ScanButtonSessio
       "# button's action in SCANBD_ACTION; the program scans from that scanner\n"
       "# (a program that already runs takes the scan over). It lasts as long as\n"
       "# the program that it starts, so that scanbd leaves the scanner alone\n"
-      "# meanwhile. " + std::string(kScanButtonAction) + " beside it names it for scanbd.conf.\n";
-  // scanbd's own PATH may lack the system folders that hold runuser.
-  text += "PATH=\"${PATH:-/usr/bin:/bin}:/usr/sbin:/sbin\"\n";
+      "# meanwhile. It runs as its user only: scanbd running as root starts it\n"
+      "# through " + std::string(kScanButtonInstalledScript) + " (" + std::string(kScanButtonRootScript) +
+      " beside it, installed by root).\n";
   text += "program=" + ShellQuoted(program.string()) + "\n";
   text += "user=" + ShellQuoted(session.user) + "\n";
   text += "uid=" + std::to_string(session.uid) + "\n";
   text += "here=" + ShellQuoted(folder.string()) + "\n";
+  text += "PATH=\"${PATH:-/usr/bin:/bin}\"\n";
   text +=
       "if [ \"$(id -u)\" != \"$uid\" ]; then\n"
-      "  # scanbd running as root: the rest runs as the user who set this up.\n"
-      "  if [ \"$(id -u)\" = 0 ]; then exec runuser -u \"$user\" -- /bin/sh \"$here/" +
-      std::string(kScanButtonScript) +
-      "\"; fi\n"
+      "  # Root too: root runs the installed " + std::string(kScanButtonRootScript) + ", which starts this as $user.\n"
       "  echo \"$0: runs as $user only\" >&2\n"
       "  exit 77\n"
       "fi\n"
       "if [ ! -x \"$program\" ]; then\n"
       "  # The program is gone, and with it its button start.\n"
       "  rm -f \"$here/" + std::string(kScanButtonScript) + "\" \"$here/" + std::string(kScanButtonAction) +
-      "\"\n"
+      "\" \"$here/" + std::string(kScanButtonRootScript) + "\"\n"
       "  rmdir \"$here\" 2>/dev/null\n"
       "  echo \"$0: $program is gone; the scanner button no longer starts it\" >&2\n"
       "  exit 1\n"
@@ -107,11 +105,39 @@ std::string ScanButtonScriptText(const fs::path& program, const ScanButtonSessio
   return text;
 }
 
-std::string ScanButtonActionText(const fs::path& script) {
-  return "# scanbd: a scanner's scan button starts VMB. Name this file at the end\n"
-         "# of scanbd.conf with\n"
-         "#   include(" + ConfigQuoted((script.parent_path() / kScanButtonAction).string()) + ")\n"
-         "# or give scanbd.conf's own scan action this script.\n"
+std::string ScanButtonRootScriptText(const fs::path& userScript, const ScanButtonSession& session) {
+  std::string text =
+      "#!/bin/sh\n"
+      "# scanbd's action for VMB's scanner button. Install it once, owned by root:\n"
+      "#   install -o root -g root -m 0755 " + std::string(kScanButtonRootScript) + " " +
+      std::string(kScanButtonInstalledScript) + "\n"
+      "# Run by root it reads and runs nothing of the user's: it starts the\n"
+      "# user's own script as that user, with the scanner and the button.\n"
+      "PATH=/usr/sbin:/usr/bin:/sbin:/bin\n";
+  text += "user=" + ShellQuoted(session.user) + "\n";
+  text += "uid=" + std::to_string(session.uid) + "\n";
+  text += "script=" + ShellQuoted(userScript.string()) + "\n";
+  text +=
+      "if [ -z \"${SCANBD_DEVICE:-}\" ] || [ -z \"${SCANBD_ACTION:-}\" ]; then\n"
+      "  echo \"$0: SCANBD_DEVICE and SCANBD_ACTION name the scanner and the button\" >&2\n"
+      "  exit 2\n"
+      "fi\n"
+      "# The user's own shell opens the script, never root.\n"
+      "case \"$(id -u)\" in\n"
+      "  0) exec runuser -u \"$user\" -- /bin/sh \"$script\" ;;\n"
+      "  \"$uid\") exec /bin/sh \"$script\" ;;\n"
+      "esac\n"
+      "echo \"$0: runs as root or $user only\" >&2\n"
+      "exit 77\n";
+  return text;
+}
+
+std::string ScanButtonActionText(const fs::path& installedScript) {
+  return "# scanbd: a scanner's scan button starts VMB. Install this file once,\n"
+         "# owned by root, and name it at the end of scanbd.conf:\n"
+         "#   install -o root -g root -m 0644 " + std::string(kScanButtonAction) + " /etc/scanbd/vmb.conf\n"
+         "#   include(\"/etc/scanbd/vmb.conf\")\n"
+         "# The script it names is " + std::string(kScanButtonRootScript) + ", installed as that path.\n"
          "device vmb {\n"
          "  filter = \"^.*\"\n"
          "  desc = \"VMB\"\n"
@@ -122,7 +148,7 @@ std::string ScanButtonActionText(const fs::path& script) {
          "      to-value = 0\n"
          "    }\n"
          "    desc = \"Scan with VMB\"\n"
-         "    script = " + ConfigQuoted(script.string()) + "\n"
+         "    script = " + ConfigQuoted(installedScript.string()) + "\n"
          "  }\n"
          "}\n";
 }
@@ -141,8 +167,11 @@ bool RegisterScanButton(const fs::path& program, std::error_code& ec) {
   fs::permissions(folder, fs::perms::owner_all, ec);
   if (ec) return false;
   const fs::path script = folder / kScanButtonScript;
-  return WriteIfChanged(script, ScanButtonScriptText(program, CurrentScanButtonSession()), fs::perms::owner_all, ec) &&
-         WriteIfChanged(folder / kScanButtonAction, ScanButtonActionText(script),
+  const ScanButtonSession session = CurrentScanButtonSession();
+  return WriteIfChanged(script, ScanButtonScriptText(program, session), fs::perms::owner_all, ec) &&
+         WriteIfChanged(folder / kScanButtonRootScript, ScanButtonRootScriptText(script, session),
+                        fs::perms::owner_read | fs::perms::owner_write, ec) &&
+         WriteIfChanged(folder / kScanButtonAction, ScanButtonActionText(kScanButtonInstalledScript),
                         fs::perms::owner_read | fs::perms::owner_write, ec);
 }
 

@@ -78,10 +78,16 @@ TEST(ScanButton, ARegisteredButtonPressStartsTheScanFromItsScanner) {
   EXPECT_EQ(ModeOf(folder), fs::perms::owner_all);
   EXPECT_EQ(ModeOf(script), fs::perms::owner_all);
   EXPECT_EQ(ModeOf(action), fs::perms::owner_read | fs::perms::owner_write);
-  // scanbd's action names the script, its quotes escaped.
+  EXPECT_EQ(ModeOf(folder / scan::kScanButtonRootScript), fs::perms::owner_read | fs::perms::owner_write);
+  // scanbd's action names the action script root installs, nothing of the
+  // user's; that script names the user's, its quotes kept.
+  EXPECT_NE(vmbtest::ReadFile(action).find("script = \"" + std::string(scan::kScanButtonInstalledScript) + "\"\n"),
+            std::string::npos);
+  EXPECT_EQ(vmbtest::ReadFile(action).find(folder.string()), std::string::npos);
   std::string quoted;
-  for (char c : script.string()) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-  EXPECT_NE(vmbtest::ReadFile(action).find("script = \"" + quoted + "\"\n"), std::string::npos);
+  for (char c : script.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  EXPECT_NE(vmbtest::ReadFile(folder / scan::kScanButtonRootScript).find("script='" + quoted + "'\n"),
+            std::string::npos);
 
   // The same program again leaves the files alone; a moved one rewrites them.
   const ino_t written = InodeOf(script);
@@ -135,9 +141,27 @@ TEST(ScanButton, AProgramThatIsGoneTakesItsButtonStartWithIt) {
   EXPECT_TRUE(fs::is_directory(platform::ProgramSettingsFolder()));  // the settings stay
 }
 
-// scanbd often runs as root: the script then starts the program as the
-// user who wrote it, and refuses to run for anyone else.
-TEST(ScanButton, RunByRootTheScriptStartsTheProgramAsItsUser) {
+// Whether only root can change `path`: it and every folder above it are
+// root's and writable by no one else (a folder such as /tmp that others may
+// write keeps its entries to their owners with its sticky bit).
+::testing::AssertionResult OnlyRootCanChange(const fs::path& path) {
+  for (fs::path p = path;; p = p.parent_path()) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0) return ::testing::AssertionFailure() << p << " is not there";
+    if (st.st_uid != 0) return ::testing::AssertionFailure() << p << " belongs to " << st.st_uid;
+    const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(sticky && p != path && p != path.parent_path()))
+      return ::testing::AssertionFailure() << p << " is writable by others (mode " << std::oct << st.st_mode << ")";
+    if (p == p.parent_path()) return ::testing::AssertionSuccess();
+  }
+}
+
+// scanbd often runs as root. Root then runs only the action script installed
+// once as root's own (with the block naming it), which starts the user's
+// script as that user: whatever the user's processes write into the user's
+// files runs as the user, never as root. The user's script run by root, or
+// the action script by a third user, refuses.
+TEST(ScanButton, RunByRootOnlyRootsOwnFilesRunAndTheProgramStartsAsItsUser) {
   const passwd* nobody = getpwnam("nobody");
   if (getuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
   const uid_t uid = nobody->pw_uid;
@@ -161,23 +185,59 @@ TEST(ScanButton, RunByRootTheScriptStartsTheProgramAsItsUser) {
   vmbtest::WriteFile(sane / "dll.conf", "test\n");
   for (const auto& e : fs::recursive_directory_iterator(world)) ASSERT_EQ(lchown(e.path().c_str(), uid, gid), 0);
   ASSERT_EQ(chown(root, uid, gid), 0);
+  for (const fs::path& p : {config, config / "vmb", script.parent_path()})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::others_exec);
 
-  ScriptRun run = RunAsScanbd(script, "test:1", "scan", sane);
+  // Installed as the setup says: root's own files in a folder of root's.
+  char system[] = "/tmp/vmb-scan-root-XXXXXX";
+  ASSERT_NE(mkdtemp(system), nullptr);
+  fs::permissions(system, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const fs::path installed = fs::path(system) / scan::kScanButtonRootScript;
+  const fs::path block = fs::path(system) / "vmb.conf";
+  vmbtest::WriteFile(installed, scan::ScanButtonRootScriptText(script, session));
+  vmbtest::WriteFile(block, scan::ScanButtonActionText(installed));
+  fs::permissions(installed, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(block, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+  // What root reads and runs: the block, and the one script it names.
+  EXPECT_TRUE(OnlyRootCanChange(block));
+  const std::string text = vmbtest::ReadFile(block);
+  const size_t at = text.find("script = \"");
+  ASSERT_NE(at, std::string::npos);
+  const fs::path named = text.substr(at + 10, text.find('"', at + 10) - at - 10);
+  EXPECT_EQ(named, installed);
+  EXPECT_TRUE(OnlyRootCanChange(named));
+  EXPECT_FALSE(OnlyRootCanChange(script));
+
+  ScriptRun run = RunAsScanbd(installed, "test:1", "scan", sane);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.said["uid"], std::to_string(uid));
   EXPECT_EQ(run.said["home"], home.string());
   EXPECT_EQ(run.said["source"], "test:1");
   EXPECT_EQ(run.said["selected"], "1");
-  // Another user (who could run it) is refused.
-  fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(script.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
-  fs::permissions(config / "vmb", fs::perms::owner_all | fs::perms::others_exec);
-  fs::permissions(config, fs::perms::owner_all | fs::perms::others_exec);
-  run = RunAsScanbd(script, "test:1", "scan", sane, "daemon");
+  // The user's script rewritten by the user's processes runs as the user.
+  const auto usersScript = [&](const std::string& content) {
+    vmbtest::WriteFile(script, content);
+    ASSERT_EQ(lchown(script.c_str(), uid, gid), 0);
+    fs::permissions(script, fs::perms::owner_all);
+  };
+  usersScript("#!/bin/sh\necho uid=$(id -u)\n");
+  run = RunAsScanbd(installed, "test:1", "scan", sane);
+  EXPECT_EQ(run.said["uid"], std::to_string(uid));
+  // Root running the user's script itself (the setup before) is refused,
+  // and so is a third user running the action script.
+  usersScript(scan::ScanButtonScriptText(SCAN_BUTTON_PROBE, session));
+  run = RunAsScanbd(script, "test:1", "scan", sane);
+  EXPECT_EQ(run.exitCode, 77);
+  EXPECT_TRUE(run.said.empty());
+  run = RunAsScanbd(installed, "test:1", "scan", sane, "daemon");
   EXPECT_EQ(run.exitCode, 77);
   EXPECT_TRUE(run.said.empty());
   std::error_code ec;
   fs::remove_all(world, ec);
+  fs::remove_all(system, ec);
 }
 
 // The scanner that scanbd names may reach the program as itself, or, where

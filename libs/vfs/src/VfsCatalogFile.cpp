@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileLock.h"
+#include "platform/SideFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -493,7 +494,7 @@ int CVfsCatalogFile::WriteSideFile(std::string_view path, const void* data, size
   if (Link(index, kOffSideFile) < 0) SetLink(index, kOffSideFile, FindFreeSideNumberLocked());
   std::error_code ec;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  return platform::WriteFileAtomic(SideFilePath(Link(index, kOffSideFile)), std::span(bytes, size), ec) ? 1 : 0;
+  return platform::WriteSideFileAtomic(SideFilePath(Link(index, kOffSideFile)), std::span(bytes, size), ec) ? 1 : 0;
 }
 
 int CVfsCatalogFile::ReadSideFile(std::string_view path, std::vector<uint8_t>* out) {

@@ -197,6 +197,43 @@ TEST(VfsCatalogFile, SideFilesHoldTheDiscRecordAndGoWithTheirNode) {
   EXPECT_EQ(cat.ReadSideFile("One", &back), 792);
 }
 
+// A disc's side file is written only inside the catalog's folder: a link at
+// its name that leads out of it, nowhere or round in a circle is refused,
+// and the file outside keeps its bytes; a link to a file beside it is used.
+TEST(VfsCatalogFile, SideFilesAreNeverWrittenThroughALinkOutOfTheFolder) {
+  const fs::path scratch = vmbtest::MakeScratchDir();
+  const fs::path dir = scratch / "catalogs", home = scratch / "home";
+  const std::vector<uint8_t> record(792, 0x5A);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // (name in the folder, what it holds)
+    int written;
+  } cases[] = {
+      {"link out of the folder", {{"CD.data.00000000", "../home/.profile"}}, 0},
+      {"link to a file in the folder", {{"CD.data.00000000", "kept"}}, 1},
+      {"dangling link", {{"CD.data.00000000", "missing"}}, 0},
+      {"link loop", {{"CD.data.00000000", "loop"}, {"loop", "CD.data.00000000"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::remove_all(home);
+    fs::create_directories(dir);
+    fs::create_directories(home);
+    vmbtest::WriteFile(home / ".profile", "export PATH");
+    vmbtest::WriteFile(dir / "kept", "");
+    CVfsCatalogFile cat;
+    ASSERT_EQ(cat.Open((dir / "CD.data").string()), 1);
+    ASSERT_EQ(cat.AddNode("One"), 1);
+    for (const auto& [at, text] : c.links) fs::create_symlink(text, dir / at);
+    EXPECT_EQ(cat.WriteSideFile("One", record.data(), record.size()), c.written);
+    EXPECT_EQ(vmbtest::ReadFile(home / ".profile"), "export PATH");
+    EXPECT_EQ(fs::file_size(dir / "kept"), c.written ? record.size() : 0u);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    for (const auto& [at, text] : c.links) EXPECT_EQ(fs::read_symlink(dir / at), text);
+  }
+}
+
 TEST(VfsCatalogFile, DamagedFilesAreRefused) {
   const fs::path dir = vmbtest::MakeScratchDir();
   const fs::path good = dir / "good.data";

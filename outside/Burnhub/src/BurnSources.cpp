@@ -43,7 +43,8 @@ class ImageFileSource final : public platform::ComObject<ISectorSource> {
       size_ = kRawSector;
     }
     const off_t body = st.st_size - start_;
-    if (body % size_ != 0 || body / size_ > 0xFFFFFFFFLL) return BURN_E_BADSOURCE;  // not whole sectors
+    // Whole sectors, and at least one: an empty image is no disc.
+    if (body <= 0 || body % size_ != 0 || body / size_ > 0xFFFFFFFFLL) return BURN_E_BADSOURCE;
     sectors_ = static_cast<DWORD>(body / size_);
     return S_OK;
   }

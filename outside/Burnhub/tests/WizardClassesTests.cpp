@@ -202,12 +202,18 @@ TEST_F(Wizard, FactoryBurnsAnImageFileAndReportsItsEnd) {
   WaitFor(factory);
   EXPECT_EQ(second.Posts().back(), std::make_pair(kNotifyEnd, LPARAM{BURN_E_NOMEDIA}));
 
-  // An image that is not whole sectors is not started at all.
-  vmbtest::WriteFile(dir / "odd.iso", std::string(3000, 'x'));
-  source.SetFilename((dir / "odd.iso").string().c_str());
+  // An image that is not whole sectors, or holds none, is not started at all.
+  std::string cdxaHeader(2352, '\0');
+  cdxaHeader.replace(0, 11, "KCDXAIMGtrk");
+  const std::pair<const char*, std::string> bad[] = {
+      {"odd.iso", std::string(3000, 'x')}, {"empty.iso", ""}, {"header-only.ixa", cdxaHeader}};
   RecordingCallback refused;
-  EXPECT_EQ(factory.Burn({&source, &params, &refused, &manager, {}}), BURN_E_BADSOURCE);
-  EXPECT_TRUE(refused.Posts().empty());
+  for (const auto& [name, bytes] : bad) {
+    vmbtest::WriteFile(dir / name, bytes);
+    source.SetFilename((dir / name).string().c_str());
+    EXPECT_EQ(factory.Burn({&source, &params, &refused, &manager, {}}), BURN_E_BADSOURCE) << name;
+    EXPECT_TRUE(refused.Posts().empty()) << name;
+  }
   source.Reset();
   EXPECT_LT(factory.Burn({&source, &params, &refused, &manager, {}}), 0);
 }

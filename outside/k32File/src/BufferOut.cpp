@@ -40,8 +40,13 @@ BufferOut::~BufferOut() {
   }
 }
 
+bool FitsPictureBound(uint64_t bytes) {
+  return bytes <= kMostPictureBytes || platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
+}
+
 bool BufferOut::Alloc(int bits, int width, int height, bool everyPixel) {
-  if (width <= 0 || height <= 0) return platform::FailWith(ERROR_INVALID_DATA);
+  if (width <= 0 || height <= 0 || bits <= 0) return platform::FailWith(ERROR_INVALID_DATA);
+  if (!PictureFits(width, height, bits)) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   const BOOL made = everyPixel ? buf32AllocUncleared(&buffer_, bits, width, height)
                                : buf32Alloc(&buffer_, bits, width, height, BUF32_KIND_PLAIN, nullptr);
   if (!made) {

@@ -5,8 +5,13 @@
 #include <cstdint>
 
 #include "k32Base/k32Base.h"
+#include "k32File/PictureBound.h"
 
 namespace k32file {
+
+// True when `bytes` fit kMostPictureBytes (k32File/PictureBound.h);
+// otherwise false with ERROR_NOT_ENOUGH_MEMORY as the last error.
+bool FitsPictureBound(uint64_t bytes);
 
 class BufferOut {
  public:
@@ -15,7 +20,8 @@ class BufferOut {
   BufferOut(const BufferOut&) = delete;
   BufferOut& operator=(const BufferOut&) = delete;
 
-  // Allocates width x height at `bits` bits a pixel and locks it. A reader
+  // Allocates width x height at `bits` bits a pixel and locks it; fails
+  // with ERROR_NOT_ENOUGH_MEMORY past kMostPictureBytes. A reader
   // that writes every pixel of every row, or fails, says so with
   // `everyPixel`: the memory is then not cleared first.
   bool Alloc(int bits, int width, int height, bool everyPixel = false);

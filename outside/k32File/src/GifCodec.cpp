@@ -6,6 +6,7 @@
 #include "GifBridge.h"
 #include "PaletteUtil.h"
 #include "k32Base/k32Palette.h"
+#include "k32File/PictureBound.h"
 #include "platform/LastError.h"
 
 namespace k32file {
@@ -36,6 +37,9 @@ bool Describe(IMAGEFILEINFO& info) {
 bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   // The module reads the first image only.
   if (job.frame != 0 || (job.flags & KFREAD_ALPHA)) return platform::FailWith(ERROR_NOT_SUPPORTED);
+  // The module makes the whole screen the file claims at 8 bits.
+  const LONG w = job.info->image.nWidth, h = job.info->image.nHeight;
+  if (w > 0 && h > 0 && !PictureFits(w, h, 8)) return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
   tReadJob = &job;
   DWORD type = 0;
   const int rc = gifbridge::Read(job.info->szPath, out, &result.hPalette, &type, ReadRow);

@@ -33,12 +33,23 @@ namespace {
 struct JpegError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A picture whose whole-picture arrays would pass kMostPictureBytes.
+struct JpegTooLarge : JpegError {
+  using JpegError::JpegError;
+};
 
 // libjpeg reports fatal errors through error_exit, which must not return.
 [[noreturn]] void ThrowError(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
+  const int code = cinfo->err->msg_code;
+  if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) throw JpegTooLarge(text);
   throw JpegError(text);
+}
+
+// The last error of a read that libjpeg ended.
+BOOL FailedRead(const JpegError& e) {
+  return platform::FailWith(dynamic_cast<const JpegTooLarge*>(&e) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
 }
 void SilentMessage(j_common_ptr) {}
 
@@ -142,6 +153,9 @@ bool IsCmyk(J_COLOR_SPACE s) { return s == JCS_CMYK || s == JCS_YCCK; }
 // Reads the header and sets the output: colour space, and the scale of a
 // reduced read. Throws JpegError.
 void ReadHeader(Decompressor& d, const ReadJob& job) {
+  // The arrays of a progressive picture are as large as the whole picture
+  // even when it is read reduced.
+  d->mem->max_memory_to_use = static_cast<long>(kMostPictureBytes);
   jpeg_read_header(d.get(), TRUE);
   const bool cmyk = IsCmyk(d->jpeg_color_space);
   const bool grey = d->jpeg_color_space == JCS_GRAYSCALE;
@@ -332,8 +346,8 @@ bool Read(ReadJob& job, HBUF32* out, KFREADRESULT& result) {
       }
     }
     return DecodeRows(d, job, out, result);
-  } catch (const JpegError&) {
-    return platform::FailWith(ERROR_INVALID_DATA);
+  } catch (const JpegError& e) {
+    return FailedRead(e);
   }
 }
 

@@ -142,8 +142,7 @@ bool Describe(IMAGEFILEINFO& info) {
 // Reads through libtiff's RGBA reader: 8-bit RGB, or the alpha channel.
 bool ReadRgba(TIFF* t, const PageLayout& l, ReadJob& job, HBUF32* out, KFREADRESULT& result) {
   const bool alpha = job.flags & KFREAD_ALPHA;
-  if (static_cast<uint64_t>(l.width) * l.height > (uint64_t{1} << 28))
-    return platform::FailWith(ERROR_NOT_ENOUGH_MEMORY);
+  if (!FitsPictureBound(static_cast<uint64_t>(l.width) * l.height * sizeof(uint32_t))) return false;
   std::vector<uint32_t> raster(static_cast<size_t>(l.width) * l.height);
   if (!TIFFReadRGBAImageOriented(t, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0))
     return platform::FailWith(ERROR_INVALID_DATA);

@@ -169,8 +169,10 @@ TEST(DesktopEntry, TheDesktopsLaunchersRunItWithTheFile) {
 
 // Made the default and given up again, the program leaves the user's list as
 // it was, byte for byte: comments, other groups, other types, their order
-// and Windows line ends. Giving up takes it out of the added associations
-// an older version (or the desktop) put it in.
+// and Windows line ends, several default lines of a type (the last is the
+// one in effect), a default group it had to make, and the user's own line
+// that removed the program from a type. Giving up takes it out of the added
+// associations an older version (or the desktop) put it in.
 TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
   const std::string id = "vmb85-image.desktop";
   struct Case {
@@ -186,6 +188,10 @@ TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
        "; not a comment to us but kept\r\n[Default Applications]\r\nimage/png=other-viewer.desktop;\r\n"
        "text/plain=editor.desktop;\r\n"},
       {"no default group, no last line end", "# only a comment\n[Added Associations]\ntext/plain=editor.desktop;"},
+      {"no default group", "# only a comment\n[Added Associations]\ntext/plain=editor.desktop;\n"},
+      {"two default lines of a type",
+       "[Default Applications]\nimage/jpeg=first.desktop;\ntext/plain=editor.desktop;\nimage/jpeg=second.desktop;\n"},
+      {"the program removed by the user", "[Removed Associations]\nimage/jpeg=" + id + ";\n"},
       {"empty", ""},
   };
   for (const Case& c : cases) {
@@ -203,7 +209,9 @@ TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
     for (size_t start = 0; start < c.text.size();) {
       const size_t end = c.text.find('\n', start);
       const std::string line = c.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (line.find("image/png=other") == std::string::npos) {  // a default the program takes
+      // Not a default the program takes (for image/jpeg the line in effect).
+      const std::string jpeg = k32assoc::UsersDefault(c.text, "image/jpeg");
+      if (line.find("image/png=other") == std::string::npos && (jpeg.empty() || line != "image/jpeg=" + jpeg)) {
         const size_t found = made.find(line, at);
         EXPECT_NE(found, std::string::npos) << c.what << ": " << line << "\n" << made;
         if (found != std::string::npos) at = found + line.size();
@@ -211,11 +219,16 @@ TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
       if (end == std::string::npos) break;
       start = end + 1;
     }
-    std::string back =
-        k32assoc::WithoutProgram(made, "image/png", id, k32assoc::UsersDefault(c.text, "image/png"));
-    back = k32assoc::WithoutProgram(back, "image/jpeg", id, "");
-    if (c.text.find("[Default Applications]") != std::string::npos) EXPECT_EQ(back, c.text) << c.what;
-    EXPECT_EQ(back.find(id), std::string::npos) << c.what << "\n" << back;
+    // The line in effect, the last of the type's, is the program's.
+    EXPECT_EQ(made.rfind("image/jpeg="), made.find("image/jpeg=" + id + ";", made.find("[Default"))) << c.what;
+    const bool removed = k32assoc::IsRemoved(c.text, "image/jpeg", id);
+    EXPECT_FALSE(k32assoc::IsRemoved(made, "image/jpeg", id)) << c.what;
+    std::string back = k32assoc::WithoutProgram(made, "image/png", id, k32assoc::UsersDefault(c.text, "image/png"),
+                                                k32assoc::IsRemoved(c.text, "image/png", id));
+    back = k32assoc::WithoutProgram(back, "image/jpeg", id, k32assoc::UsersDefault(c.text, "image/jpeg"), removed);
+    // Byte for byte, but for the line end a file without one at its end gets.
+    if (c.text.empty() || c.text.back() == '\n') EXPECT_EQ(back, c.text) << c.what;
+    if (!removed) EXPECT_EQ(back.find(id), std::string::npos) << c.what << "\n" << back;
   }
 
   // An entry put among the added associations and the removed ones.

@@ -23,6 +23,7 @@
 #include "k32File/k32File.h"
 #include "platform/Modules.h"
 #include "platform/Profile.h"
+#include "testing/HugePictures.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
 #include "platform/TextCodec.h"
@@ -391,6 +392,53 @@ TEST(K32FileJpeg, ReducedReadScalesInTheDecoder) {
     ReadFile(fd, r, 0, c.box, c.box);
     ASSERT_EQ(r.rc, KF_OK) << c.box;
     EXPECT_EQ(ShapeOf(r.buffer.get()), (k32test::Shape{c.width, c.height, 24})) << c.box;
+  }
+}
+
+// A file of a few kilobytes claiming 30000 x 30000 pixels (2.6 GB at 24
+// bits) is refused with ERROR_NOT_ENOUGH_MEMORY before a buffer of that size
+// is taken; a reduced read of a baseline JPEG picture is decoded at an
+// eighth, which fits. The process's memory peak shows what each read took.
+TEST(K32FileBounds, PicturesPastTheBoundAreRefusedOrReduced) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  constexpr int kSide = 30000;
+  const struct {
+    const char* name;
+    std::string bytes;
+    LONG box;       // 0: the whole picture
+    int reducedTo;  // the side a reduced read gives; 0: refused
+  } cases[] = {
+      {"huge.jpg", vmbtest::ClaimedJpeg(kSide, kSide), 0, 0},
+      {"huge.jpg", vmbtest::ClaimedJpeg(kSide, kSide), 160, kSide / 8},
+      {"progressive.jpg", vmbtest::ClaimedJpeg(kSide, kSide, true), 0, 0},
+      // Its coefficients are kept for the whole picture even at an eighth.
+      {"progressive.jpg", vmbtest::ClaimedJpeg(kSide, kSide, true), 160, 0},
+      {"huge.png", vmbtest::ClaimedPng(kSide, kSide), 0, 0},
+      {"huge.png", vmbtest::ClaimedPng(kSide, kSide), 160, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " box " + std::to_string(c.box));
+    EXPECT_LT(c.bytes.size(), 8000u);
+    vmbtest::WriteFile(dir / c.name, c.bytes);
+    FileData fd(dir / c.name);
+    ASSERT_NE(fd.h, nullptr);
+    EXPECT_EQ(fd->image.nWidth, kSide);
+    vmbtest::ResetMemoryPeak();
+    const long before = vmbtest::MemoryPeakKilobytes();
+    Read r;
+    ReadFile(fd, r, 0, c.box, c.box);
+    const long taken = vmbtest::MemoryPeakKilobytes() - before;
+    if (c.reducedTo) {
+      ASSERT_EQ(r.rc, KF_OK);
+      EXPECT_EQ(ShapeOf(r.buffer.get()), (k32test::Shape{c.reducedTo, c.reducedTo, 24}));
+      // The eighth's buffer (41 MiB) and the decoder's rows.
+      EXPECT_LT(taken, 64 * 1024);
+    } else {
+      EXPECT_EQ(r.rc, KF_FAILED);
+      EXPECT_EQ(r.buffer.get(), nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      EXPECT_LT(taken, 16 * 1024);
+    }
   }
 }
 

@@ -327,21 +327,72 @@ bool ReadWholeFile(const fs::path& path, std::string& out, std::error_code& ec, 
   return true;
 }
 
+namespace {
+
+// Copies the bytes that `from` leads to into the new file `aside` (made
+// only if nothing has that name, readable by the user alone: a damaged
+// settings file may hold what others must not read). 0 when made, else
+// errno (EEXIST when the name is taken).
+int CopyBytesAside(const fs::path& from, const fs::path& aside) {
+  std::error_code ec;
+  const int in = OpenRegularFile(from, ec);
+  if (in < 0) return ec.value() ? ec.value() : EIO;
+  const int out = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    for (const char* p = buffer; n > 0;) {
+      const ssize_t w = ::write(out, p, static_cast<size_t>(n));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = errno;
+        break;
+      }
+      p += w;
+      n -= w;
+    }
+    if (error) break;
+  }
+  if (!error && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && !error) error = errno;
+  ::close(in);
+  if (error) ::unlink(aside.c_str());
+  return error;
+}
+
+}  // namespace
+
 bool KeepDamagedCopy(const fs::path& path) {
   char stamp[32];
   std::time_t now = std::time(nullptr);
   struct tm tmv;
   ::localtime_r(&now, &tmv);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tmv);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;  // nothing left to keep
+  // A hard link of a symbolic link is a second link to the same target,
+  // which the writer then rewrites: only a copy of the bytes keeps them.
+  const bool linkable = S_ISREG(st.st_mode);
   for (int n = 0; n < 100; ++n) {
     fs::path aside = path;
     aside += std::string(".damaged-") + stamp + (n ? "-" + std::to_string(n) : "");
-    if (::link(path.c_str(), aside.c_str()) == 0) return true;
-    if (errno == ENOENT && !fs::exists(path)) return true;  // nothing left to keep
-    if (errno == EEXIST) continue;
-    std::error_code ec;
-    if (fs::copy_file(path, aside, fs::copy_options::none, ec)) return true;
-    if (ec == std::errc::file_exists) continue;
+    if (linkable) {
+      if (::link(path.c_str(), aside.c_str()) == 0) return true;
+      if (errno == ENOENT && ::access(path.c_str(), F_OK) != 0) return true;  // gone meanwhile
+      if (errno == EEXIST) continue;
+    }
+    const int error = CopyBytesAside(path, aside);
+    if (error == 0 || error == ENOENT) return true;  // kept, or a link to nothing
+    if (error == EEXIST) continue;
     return false;
   }
   return false;

@@ -12,6 +12,7 @@
 #include "platform/TemporaryName.h"
 #include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
+#include "platform/SideFile.h"
 #include "testing/BusyMachine.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/SpecialFiles.h"
@@ -276,6 +277,119 @@ TEST(AtomicFile, ARenameOverALinkIntoAnotherFileSystemCopies) {
   ASSERT_EQ(statted, 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(leftOver, 1u);
+}
+
+// A side file the program keeps in a folder follows its links only while
+// they stay in that folder: a link out of it, to nothing or round in a
+// circle is refused with words the user can act on, and nothing outside the
+// folder (nor the link) changes. A user's file still goes through its link.
+TEST(AtomicFile, SideFilesAreNeverWrittenOutOfTheirFolder) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  const fs::path folder = dir / "album";
+  const fs::path outside = dir / "home";
+  struct Way {
+    const char* name;
+    std::function<bool(const fs::path&, std::error_code&)> write;
+  };
+  const Way ways[] = {
+      {"atomic side file", [](const fs::path& t, std::error_code& ec) {
+         return platform::WriteSideFileAtomic(t, std::string_view("side"), ec);
+       }},
+      {"opened side file", [](const fs::path& t, std::error_code& ec) {
+         const int fd = platform::OpenSideFile(t, O_RDWR | O_CREAT | O_TRUNC, 0666, ec);
+         if (fd < 0) return false;
+         const bool ok = ::write(fd, "side", 4) == 4;
+         ::close(fd);
+         return ok;
+       }},
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // (link in `folder`, what it holds)
+    bool written;
+    fs::path lands;  // where the bytes go when written
+  };
+  const Case cases[] = {
+      {"relative link out", {{"keyword.bas", "../home/.bashrc"}}, false, {}},
+      {"absolute link out", {{"keyword.bas", outside / ".bashrc"}}, false, {}},
+      {"through a folder link out", {{"out", "../home"}, {"keyword.bas", "out/.bashrc"}}, false, {}},
+      {"out and back again", {{"keyword.bas", "../home/back"}}, true, folder / "real.bas"},
+      {"link in the folder", {{"keyword.bas", "real.bas"}}, true, folder / "real.bas"},
+      {"dangling", {{"keyword.bas", "missing.bas"}}, false, {}},
+      {"loop", {{"keyword.bas", "loop.bas"}, {"loop.bas", "keyword.bas"}}, false, {}},
+  };
+  for (const Way& way : ways)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+      fs::remove_all(folder);
+      fs::remove_all(outside);
+      fs::create_directories(folder);
+      fs::create_directories(outside);
+      vmbtest::WriteFile(outside / ".bashrc", "precious");
+      vmbtest::WriteFile(folder / "real.bas", "old");
+      fs::create_symlink("../album/real.bas", outside / "back");
+      for (const auto& [at, text] : c.links) fs::create_symlink(text, folder / at);
+      std::error_code ec;
+      EXPECT_EQ(way.write(folder / "keyword.bas", ec), c.written) << ec.message();
+      EXPECT_EQ(vmbtest::ReadFile(outside / ".bashrc"), "precious");
+      EXPECT_EQ(FilesIn(outside), 2u);
+      for (const auto& [at, text] : c.links) EXPECT_EQ(fs::read_symlink(folder / at), text);
+      if (c.written) {
+        EXPECT_EQ(vmbtest::ReadFile(c.lands), "side");
+      } else {
+        EXPECT_EQ(ec, platform::SideFileLinkError());
+        EXPECT_NE(ec.message().find("symbolic link"), std::string::npos) << ec.message();
+        EXPECT_EQ(vmbtest::ReadFile(folder / "real.bas"), "old");
+        EXPECT_FALSE(fs::exists(folder / "missing.bas"));
+      }
+      EXPECT_EQ(FilesIn(folder), 1 + c.links.size()) << "a temporary file was left behind";
+    }
+
+  // The same link out, written as the user's own file, is written through.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::create_symlink("../home/.bashrc", folder / "mine.txt");
+  std::error_code ec;
+  ASSERT_TRUE(platform::WriteFileAtomic(folder / "mine.txt", std::string_view("chosen"), ec)) << ec.message();
+  EXPECT_TRUE(fs::is_symlink(folder / "mine.txt"));
+  EXPECT_EQ(vmbtest::ReadFile(outside / ".bashrc"), "chosen");
+}
+
+// What is kept aside of a damaged file is its bytes, whatever the writer then
+// does to the name: also when the name is a link whose target the writer
+// rewrites (a settings file linked into a folder of dotfiles).
+TEST(AtomicFile, ADamagedFileIsKeptByteForByteAlsoThroughALink) {
+  const fs::path dir = vmbtest::MakeScratchDir();
+  fs::create_directories(dir / "dotfiles");
+  fs::create_directories(dir / "config");
+  const std::string damaged("\x00\xFF" "damaged\x01", 10);
+  struct Case {
+    const char* name;
+    bool link;
+  } cases[] = {{"regular file", false}, {"symbolic link", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "config");
+    fs::create_directories(dir / "config");
+    const fs::path name = dir / "config" / "user.hive";
+    const fs::path real = c.link ? dir / "dotfiles" / "user.hive" : name;
+    vmbtest::WriteFile(real, damaged);
+    if (c.link) fs::create_symlink(real, name);
+    ASSERT_TRUE(platform::KeepDamagedCopy(name));
+    std::error_code ec;
+    ASSERT_TRUE(platform::WriteFileAtomic(name, std::string_view("repaired"), ec)) << ec.message();
+    EXPECT_EQ(vmbtest::ReadFile(real), "repaired");
+    EXPECT_EQ(fs::is_symlink(name), c.link);
+    std::vector<fs::path> kept;
+    for (auto& e : fs::directory_iterator(dir / "config"))
+      if (e.path().filename().string().starts_with("user.hive.damaged-")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(fs::is_symlink(kept[0]));
+    EXPECT_EQ(vmbtest::ReadFile(kept[0]), damaged);
+  }
+  // A link to nothing has nothing to keep.
+  fs::create_symlink(dir / "none", dir / "config" / "gone.hive");
+  EXPECT_TRUE(platform::KeepDamagedCopy(dir / "config" / "gone.hive"));
 }
 
 TEST(AtomicFile, ReadWholeFileRefusesOversizeAndMissing) {

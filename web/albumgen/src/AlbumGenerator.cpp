@@ -143,7 +143,9 @@ void MakeNavigationLinks(const std::vector<std::string>& pages, const std::strin
 }
 
 bool IsPlainPageName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
+  // Not hidden either: a web server may refuse a name with a leading dot,
+  // and the user would not see the page in the folder.
+  return !name.empty() && name.front() != '.' &&
          name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
 }
 

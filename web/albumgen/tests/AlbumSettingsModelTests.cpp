@@ -111,7 +111,8 @@ TEST(AlbumSettingsModel, StartPageSoundAndThumbnailSizeChecks) {
                        Name{"../../escape-index.html", kTextIndexNotPlain, "../../escape-index.html"},
                        Name{"/tmp/abs.html", kTextIndexNotPlain, "/tmp/abs.html"},
                        Name{"sub/index", kTextIndexNotPlain, "sub/index.html"},
-                       Name{"..\\index.html", kTextIndexNotPlain, "..\\index.html"}}) {
+                       Name{"..\\index.html", kTextIndexNotPlain, "..\\index.html"},
+                       Name{".start.html", kTextIndexNotPlain, ".start.html"}}) {
     m.SetText("P1IndexName", n.in);
     EXPECT_EQ(m.CheckIndexName(), n.result) << n.in;
     EXPECT_EQ(m.Text("P1IndexName"), n.out);

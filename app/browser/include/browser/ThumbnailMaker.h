@@ -57,7 +57,8 @@ class CThumbnailMaker {
   // A picture decoded near the cell size and fitted into it (a picture
   // smaller than the cell is scaled up), a JPEG picture turned as its EXIF
   // orientation says. Fills the picture's size as it shows (turned), bit
-  // count and the multi-frame flag into `out`.
+  // count and the multi-frame flag into `out`. True without a picture for
+  // one past what the readers may take (k32File/PictureBound.h).
   // `orientation` is the tag when the caller read it already (0: read it).
   static bool DecodeThumbnail(const std::string& path, int cellWidth, int cellHeight,
                               const AbortFn* aborted, CThumbnailLoader::Made* out, int orientation = 0);

@@ -27,8 +27,9 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-// A line of the file without its line end ("\r\n", "\n", or none for a last
-// line without one), which is kept as it was.
+// A line of the file without its line end ("\r\n", "\n", a lone "\r" as old
+// Mac editors end lines, or none for a last line without one), which is kept
+// as it was.
 struct Line {
   std::string body;
   std::string eol;
@@ -38,18 +39,14 @@ std::vector<Line> SplitLines(const std::string& text) {
   std::vector<Line> lines;
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = text.find('\n', start);
+    const size_t end = text.find_first_of("\r\n", start);
     Line line{text.substr(start, end == std::string::npos ? std::string::npos : end - start), ""};
-    if (end != std::string::npos) {
-      line.eol = "\n";
-      if (!line.body.empty() && line.body.back() == '\r') {
-        line.body.pop_back();
-        line.eol = "\r\n";
-      }
-    }
+    if (end != std::string::npos)
+      line.eol = text.compare(end, 2, "\r\n") == 0 ? "\r\n" : std::string(1, text[end]);
+    const size_t eolSize = line.eol.size();
     lines.push_back(std::move(line));
     if (end == std::string::npos) break;
-    start = end + 1;
+    start = end + eolSize;
   }
   return lines;
 }
@@ -82,6 +79,40 @@ std::string CommandOf(std::string entry) {
   return entry;
 }
 
+// The label of an entry ("" when it has none).
+std::string LabelOf(std::string entry) {
+  entry = Trim(entry);
+  if (!entry.empty() && entry[0] == '-') entry = Trim(entry.substr(1));
+  if (const size_t colon = entry.find(':'); colon != std::string::npos && entry[0] != '"' &&
+                                            entry.find_first_of(" \t'\"/") > colon)
+    entry = Trim(entry.substr(colon + 1));
+  if (entry.empty() || entry[0] != '"') return {};
+  const size_t close = entry.find('"', 1);
+  return close == std::string::npos ? std::string() : entry.substr(1, close - 1);
+}
+
+// The file name of a command's program (its first word, quoted or not).
+std::string ProgramNameOf(const std::string& command) {
+  std::string program;
+  if (!command.empty() && command[0] == '\'') {
+    const size_t close = command.find('\'', 1);
+    program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  } else {
+    program = command.substr(0, command.find_first_of(" \t"));
+  }
+  return fs::path(program).filename().string();
+}
+
+// Whether `entry` is the program's own: its command, or an entry under the
+// program's label that starts the same program from another place (an
+// older installation), which the new entry replaces.
+bool IsOurs(const std::string& entry, const std::string& label, const std::string& command) {
+  const std::string theirs = CommandOf(entry);
+  if (theirs == command) return true;
+  return LabelOf(entry) == label && !ProgramNameOf(command).empty() &&
+         ProgramNameOf(theirs) == ProgramNameOf(command);
+}
+
 }  // namespace
 
 std::optional<std::string> SaverCommand(const std::string& program, const std::string& package) {
@@ -97,9 +128,13 @@ std::string WithSaverProgram(const std::string& config, const std::string& label
   // Only the program's own lines change: an earlier entry of its command
   // goes, the entry is added after the user's, "mode" and "selected" are set.
   // Every other line stays as it was, its line end too.
+  // The daemon reads the file as X resources, where a later setting of a
+  // name wins: the entry goes into the last list, the one in effect.
   size_t first = lines.size();
-  for (size_t i = 0; i < lines.size() && first == lines.size(); ++i)
+  for (size_t i = 0; i < lines.size(); ++i) {
     if (Sets(lines[i].body, "programs")) first = i;
+    while (Continues(lines[i].body) && i + 1 < lines.size()) ++i;  // a list's own lines
+  }
   size_t kept = 0;  // the user's entries: ours comes after them
   size_t last = first;  // the list's last line once an earlier entry of ours is gone
   if (first < lines.size()) {
@@ -126,7 +161,7 @@ std::string WithSaverProgram(const std::string& config, const std::string& label
       for (size_t k = 0; k < pieces.size(); ++k) {
         const bool whole = k + 1 < pieces.size() || !more;
         const bool blank = Trim(pieces[k]).empty();
-        if (whole && !blank && CommandOf(pieces[k]) == command) {
+        if (whole && !blank && IsOurs(pieces[k], label, command)) {
           dropped = true;
           continue;
         }

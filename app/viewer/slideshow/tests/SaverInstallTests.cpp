@@ -83,8 +83,8 @@ TEST(SaverInstall, KeepsEveryOtherLineAndItsLineEnds) {
     for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += eol.size()) text.replace(at, 1, eol);
     return text;
   };
-  for (const std::string eol : {"\n", "\r\n"}) {
-    SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
+  for (const std::string eol : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CRLF");
     // The daemon's own layout, the list ended by an empty line.
     std::string expected = kUsers;
     expected.replace(expected.find("random"), 6, "one");
@@ -102,6 +102,36 @@ TEST(SaverInstall, KeepsEveryOtherLineAndItsLineEnds) {
   }
   EXPECT_EQ(WithSaverProgram("programs:\tmaze -root", "Slideshow", kCommand),
             "mode:\t\tone\nselected:\t1\nprograms:\tmaze -root  \\n\\\n" + ours + "\n");
+}
+
+// The entry goes into the list the daemon uses (the last "programs" setting
+// wins, as X resources do) and takes the place of an entry that starts the
+// player from where an older installation put it.
+TEST(SaverInstall, EntryGoesIntoTheListInEffectAndReplacesAnOlderOne) {
+  const std::string ours = "\t\t\"Slideshow\"  " + kCommand + "  \\n";
+  const std::string old = "\t\t\"Slideshow\"  '/usr/local/vmb-1.0/Showplayer' -window-id '/home/u/old.kes'  \\n";
+  const struct {
+    const char* name;
+    std::string config;
+    std::string expected;
+  } cases[] = {
+      {"an older installation's entry",
+       "mode:\t\tone\nselected:\t1\nprograms:\tmaze -root  \\n\\\n" + old + "\n",
+       "mode:\t\tone\nselected:\t1\nprograms:\tmaze -root  \\n\\\n" + ours + "\n"},
+      {"another program under the same label",
+       "programs:\t\"Slideshow\" other -root  \\n\n",
+       "mode:\t\tone\nselected:\t1\nprograms:\t\"Slideshow\" other -root  \\n\\\n" + ours + "\n"},
+      {"two lists",
+       "programs:\tmaze -root\ntimeout: 0:05:00\nprograms:\tflame -root\n",
+       "programs:\tmaze -root\ntimeout: 0:05:00\nmode:\t\tone\nselected:\t1\nprograms:\tflame -root  \\n\\\n" +
+           ours + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string once = WithSaverProgram(c.config, "Slideshow", kCommand);
+    EXPECT_EQ(once, c.expected);
+    EXPECT_EQ(WithSaverProgram(once, "Slideshow", kCommand), once);
+  }
 }
 
 TEST(SaverInstall, CommandQuotesPathsAndRefusesWhatCannotBeQuoted) {

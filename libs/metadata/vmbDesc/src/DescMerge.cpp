@@ -9,6 +9,7 @@
 
 #include "SideFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/SideFile.h"
 #include "vmbDesc/CvmbDescList.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,12 @@ bool CvmbDescList::ReadsWhole(std::string_view data, emDescListMode part) {
 
 void CvmbDescList::KeepAsideIfUnreadable(const fs::path& file, const SeenFile& seen, emDescListMode part) {
   std::error_code ec;
+  // A side file whose name is a link out of its folder is refused before
+  // anything is read through it or kept aside from it.
+  fs::path real;
+  if (!platform::ResolveSideFile(file, real, ec)) {
+    throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
+  }
   if (!fs::exists(file, ec)) return;
   std::string data;
   const bool read = platform::ReadWholeFile(file, data, ec);

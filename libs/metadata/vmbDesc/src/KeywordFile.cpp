@@ -7,6 +7,7 @@
 #include "Archive.h"
 #include "SideFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/SideFile.h"
 #include "platform/TextCodec.h"
 #include "vmbDesc/CvmbDescList.h"
 
@@ -85,7 +86,7 @@ int CvmbDescList::fnSerialize_Desc(int load) {
     out.String(text);
   }
   m_seenDesc = {};
-  if (!platform::WriteFileAtomic(file, out.Data(), ec)) {
+  if (!platform::WriteSideFileAtomic(file, out.Data(), ec)) {
     throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
   }
   m_seenDesc = {true, true, std::string(reinterpret_cast<const char*>(out.Data().data()), out.Data().size())};

@@ -10,6 +10,7 @@
 #include "Archive.h"
 #include "SideFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/SideFile.h"
 #include "vmbDesc/CvmbDescList.h"
 #include "vmbDesc/CvmbRankRecord.h"
 
@@ -209,7 +210,7 @@ int CvmbDescList::fnSerialize_Rank(int load) {
     }
   }
   m_seenRank = {};
-  if (!platform::WriteFileAtomic(file, out.Data(), ec)) {
+  if (!platform::WriteSideFileAtomic(file, out.Data(), ec)) {
     throw CvmbDescFileError("cannot write " + file.string() + ": " + ec.message());
   }
   m_seenRank = {true, true, std::string(reinterpret_cast<const char*>(out.Data().data()), out.Data().size())};

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/SideFile.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +31,14 @@ fs::path SideFilePath(const std::string& folder, const char* name) {
 }
 
 bool FinishSideFile(const fs::path& file) {
+  // Only ever the file in the folder: a link out of it is left alone.
+  fs::path real;
+  std::error_code ec;
+  if (!platform::ResolveSideFile(file, real, ec)) return false;
   struct stat st;
-  if (::stat(file.c_str(), &st) != 0) return false;
+  if (::stat(real.c_str(), &st) != 0) return false;
   if (st.st_mode & S_IWUSR) return true;
-  return ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+  return ::chmod(real.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 }  // namespace vmbdesc

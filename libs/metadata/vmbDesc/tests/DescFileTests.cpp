@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SideFileBytes.h"
 #include "platform/AtomicFile.h"
@@ -241,6 +244,64 @@ TEST_F(DescFiles, DamagedFilesAreRefusedWithWhatWasReadKept) {
     const emDescListMode which = std::string(c.file) == "keyword.bas" ? DESCLIST_DESC : DESCLIST_RANK;
     EXPECT_THROW(list.fnSerialize(DESC_LOAD, which), CvmbDescFileError);
     EXPECT_EQ(list.fnGetCount(), c.keptEntries);
+  }
+}
+
+// The folder's own files are never written out of it through a link: a
+// save is refused with a message that names the file and the link, and
+// nothing outside the folder, nor the link, changes. A link to a file in
+// the folder is written through.
+TEST_F(DescFiles, ALinkedSideFileIsNeverWrittenOutOfTheFolder) {
+  const fs::path home = dir.parent_path() / "home";
+  struct Link {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // (name in the folder, what it holds)
+    bool saved;
+  };
+  const char* files[] = {"keyword.bas", "VmbRank.vmb"};
+  for (const char* file : files) {
+    const Link links[] = {
+        {"link out of the folder", {{file, "../home/.bashrc"}}, false},
+        {"link to a file in the folder", {{file, "kept.dat"}}, true},
+        {"dangling link", {{file, "missing.dat"}}, false},
+        {"link loop", {{file, "loop.dat"}, {"loop.dat", file}}, false},
+    };
+    const emDescListMode which = std::string(file) == "keyword.bas" ? DESCLIST_DESC : DESCLIST_RANK;
+    for (const Link& link : links) {
+      SCOPED_TRACE(std::string(file) + ", " + link.what);
+      fs::remove_all(dir);
+      fs::remove_all(home);
+      fs::create_directories(dir);
+      fs::create_directories(home);
+      WriteFile(home / ".bashrc", "export PATH");
+      // What the folder held before: a file that reads whole.
+      const std::string before = which == DESCLIST_DESC ? Le32(0) : kTwoRecordRankFile;
+      WriteFile(dir / "kept.dat", before);
+      for (const auto& [at, text] : link.links) fs::create_symlink(text, dir / at);
+      CvmbDescList list;
+      list.fnSetPath(dir.c_str());
+      list.fnAdd("a.jpg", "words", nullptr, DESCRANK_2);
+      if (link.saved) {
+        EXPECT_EQ(list.fnSerialize(DESC_SAVE, which), 1);
+        EXPECT_NE(ReadFile(dir / "kept.dat"), before);
+      } else {
+        try {
+          list.fnSerialize(DESC_SAVE, which);
+          ADD_FAILURE() << "saved through the link";
+        } catch (const CvmbDescFileError& e) {
+          const std::string message = e.what();
+          EXPECT_NE(message.find(file), std::string::npos) << message;
+          EXPECT_NE(message.find("symbolic link"), std::string::npos) << message;
+        }
+      }
+      EXPECT_EQ(ReadFile(home / ".bashrc"), "export PATH");
+      const auto entries = [](const fs::path& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+      };
+      EXPECT_EQ(entries(home), 1);
+      for (const auto& [at, text] : link.links) EXPECT_EQ(fs::read_symlink(dir / at), text);
+      EXPECT_EQ(entries(dir), static_cast<long>(1 + link.links.size())) << "nothing kept aside or left behind";
+    }
   }
 }
 

@@ -131,7 +131,16 @@ int CViewerDoc::TakeOutcome(DecodeOutcome&& o) {
     m_picture.reset();
   }
   m_bReady = o.code == DECODE_OK && m_picture != nullptr;
+  m_nLastCode = o.code;
   return o.code;
+}
+
+std::string CViewerDoc::RefusalText() const {
+  if (m_bReady || m_nLastCode != DECODE_NO_MEMORY) return {};
+  std::string text = "This picture is too large to show";
+  if (m_facts.width > 0 && m_facts.height > 0)
+    text += " (" + std::to_string(m_facts.width) + " x " + std::to_string(m_facts.height) + " pixels)";
+  return text + ".";
 }
 
 int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int dpiX, int dpiY,

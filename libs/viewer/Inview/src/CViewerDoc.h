@@ -67,6 +67,9 @@ class CViewerDoc {
   void TakeHeader(const DecodeHeader& header);
   // Takes the finished decode. Answers the code.
   int TakeOutcome(DecodeOutcome&& outcome);
+  // What the view says in place of a picture that the decode refused for
+  // memory (one larger than a picture may be); empty otherwise.
+  std::string RefusalText() const;
 
   // Takes a copy of a picture the host decoded itself. 1 when taken.
   // `fitTo`, when given, is asked once the document has the picture's size
@@ -109,6 +112,7 @@ class CViewerDoc {
   int m_nMaxEnlarge = 16, m_nMaxReduce = -100;
   bool m_bHandedOver = false;
   bool m_bReady = false;
+  int m_nLastCode = DECODE_OK;  // of the last finished decode
   int m_nKind = 0;
   std::unique_ptr<CAnimation> m_animation;
   KeptPicture* m_kept = nullptr;

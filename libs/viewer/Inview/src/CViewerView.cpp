@@ -298,6 +298,15 @@ void CViewerView::OnPaint(wxPaintEvent&) {
   if (!ready) {
     PaintBackground(dc, nullptr);
     if (doc_ && doc_->m_progress && layout_.PictureWidth() > 0) PaintReading(dc, box);
+    // A picture refused for its size says so where it would be.
+    if (const std::string refused = doc_ ? doc_->RefusalText() : std::string(); !refused.empty()) {
+      const wxString text = wxString::FromUTF8(refused);
+      const wxSize size = GetClientSize(), extent = dc.GetTextExtent(text);
+      dc.SetTextForeground(*wxBLACK);
+      dc.SetTextBackground(*wxWHITE);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+      dc.DrawText(text, (size.x - extent.x) / 2, (size.y - extent.y) / 2);
+    }
     return;
   }
   const RECT shown = layout_.ShownRect();

@@ -11,6 +11,8 @@
 
 #include "k32File/k32File.h"
 #include "kExifLib/Orientation.h"
+#include "kExifLib/kExifLib.h"
+#include "platform/LastError.h"
 #include "platform/TextCodec.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -220,6 +222,11 @@ class BandReader {
   bool quit_ = false;
 };
 
+// The code of a read that the file-format library refused or failed: a
+// picture past what a read may take (k32File/PictureBound.h) is refused for
+// memory, not as an unreadable file.
+int FailedRead() { return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? DECODE_NO_MEMORY : DECODE_UNREADABLE; }
+
 }  // namespace
 
 int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& stop, Buffer& out,
@@ -241,7 +248,7 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
     DWORD type = 0;
     HBUF32 raw = gfnReadFileToBuffer(data, &palette, &type, &stopped, ContinueVmb,
                                      reinterpret_cast<INT_PTR>(&context));
-    if (!raw) return stopped ? DECODE_ABORTED : DECODE_UNREADABLE;
+    if (!raw) return stopped ? DECODE_ABORTED : FailedRead();
     Palette paletteGuard(palette);
     picture = ToRgb24(Buffer(raw), palette, type);
   } else {
@@ -253,11 +260,12 @@ int ReadPage(void* data, const PictureFacts& facts, int page, const StopTest& st
     KFREADRESULT result{};
     HBUF32 raw = nullptr;
     const int rc = kfFileReadBuffer(data, &request, &raw, &result);
+    const int failed = rc == KF_OK ? DECODE_OK : FailedRead();
     bands.StopWatching();  // before the buffer can go
     Buffer read(raw);
     Palette paletteGuard(result.hPalette);
     if (rc == KF_ABORTED) return DECODE_ABORTED;
-    if (rc != KF_OK || !read) return DECODE_UNREADABLE;
+    if (rc != KF_OK || !read) return failed != DECODE_OK ? failed : DECODE_UNREADABLE;
     picture = bands.Finish(std::move(read), result.hPalette, result.dwImageType);
   }
   if (!picture) return DECODE_NO_MEMORY;

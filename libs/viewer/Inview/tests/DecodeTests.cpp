@@ -23,6 +23,7 @@
 #include "k32Comm/ErrorRecord.h"
 #include "platform/Profile.h"
 #include "testing/BusyMachine.h"
+#include "testing/HugePictures.h"
 #include "testing/TestPictures.h"
 
 using namespace inview;
@@ -138,6 +139,43 @@ TEST(Decode, RefusesBadInputClearly) {
   CViewerDoc doc;
   EXPECT_NE(doc.TakeOutcome(Decode(cut)), DECODE_OK);
   EXPECT_FALSE(doc.m_bReady);
+}
+
+// A file of a few kilobytes claiming 30000 x 30000 pixels is refused as
+// too large for memory (the common library's message 1001 is recorded),
+// before anything near its claimed size is taken.
+TEST(Decode, PicturesPastTheReadersBoundAreRefusedForMemory) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"huge.jpg", vmbtest::ClaimedJpeg(30000, 30000)},
+      {"huge.png", vmbtest::ClaimedPng(30000, 30000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = TempDir() / c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    c32ResetDLLErrInfo();
+    vmbtest::ResetMemoryPeak();
+    const long before = vmbtest::MemoryPeakKilobytes();
+    DecodeOutcome o = Decode(file);
+    EXPECT_LT(vmbtest::MemoryPeakKilobytes() - before, 16 * 1024);
+    EXPECT_EQ(o.code, DECODE_NO_MEMORY);
+    EXPECT_EQ(o.header.width, 30000);
+    EXPECT_EQ(c32GetDLLErrorInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr), DECODE_NO_MEMORY);
+    CViewerDoc doc;
+    EXPECT_EQ(doc.TakeOutcome(std::move(o)), DECODE_NO_MEMORY);
+    EXPECT_FALSE(doc.m_bReady);
+    // The view says why in place of the picture.
+    EXPECT_NE(doc.RefusalText().find("too large to show (30000 x 30000 pixels)"), std::string::npos);
+  }
+  // An unreadable file is no picture too large.
+  const fs::path text = TempDir() / "words.png";
+  std::ofstream(text) << "not a picture";
+  CViewerDoc doc;
+  EXPECT_EQ(doc.TakeOutcome(Decode(text)), DECODE_UNREADABLE);
+  EXPECT_EQ(doc.RefusalText(), "");
 }
 
 TEST(Decode, EveryDepthBecomesRgb) {

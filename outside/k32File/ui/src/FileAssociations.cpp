@@ -31,6 +31,9 @@ struct KeyFileFree {
 using AppInfo = std::unique_ptr<GAppInfo, GUnref>;
 
 constexpr char kPreviousGroup[] = "Previous Defaults";
+// The types whose removed associations named the program before it became
+// their default (which takes it out of them).
+constexpr char kRemovedGroupBefore[] = "Removed Before";
 constexpr uint64_t kMaxMimeApps = 4u << 20;
 
 void Reason(std::string* why, std::string text) {
@@ -128,6 +131,7 @@ bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string
   std::string text;
   if (!ReadMimeApps(MimeAppsFile(), text, why)) return false;
   const std::string before = UsersDefault(text, mimeType);
+  const bool removed = IsRemoved(text, mimeType, desktopId);
   AppInfo app(reinterpret_cast<GAppInfo*>(
       g_desktop_app_info_new_from_filename((ApplicationsFolder() / desktopId).c_str())));
   if (!app) {
@@ -140,6 +144,8 @@ bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string
   g_key_file_load_from_file(kept.get(), keptFile.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
   if (!before.empty()) g_key_file_set_string(kept.get(), kPreviousGroup, mimeType, before.c_str());
   else g_key_file_remove_key(kept.get(), kPreviousGroup, mimeType, nullptr);
+  if (removed) g_key_file_set_boolean(kept.get(), kRemovedGroupBefore, mimeType, TRUE);
+  else g_key_file_remove_key(kept.get(), kRemovedGroupBefore, mimeType, nullptr);
   GError* error = nullptr;
   std::error_code ec;
   fs::create_directories(keptFile.parent_path(), ec);
@@ -156,16 +162,19 @@ bool UnmakeDefault(const std::string& desktopId, const char* mimeType, std::stri
   std::unique_ptr<GKeyFile, KeyFileFree> kept(g_key_file_new());
   const fs::path keptFile = PreviousDefaultsFile(desktopId);
   std::string previous;
+  bool removed = false;
   if (g_key_file_load_from_file(kept.get(), keptFile.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr)) {
     std::unique_ptr<char, GFree> value(g_key_file_get_string(kept.get(), kPreviousGroup, mimeType, nullptr));
     if (value) previous = value.get();
+    removed = g_key_file_get_boolean(kept.get(), kRemovedGroupBefore, mimeType, nullptr);
   }
   // Remembered by an older version as a single program.
   if (!previous.empty() && previous.find(';') == std::string::npos) previous += ';';
-  if (!EditMimeApps([&](const std::string& text) { return WithoutProgram(text, mimeType, desktopId, previous); },
-                    why))
+  if (!EditMimeApps(
+          [&](const std::string& text) { return WithoutProgram(text, mimeType, desktopId, previous, removed); }, why))
     return false;
   g_key_file_remove_key(kept.get(), kPreviousGroup, mimeType, nullptr);
+  g_key_file_remove_key(kept.get(), kRemovedGroupBefore, mimeType, nullptr);
   g_key_file_save_to_file(kept.get(), keptFile.c_str(), nullptr);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "MimeAppsList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -97,6 +98,29 @@ class ListLines {
 
   void Remove(size_t i) { lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i)); }
 
+  // Takes out each group named `group` that holds nothing but blank lines,
+  // with the blank line that Add put before a group it made at the end.
+  void RemoveEmptyGroups(std::string_view group) {
+    for (size_t i = 0; i < lines_.size();) {
+      std::string name;
+      if (!IsHeader(lines_[i].body, name) || name != group) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < lines_.size() && Trim(lines_[end].body).empty()) ++end;
+      if (end < lines_.size() && !IsHeader(lines_[end].body, name)) {
+        i = end;
+        continue;
+      }
+      size_t from = i;
+      if (end == lines_.size() && from > 0 && Trim(lines_[from - 1].body).empty()) --from;
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from),
+                   lines_.begin() + static_cast<std::ptrdiff_t>(end));
+      i = from;
+    }
+  }
+
   // A new line after the last key of the first group named `group`; the
   // group is made at the end of the file when there is none.
   void Add(std::string_view group, std::string_view key, const std::string& value) {
@@ -164,16 +188,16 @@ void RemoveId(ListLines& lines, std::string_view group, std::string_view key, st
   }
 }
 
-// The type's default line says `value`; further default lines of the type
-// (a file edited by hand) go.
+// The type's default line says `value`. Of several (a file edited by hand)
+// the last is the one in effect, as a later key wins in a desktop file: only
+// it changes, so that giving the default back leaves the others as they were.
 void SetDefault(ListLines& lines, std::string_view type, const std::string& value) {
   const std::vector<size_t> found = lines.KeyLines(kDefaultGroup, type);
   if (found.empty()) {
     lines.Add(kDefaultGroup, type, value);
     return;
   }
-  for (size_t k = found.size(); k-- > 1;) lines.Remove(found[k]);
-  lines.SetValue(found.front(), value);
+  lines.SetValue(found.back(), value);
 }
 
 }  // namespace
@@ -188,15 +212,36 @@ std::string WithDefault(std::string_view text, std::string_view mimeType, std::s
 std::string UsersDefault(std::string_view text, std::string_view mimeType) {
   const ListLines lines(text);
   const std::vector<size_t> found = lines.KeyLines(kDefaultGroup, mimeType);
-  return found.empty() ? std::string() : std::string(lines.Value(found.front()));
+  return found.empty() ? std::string() : std::string(lines.Value(found.back()));
+}
+
+bool IsRemoved(std::string_view text, std::string_view mimeType, std::string_view desktopId) {
+  const ListLines lines(text);
+  for (size_t i : lines.KeyLines(kRemovedGroup, mimeType))
+    for (const std::string& id : SplitIds(lines.Value(i)))
+      if (id == desktopId) return true;
+  return false;
 }
 
 std::string WithoutProgram(std::string_view text, std::string_view mimeType, std::string_view desktopId,
-                           std::string_view previous) {
+                           std::string_view previous, bool wasRemoved) {
   ListLines lines(text);
   if (!previous.empty()) SetDefault(lines, mimeType, std::string(previous));
   else RemoveId(lines, kDefaultGroup, mimeType, desktopId);
+  lines.RemoveEmptyGroups(kDefaultGroup);
   RemoveId(lines, kAddedGroup, mimeType, desktopId);
+  if (wasRemoved) {
+    const std::vector<size_t> found = lines.KeyLines(kRemovedGroup, mimeType);
+    if (found.empty()) {
+      lines.Add(kRemovedGroup, mimeType, JoinIds({std::string(desktopId)}));
+    } else {
+      std::vector<std::string> ids = SplitIds(lines.Value(found.back()));
+      if (std::find(ids.begin(), ids.end(), desktopId) == ids.end()) {
+        ids.emplace_back(desktopId);
+        lines.SetValue(found.back(), JoinIds(ids));
+      }
+    }
+  }
   return lines.Text();
 }
 

@@ -19,15 +19,20 @@ inline constexpr char kRemovedGroup[] = "Removed Associations";
 // associations.
 std::string WithDefault(std::string_view text, std::string_view mimeType, std::string_view desktopId);
 
-// The value of the type's default line as the user's list has it (say
-// "viewer.desktop;"), "" without one.
+// The value of the type's default line in effect as the user's list has it
+// (say "viewer.desktop;"; of several lines the last), "" without one.
 std::string UsersDefault(std::string_view text, std::string_view mimeType);
+
+// Whether the user's list names `desktopId` among the type's removed
+// associations (which WithDefault takes it out of).
+bool IsRemoved(std::string_view text, std::string_view mimeType, std::string_view desktopId);
 
 // `text` with `desktopId` given up for `mimeType`: the type's default line
 // gets `previous` back as it was (none: the id leaves the line, which goes
-// when nothing is left on it), and the id leaves the type's added
-// associations.
+// when nothing is left on it, and a default group left empty goes too), the
+// id leaves the type's added associations, and with `wasRemoved` it is back
+// among the type's removed associations, where the user had put it.
 std::string WithoutProgram(std::string_view text, std::string_view mimeType, std::string_view desktopId,
-                           std::string_view previous);
+                           std::string_view previous, bool wasRemoved = false);
 
 }  // namespace k32assoc

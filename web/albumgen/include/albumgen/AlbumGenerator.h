@@ -89,8 +89,9 @@ bool MakeUniqueFileName(const std::string& source, std::string& out, const std::
                         const std::string& extension, bool unixNames);
 
 // True for a page name that is a plain file name, so that the page lands in
-// the album folder: not empty, not "." or "..", no '/' and no '\\' (a folder
-// separator in settings written on another system).
+// the album folder: not empty, not hidden (no leading dot, so neither "."
+// nor ".."), no '/' and no '\\' (a folder separator in settings written on
+// another system).
 bool IsPlainPageName(const std::string& name);
 
 // The navigation list of page j (from 0) of `pages`; appended to `links`.
