@@ -46,7 +46,8 @@ TEST_F(DiscProject, EditInterfaceAnswersItsFourIdsAtOnePointer) {
     EXPECT_EQ(p, static_cast<void*>(edit));
     edit->Release();
   }
-  // The dual interface and IDispatch: no late binding, but real slots.
+  // The dual interface and IDispatch: real slots; a member the type
+  // library does not name is not found.
   void* dispatch = nullptr;
   ASSERT_EQ(edit->QueryInterface(platform::IID_IDispatchSlots, &dispatch), S_OK);
   void* dual = nullptr;
@@ -56,7 +57,7 @@ TEST_F(DiscProject, EditInterfaceAnswersItsFourIdsAtOnePointer) {
   EXPECT_EQ(static_cast<IKXDual*>(dispatch)->GetTypeInfoCount(&infos), S_OK);
   EXPECT_EQ(infos, 0u);
   EXPECT_EQ(static_cast<IKXDual*>(dispatch)->Invoke(1, GUID_NULL, 0, 1, nullptr, nullptr, nullptr, nullptr),
-            E_NOTIMPL);
+            DISP_E_MEMBERNOTFOUND);
   static_cast<IKXDual*>(dispatch)->Release();
   static_cast<IKXDual*>(dual)->Release();
   IKXContent* second = nullptr;
