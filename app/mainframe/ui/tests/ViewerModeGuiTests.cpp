@@ -503,6 +503,9 @@ TEST_F(ViewerModeTest, ThePictureOfAnAlbumShowsTheRankStoredBesideIt) {
   ASSERT_NE(album, nullptr);
   // The album lives as long as the process: what this test adds goes again.
   const std::unique_ptr<void, std::function<void(void*)>> cleanup(album, [&](void*) { album->RemoveByPath(picture.string()); });
+  // So does its date filter: a case that left the calendar tab chosen left
+  // the album narrowed to another month.
+  album->SetDateFilter(0, 0, 0, 0, 0, 0);
   ASSERT_TRUE(album->AddFile(picture.string()));
   ASSERT_TRUE(f->BrowseFolder(album->GetRootName()));
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return IndexOf(f, "viewer_ranked.jpg") >= 0; }, "the album's picture listed"));
