@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "ClassesRootKeys.h"
 #include "RegKey.h"
 #include "platform/Modules.h"
 
@@ -10,11 +11,10 @@ using platform::com_detail::RegKey;
 
 namespace platform {
 
-namespace {
+namespace comkeys {
 
-// Sets the default value (and more values) of HKCR\<path>, making the key.
 bool WriteKey(const std::string& path, const std::string& value,
-              std::initializer_list<std::pair<const char*, std::string>> more = {}) {
+              std::initializer_list<std::pair<const char*, std::string>> more) {
   auto key = RegKey::Create(HKEY_CLASSES_ROOT, path);
   if (!key || !key->WriteString("", value)) return false;
   for (const auto& [name, text] : more) {
@@ -23,11 +23,6 @@ bool WriteKey(const std::string& path, const std::string& value,
   return true;
 }
 
-bool WriteEmptyKey(const std::string& path) {
-  return RegKey::Create(HKEY_CLASSES_ROOT, path).has_value();
-}
-
-// Deletes `name` below `parent` with all its sub-keys. True when it is gone.
 bool DeleteTree(HKEY parent, const std::string& name) {
   {
     auto key = RegKey::Open(parent, name, KEY_ALL_ACCESS);
@@ -42,6 +37,17 @@ bool DeleteTree(HKEY parent, const std::string& name) {
     }
   }
   return RegDeleteKey(parent, name.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace comkeys
+
+namespace {
+
+using comkeys::DeleteTree;
+using comkeys::WriteKey;
+
+bool WriteEmptyKey(const std::string& path) {
+  return RegKey::Create(HKEY_CLASSES_ROOT, path).has_value();
 }
 
 // Removes a ProgID key unless it belongs to another class.

@@ -1,5 +1,7 @@
 #include "platform/ComTypeLib.h"
 
+#include "ClassesRootKeys.h"
+
 #include "RegKey.h"
 
 using platform::com_detail::ReadClassesDefault;
@@ -12,32 +14,6 @@ namespace {
 // The system kind under a library's locale key: the module that holds the
 // library on this system.
 constexpr char kSysKind[] = "linux";
-
-bool WriteLibraryKey(const std::string& path, const std::string& value,
-              std::initializer_list<std::pair<const char*, std::string>> more = {}) {
-  auto key = RegKey::Create(HKEY_CLASSES_ROOT, path);
-  if (!key || !key->WriteString("", value)) return false;
-  for (const auto& [name, text] : more) {
-    if (!key->WriteString(name, text)) return false;
-  }
-  return true;
-}
-
-// Deletes `name` below `parent` with all its sub-keys. True when it is gone.
-bool DeleteLibraryTree(HKEY parent, const std::string& name) {
-  {
-    auto key = RegKey::Open(parent, name, KEY_ALL_ACCESS);
-    if (!key) return true;
-    for (;;) {
-      char child[256];
-      DWORD length = sizeof child;
-      const LONG rc = RegEnumKeyEx(key->Get(), 0, child, &length, nullptr, nullptr, nullptr, nullptr);
-      if (rc == ERROR_NO_MORE_ITEMS) break;
-      if (rc != ERROR_SUCCESS || !DeleteLibraryTree(key->Get(), child)) return false;
-    }
-  }
-  return RegDeleteKey(parent, name.c_str()) == ERROR_SUCCESS;
-}
 
 bool HasLibrarySubKeys(const std::string& path) {
   auto key = RegKey::Open(HKEY_CLASSES_ROOT, path, KEY_READ);
@@ -72,14 +48,16 @@ HRESULT RegisterTypeLibrary(const TypeLibrary& library, const std::filesystem::p
   const std::string libid = GuidToString(library.libid);
   const std::string version = VersionText(library.major, library.minor);
   const std::string versionKey = LibraryKey(library.libid) + "\\" + version;
-  bool ok = WriteLibraryKey(versionKey, library.helpString) &&
-            WriteLibraryKey(versionKey + "\\0\\" + kSysKind, modulePath.string()) && WriteLibraryKey(versionKey + "\\FLAGS", "0") &&
-            WriteLibraryKey(versionKey + "\\HELPDIR", modulePath.parent_path().string());
+  bool ok = comkeys::WriteKey(versionKey, library.helpString) &&
+            comkeys::WriteKey(versionKey + "\\0\\" + kSysKind, modulePath.string()) &&
+            comkeys::WriteKey(versionKey + "\\FLAGS", "0") &&
+            comkeys::WriteKey(versionKey + "\\HELPDIR", modulePath.parent_path().string());
   for (const TypeLibInterface& dual : library.interfaces) {
     if (!ok) break;
     const std::string key = "Interface\\" + GuidToString(dual.iid);
-    ok = WriteLibraryKey(key, dual.name) && WriteLibraryKey(key + "\\ProxyStubClsid32", GuidToString(CLSID_PSAutomation)) &&
-         WriteLibraryKey(key + "\\TypeLib", libid, {{"Version", version}});
+    ok = comkeys::WriteKey(key, dual.name) &&
+         comkeys::WriteKey(key + "\\ProxyStubClsid32", GuidToString(CLSID_PSAutomation)) &&
+         comkeys::WriteKey(key + "\\TypeLib", libid, {{"Version", version}});
   }
   return ok ? S_OK : TYPE_E_REGISTRYACCESS;
 }
@@ -96,15 +74,16 @@ HRESULT UnregisterTypeLibrary(const TypeLibrary& library) {
       if (!g || GuidToString(*g) != libid) continue;
     }
     auto interfaces = RegKey::Open(HKEY_CLASSES_ROOT, "Interface", KEY_ALL_ACCESS);
-    if (interfaces && !DeleteLibraryTree(interfaces->Get(), iid)) ok = false;
+    if (interfaces && !comkeys::DeleteTree(interfaces->Get(), iid)) ok = false;
   }
   if (auto libraries = RegKey::Open(HKEY_CLASSES_ROOT, "TypeLib", KEY_ALL_ACCESS)) {
     {
       auto versions = RegKey::Open(libraries->Get(), libid, KEY_ALL_ACCESS);
-      if (versions && !DeleteLibraryTree(versions->Get(), VersionText(library.major, library.minor))) ok = false;
+      if (versions && !comkeys::DeleteTree(versions->Get(), VersionText(library.major, library.minor))) ok = false;
     }
     // The library's id goes with its last version.
-    if (ok && !HasLibrarySubKeys(LibraryKey(library.libid)) && !DeleteLibraryTree(libraries->Get(), libid)) ok = false;
+    if (ok && !HasLibrarySubKeys(LibraryKey(library.libid)) && !comkeys::DeleteTree(libraries->Get(), libid))
+      ok = false;
   }
   return ok ? S_OK : TYPE_E_REGISTRYACCESS;
 }
