@@ -320,7 +320,10 @@ TEST_F(VirtualFoldersTest, ACopyFromAnArchiveHandsOnRealFiles) {
   ASSERT_TRUE(GetClipboardFileList(&files, &cut));
   EXPECT_FALSE(cut);
   ASSERT_EQ(files.size(), 2u);
-  std::sort(files.begin(), files.end());
+  // By name: each made file lies in a folder of its own, named at random.
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return fs::path(a).filename() < fs::path(b).filename();
+  });
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string name = "hill" + std::to_string(i) + ".png";
     EXPECT_EQ(files[i].rfind(zip.string(), 0), std::string::npos) << files[i];
