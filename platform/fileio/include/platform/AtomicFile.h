@@ -111,7 +111,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::err
                    uint64_t maxBytes = uint64_t{1} << 31);
 
 // Keeps a file that could not be read beside it, as
-// "<name>.damaged-<date>-<time>" (a hard link, else a copy), before its
+// "<name>.damaged-<date>-<time>" (a hard link of a regular file; a real copy
+// of the bytes for a link, whose target the save would rewrite), before its
 // writer replaces it: what the reader did not understand may still be saved
 // by hand. True when the copy is made or no file is left to keep.
 bool KeepDamagedCopy(const std::filesystem::path& path);
