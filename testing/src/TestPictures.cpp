@@ -76,7 +76,7 @@ void Put32(std::string& s, uint32_t v) {
 namespace {
 
 std::string EncodeJpegAs(const Picture& p, int quality, bool progressive) {
-  if (p.channels != 1 && p.channels != 3) throw std::invalid_argument("JPEG takes 1 or 3 channels");
+  if (p.channels != 1 && p.channels != 3 && p.channels != 4) throw std::invalid_argument("JPEG takes 1, 3 or 4 channels");
   jpeg_compress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -93,13 +93,20 @@ std::string EncodeJpegAs(const Picture& p, int quality, bool progressive) {
   cinfo.image_width = static_cast<JDIMENSION>(p.width);
   cinfo.image_height = static_cast<JDIMENSION>(p.height);
   cinfo.input_components = p.channels;
-  cinfo.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = p.channels == 1 ? JCS_GRAYSCALE : p.channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  // CMYK inks go in as Adobe's writers store them, inverted, and say so.
+  cinfo.write_Adobe_marker = p.channels == 4;
   jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> inverted(static_cast<size_t>(p.width) * 4);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(p.Row(static_cast<int>(cinfo.next_scanline)));
+    if (p.channels == 4) {
+      for (size_t i = 0; i < inverted.size(); ++i) inverted[i] = static_cast<uint8_t>(255 - row[i]);
+      row = inverted.data();
+    }
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -111,7 +118,15 @@ std::string EncodeJpegAs(const Picture& p, int quality, bool progressive) {
 
 }  // namespace
 
-std::string EncodeJpeg(const Picture& p, int quality) { return EncodeJpegAs(p, quality, false); }
+std::string EncodeJpeg(const Picture& p, int quality) {
+  if (p.channels == 4) throw std::invalid_argument("JPEG takes 1 or 3 channels");
+  return EncodeJpegAs(p, quality, false);
+}
+
+std::string EncodeCmykJpeg(const Picture& inks, int quality) {
+  if (inks.channels != 4) throw std::invalid_argument("CMYK takes 4 channels");
+  return EncodeJpegAs(inks, quality, false);
+}
 
 std::string ClaimedJpeg(int width, int height, bool progressive) {
   std::string jpeg = EncodeJpegAs(MakeGradient(64, 64), 90, progressive);

@@ -91,22 +91,36 @@ fs::path ActiveCmykProfile(int& intent) {
   return {};
 }
 
-HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const fs::path& profile, int intent) {
-  ProfilePtr in(cmsOpenProfileFromFile(profile.c_str(), "r"));
-  ProfilePtr out(cmsCreate_sRGBProfile());
-  if (!in || !out) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
+TransformPtr CmykToRgbTransform(const char* jpegPath) {
+  Settings s;
+  {
+    std::lock_guard lock(gMutex);
+    s = gSettings;
   }
-  cmsHTRANSFORM t = cmsCreateTransform(in.get(), TYPE_CMYK_8, out.get(), TYPE_RGB_8,
-                                       static_cast<cmsUInt32Number>(intent), 0);
-  if (!t) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
+  if (!s.enabled) return nullptr;
+  ProfilePtr srgb(cmsCreate_sRGBProfile());
+  const auto from = [&](cmsHPROFILE inks) {
+    return TransformPtr(inks && srgb && cmsGetColorSpace(inks) == cmsSigCmykData
+                            ? cmsCreateTransform(inks, TYPE_CMYK_8, srgb.get(), TYPE_RGB_8,
+                                                 static_cast<cmsUInt32Number>(s.intent), 0)
+                            : nullptr);
+  };
+  // The photo's own profile says what its inks are; a profile of another
+  // colour space, or one that gives no transform, is passed over.
+  if (jpegPath) {
+    const std::string own = EmbeddedJpegIccProfile(jpegPath);
+    ProfilePtr p(own.empty() ? nullptr : cmsOpenProfileFromMem(own.data(), static_cast<cmsUInt32Number>(own.size())));
+    if (TransformPtr t = from(p.get())) return t;
   }
-  std::unique_ptr<void, void (*)(cmsHTRANSFORM)> hold(t, cmsDeleteTransform);
+  int intent = 0;
+  const fs::path named = ActiveCmykProfile(intent);
+  ProfilePtr p(named.empty() ? nullptr : cmsOpenProfileFromFile(named.c_str(), "r"));
+  return from(p.get());
+}
+
+HBUF32 CmykToRgb(HBUF32 cmyk, void* transform) {
   BUFINFO info{};
-  if (!buf32GetInfo(cmyk, &info) || info.bitsPerPixel != 32) {
+  if (!transform || !buf32GetInfo(cmyk, &info) || info.bitsPerPixel != 32) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -120,7 +134,7 @@ HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const fs::path& profile, int intent) {
   }
   buf32Lock(rgb, BUF32_LOCK_ADDRESSABLE, &dst);
   for (int y = 0; y < info.height; ++y)
-    cmsDoTransform(t, src + static_cast<size_t>(y) * info.width * 4,
+    cmsDoTransform(transform, src + static_cast<size_t>(y) * info.width * 4,
                    dst + static_cast<size_t>(y) * info.width * 3,
                    static_cast<cmsUInt32Number>(info.width));
   buf32Unlock(rgb);

@@ -27,9 +27,23 @@ std::vector<std::filesystem::path> FindCmykProfiles();
 // one is not installed; CMYK then converts by the ink formula.
 std::filesystem::path ActiveCmykProfile(int& intent);
 
+// An lcms2 transform that deletes itself.
+struct TransformDeleter {
+  void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+using TransformPtr = std::unique_ptr<void, TransformDeleter>;
+
+// The transform a CMYK picture's inks (0 = no ink) take to sRGB, with the
+// colour settings' rendering intent: through the photo's own profile (the
+// CMYK profile a JPEG file carries; `jpegPath` may be null), else through
+// the profile the settings name. Null when colour management is off or
+// neither profile gives a transform: the inks then convert by the ink
+// formula.
+TransformPtr CmykToRgbTransform(const char* jpegPath);
+
 // A new 24-bit RGB buffer from a 32-bit CMYK one (0 = no ink) through the
-// profile, to sRGB. Null on failure.
-HBUF32 CmykToRgbWithProfile(HBUF32 cmyk, const std::filesystem::path& profile, int intent);
+// transform. Null on failure.
+HBUF32 CmykToRgb(HBUF32 cmyk, void* transform);
 
 // Whether printed pictures are colour matched: colour management is on in
 // the preferences and not turned off for the screen and the printer.

@@ -1,5 +1,6 @@
 // Pictures from files into buffers through the file-format library, with
-// CMYK pictures turned into RGB through the active CMYK profile.
+// CMYK pictures turned into RGB through the photo's own CMYK profile or the
+// one the colour settings name.
 
 #include "CmykColour.h"
 #include "k32File/k32File.h"
@@ -23,7 +24,7 @@ int Forward(int percent, void* c) {
 }
 
 // Reads with the request's box and flags; CMYK stays CMYK only when a
-// profile will convert it.
+// profile will convert it (else the reader applies the ink formula).
 HBUF32 Read(HGLOBAL fileData, LONG width, LONG height, DWORD flags, VMBCONTINUEPROC proc,
             void* data, HPALETTE* palette, DWORD* dataType, int* stopped, LONG frame = 0) {
   if (palette) *palette = nullptr;
@@ -33,12 +34,13 @@ HBUF32 Read(HGLOBAL fileData, LONG width, LONG height, DWORD flags, VMBCONTINUEP
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  int intent = 0;
-  const std::filesystem::path profile =
-      info->nColourSpace == KF_COLOUR_CMYK ? ActiveCmykProfile(intent) : std::filesystem::path{};
+  const TransformPtr toRgb =
+      info->nColourSpace == KF_COLOUR_CMYK
+          ? CmykToRgbTransform(info->dwFormatId == static_cast<DWORD>(KF_FORMAT_JPG) ? info->szPath : nullptr)
+          : nullptr;
   Callback cb{proc, data};
   KFREADREQUEST request{sizeof(KFREADREQUEST), frame, width, height, flags, proc ? Forward : nullptr, &cb};
-  if (!profile.empty()) request.dwFlags |= KFREAD_KEEP_CMYK;
+  if (toRgb) request.dwFlags |= KFREAD_KEEP_CMYK;
   HBUF32 buffer = nullptr;
   KFREADRESULT result{};
   const int rc = kfFileReadBuffer(fileData, &request, &buffer, &result);
@@ -47,7 +49,7 @@ HBUF32 Read(HGLOBAL fileData, LONG width, LONG height, DWORD flags, VMBCONTINUEP
     return nullptr;
   }
   if (result.nColourSpace == KF_COLOUR_CMYK) {
-    HBUF32 rgb = CmykToRgbWithProfile(buffer, profile, intent);
+    HBUF32 rgb = CmykToRgb(buffer, toRgb.get());
     buf32Free(buffer);
     if (!rgb) return nullptr;
     buffer = rgb;

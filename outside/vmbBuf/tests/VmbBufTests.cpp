@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <cstdio>
-#include <jpeglib.h>
 #include <malloc.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -350,43 +350,22 @@ TEST(VmbBufCmyk, ProfilesListedAndUsed) {
 namespace {
 
 // A CMYK JPEG as the common writers make it: Adobe marker, inks stored
-// inverted (255 = no ink), its own profile embedded over several segments.
-// Blocks of 16 by 16 pixels, each of one colour of `inks` (C, M, Y, K; 0 =
-// no ink), four to a row.
+// inverted (255 = no ink), its own profile (if any) embedded over as many
+// segments as it takes. Blocks of 16 by 16 pixels, each of one colour of
+// `inks` (C, M, Y, K; 0 = no ink), four to a row.
 std::string AdobeCmykJpeg(const std::vector<std::array<uint8_t, 4>>& inks, const std::string& profile) {
-  const int w = 64, h = 16 * static_cast<int>((inks.size() + 3) / 4);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr e{};
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  c.write_Adobe_marker = TRUE;
-  jpeg_start_compress(&c, TRUE);
-  jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(profile.data()), static_cast<unsigned>(profile.size()));
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) {
-      const size_t block = c.next_scanline / 16 * 4 + static_cast<size_t>(x / 16);
-      for (int k = 0; k < 4; ++k)
-        row[static_cast<size_t>(x) * 4 + static_cast<size_t>(k)] =
-            static_cast<uint8_t>(255 - (block < inks.size() ? inks[block][static_cast<size_t>(k)] : 0));
+  vmbtest::Picture p;
+  p.width = 64;
+  p.height = 16 * static_cast<int>((inks.size() + 3) / 4);
+  p.channels = 4;
+  p.pixels.assign(static_cast<size_t>(p.width) * p.height * 4, 0);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const size_t block = static_cast<size_t>(y / 16 * 4 + x / 16);
+      if (block < inks.size()) std::copy(inks[block].begin(), inks[block].end(), p.Row(y) + x * 4);
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string bytes(reinterpret_cast<char*>(mem), size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return bytes;
+  const std::string jpeg = vmbtest::EncodeCmykJpeg(p, 100);
+  return profile.empty() ? jpeg : vmbtest::WithIccProfile(jpeg, profile);
 }
 
 }  // namespace
@@ -394,14 +373,12 @@ std::string AdobeCmykJpeg(const std::vector<std::array<uint8_t, 4>>& inks, const
 TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
   // An installed CMYK profile that is not the one chosen must not colour
   // the picture: a process that names no profile (or names none that is
-  // installed) shows the inks as the common decoders do, R = (255 - C) (255 - K) / 255.
+  // installed) shows the inks of a photo without a profile of its own as
+  // the common decoders do, R = (255 - C) (255 - K) / 255.
   const fs::path icc = DataHome() / "color" / "icc";
   fs::create_directories(icc);
   MakeCmykProfile(icc / "Aaa CMYK.icc");
-  const fs::path embedded = vmbtest::MakeScratchDir() / "embedded.icc";
-  MakeCmykProfile(embedded, 11);
-  const std::string profile = vmbtest::ReadFile(embedded);
-  ASSERT_GT(profile.size(), 65519u) << "the profile takes several segments";
+  const std::string profile;
   const std::vector<std::array<uint8_t, 4>> inks = {
       {0, 0, 0, 0},     {255, 0, 0, 0},   {0, 255, 0, 0},    {0, 0, 255, 0},
       {0, 0, 0, 255},   {128, 64, 32, 0}, {30, 60, 90, 120}, {200, 10, 150, 60}};
@@ -469,6 +446,69 @@ TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
   OwnedBuffer managed(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
   ASSERT_NE(managed.get(), nullptr);
   EXPECT_GE(BufferBytes(managed.get())[(24 * 64 + 8) * 3], 240) << "the test profile ignores black ink";
+  gfnSetCmykDefault(TRUE, "", 0);
+}
+
+// A CMYK JPEG carrying its own CMYK profile (over several segments) is read
+// through it, whatever profile the colour settings name; a profile that is
+// not a CMYK one leaves the named profile; colour management off leaves the
+// ink formula. The photo's profile here prints full CMY as a dark grey and
+// ignores black; the named one prints full CMY black and ignores black too
+// (colorimetric: a dark grey stays as dark as the profile says).
+TEST(VmbBufCmyk, AJpegsOwnProfileConvertsItsInks) {
+  const fs::path icc = DataHome() / "color" / "icc";
+  fs::create_directories(icc);
+  MakeCmykProfile(icc / "Aaa CMYK.icc");
+  const fs::path dir = vmbtest::MakeScratchDir();
+  ASSERT_TRUE(vmbtest::WriteShallowPrinterProfile(dir / "own.icc"));
+  const std::string own = vmbtest::ReadFile(dir / "own.icc");
+  ASSERT_GT(own.size(), 65519u) << "the profile takes several segments";
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  ASSERT_TRUE(cmsSaveProfileToFile(srgb, (dir / "rgb.icc").c_str()));
+  cmsCloseProfile(srgb);
+  const std::vector<std::array<uint8_t, 4>> inks = {{255, 255, 255, 0}, {0, 0, 0, 255}};
+  // Each block's red at its centre, whole and in a half-size preview.
+  const auto reds = [&](const std::string& profile) {
+    vmbtest::WriteFile(dir / "cmyk.jpg", AdobeCmykJpeg(inks, profile));
+    FileData fd(dir / "cmyk.jpg");
+    std::vector<int> out;
+    OwnedBuffer whole(gfnReadFileToBuffer(fd.h, nullptr, nullptr, nullptr, nullptr, 0));
+    int aborted = 0;
+    DWORD type = 0;
+    OwnedBuffer preview(gfnGetPreviewImage(fd.h, 32, 8, nullptr, nullptr, &type, &aborted));
+    for (const auto& [b, scale] : {std::pair{whole.get(), 1}, std::pair{preview.get(), 2}}) {
+      EXPECT_NE(b, nullptr);
+      if (!b) return out;
+      const auto px = BufferBytes(b);
+      for (size_t block = 0; block < inks.size(); ++block)
+        out.push_back(px[(8 / scale * 64 / scale + (block * 16 + 8) / scale) * 3]);
+    }
+    return out;
+  };
+  const auto near = [](const std::vector<int>& got, const std::vector<int>& want) {
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (std::abs(got[i] - want[i]) > 4) return false;
+    return true;
+  };
+  const struct {
+    const char* named;
+    BOOL on;
+    std::string profile;
+    std::vector<int> red;  // full CMY, full K; whole, then preview
+  } cases[] = {
+      {"", TRUE, own, {51, 255, 51, 255}},
+      {"Aaa CMYK.icc", TRUE, own, {51, 255, 51, 255}},
+      {"Aaa CMYK.icc", TRUE, vmbtest::ReadFile(dir / "rgb.icc"), {0, 255, 0, 255}},
+      {"Aaa CMYK.icc", TRUE, "not a profile", {0, 255, 0, 255}},
+      {"", FALSE, own, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.named) + (c.on ? " on, " : " off, ") + std::to_string(c.profile.size()));
+    gfnSetCmykDefault(c.on, c.named, INTENT_RELATIVE_COLORIMETRIC);
+    const std::vector<int> got = reds(c.profile);
+    EXPECT_TRUE(near(got, c.red)) << ::testing::PrintToString(got);
+  }
   gfnSetCmykDefault(TRUE, "", 0);
 }
 

@@ -32,6 +32,10 @@ std::string EncodePng(const Picture& p);
 std::string EncodeTiff(const Picture& p);
 std::string EncodeBmp(const Picture& p);
 std::string Encode(const Picture& p, PictureFormat f);
+// A CMYK JPEG as the common writers make it: an Adobe segment and the inks
+// stored inverted (255 = no ink). `inks` has 4 channels, C, M, Y and K
+// (0 = no ink).
+std::string EncodeCmykJpeg(const Picture& inks, int quality = 90);
 
 // Writes the picture to `path` in the given format and returns the path.
 std::filesystem::path WritePicture(const std::filesystem::path& path, const Picture& p,
