@@ -640,3 +640,40 @@ TEST(VmbExif, ACmykPictureTurnsInItsOwnColours) {
   ASSERT_NE(open, std::string::npos) << diff;
   EXPECT_LT(std::atof(diff.c_str() + open + 1), 0.03) << diff;
 }
+
+// A CMYK JPEG whose size is a whole number of blocks turns on its
+// coefficients as an RGB one does, Adobe's YCCK and plain inverted CMYK
+// alike: a turn reads pixel for pixel as jpegtran's lossless one, and four
+// turns give the picture back unchanged.
+TEST(VmbExif, AWholeBlockCmykPictureTurnsLosslessly) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
+  const fs::path dir = vmbtest::MakeScratchDir("cmykblocks");
+  vmbtest::WriteFile(dir / "cmyk.jpg", vmbtest::EncodeCmykJpeg(vmbtest::MakeGradient(48, 32, 4, 3)));
+  RunTool({"sh", "-c", "jpegtran -copy all -crop 128x128+0+0 \"$0\" > \"$1\"",
+           exiftest::WholeCameraFile("CmykMultipleIcc.jpg").string(), (dir / "ycck.jpg").string()});
+  // Pixels that differ between two JPEG files, as ImageMagick decodes them
+  // (compare reports on its error stream, warnings after the count); -1
+  // when it reports no count.
+  const auto differing = [](const fs::path& a, const fs::path& b) {
+    const std::string out =
+        RunTool({"sh", "-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1", a.string(), b.string()});
+    char* end = nullptr;
+    const long count = std::strtol(out.c_str(), &end, 10);
+    return end == out.c_str() ? -1L : count;
+  };
+  for (const auto& [name, transform] : {std::pair{"cmyk.jpg", "0"}, std::pair{"ycck.jpg", "2"}}) {
+    SCOPED_TRACE(name);
+    const fs::path source = dir / name;
+    ASSERT_EQ(Tag(source, "ColorComponents"), "4");
+    ASSERT_EQ(Tag(source, "APP14:ColorTransform"), transform);
+    const fs::path p = dir / (std::string("turned-") + name), lossless = dir / (std::string("jpegtran-") + name);
+    fs::copy_file(source, p);
+    RunTool({"sh", "-c", "jpegtran -copy all -perfect -rotate 90 \"$0\" > \"$1\"", source.string(), lossless.string()});
+    ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+    EXPECT_EQ(Tag(p, "ColorComponents"), "4");
+    EXPECT_EQ(Tag(p, "APP14:ColorTransform"), transform);
+    EXPECT_EQ(differing(p, lossless), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(VmbExif_JpgRotate(p.c_str(), p.c_str(), 90));
+    EXPECT_EQ(differing(p, source), 0);
+  }
+}
