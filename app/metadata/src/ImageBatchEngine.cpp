@@ -256,8 +256,9 @@ CEngine::Next CEngine::ReadPicture(ItemRun& run, Picture& pic) {
     return Ask(kAskCannotOpen, {source});
   const auto* info = static_cast<const IMAGEFILEINFO*>(run.fileData);
   sourceFormat = static_cast<int>(info->dwFormatId);
-  // A CMYK picture is read as 24-bit RGB, converted by the colour
-  // settings; its image type (four channels) would say otherwise.
+  // A CMYK picture is read as 24-bit RGB, converted through its own
+  // profile or the colour settings; its image type (four channels) would
+  // say otherwise.
   pic.cmyk = info->bSupported && info->nColourSpace == KF_COLOUR_CMYK;
   const int sourceMode =
       !info->bSupported ? kNoImageMarker : pic.cmyk ? static_cast<int>(IMGTYPE_RGB24) : static_cast<int>(info->image.nImageType);
@@ -393,8 +394,6 @@ CEngine::Next CEngine::WriteBuffer(ItemRun& run, const Picture& pic, const std::
   std::string segments = !m_options.stripExif && (outputFormat == KF_FORMAT_JPG || outputFormat == KF_FORMAT_TIF)
                              ? ReadMetadataSegments(source)
                              : std::string();
-  // A CMYK profile does not describe the RGB picture written from it.
-  if (pic.cmyk) segments = WithoutIccProfile(segments);
   // A TIFF file holds EXIF data as its own tags, which EXIF data that
   // cannot be read does not give (a JPEG file takes it as it stands).
   if (outputFormat == KF_FORMAT_TIF && !CanCarryExif(segments) &&

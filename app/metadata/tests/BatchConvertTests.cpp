@@ -669,7 +669,7 @@ TEST(BatchEngine, AskedBeforeATiffWouldLoseTheMakerNotes) {
 }
 
 // A CMYK JPEG (its profile over several segments) is resized as the RGB
-// picture the colour settings make of it, not refused; the CMYK profile,
+// picture its own profile makes of it, not refused; the CMYK profile,
 // which does not describe the RGB picture, is not carried.
 TEST(BatchEngine, ACmykJpegIsResizedAsRgb) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";

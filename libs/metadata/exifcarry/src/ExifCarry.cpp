@@ -31,6 +31,8 @@ constexpr int kTagIcc = 34675;
 constexpr int kTagXmp = 700;
 constexpr int kTagIptc = KEXIF_TAG_IPTC_NAA;
 constexpr int kTagPhotoshop = 34377;
+constexpr int kTagPhotometric = 262;
+constexpr uint8_t kPhotometricSeparated = 5;  // CMYK inks
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -120,6 +122,19 @@ std::string IptcSegment(std::string_view iptc) {
   payload.append(iptc);
   if (iptc.size() % 2) payload.push_back('\0');
   return MakeSegment(kApp13, payload);
+}
+
+// Whether an ICC profile (its first bytes will do) describes CMYK inks: a
+// picture written as RGB from a CMYK photo is not described by it.
+bool IsCmykProfile(std::string_view profile) { return profile.size() >= 20 && profile.substr(16, 4) == "CMYK"; }
+
+// The ICC profile's first chunk among a JPEG file's segments (its first
+// bytes); empty when there is none.
+std::string_view FirstIccChunk(const std::vector<Segment>& segments) {
+  for (const Segment& s : segments)
+    if (s.Is(kApp2, kIccId) && s.Payload().size() > kIccId.size() + 2 && s.Payload()[kIccId.size()] == 1)
+      return s.Payload().substr(kIccId.size() + 2);
+  return {};
 }
 
 // What a TIFF-based file (a TIFF picture, most camera RAW formats) holds,
@@ -247,14 +262,17 @@ bool CarryIntoJpeg(const std::string& target, const std::string& segments, bool 
   std::string bytes;
   std::error_code ec;
   if (!platform::ReadWholeFile(target, bytes, ec)) return false;
-  int width = 0, height = 0;
-  if (!FrameSize(bytes, width, height)) return false;
+  int width = 0, height = 0, components = 0;
+  if (!FrameSize(bytes, width, height, &components)) return false;
   std::vector<Segment> given;
   SplitRun(segments, given);
+  // A CMYK photo's profile stays behind when its picture was written in
+  // another colour space.
+  const bool iccLeft = components != 4 && IsCmykProfile(FirstIccChunk(given));
   std::vector<std::string> carried;
   bool photoshop = false;
   for (const Segment& s : given) {
-    if (!IsMetadata(s)) continue;
+    if (!IsMetadata(s) || (iccLeft && s.Is(kApp2, kIccId))) continue;
     photoshop = photoshop || s.Is(kApp13, kPhotoshopId);
     std::string renewed;
     if (s.Is(kApp1, kXmpId))
@@ -328,6 +346,12 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   EXIFHANDLE h = kExifLoadFile(target.c_str());
   if (!h) return false;
   bool ok = kExifGetFileFormat(h) == KEXIF_FILE_TIFF;
+  // A CMYK photo's profile stays behind when its picture was written in
+  // another colour space.
+  Tag photometric;
+  if (IsCmykProfile(icc) && !(GetTag(h, kTagPhotometric, 0, photometric) && photometric.data.size() >= 2 &&
+                              photometric.data[0] == kPhotometricSeparated && photometric.data[1] == 0))
+    icc.clear();
   Tag w, l;
   const bool sized = GetTag(h, KEXIF_TAG_IMAGE_WIDTH, 0, w) && GetTag(h, KEXIF_TAG_IMAGE_LENGTH, 0, l);
   auto number = [](const Tag& t) -> int {
@@ -479,15 +503,6 @@ bool CanCarryMakerNoteIntoTiff(const std::string& segments) {
     return true;
   }
   return true;
-}
-
-std::string WithoutIccProfile(const std::string& segments) {
-  std::vector<carry::Segment> run;
-  if (!carry::SplitRun(segments, run)) return segments;
-  std::string out;
-  for (const carry::Segment& seg : run)
-    if (!seg.Is(carry::kApp2, carry::kIccId)) out.append(seg.bytes);
-  return out;
 }
 
 bool CanCarryExif(const std::string& segments) {

@@ -143,14 +143,15 @@ bool IsMetadata(const Segment& s) {
   return !IsOwn(s) && !s.Is(kApp2, kMpfId);
 }
 
-bool FrameSize(std::string_view jpeg, int& width, int& height) {
+bool FrameSize(std::string_view jpeg, int& width, int& height, int* components) {
   std::vector<Segment> segments;
   size_t rest = 0;
   if (!SplitJpeg(jpeg, segments, rest)) return false;
   for (const Segment& s : segments)
-    if (IsFrame(s.marker) && s.Payload().size() >= 5) {
+    if (IsFrame(s.marker) && s.Payload().size() >= 6) {
       height = Be16(s.Payload(), 1);
       width = Be16(s.Payload(), 3);
+      if (components) *components = static_cast<uint8_t>(s.Payload()[5]);
       return width > 0 && height > 0;
     }
   return false;

@@ -50,8 +50,9 @@ std::string MakeSegment(uint8_t marker, std::string_view payload);
 // after the main one a new file does not hold.
 bool IsMetadata(const Segment& s);
 
-// The width and height of a JPEG file's picture (its frame header).
-bool FrameSize(std::string_view jpeg, int& width, int& height);
+// The width and height of a JPEG file's picture (its frame header), and
+// the number of its colour components where asked.
+bool FrameSize(std::string_view jpeg, int& width, int& height, int* components = nullptr);
 
 // `target` with its metadata segments replaced by `carried` (placed after
 // its JFIF segment); empty when the target is no JPEG file.

@@ -13,13 +13,14 @@
 // resources, and the maker note: as it stands where its offsets count from
 // itself or a header of its own, with its offsets moved to where it lands
 // where they count from the EXIF structure, together with the values and
-// preview IFDs it reaches past its own end. A TIFF file cannot hold the
-// rest: the EXIF thumbnail (a second IFD is a second page there), the
-// Interoperability IFD (the tag library writes none into TIFF), FlashPix
-// streams (a JPEG file's own APP2 structure) and a maker note whose values
-// lie before it or outside its EXIF structure. A TIFF or camera RAW photo
-// gives its camera, date, exposure and GPS tags and its profile, XMP and
-// IPTC.
+// preview IFDs it reaches past its own end. A CMYK photo's ICC profile is
+// left out of a picture written from it in another colour space. A TIFF
+// file cannot hold the rest: the EXIF thumbnail (a second IFD is a second
+// page there), the Interoperability IFD (the tag library writes none into
+// TIFF), FlashPix streams (a JPEG file's own APP2 structure) and a maker
+// note whose values lie before it or outside its EXIF structure. A TIFF or
+// camera RAW photo gives its camera, date, exposure and GPS tags and its
+// profile, XMP and IPTC.
 
 #include <string>
 
@@ -55,10 +56,6 @@ bool CarryMetadata(const std::string& target, const std::string& segments, bool 
 // file. False when its values lie where the carrier cannot move them with
 // it: a save to TIFF then asks before it writes the picture without it.
 bool CanCarryMakerNoteIntoTiff(const std::string& segments);
-
-// `segments` without the ICC profile, for a picture written in another
-// colour space than the photo's (RGB from CMYK).
-std::string WithoutIccProfile(const std::string& segments);
 
 // Whether the EXIF data among `segments` (a photo's segments as read for
 // carrying, one after the other, marker and length included) can be
