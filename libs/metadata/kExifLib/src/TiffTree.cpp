@@ -226,12 +226,11 @@ class Parser {
     tree_.sourceSize = src_.Size();
     Use(0, 8);
     uint32_t offset = Load32(head + 4, order());
-    // Where each IFD of the chain was read (a chain is mostly two long).
-    std::vector<uint32_t> seen;
+    chain_.clear();
     while (offset != 0) {
       // A chain that comes back to an IFD already read ends there.
-      if (std::find(seen.begin(), seen.end(), offset) != seen.end() || tree_.ifds.size() >= kMaxIfds) break;
-      seen.push_back(offset);
+      if (std::find(chain_.begin(), chain_.end(), offset) != chain_.end() || tree_.ifds.size() >= kMaxIfds) break;
+      chain_.push_back(offset);
       auto ifd = std::make_unique<Ifd>();
       ifd->index = static_cast<int>(tree_.ifds.size());
       // Without IFD0 there is nothing to read; an IFD after it that cannot
@@ -269,7 +268,9 @@ class Parser {
   // The first Exif, GPS and Interoperability pointer met leads to its IFD;
   // one met again stays a plain entry. False when the entry is to be left
   // out: a pointer of the proper type whose IFD cannot be read, as its
-  // offset would lead nowhere once the structure is written anew.
+  // offset would lead nowhere once the structure is written anew, and one
+  // that leads back to an IFD of the chain (IFD0, say), which holds nothing
+  // of its own and would be written as a copy of that IFD.
   bool FollowPointer(Entry& e, uint32_t offset, int depth) {
     const unsigned flag = e.tag == KEXIF_TAG_EXIF_IFD    ? kReadExif
                           : e.tag == KEXIF_TAG_GPS_IFD    ? kReadGps
@@ -277,6 +278,7 @@ class Parser {
                           : e.tag == kTagKodakIfd && depth == 0 && e.count == 1 ? kReadKodak
                                                            : 0;
     if (!flag || (subRead_ & flag) || e.count < 1 || depth >= 2) return true;
+    if (std::find(chain_.begin(), chain_.end(), offset) != chain_.end()) return false;
     subRead_ |= flag;
     auto sub = std::make_unique<Ifd>();
     const size_t usedBefore = tree_.used.size();
@@ -297,6 +299,7 @@ class Parser {
   TiffTree& tree_;
   ParseResult& result_;
   unsigned subRead_ = 0;
+  std::vector<uint32_t> chain_;  // where each IFD of the chain was read (mostly two)
 };
 
 }  // namespace

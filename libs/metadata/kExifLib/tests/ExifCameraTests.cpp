@@ -110,7 +110,8 @@ TEST(kExifLibCamera, MakerNotesAndTheirPreviewsReadTheSameAfterAnEdit) {
 
 // Kodak's own IFD under IFD0 (tag 0x8290) moves with the structure an edit
 // writes anew: its pointer leads to it and its tags read as before, and a
-// lookup of an EXIF tag never lands in it.
+// lookup of an EXIF tag never lands in it. The photo's Interoperability
+// pointer leads back to IFD0: no copy of IFD0 appears in its place.
 TEST(kExifLibCamera, KodaksOwnIfdReadsTheSameAfterAnEdit) {
   if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
   const fs::path p = vmbtest::MakeScratchDir() / "KodakProBack.jpg";
@@ -132,8 +133,10 @@ TEST(kExifLibCamera, KodaksOwnIfdReadsTheSameAfterAnEdit) {
     EXPECT_EQ(after.count(key) ? after.at(key) : "<gone>", value) << key;
   }
   EXPECT_EQ(kodak, 8);
-  for (const auto& [key, value] : after)
+  for (const auto& [key, value] : after) {
     if (key.find(":Warning") != std::string::npos) EXPECT_EQ(before.count(key), 1u) << value;
+    else if (key.rfind("File:", 0) != 0 && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value;
+  }
 }
 
 // The same in a TIFF file: the cameras' EXIF structures written out as TIFF
