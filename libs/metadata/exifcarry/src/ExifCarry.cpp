@@ -421,19 +421,23 @@ bool CarryIntoTiff(const std::string& target, const std::string& segments, bool 
   if (ok && !photoshop.empty()) set(kTagPhotoshop, KEXIF_TYPE_UNDEFINED, photoshop.data(), photoshop.size());
   ok = ok && kExifSaveFile(h, target.c_str()) == 0;
   kExifDestroy(h);
-  // The position (the tag library makes no GPS IFD of its own) and the
-  // Exif tags the library does not know.
-  std::vector<Tag> gps, exif;
+  // The position and Kodak's own IFD (the tag library makes neither of
+  // its own) and the Exif tags the library does not know.
+  std::vector<Tag> gps, kodak, exif;
   for (const Tag& t : tags)
     if (t.dir == Dir::kGps) gps.push_back(t);
+    else if (t.dir == Dir::kKodak) kodak.push_back(t);
     else if (t.dir == Dir::kExif && carried(t))
       exif.push_back(t);
   std::string bytes;
   std::error_code ec;
   const bool relocate = note && plan.kind == NotePlan::kRelocated;
-  if (!ok || (gps.empty() && exif.empty() && !relocate) || !platform::ReadWholeFile(target, bytes, ec)) return ok;
+  if (!ok || (gps.empty() && kodak.empty() && exif.empty() && !relocate) ||
+      !platform::ReadWholeFile(target, bytes, ec))
+    return ok;
   bool changed = AppendExifEntries(bytes, exif);
-  changed = AppendGpsIfd(bytes, gps) || changed;
+  changed = AppendSubIfd(bytes, KEXIF_TAG_GPS_IFD, gps) || changed;
+  changed = AppendSubIfd(bytes, kTagKodakIfd, kodak) || changed;
   if (relocate) {
     // The note's offsets now count to where it lies in this file.
     const uint32_t at = MakerNoteOffset(bytes);

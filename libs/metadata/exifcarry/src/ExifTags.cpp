@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Segments.h"
 #include "kExifLib/kExifLib.h"
@@ -60,17 +61,22 @@ class Reader {
   bool big_;
 };
 
-// The entries of the IFD at `at`; the offsets of its Exif and GPS pointers.
-bool ReadIfd(const Reader& r, uint64_t at, Dir dir, std::vector<Tag>& tags, uint32_t* exif, uint32_t* gps) {
+// Where IFD0's pointers lead (0: nowhere).
+struct SubIfds {
+  uint32_t exif = 0, gps = 0, kodak = 0;
+};
+
+// The entries of the IFD at `at`; for IFD0, where its pointers lead.
+bool ReadIfd(const Reader& r, uint64_t at, Dir dir, std::vector<Tag>& tags, SubIfds* subs) {
   if (!r.Has(at, 2)) return false;
   const size_t n = r.U16(static_cast<size_t>(at));
   if (n > kMaxEntries || !r.Has(at + 2, n * 12)) return false;
   for (size_t i = 0; i < n; ++i) {
     const size_t e = static_cast<size_t>(at) + 2 + i * 12;
     Tag t{dir, r.U16(e), r.U16(e + 2), r.U32(e + 4), {}};
-    if (dir == Dir::kIfd0 && (t.tag == KEXIF_TAG_EXIF_IFD || t.tag == KEXIF_TAG_GPS_IFD)) {
-      if (t.count >= 1 && (t.type == KEXIF_TYPE_LONG || t.type == KEXIF_TYPE_IFD))
-        *(t.tag == KEXIF_TAG_EXIF_IFD ? exif : gps) = r.U32(e + 8);
+    if (dir == Dir::kIfd0 && (t.tag == KEXIF_TAG_EXIF_IFD || t.tag == KEXIF_TAG_GPS_IFD || t.tag == kTagKodakIfd)) {
+      uint32_t& to = t.tag == KEXIF_TAG_EXIF_IFD ? subs->exif : t.tag == KEXIF_TAG_GPS_IFD ? subs->gps : subs->kodak;
+      if (t.count >= 1 && (t.type == KEXIF_TYPE_LONG || t.type == KEXIF_TYPE_IFD)) to = r.U32(e + 8);
       continue;
     }
     const uint32_t unit = KEXIF_TYPE_SIZE(t.type);
@@ -207,28 +213,38 @@ bool IsCarriedIfd0Tag(uint16_t tag) {
 bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags) {
   if (tiff.size() < 8 || !(tiff.starts_with("II") || tiff.starts_with("MM"))) return false;
   const Reader r(tiff);
-  uint32_t exif = 0, gps = 0, unused = 0;
-  if (!ReadIfd(r, r.U32(4), Dir::kIfd0, tags, &exif, &gps)) return false;
-  if (exif) ReadIfd(r, exif, Dir::kExif, tags, &unused, &unused);
-  if (gps) ReadIfd(r, gps, Dir::kGps, tags, &unused, &unused);
+  SubIfds subs;
+  if (!ReadIfd(r, r.U32(4), Dir::kIfd0, tags, &subs)) return false;
+  // An IFD that cannot be read gives no tags, and takes none of the others.
+  const std::pair<uint32_t, Dir> under[] = {{subs.exif, Dir::kExif}, {subs.gps, Dir::kGps}, {subs.kodak, Dir::kKodak}};
+  for (const auto& [at, dir] : under) {
+    const size_t before = tags.size();
+    if (at && !ReadIfd(r, at, dir, tags, nullptr)) tags.resize(before);
+  }
   return true;
 }
 
 std::string MakeExifSegment(const std::vector<Tag>& tags) {
-  std::vector<const Tag*> ifd0, exif, gps;
-  for (const Tag& t : tags) (t.dir == Dir::kIfd0 ? ifd0 : t.dir == Dir::kExif ? exif : gps).push_back(&t);
+  std::vector<const Tag*> ifd0, exif, gps, kodak;
+  for (const Tag& t : tags)
+    (t.dir == Dir::kIfd0 ? ifd0 : t.dir == Dir::kExif ? exif : t.dir == Dir::kGps ? gps : kodak).push_back(&t);
   if (tags.empty()) return {};
   std::string s = "II";
   Put16(s, 42);
   Put32(s, 8);
+  // The pointers in tag order, as WriteIfd sorts them.
   std::vector<uint16_t> pointers;
   if (!exif.empty()) pointers.push_back(KEXIF_TAG_EXIF_IFD);
   if (!gps.empty()) pointers.push_back(KEXIF_TAG_GPS_IFD);
+  if (!kodak.empty()) pointers.push_back(kTagKodakIfd);
+  std::sort(pointers.begin(), pointers.end());
   std::vector<size_t> slots;
   WriteIfd(s, ifd0, pointers, slots);
   size_t slot = 0;
-  for (const auto* list : {&exif, &gps}) {
-    if (list->empty()) continue;
+  std::vector<const std::vector<const Tag*>*> lists;
+  for (uint16_t p : pointers)
+    lists.push_back(p == KEXIF_TAG_EXIF_IFD ? &exif : p == KEXIF_TAG_GPS_IFD ? &gps : &kodak);
+  for (const auto* list : lists) {
     Patch32(s, slots[slot++], static_cast<uint32_t>(s.size()));
     std::vector<size_t> none;
     WriteIfd(s, *list, {}, none);
@@ -236,8 +252,8 @@ std::string MakeExifSegment(const std::vector<Tag>& tags) {
   return MakeSegment(kApp1, std::string(kExifId) + s);
 }
 
-bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps) {
-  if (gps.empty() || tiff.size() < 8 || !tiff.starts_with(std::string_view("II*\0", 4))) return false;
+bool AppendSubIfd(std::string& tiff, uint16_t pointerTag, const std::vector<Tag>& tags) {
+  if (tags.empty() || tiff.size() < 8 || !tiff.starts_with(std::string_view("II*\0", 4))) return false;
   const Reader r(tiff);
   const uint32_t ifd0 = r.U32(4);
   if (!r.Has(ifd0, 2)) return false;
@@ -246,24 +262,24 @@ bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps) {
   std::vector<std::string> rows;
   for (size_t i = 0; i < n; ++i) {
     rows.push_back(tiff.substr(ifd0 + 2 + i * 12, 12));
-    if (r.U16(ifd0 + 2 + i * 12) == KEXIF_TAG_GPS_IFD) return false;
+    if (r.U16(ifd0 + 2 + i * 12) == pointerTag) return false;
   }
   const uint32_t next = r.U32(ifd0 + 2 + n * 12);
   std::string out = tiff;
   if (out.size() % 2) out.push_back('\0');
-  const uint32_t gpsAt = static_cast<uint32_t>(out.size());
+  const uint32_t subAt = static_cast<uint32_t>(out.size());
   std::vector<const Tag*> entries;
-  for (const Tag& t : gps) entries.push_back(&t);
+  for (const Tag& t : tags) entries.push_back(&t);
   std::vector<size_t> none;
   WriteIfd(out, entries, {}, none);
   if (out.size() % 2) out.push_back('\0');
   // IFD0 again with the pointer among its entries; every value it points
   // at stays where it was.
   std::string pointer;
-  Put16(pointer, KEXIF_TAG_GPS_IFD);
+  Put16(pointer, pointerTag);
   Put16(pointer, KEXIF_TYPE_LONG);
   Put32(pointer, 1);
-  Put32(pointer, gpsAt);
+  Put32(pointer, subAt);
   rows.push_back(pointer);
   std::stable_sort(rows.begin(), rows.end(), RowTagBefore);
   const uint32_t newIfd0 = static_cast<uint32_t>(out.size());

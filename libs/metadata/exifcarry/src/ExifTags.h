@@ -10,7 +10,9 @@
 
 namespace metadata::carry {
 
-enum class Dir { kIfd0, kExif, kGps };
+// kKodak: Kodak's own IFD, which IFD0's tag 0x8290 leads to.
+enum class Dir { kIfd0, kExif, kGps, kKodak };
+constexpr uint16_t kTagKodakIfd = 0x8290;
 
 struct Tag {
   Dir dir = Dir::kIfd0;
@@ -35,8 +37,8 @@ bool IsCarriedIfd0Tag(uint16_t tag);
 
 // The tags of an EXIF segment's payload (after "Exif\0\0"): IFD0's carried
 // ones, the Exif IFD's (the maker note among them, whose offsets may only
-// hold in the structure it came from: the caller decides) and the GPS
-// IFD's, without sub-IFD pointers.
+// hold in the structure it came from: the caller decides), the GPS IFD's
+// and Kodak's own IFD's, without sub-IFD pointers.
 // False when the structure cannot be read.
 bool ReadExifTags(std::string_view tiff, std::vector<Tag>& tags);
 
@@ -69,11 +71,12 @@ uint32_t MakerNoteOffset(std::string_view tiff);
 // empty when there are none or they do not fit one segment.
 std::string MakeExifSegment(const std::vector<Tag>& tags);
 
-// Gives an Intel-order TIFF file (its bytes) a GPS IFD holding `gps`: the
-// IFD and a copy of IFD0 with the pointer to it go at the end, and the
-// header names the copy. False (the bytes unchanged) when the file is not
-// such a TIFF file, already has a GPS IFD, or cannot be read.
-bool AppendGpsIfd(std::string& tiff, const std::vector<Tag>& gps);
+// Gives an Intel-order TIFF file (its bytes) an IFD holding `tags` under
+// IFD0's pointer tag `pointer` (the GPS IFD, Kodak's own): the IFD and a
+// copy of IFD0 with the pointer to it go at the end, and the header names
+// the copy. False (the bytes unchanged) when there are no tags, the file is
+// not such a TIFF file, already has that pointer, or cannot be read.
+bool AppendSubIfd(std::string& tiff, uint16_t pointer, const std::vector<Tag>& tags);
 
 // Gives an Intel-order TIFF file (its bytes) the Exif-IFD tags of `extra`
 // that its Exif IFD lacks (those the tag library does not write): the IFD
