@@ -137,6 +137,26 @@ TEST_F(PrefPages, GeneralColourManagementAndRecentPaths) {
   EXPECT_EQ(prefs_.RemRecentFolder, 0);
 }
 
+// A fresh profile offers the update check as stored: ticked, every 0 days
+// (at every start), a period the field's spin holds; a typed period outside
+// it leaves the stored one as it was.
+TEST_F(PrefPages, GeneralUpdatePeriodOfAFreshProfile) {
+  auto& page = Open<CGeneralPage>();
+  EXPECT_TRUE(ui_[522].checked);
+  EXPECT_EQ(ui_[543].text, "0");
+  EXPECT_TRUE(ui_[543].enabled);
+  EXPECT_LE(ui_[652].minimum, 0);
+  EXPECT_GE(ui_[652].maximum, 0);
+  for (const char* typed : {"100", "-1", "x"}) {
+    ui_.Type(543, typed);
+    page.Apply();
+    EXPECT_EQ(prefs_.WepUpdatePeriod, 0) << typed;
+  }
+  ui_.Type(543, "7");
+  page.Apply();
+  EXPECT_EQ(prefs_.WepUpdatePeriod, 7);
+}
+
 TEST_F(PrefPages, GeneralProfileSelectedByExactName) {
   prefs_.IfEnableColorManagement = 1;
   std::snprintf(prefs_.CMYKProfile, sizeof prefs_.CMYKProfile, "Uncoated");

@@ -223,6 +223,8 @@ TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
     EXPECT_EQ(made.rfind("image/jpeg="), made.find("image/jpeg=" + id + ";", made.find("[Default"))) << c.what;
     const bool removed = k32assoc::IsRemoved(c.text, "image/jpeg", id);
     EXPECT_FALSE(k32assoc::IsRemoved(made, "image/jpeg", id)) << c.what;
+    EXPECT_FALSE(k32assoc::NamesDefault(c.text, "image/jpeg", id)) << c.what;
+    EXPECT_TRUE(k32assoc::NamesDefault(made, "image/jpeg", id)) << c.what;
     std::string back = k32assoc::WithoutProgram(made, "image/png", id, k32assoc::UsersDefault(c.text, "image/png"),
                                                 k32assoc::IsRemoved(c.text, "image/png", id));
     back = k32assoc::WithoutProgram(back, "image/jpeg", id, k32assoc::UsersDefault(c.text, "image/jpeg"), removed);
@@ -240,6 +242,9 @@ TEST(MimeAppsList, OnlyTheProgramsLinesChange) {
             "[Added Associations]\nimage/jpeg=vmb85-image.desktop;other.desktop;\nimage/png=vmb85-image.desktop;\n"
             "[Removed Associations]\n[Default Applications]\nimage/jpeg=vmb85-image.desktop;\n");
   EXPECT_EQ(k32assoc::UsersDefault(gio, "image/jpeg"), "other.desktop;");
+  // Added or removed, the program is no default.
+  EXPECT_FALSE(k32assoc::NamesDefault(gio, "image/jpeg", id));
+  EXPECT_TRUE(k32assoc::NamesDefault(gio, "image/jpeg", "other.desktop"));
   EXPECT_EQ(k32assoc::WithoutProgram(k32assoc::WithoutProgram(made, "image/jpeg", id, "other.desktop;"), "image/png",
                                      id, ""),
             "[Added Associations]\nimage/jpeg=other.desktop;\n[Removed Associations]\n[Default Applications]\n"

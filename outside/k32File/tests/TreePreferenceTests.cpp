@@ -207,6 +207,29 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
     return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
   };
 
+  // Installed as a package installs it, the program's entry lists every
+  // type it opens, and the desktop's index of the folder (made by
+  // update-desktop-database) names it for each: the desktop then opens the
+  // RAW types with it, the one program for them, although no list makes it
+  // their default, and the page shows nothing ticked before anything is
+  // associated.
+  std::ofstream(apps / "vmb85-image.desktop")
+      << k32assoc::DesktopEntryText("VMB", fs::read_symlink("/proc/self/exe").string());
+  {
+    std::ofstream index(apps / "mimeinfo.cache");
+    index << "[MIME Cache]\n";
+    for (const k32assoc::FileKind& kind : k32assoc::FileKinds())
+      for (const char* type : kind.mimeTypes) index << type << "=vmb85-image.desktop;\n";
+  }
+  const auto onlyOneForRaw = [] {
+    GAppInfo* app = g_app_info_get_default_for_type("image/x-canon-cr2", FALSE);
+    const char* id = app ? g_app_info_get_id(app) : nullptr;
+    const bool ours = id && std::string_view(id) == "vmb85-image.desktop";
+    if (app) g_object_unref(app);
+    return ours;
+  };
+  ASSERT_TRUE(vmbuitest::PumpUntil(onlyOneForRaw, "the desktop's answer for RAW pictures from the installed entry"));
+
   KTP_ASSOCIATIONRECORD record{};
   std::strncpy(record.appName, "Picture \"Browser\"", sizeof record.appName - 1);
   std::strncpy(record.progId, "VMB85.Image", sizeof record.progId - 1);
@@ -217,7 +240,8 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   std::vector<UINT> before;
   make.Do(showAssociations)
       .Do([&](wxDialog* d) {
-        for (int id : {1100, 1101}) before.push_back(dynamic_cast<CDialogControls*>(TreeDialog(d)->GetPage(2))->IsDlgButtonChecked(id));
+        for (int id : {1100, 1101, 1105})
+          before.push_back(dynamic_cast<CDialogControls*>(TreeDialog(d)->GetPage(2))->IsDlgButtonChecked(id));
       })
       .Check(1100, BST_CHECKED)
       .Check(1101, BST_CHECKED)
@@ -226,7 +250,7 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
       .Press(IDOK);
   EXPECT_EQ(Run(make), IDOK);
   EXPECT_TRUE(make.Errors().empty()) << (make.Errors().empty() ? "" : make.Errors().front());
-  EXPECT_EQ(before, (std::vector<UINT>{BST_UNCHECKED, BST_UNCHECKED}));
+  EXPECT_EQ(before, (std::vector<UINT>{BST_UNCHECKED, BST_UNCHECKED, BST_UNCHECKED}));
   ASSERT_TRUE(fs::is_regular_file(apps / "vmb85-image.desktop"));
   {
     std::ifstream in(apps / "vmb85-image.desktop");
@@ -241,7 +265,8 @@ TEST_F(TreePreferenceTest, AssociationPageMakesAndUnmakesTheDefaults) {
   EXPECT_NE(defaults().find("image/png=vmb85-image.desktop"), std::string::npos) << defaults();
   EXPECT_NE(defaults().find("image/jpeg=vmb85-image.desktop"), std::string::npos) << defaults();
   EXPECT_EQ(defaults().find("image/gif=vmb85-image.desktop"), std::string::npos) << defaults();
-  // The camera RAW box stands for every RAW type the desktop knows.
+  // The camera RAW box stands for every RAW type the desktop knows; each
+  // gets its line, though the desktop already opened them with the program.
   for (const char* type : {"image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef", "image/x-sony-arw",
                            "image/x-olympus-orf", "image/x-fuji-raf", "image/x-adobe-dng", "image/x-panasonic-rw2"})
     EXPECT_NE(defaults().find(std::string(type) + "=vmb85-image.desktop"), std::string::npos) << type;

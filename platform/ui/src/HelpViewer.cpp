@@ -10,6 +10,8 @@
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
+#include <wx/splitter.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "platform/HelpFile.h"
+#include "platform/ui/BookLayout.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace platform::ui {
@@ -137,6 +140,33 @@ void LayOutPages(wxWindow* window) {
     if (!child->IsTopLevel()) LayOutPages(child);
 }
 
+// The first notebook at or under `window`.
+wxNotebook* FindNotebook(wxWindow* window) {
+  if (auto* book = dynamic_cast<wxNotebook*>(window)) return book;
+  for (wxWindow* child : window->GetChildren())
+    if (wxNotebook* book = FindNotebook(child)) return book;
+  return nullptr;
+}
+
+// Widens the contents pane so its tabs (Contents, Index, Search) stand side
+// by side: the toolkit gives the pane 240 pixels whatever the text size, and
+// with larger text the last tab went behind the notebook's scroll arrows.
+// True when the pane was widened. Call once the window is laid out.
+bool FitNavigationTabs(wxHtmlHelpWindow* help) {
+  wxSplitterWindow* splitter = help != nullptr ? help->GetSplitterWindow() : nullptr;
+  wxWindow* pane = splitter != nullptr && splitter->IsSplit() ? splitter->GetWindow1() : nullptr;
+  wxNotebook* book = pane != nullptr ? FindNotebook(pane) : nullptr;
+  const int needed = FitAllTabs(book);
+  if (needed <= 0) return false;
+  // The pane's own margins around the notebook come on top.
+  const int margins = std::max(0, pane->GetSize().x - book->GetSize().x);
+  const int wanted = needed + margins;
+  // Never so wide that the page beside it has less than half the window.
+  if (wanted <= splitter->GetSashPosition() || wanted >= splitter->GetClientSize().x / 2) return false;
+  splitter->SetSashPosition(wanted);
+  return true;
+}
+
 // The help window: before it is first shown it is made to stand over the
 // asking window and given its size, so that the window manager maps it in
 // front and the toolkit lays it out once, at that size.
@@ -155,6 +185,7 @@ class HelpFrame : public wxHtmlHelpFrame {
         SetSize(wxSize(std::min(1000, area.width * 3 / 4), std::min(760, area.height * 4 / 5)));
         CentreOnScreen();
         LayOutPages(this);
+        if (FitNavigationTabs(GetHelpWindow())) LayOutPages(this);
         m_sized = true;
       }
     }

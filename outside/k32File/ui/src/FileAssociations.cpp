@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "MimeAppsList.h"
 #include "platform/AtomicFile.h"
@@ -58,6 +59,33 @@ fs::path MimeAppsFile() {
   std::error_code ec;
   if (fs::is_symlink(file, ec)) file = fs::weakly_canonical(file, ec);
   return file;
+}
+
+// The lists of defaults the desktop reads, the user's first: in each
+// configuration folder and then each data folder's applications folder, the
+// current desktops' own lists before the common one.
+std::vector<fs::path> MimeAppsSearchPath() {
+  std::vector<std::string> names;
+  if (const char* desktops = g_getenv("XDG_CURRENT_DESKTOP")) {
+    std::string all(desktops);
+    for (size_t start = 0; start <= all.size();) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      std::string name = all.substr(start, end - start);
+      for (char& c : name) c = static_cast<char>(g_ascii_tolower(c));
+      if (!name.empty()) names.push_back(name + "-mimeapps.list");
+      start = end + 1;
+    }
+  }
+  names.emplace_back("mimeapps.list");
+  std::vector<fs::path> folders = {g_get_user_config_dir()};
+  for (const char* const* d = g_get_system_config_dirs(); d && *d; ++d) folders.emplace_back(*d);
+  folders.push_back(fs::path(g_get_user_data_dir()) / "applications");
+  for (const char* const* d = g_get_system_data_dirs(); d && *d; ++d) folders.push_back(fs::path(*d) / "applications");
+  std::vector<fs::path> files;
+  for (const fs::path& folder : folders)
+    for (const std::string& name : names) files.push_back(folder / name);
+  return files;
 }
 
 bool ReadMimeApps(const fs::path& file, std::string& text, std::string* why) {
@@ -124,8 +152,17 @@ std::string DefaultFor(const char* mimeType) {
   return id ? id : "";
 }
 
+bool IsDefault(const std::string& desktopId, const char* mimeType) {
+  if (DefaultFor(mimeType) != desktopId) return false;
+  for (const fs::path& file : MimeAppsSearchPath()) {
+    std::string text;
+    if (ReadMimeApps(file, text, nullptr) && NamesDefault(text, mimeType, desktopId)) return true;
+  }
+  return false;
+}
+
 bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string* why) {
-  if (DefaultFor(mimeType) == desktopId) return true;
+  if (IsDefault(desktopId, mimeType)) return true;
   // The user's own line for the type is what comes back later; a default
   // of the desktop's comes back by itself once the program's line goes.
   std::string text;

@@ -22,6 +22,12 @@ bool InstallDesktopEntry(const std::string& desktopId, const std::string& appNam
 // The desktop entry that opens `mimeType` now ("" for none).
 std::string DefaultFor(const char* mimeType);
 
+// Whether `desktopId` is the default for the type because a list of
+// defaults names it (the user's, the desktop's or the system's). GIO also
+// answers with a program that merely lists the type in its desktop entry
+// when no list names one: that program was never made the default.
+bool IsDefault(const std::string& desktopId, const char* mimeType);
+
 // Makes `desktopId` the default for the type, remembering the user's own
 // default line for it.
 bool MakeDefault(const std::string& desktopId, const char* mimeType, std::string* why);

@@ -215,6 +215,14 @@ std::string UsersDefault(std::string_view text, std::string_view mimeType) {
   return found.empty() ? std::string() : std::string(lines.Value(found.back()));
 }
 
+bool NamesDefault(std::string_view text, std::string_view mimeType, std::string_view desktopId) {
+  const ListLines lines(text);
+  for (size_t i : lines.KeyLines(kDefaultGroup, mimeType))
+    for (const std::string& id : SplitIds(lines.Value(i)))
+      if (id == desktopId) return true;
+  return false;
+}
+
 bool IsRemoved(std::string_view text, std::string_view mimeType, std::string_view desktopId) {
   const ListLines lines(text);
   for (size_t i : lines.KeyLines(kRemovedGroup, mimeType))

@@ -23,6 +23,10 @@ std::string WithDefault(std::string_view text, std::string_view mimeType, std::s
 // (say "viewer.desktop;"; of several lines the last), "" without one.
 std::string UsersDefault(std::string_view text, std::string_view mimeType);
 
+// Whether a default line of the type in `text` names `desktopId` (among
+// the programs it lists).
+bool NamesDefault(std::string_view text, std::string_view mimeType, std::string_view desktopId);
+
 // Whether the user's list names `desktopId` among the type's removed
 // associations (which WithDefault takes it out of).
 bool IsRemoved(std::string_view text, std::string_view mimeType, std::string_view desktopId);

@@ -121,7 +121,7 @@ class AssociationPage : public CPreferencePage {
     CPreferencePage::OnInitDialog();
     for (const k32assoc::FileKind& kind : k32assoc::FileKinds()) {
       bool ours = !m_desktopId.empty();
-      for (const char* type : kind.mimeTypes) ours = ours && k32assoc::DefaultFor(type) == m_desktopId;
+      for (const char* type : kind.mimeTypes) ours = ours && k32assoc::IsDefault(m_desktopId, type);
       m_shown.push_back(ours);
       CheckDlgButton(kind.control, ours ? BST_CHECKED : BST_UNCHECKED);
       EnableDlgItem(kind.control, m_desktopId.empty() ? FALSE : TRUE);
