@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 
-#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dcclient.h>
