@@ -375,7 +375,7 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     auto clipboardClips = [] {
       std::vector<uint32_t> words;
       wxClipboardLocker locker;
-      wxCustomDataObject data{wxDataFormat(kClipBlockFormat)};
+      wxCustomDataObject data{wxDataFormat(kThumbListFormat)};
       if (!locker || !wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return words;
       const auto* p = static_cast<const uint8_t*>(data.GetData());
       for (size_t i = 0; i + 4 <= data.GetSize(); i += 4)
@@ -397,7 +397,7 @@ TEST(SkinnedControlsGui, ClipStripDrawsSelectsAndDrags) {
     strip.GetEventHandler()->ProcessEvent(ctrlC);
     const std::vector<uint32_t> words = clipboardClips();
     ASSERT_EQ(words.size(), 6u);
-    EXPECT_EQ(words[0], kClipBlockMagic);
+    EXPECT_EQ(words[0], kThumbBlockMagic);
     EXPECT_EQ(words[1], static_cast<uint32_t>(wxGetProcessId()));
     EXPECT_EQ(std::vector<uint32_t>(words.begin() + 3, words.end()), (std::vector<uint32_t>{2, 1, 3}));
     strip.ClickItem(2, false, false);

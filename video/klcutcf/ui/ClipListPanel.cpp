@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/utils.h>
+
+#include "platform/MessageBoxCodes.h"
+#include "platform/ui/MessageBox.h"
 
 #include "ButtonEx.h"
 #include "CutDialog.h"
@@ -41,14 +42,11 @@ constexpr int kStripBackHeight = 160;
 constexpr unsigned kDeleteFace = 11205;
 constexpr unsigned kDeleteFaceMask = 11206;
 constexpr int kDeleteSize = 36;
-// A press moves further than this before it drags.
-constexpr int kDragDistance = 5;
-constexpr int kAutoScrollMs = 250;
 }  // namespace
 
 LAYOUTINFO ClipStripLayoutInfo() {
   LAYOUTINFO info{};
-  info.dwFlags = LI_SHOW_NAME | LI_HORIZONTAL | LI_ACCEPT_DRAGDROP | LI_MULTIPLE_SELECTION | LI_CHANGE_ORDER |
+  info.dwFlags = LI_SHOW_NAME | LI_EDIT_LABEL | LI_HORIZONTAL | LI_ACCEPT_DRAGDROP | LI_MULTIPLE_SELECTION | LI_CHANGE_ORDER |
                  LI_HIDE_SCROLL_THUMB_ONLY | LI_USER_DRAW_BACKGROUND | LI_TRANSPARENT_NORMAL_TEXT;
   info.nTopMargin = 6;
   info.nBottomMargin = 2;
@@ -79,124 +77,53 @@ LAYOUTINFO ClipStripLayoutInfo() {
   return info;
 }
 
-CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog)
-    : wxWindow(parent, kIdClipStrip, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
-      m_dialog(dialog),
-      m_layout(std::make_unique<CStripLayout>(ClipStripLayoutInfo())),
-      m_autoScroll(this) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+CClipListWnd::CClipListWnd(wxWindow* parent, CCutDialog& dialog) : m_dialog(dialog) {
+  CreateList(wxRect(), parent, kIdClipStrip, ClipStripLayoutInfo());
   SetBackgroundColour(wxColour(40, 40, 48));
-  m_layout->SetCB(&CClipListWnd::Callback, this);
   // The panel gives the strip the focus when it shows it, and nothing takes
   // the layout's focus back: selected clips keep their frame.
-  m_layout->OnSetFocus(1);
-  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-    wxPaintDC dc(this);
-    m_layout->OnDraw(dc);
-  });
-  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-    auto* panel = static_cast<CuContentPanel*>(GetParent());
-    if (CuScrollBarEx* bar = panel->ScrollBar()) bar->GetEventHandler()->ProcessEvent(e);
-  });
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-    ApplyViewport();
-    static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
-    Refresh(false);
-    e.Skip();
-  });
-  Bind(wxEVT_LEFT_DOWN, &CClipListWnd::OnLeftDown, this);
-  Bind(wxEVT_LEFT_UP, &CClipListWnd::OnLeftUp, this);
-  Bind(wxEVT_MOTION, &CClipListWnd::OnMotion, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
-  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
-    if (!m_dragging && m_layout->GetHighLightIndex() >= 0) {
-      m_layout->SetHighLightIndex(-1);
-      Refresh(false);
-    }
-    e.Skip();
-  });
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AutoScrollTick(); });
-  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
-    if (e.GetKeyCode() == 'C' && e.GetModifiers() == wxMOD_CONTROL) {
-      CopySelection();
-      return;
-    }
-    // Ctrl+D deletes the selected clips, as the Delete key does.
-    if (e.GetKeyCode() == 'D' && e.GetModifiers() == wxMOD_CONTROL) {
-      static_cast<CuContentPanel*>(GetParent())->DeleteSelected();
-      return;
-    }
-    e.Skip();
-  });
-  static uint32_t strips = 0;
-  m_serial = ++strips;
-  ApplyViewport();
+  ListLayout().OnSetFocus(1);
+  AttachToolTip(&dialog.Tips());
+  Show();
 }
 
-bool CClipListWnd::CopySelection() {
-  std::vector<uint32_t> words{kClipBlockMagic, static_cast<uint32_t>(wxGetProcessId()), m_serial, 0};
-  for (int k = 0; k < GetItemCount(); ++k)
-    if (IsSelected(k)) words.push_back(static_cast<uint32_t>(k));
-  words[3] = static_cast<uint32_t>(words.size() - 4);
-  if (words[3] == 0) return false;
-  std::vector<uint8_t> bytes;
-  for (uint32_t w : words)
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
-  wxClipboardLocker locker;
-  if (!locker) return false;
-  auto* data = new wxCustomDataObject(wxDataFormat(kClipBlockFormat));
-  data->SetData(bytes.size(), bytes.data());
-  return wxTheClipboard->SetData(data);
-}
+CuContentPanel& CClipListWnd::Panel() const { return *static_cast<CuContentPanel*>(GetParent()); }
 
-CClipListWnd::~CClipListWnd() {
-  m_autoScroll.Stop();
-  if (HasCapture()) ReleaseMouse();
-}
-
-int CClipListWnd::Callback(int code, INT_PTR first, INT_PTR second, void* data) {
-  auto* self = static_cast<CClipListWnd*>(data);
-  CCutDocument& doc = self->m_dialog.Document();
-  const int k = static_cast<int>(first);
-  switch (code) {
-    case 2: {
-      auto* out = reinterpret_cast<void**>(second);
-      if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
-      void* buffer = doc.GetClipThumbnail(k, doc.GetMarkIn(k), kThumbWidth, kThumbHeight);
-      if (self->m_given.size() != static_cast<size_t>(self->GetItemCount()))
-        self->m_given.resize(self->GetItemCount(), {nullptr, -1});
-      // The document refills a clip's picture when its mark-in moves: the
-      // converted copy of the old one goes.
-      auto& given = self->m_given[k];
-      if (given.first != buffer || given.second != doc.GetMarkIn(k)) {
-        self->m_layout->ForgetPicture(given.first);
-        self->m_layout->ForgetPicture(buffer);
-        given = {buffer, doc.GetMarkIn(k)};
-      }
-      *out = buffer;
-      return 1;
-    }
-    case 4: {
-      auto* size = reinterpret_cast<SIZE*>(first);
-      *size = SIZE{kThumbWidth, kThumbHeight};
-      return 1;
-    }
-    case 5: {
-      auto* text = reinterpret_cast<char*>(second);
-      if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
-      std::snprintf(text, VI_NAME_SIZE, "%s", ClipLabel(doc, k).c_str());
-      return 1;
-    }
-    case 6: {
-      const SIZE* size = reinterpret_cast<const SIZE*>(second);
-      self->PaintBackground(*reinterpret_cast<wxDC*>(first), size->cx, size->cy);
-      return 1;
-    }
-    default: return 0;
+int CClipListWnd::GetItemPicture(int k, void** out) {
+  CCutDocument& doc = m_dialog.Document();
+  if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
+  void* buffer = doc.GetClipThumbnail(k, doc.GetMarkIn(k), kThumbWidth, kThumbHeight);
+  if (m_given.size() != static_cast<size_t>(GetItemCount())) m_given.resize(GetItemCount(), {nullptr, -1});
+  // The document refills a clip's picture when its mark-in moves: the
+  // converted copy of the old one goes.
+  auto& given = m_given[k];
+  if (given.first != buffer || given.second != doc.GetMarkIn(k)) {
+    ListLayout().ForgetPicture(given.first);
+    ListLayout().ForgetPicture(buffer);
+    given = {buffer, doc.GetMarkIn(k)};
   }
+  *out = buffer;
+  return 1;
 }
 
-void CClipListWnd::PaintBackground(wxDC& dc, int width, int height) {
+int CClipListWnd::RequestItemPicture(int k, void* buffer) { return GetItemPicture(k, static_cast<void**>(buffer)); }
+
+int CClipListWnd::GetItemLabel(int k, std::string& text) {
+  CCutDocument& doc = m_dialog.Document();
+  if (k < 0 || k >= doc.Marks().GetClipCount()) return 0;
+  text = ClipLabel(doc, k);
+  return 1;
+}
+
+int CClipListWnd::GetItemTipText(int k, std::string& text) { return GetItemLabel(k, text); }
+
+int CClipListWnd::FillDragBlock(ThumbBlock& block) {
+  // The window writes the strip and its selected clips into the block.
+  CThumbListView::FillDragBlock(block);
+  return 0;
+}
+
+void CClipListWnd::DrawListBackground(wxDC& dc, int width, int height) {
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   const int h = std::min(height, kStripBackHeight);
@@ -212,241 +139,113 @@ void CClipListWnd::PaintBackground(wxDC& dc, int width, int height) {
     if (piece.rect.width > 0 && !TileSkin(dc, piece.rect, SkinBitmap(piece.id))) break;
 }
 
-void CClipListWnd::ApplyViewport() {
-  const wxSize size = GetClientSize();
-  RECT client{0, 0, std::max(size.x, 0), std::max(size.y, 0)};
-  RECT view;
-  m_layout->ClientToLayout(&client, &view);
-  m_layout->SetViewport(view);
+int CClipListWnd::Notify(ListEvent event, bool after, long keys) {
+  switch (event) {
+    case ListEvent::RightDown:
+      // A right click changes no selection and tells nobody.
+      if (!after) return 0;
+      break;
+    case ListEvent::DeleteRequest:
+      if (!after) Panel().DeleteSelected();
+      break;
+    case ListEvent::Reorder:
+      // Clips are cut in the order of the video: a drop leaves them in it,
+      // with the dragged clips still selected.
+      if (!after) return 0;
+      break;
+    default: break;
+  }
+  const int answer = CThumbListView::Notify(event, after, keys);
+  if (!after) return answer;
+  if (event == ListEvent::LeftDown) {
+    const int k = ListLayout().GetHighLightIndex();
+    if (k >= 0) Panel().SourceStillValid(k);
+  } else if (event == ListEvent::DoubleClick) {
+    ListLayout().SetActivatedIndex(-1);
+  } else if (event == ListEvent::LeftUp) {
+    ListLayout().SetActivatedIndex(-1);
+    AfterRelease();
+  }
+  return answer;
 }
 
-int CClipListWnd::GetItemCount() const { return m_layout->GetItemCount(); }
-
-bool CClipListWnd::IsSelected(int k) const { return m_layout->IsItemSelected(k) != 0; }
-
-int CClipListWnd::GetSelectedCount() const { return m_layout->GetSelectedItemCount(); }
-
-int CClipListWnd::GetFirstSelected() const { return m_layout->GetFirstSelectedIndex(); }
-
-int CClipListWnd::HitTest(const wxPoint& clientPoint) const {
-  return m_layout->HitTest(POINT{clientPoint.x, clientPoint.y});
+void CClipListWnd::RemoveAllItems() {
+  m_current = -1;
+  CCutDocument& doc = m_dialog.Document();
+  // Last first; the document tells the strip of each clip it drops.
+  for (int k = doc.Marks().GetClipCount() - 1; k >= 0; --k) doc.Marks().DeleteClip(k);
+  RemoveAll();
+  m_dialog.OnMarksChanged();
 }
 
-void CClipListWnd::UpdateExtent() {
-  ApplyViewport();
-  // A deletion may leave the row scrolled past its end.
-  if (m_layout->OnHScroll(SB_THUMBPOSITION, FirstVisible(), nullptr)) ApplyViewport();
-  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
-  Refresh(false);
+void CClipListWnd::OnLabelEditKillFocus() {
+  if (!LabelEditCancelled()) {
+    std::string text = LabelEditText();
+    if (text.size() > 512) text.resize(512);
+    if (!text.empty() && m_dialog.Document().Clip()) m_dialog.Document().Clip()->SetName(text);
+  }
+  CThumbListView::OnLabelEditKillFocus();
 }
 
-int CClipListWnd::VisibleCount() const { return std::max(1, m_layout->GetPageStep()); }
-
-int CClipListWnd::FirstVisible() const { return m_layout->GetCurHScrollIndex(); }
-
-void CClipListWnd::ScrollToItem(int k) {
-  if (m_layout->OnHScroll(SB_THUMBPOSITION, std::max(k, 0), nullptr)) Refresh(false);
-}
-
-void CClipListWnd::EnsureVisible(int k) {
-  if (k < 0 || k >= GetItemCount()) return;
-  const int first = FirstVisible();
-  const int visible = VisibleCount();
-  if (k < first)
-    ScrollToItem(k);
-  else if (k >= first + visible)
-    ScrollToItem(k - visible + 1);
-  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
-}
+void CClipListWnd::OnLabelEditMaxText() { MessageBox(nullptr, kLabelTooLong, nullptr, MB_OK); }
 
 void CClipListWnd::SelectItem(int k, bool select, bool exclusive) {
-  if (exclusive) m_layout->ClearAllSelectState();
-  if (k >= 0 && k < GetItemCount()) {
-    m_layout->SetItemSelected(k, select ? 1 : 0, 0);
-    if (select) m_anchor = k;
-    if (!select && k == m_current) m_current = -1;
-  }
-  Refresh(false);
-}
-
-void CClipListWnd::Press(int k, bool ctrl, bool shift) {
-  m_reselect = false;
-  if (k < 0) {
-    // Beside every clip: a modifier keeps the selection.
-    if (!(GetSelectedCount() > 0 && (ctrl || shift))) {
-      m_anchor = -1;
-      m_layout->ClearAllSelectState();
-    }
-  } else if (shift) {
-    if (m_anchor < 0 || m_anchor >= GetItemCount()) m_anchor = k;
-    m_layout->SelectByRange(m_anchor, k, ctrl ? 0 : 1);
-  } else if (ctrl) {
-    m_layout->SetItemSelected(k, IsSelected(k) ? 0 : 1, 0);
-    m_anchor = k;
-  } else if (GetSelectedCount() > 1 && IsSelected(k)) {
-    // Several selected: they stay for a drag, else the release keeps k.
-    m_reselect = true;
-  } else {
-    m_layout->ClearAllSelectState();
-    m_layout->SetItemSelected(k, 1, 0);
-    m_anchor = k;
-  }
-  Refresh(false);
-}
-
-void CClipListWnd::Release(int k) {
-  if (m_reselect) {
-    m_layout->ClearAllSelectState();
-    if (k >= 0) m_layout->SetItemSelected(k, 1, 0);
-    m_anchor = k;
-  }
-  m_reselect = false;
-  m_layout->SetActivatedIndex(-1);
-  Refresh(false);
-  AfterRelease();
+  CThumbListView::SelectItem(k, select, exclusive);
+  if (!select && k == m_current) m_current = -1;
 }
 
 void CClipListWnd::AfterRelease() {
-  auto* panel = static_cast<CuContentPanel*>(GetParent());
-  panel->UpdateDeleteButton();
+  Panel().UpdateDeleteButton();
   const int first = GetFirstSelected();
   if (GetSelectedCount() <= 1 && first >= 0) {
     m_current = first;
-    panel->OnItemPicked(first);
+    Panel().OnItemPicked(first);
   } else if (GetSelectedCount() == 0) {
     m_current = -1;
   }
 }
 
 void CClipListWnd::ClickItem(int k, bool ctrl, bool shift) {
-  if (k >= GetItemCount()) k = -1;
-  Press(k, ctrl, shift);
-  Release(k);
-}
-
-void CClipListWnd::OnLeftDown(wxMouseEvent& event) {
-  SetFocus();
-  const int k = HitTest(event.GetPosition());
-  Press(k, event.ControlDown(), event.ShiftDown());
-  m_buttonDown = k >= 0;
-  m_downAt = event.GetPosition();
-  if (m_buttonDown && !HasCapture()) CaptureMouse();
-}
-
-void CClipListWnd::OnLeftUp(wxMouseEvent& event) {
-  const bool dragged = m_dragging;
-  EndDrag();
-  if (dragged) {
-    // Clips are cut in the order of the video: a drop leaves them in it,
-    // with the dragged clips still selected.
-    AfterRelease();
-    return;
+  wxPoint at(1, 1);
+  if (k >= 0 && k < GetItemCount()) {
+    RECT r;
+    ListLayout().GetThumbnailClientRect(k, &r);
+    at = wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
-  Release(HitTest(event.GetPosition()));
-}
-
-void CClipListWnd::EndDrag() {
-  m_autoScroll.Stop();
-  m_scrollWay = 0;
-  m_buttonDown = false;
-  m_dragging = false;
-  m_layout->ShowGapIndex(0);
-  if (HasCapture()) ReleaseMouse();
-  Refresh(false);
-}
-
-void CClipListWnd::OnMotion(wxMouseEvent& event) {
-  const wxPoint p = event.GetPosition();
-  const int k = HitTest(p);
-  if (k != m_tipItem) {
-    // Each clip has its own tip: moving to another one starts its delay.
-    m_tipItem = k;
-    m_dialog.SetTip(this, k >= 0 ? wxString(ClipLabel(m_dialog.Document(), k)) : wxString());
-    m_dialog.Tips().Restart(this);
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.SetPosition(at);
+    e.SetControlDown(ctrl);
+    e.SetShiftDown(shift);
+    e.SetLeftDown(type == wxEVT_LEFT_DOWN);
+    e.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(e);
   }
-  const int highlight = m_layout->GetHighLightIndex();
-  m_layout->SetHighLightIndex(k);
-  if (m_buttonDown && !m_dragging && event.LeftIsDown() &&
-      (std::abs(p.x - m_downAt.x) > kDragDistance || std::abs(p.y - m_downAt.y) > kDragDistance)) {
-    m_dragging = true;
-    m_reselect = false;
-  }
-  if (m_dragging) {
-    m_layout->SetGapIndex(m_layout->GapHitTest(POINT{p.x, p.y}));
-    m_layout->ShowGapIndex(1);
-    int way = 0;
-    if (m_layout->IsInAutoScrollBoundary(POINT{p.x, p.y}, &way, nullptr)) {
-      m_scrollWay = way;
-      if (!m_autoScroll.IsRunning()) m_autoScroll.Start(kAutoScrollMs);
-    }
-    Refresh(false);
-  } else if (highlight != k) {
-    Refresh(false);
-  }
-  event.Skip();
-}
-
-void CClipListWnd::AutoScrollTick() {
-  const wxPoint p = ScreenToClient(wxGetMousePosition());
-  int way = 0;
-  const int first = FirstVisible();
-  const bool canLeft = first > 0;
-  const bool canRight = first + VisibleCount() < GetItemCount();
-  if (!m_dragging || !m_layout->IsInAutoScrollBoundary(POINT{p.x, p.y}, &way, nullptr) ||
-      !((way == 3 && canLeft) || (way == 4 && canRight))) {
-    m_autoScroll.Stop();
-    m_scrollWay = 0;
-    Refresh(false);
-    return;
-  }
-  ScrollToItem(way == 3 ? first - 1 : first + 1);
-  static_cast<CuContentPanel*>(GetParent())->SyncScrollBar();
-  m_layout->SetGapIndex(m_layout->GapHitTest(POINT{p.x, p.y}));
-  Refresh(false);
 }
 
 void CClipListWnd::InsertItem(int k) {
   k = std::clamp(k, 0, GetItemCount());
   vitag_ tag{};
   tag.dwBufferType = VI_ASK_BUFFER | VI_ASK_NAME;
-  CViewItemEx* item = m_layout->NewViewItem(tag, SIZE{kThumbWidth, kThumbHeight});
-  if (!item) return;
-  const int result = k == GetItemCount() ? m_layout->AddViewItemTail(item) : m_layout->InsertViewItemBefore(k, item);
-  if (result < 0) {
-    delete item;
-    return;
-  }
+  if (CThumbListView::InsertItem(k, tag, false) < 0) return;
   m_given.insert(m_given.begin() + std::min<size_t>(k, m_given.size()), {nullptr, -1});
-  // The hovered index would now name another clip; the next move sets it.
-  m_layout->SetHighLightIndex(-1);
   if (m_current >= k) ++m_current;
-  if (m_anchor >= k) ++m_anchor;
-  UpdateExtent();
 }
 
 void CClipListWnd::RemoveItem(int k) {
   if (k < 0 || k >= GetItemCount()) return;
-  m_layout->DeleteViewItemByViewOrder(k);
-  m_layout->SetHighLightIndex(-1);
+  RemoveItemAt(k);
   if (static_cast<size_t>(k) < m_given.size()) m_given.erase(m_given.begin() + k);
   if (m_current == k)
     m_current = -1;
   else if (m_current > k)
     --m_current;
-  if (m_anchor == k)
-    m_anchor = -1;
-  else if (m_anchor > k)
-    --m_anchor;
-  UpdateExtent();
 }
 
 void CClipListWnd::RemoveAll() {
-  m_layout->RemoveAllViewItem();
-  m_layout->ForgetPictures();
+  CThumbListView::RemoveAllItems();
   m_given.clear();
   m_current = -1;
-  m_anchor = -1;
-  UpdateExtent();
 }
 
 // ---------------------------------------------------------------- panel
@@ -472,6 +271,7 @@ CuContentPanel::CuContentPanel(CCutDialog& dialog, const wxRect& rect)
   m_bar = new CuScrollBarEx(false, wxRect(50, top + stripHeight, rect.width - 50 - 12, kStripScrollBarHeight), this,
                             wxID_ANY);
   m_bar->SetSkin(StripScrollBarSkin());
+  m_strip->AttachScrollBar(m_bar);
   for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
                            wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
     Bind(
@@ -533,14 +333,7 @@ void CuContentPanel::OnItemPicked(int k) {
 }
 
 void CuContentPanel::SyncScrollBar() {
-  if (!m_bar || !m_strip) return;
-  const int count = m_strip->GetItemCount();
-  m_bar->SetPage(m_strip->VisibleCount(), false);
-  m_bar->SetRange(0, std::max(0, count - 1), 0, false);
-  m_bar->SetPosition(m_strip->FirstVisible(), false);
-  // Everything in view: the bar stays, without a thumb and disabled.
-  m_bar->SetNothingToScroll(m_bar->Model().NothingToScroll());
-  m_bar->Refresh();
+  if (m_strip) m_strip->UpdateScrollBars();
 }
 
 void CuContentPanel::UpdateDeleteButton() { m_delete->Enable(!m_busy && m_strip->GetSelectedCount() > 0); }

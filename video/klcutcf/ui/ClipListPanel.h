@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "StripLayout.h"
+#include "ThumbListView.h"
 #include "res/klcutcfRC.h"
 
 namespace klcutcf::ui {
@@ -27,6 +28,7 @@ class CCutDocument;
 namespace klcutcf::ui {
 
 class CCutDialog;
+class CuContentPanel;
 
 constexpr int kIdDeleteClips = 6009;
 constexpr int kIdClipStrip = 6008;
@@ -34,77 +36,57 @@ constexpr int kStripScrollBarHeight = res::klcutcfRC::text::MarkOut;
 constexpr int kThumbWidth = 120;
 constexpr int kThumbHeight = 90;
 
-// The strip's clipboard format: little-endian 32-bit words, "KCLB", the
-// process id, the strip's number in the process, the count and the
-// clips' indexes. Windows are named by number, never by address.
-constexpr char kClipBlockFormat[] = "application/x-vmb-trim-clips";
-constexpr uint32_t kClipBlockMagic = 0x424C434B;  // "KCLB"
-
 // "Clip%d : [%s] - [%s]" of clip k.
 std::string ClipLabel(const CCutDocument& document, int clip);
-// The strip's layout record: a row of 120 x 90 thumbnails with labels,
-// several selected at once, dragged with a gap, over the owner's background.
+// The strip's layout record: a row of 120 x 90 thumbnails with labels that
+// can be edited in place, several selected at once, dragged with a gap,
+// over the owner's background.
 LAYOUTINFO ClipStripLayoutInfo();
+// Shown when a label edit reaches the editor's limit.
+constexpr char kLabelTooLong[] = "Too many characters, 256 characters maximum.";
 
-// The strip: a window over a row layout that draws itself, one item per
-// clip (the items carry no data: the labels and pictures are clip k's).
-class CClipListWnd : public wxWindow {
+// The strip: a thumbnail list with one item per clip (the items carry no
+// data: the labels and pictures are clip k's). Nothing can be dropped on
+// it, and a drag inside it leaves the clips in the video's order.
+class CClipListWnd : public CThumbListView {
  public:
   CClipListWnd(wxWindow* parent, CCutDialog& dialog);
-  ~CClipListWnd() override;
-  CStripLayout& StripLayout() { return *m_layout; }
-  int GetItemCount() const;
-  bool IsSelected(int k) const;
-  int GetSelectedCount() const;
-  int GetFirstSelected() const;
+  CStripLayout& StripLayout() { return ListLayout(); }
   int Current() const { return m_current; }
   // Plain click, Ctrl+click (toggle) and Shift+click (range from the
-  // anchor), pressed and released in place.
+  // anchor), pressed and released in place; -1 beside every clip.
   void ClickItem(int k, bool ctrl, bool shift);
   void SelectItem(int k, bool select, bool exclusive);
   void InsertItem(int k);
   void RemoveItem(int k);
+  // Every item goes (the clips stay).
   void RemoveAll();
-  int HitTest(const wxPoint& clientPoint) const;
-  void UpdateExtent();
-  void EnsureVisible(int k);
-  // Puts clip k first in view (as far as the clips after it fill the row).
-  void ScrollToItem(int k);
-  // Clips wholly in view, and the first one.
-  int VisibleCount() const;
-  int FirstVisible() const;
-  bool IsDragging() const { return m_dragging; }
-  // Ctrl+C: the selected clips on the clipboard in the strip's own format
-  // (kClipBlockFormat); false, and the clipboard left alone, when none is
-  // selected or the clipboard cannot be opened.
-  bool CopySelection();
+
+  int Notify(ListEvent event, bool after, long keys) override;
+  // Every clip leaves the document, then every item.
+  void RemoveAllItems() override;
+  int GetItemPicture(int index, void** buffer) override;
+  int RequestItemPicture(int index, void* buffer) override;
+  int GetItemLabel(int index, std::string& text) override;
+  int GetItemTipText(int index, std::string& text) override;
+  int FillDragBlock(ThumbBlock& block) override;
+  void DrawListBackground(wxDC& dc, int width, int height) override;
+  int OnDropList() override { return 0; }
+  int AcceptDragEnter() override { return 0; }
+  int AcceptDragOver() override { return 0; }
+  int AcceptDrop() override { return 0; }
+  int AcceptDragScroll() override { return 0; }
+  // An edit ended by Enter with some text names the document's clip.
+  void OnLabelEditKillFocus() override;
+  void OnLabelEditMaxText() override;
 
  private:
-  static int Callback(int code, INT_PTR first, INT_PTR second, void* data);
-  void PaintBackground(wxDC& dc, int width, int height);
-  void ApplyViewport();
-  void OnLeftDown(wxMouseEvent& event);
-  void OnLeftUp(wxMouseEvent& event);
-  void OnMotion(wxMouseEvent& event);
-  void Press(int k, bool ctrl, bool shift);
-  void Release(int k);
+  CuContentPanel& Panel() const;
   void AfterRelease();
-  void AutoScrollTick();
-  void EndDrag();
   CCutDialog& m_dialog;
-  std::unique_ptr<CStripLayout> m_layout;
   // The picture each item was last given, to notice a clip's new mark-in.
   std::vector<std::pair<void*, int>> m_given;
-  wxTimer m_autoScroll;
-  wxPoint m_downAt;
-  int m_anchor = -1;
   int m_current = -1;
-  int m_tipItem = -1;
-  bool m_buttonDown = false;
-  bool m_reselect = false;
-  bool m_dragging = false;
-  int m_scrollWay = 0;
-  uint32_t m_serial = 0;
 };
 
 class CuContentPanel : public wxPanel {
@@ -120,13 +102,15 @@ class CuContentPanel : public wxPanel {
   // A clip was picked alone: the preview moves to its mark-in.
   void OnItemPicked(int k);
   void UpdateDeleteButton();
+  // The clip's file is still the one opened; when not, the preview
+  // unloads and clip k, if current, is deselected.
+  bool SourceStillValid(int k);
   void SetBusy(bool busy);
   // One idle pass: the next item's file is checked; a file changed or gone
   // unloads the preview.
   void CheckNextSource();
 
  private:
-  bool SourceStillValid(int k);
   CCutDialog& m_dialog;
   CClipListWnd* m_strip = nullptr;
   CuScrollBarEx* m_bar = nullptr;

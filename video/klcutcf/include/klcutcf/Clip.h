@@ -149,6 +149,7 @@ class CesClip {
   const std::string& Comment() const { return m_comment; }
   const std::string& Title() const { return m_title; }
   void SetComment(const std::string& comment) { m_comment = comment; }
+  void SetName(const std::string& name) { m_name = name; }
   virtual void SetTitle(const std::string& title) { m_title = title; }
 
  protected:
