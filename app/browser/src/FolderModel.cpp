@@ -814,7 +814,29 @@ int CFolderModel::Open(const std::string& path, BOOL noParent) {
   return 0;
 }
 
-void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed) {
+namespace {
+
+// How many entries a disk folder has, dots included, and whether it holds
+// the keyword or the rank file under any letter case: its names only,
+// without a look at any of them. False when it cannot be read.
+bool ScanNames(const std::string& folder, size_t* count, bool* sideFiles) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  *count = 0;
+  *sideFiles = false;
+  while (const dirent* e = ::readdir(dir)) {
+    ++*count;
+    // Compared as the descriptions look for them.
+    if (!*sideFiles)
+      *sideFiles = platform::EqualsNoCase(e->d_name, kKeywordFile) || platform::EqualsNoCase(e->d_name, kRankFile);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace
+
+void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed, size_t* counted) {
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
@@ -867,6 +889,12 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
   *listed = GetSize() > 0 && namesRead;
   if (!*listed) names->clear();
   bool sideFiles = !*listed;
+  *counted = 0;
+  // A disk folder listed in full below is counted here by its names, which
+  // tell too whether it holds a side file: the descriptions then need not
+  // read it once more for each, nor the listing to make room.
+  if (!*listed && sourceType_ == VFS_SOURCE_DISK && !folder_.empty() && !ScanNames(folder_, counted, &sideFiles))
+    sideFiles = true;
   for (size_t i = 0; i < names->size() && !sideFiles; ++i) {
     const std::string& name = (*names)[i].name;
     // Compared as the descriptions look for them.
@@ -940,22 +968,7 @@ void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
   noParent_ = savedNoParent;
 }
 
-namespace {
-
-// How many entries a disk folder has, dots included (0 when it cannot be
-// read): its names only, without a look at any of them.
-size_t CountEntries(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  size_t count = 0;
-  while (::readdir(dir)) ++count;
-  ::closedir(dir);
-  return count;
-}
-
-}  // namespace
-
-void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed) {
+void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed, size_t counted) {
   auto& vfs = CVfsManager::Instance();
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
   const MergeTableScope table(*this, mergeCount);
@@ -963,8 +976,9 @@ void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed)
   // their descriptions at once: grown as they came, a large folder's
   // records moved into fresh memory again and again, taking three times
   // their room in first touches of pages.
-  if (mergeCount == 0 && sourceType_ == VFS_SOURCE_DISK) {
-    const size_t entries = std::min<size_t>(CountEntries(folder_), std::numeric_limits<int32_t>::max() / 2);
+  bool sideFiles = false;
+  if (mergeCount == 0 && sourceType_ == VFS_SOURCE_DISK && (counted > 0 || ScanNames(folder_, &counted, &sideFiles))) {
+    const size_t entries = std::min<size_t>(counted, std::numeric_limits<int32_t>::max() / 2);
     if (entries > 0) {
       std::lock_guard lock(items_);
       records_.Reserve(GetSize() + static_cast<int32_t>(entries));
@@ -1421,9 +1435,10 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
       SetFolderPath(path);
       std::vector<ListedName> names;
       bool listed = false;
-      ReadCachedItems(&names, &listed, &armed);
+      size_t counted = 0;
+      ReadCachedItems(&names, &listed, &armed, &counted);
       const int32_t mergeCount = GetSize();
-      if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr);
+      if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr, counted);
       HideVoiceNotes();
       RemoveVanished(nullptr);
       AttachDescriptions();

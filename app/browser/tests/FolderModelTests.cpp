@@ -409,6 +409,39 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
   EXPECT_EQ(rank("b.jpg"), DESCRANK_NONE);
 }
 
+// A folder new to the cache is scanned by name before it is listed: side
+// files written under any letter case are read from that scan, and a
+// folder without them reads none.
+TEST_F(FolderModelTest, AFolderNewToTheCacheReadsItsSideFilesUnderAnyCase) {
+  Picture("b.jpg");
+  Picture("c.jpg");
+  {
+    CvmbDescList list;
+    list.fnSetPath(Folder().c_str());
+    list.fnAdd("b.jpg", "Lower b", Folder().c_str(), DESCRANK_3);
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  }
+  fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
+  fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
+  model_.EnableCache(FALSE);
+  for (const bool withFiles : {true, false}) {
+    SCOPED_TRACE(withFiles);
+    if (!withFiles) {
+      model_.SaveFolderState();  // whatever it stores goes before the files do
+      fs::remove(dir_ / "KEYWORD.BAS");
+      fs::remove(dir_ / "VMBRANK.VMB");
+    }
+    model_.Open(Folder(), FALSE);
+    ASSERT_EQ(model_.GetSize(), 2);
+    const BROWSERITEM* item = model_.GetItem(model_.FindItem("b.jpg"));
+    CvmbDescItem* entry = item->nDescIndex >= 0 ? model_.Descriptions().fnGetAt(item->nDescIndex, 0) : nullptr;
+    std::string text;
+    if (entry) entry->fnGetItemText(text);
+    EXPECT_EQ(text, withFiles ? "Lower b" : "");
+    EXPECT_EQ(entry ? static_cast<int>(entry->fnGetRank()) : 0, withFiles ? DESCRANK_3 : DESCRANK_NONE);
+  }
+}
+
 TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOnes) {
   Picture("shown.jpg");
   Picture(".secret.jpg");
