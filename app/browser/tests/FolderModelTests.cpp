@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <system_error>
@@ -60,6 +61,18 @@ class FolderModelTest : public ::testing::Test {
   }
   void Touch(const std::string& name, const std::string& bytes = "x") { vmbtest::WriteFile(dir_ / name, bytes); }
   std::string Folder() const { return dir_.string() + "/"; }
+  struct Described {
+    const char* name;
+    const char* text;
+    emDescRank rank;
+  };
+  // The folder's keyword and rank files, written as another program would.
+  void WriteDescriptions(std::initializer_list<Described> entries) {
+    CvmbDescList list;
+    list.fnSetPath(Folder().c_str());
+    for (const Described& d : entries) list.fnAdd(d.name, d.text, Folder().c_str(), d.rank);
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  }
 
   fs::path dir_;
   fs::path cacheDir_;
@@ -366,12 +379,7 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
   }
   model_.SaveFolderState();
   // Descriptions written elsewhere, under upper-case names.
-  {
-    CvmbDescList list;
-    list.fnSetPath(Folder().c_str());
-    list.fnAdd("b.jpg", "Lower b", Folder().c_str(), DESCRANK_3);
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
-  }
+  WriteDescriptions({{"b.jpg", "Lower b", DESCRANK_3}});
   fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
   fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
 
@@ -415,12 +423,7 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
 TEST_F(FolderModelTest, AFolderNewToTheCacheReadsItsSideFilesUnderAnyCase) {
   Picture("b.jpg");
   Picture("c.jpg");
-  {
-    CvmbDescList list;
-    list.fnSetPath(Folder().c_str());
-    list.fnAdd("b.jpg", "Lower b", Folder().c_str(), DESCRANK_3);
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
-  }
+  WriteDescriptions({{"b.jpg", "Lower b", DESCRANK_3}});
   fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
   fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
   model_.EnableCache(FALSE);
@@ -445,14 +448,9 @@ TEST_F(FolderModelTest, AFolderNewToTheCacheReadsItsSideFilesUnderAnyCase) {
 TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOnes) {
   Picture("shown.jpg");
   Picture(".secret.jpg");
-  {
-    CvmbDescList list;
-    list.fnSetPath(Folder().c_str());
-    list.fnAdd("shown.jpg", "On the beach", Folder().c_str(), DESCRANK_2);
-    list.fnAdd(".secret.jpg", "Not for everyone", Folder().c_str(), DESCRANK_1);
-    list.fnAdd("gone.jpg", "Deleted long ago", Folder().c_str(), DESCRANK_NONE);
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
-  }
+  WriteDescriptions({{"shown.jpg", "On the beach", DESCRANK_2},
+                     {".secret.jpg", "Not for everyone", DESCRANK_1},
+                     {"gone.jpg", "Deleted long ago", DESCRANK_NONE}});
   model_.Open(Folder(), FALSE);
   ASSERT_EQ(Names(model_), std::vector<std::string>{"shown.jpg"});
   const BROWSERITEM* shown = model_.GetItem(0);
