@@ -17,9 +17,12 @@
 // names give (the names are numbered), and have its last item at the end.
 // Printed per size: each side's min / median / max time, the rounds' ratios
 // "time ours / time readdir + fstatat" (min / median / max) for each kind of
-// opening, the processor time of our opening split into user and system
+// opening and the same of their processor times (what a loaded machine's
+// waits for a core leave out), the processor time of our opening split into user and system
 // time (median), and the heap the opened model holds, in bytes an item
-// (malloc's count of bytes in use, with the model open, less before it).
+// (malloc's count of bytes in use, less the large blocks kept idle for a
+// later array, with the model open, less before it: a block an earlier
+// opening left and this one took counts as this one's).
 //
 //   folder_open_bench [--counts 1000,10000,100000] [--rounds N]
 
@@ -45,6 +48,7 @@
 #include "appcore/FileKinds.h"
 #include "bench/BenchCommon.h"
 #include "browser/FolderModel.h"
+#include "platform/LargeBlock.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +107,7 @@ long ReaddirStat(const std::string& folder) {
 
 size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd - platform::KeptLargeBlockBytes();
 }
 
 double UserSeconds() {
@@ -227,6 +231,16 @@ int main(int argc, char** argv) {
     vmbbench::PrintTimings(sides[2].name, times[2]);
     vmbbench::PrintRatio("ours, new", fresh.times, "readdir + fstatat", times[2]);
     vmbbench::PrintRatio("ours, again", again.times, "readdir + fstatat", times[2]);
+    // On a loaded machine a side waits for a core longer than it works:
+    // the processor time each round took tells the work apart from that.
+    for (const auto* o : {&fresh, &again}) {
+      std::vector<double> r;
+      for (size_t i = 0; i < o->times.size() && i < times[2].size(); ++i)
+        if (times[2][i].cpu > 0) r.push_back(o->times[i].cpu / times[2][i].cpu);
+      vmbbench::PrintSpread(std::string("processor time ") + (o == &fresh ? "ours, new" : "ours, again") +
+                                " / processor time readdir + fstatat",
+                            r);
+    }
     for (const auto* o : {&fresh, &again}) {
       std::printf("  %-40s user %.3f s, system %.3f s (medians); heap held %.0f bytes an item (median)\n",
                   o == &fresh ? "ours, new: processor time" : "ours, again: processor time",

@@ -1,6 +1,7 @@
 #include "browser/BrowserItem.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/ByteOrder.h"
@@ -74,6 +75,24 @@ int32_t BROWSERITEM::*const kIntFields[] = {
     &BROWSERITEM::nSourceIndex, &BROWSERITEM::nRank,
 };
 static_assert(br::kThumbBytes + 4 == br::kWidth);
+
+// The stored text fields: 260 bytes, the text NUL-padded.
+constexpr size_t kTextField = 260;
+static_assert(br::kTarget + kTextField == br::kSizeLow && br::kVoiceNote + kTextField == br::kExifRead);
+constexpr size_t kReservedBytes = decltype(BROWSERITEM::reserved)::size();
+static_assert(br::kReserved + kReservedBytes == br::kSize);
+
+void PutText(uint8_t* p, const BrowserItemText& text) {
+  const std::string_view view = text.View();
+  std::memcpy(p, view.data(), view.size());
+  std::memset(p + view.size(), 0, kTextField - view.size());
+}
+
+// Up to the first NUL, at most 259 bytes.
+std::string_view GetText(const uint8_t* p) {
+  const char* text = reinterpret_cast<const char*>(p);
+  return std::string_view(text, strnlen(text, kTextField - 1));
+}
 static_assert(br::kWidth + 4 * std::size(kIntFields) == br::kVoiceNote);
 
 }  // namespace
@@ -81,7 +100,7 @@ static_assert(br::kWidth + 4 * std::size(kIntFields) == br::kVoiceNote);
 void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, br::kSize> out) {
   uint8_t* p = out.data();
   std::memcpy(p + br::kName, item.szName, sizeof(item.szName));
-  std::memcpy(p + br::kTarget, item.szTarget, sizeof(item.szTarget));
+  PutText(p + br::kTarget, item.szTarget);
   platform::StoreLE32(p + br::kSizeLow, item.nSizeLow);
   platform::StoreLE32(p + br::kSizeHigh, item.nSizeHigh);
   PutFileTime(p + br::kModified, item.ftModified);
@@ -96,17 +115,16 @@ void EncodeBrowserItem(const BROWSERITEM& item, std::span<uint8_t, br::kSize> ou
     platform::StoreLE32(p + at, static_cast<uint32_t>(item.*field));
     at += 4;
   }
-  std::memcpy(p + br::kVoiceNote, item.szVoiceNote, sizeof(item.szVoiceNote));
+  PutText(p + br::kVoiceNote, item.szVoiceNote);
   platform::StoreLE32(p + br::kExifRead, static_cast<uint32_t>(item.bExifRead));
-  std::memcpy(p + br::kReserved, item.reserved, sizeof(item.reserved));
+  item.reserved.CopyTo(std::span<uint8_t, kReservedBytes>(p + br::kReserved, kReservedBytes));
 }
 
 void DecodeBrowserItem(std::span<const uint8_t, br::kSize> in, BROWSERITEM* item) {
   const uint8_t* p = in.data();
   std::memcpy(item->szName, p + br::kName, sizeof(item->szName));
-  std::memcpy(item->szTarget, p + br::kTarget, sizeof(item->szTarget));
   item->szName[sizeof(item->szName) - 1] = 0;
-  item->szTarget[sizeof(item->szTarget) - 1] = 0;
+  item->szTarget = GetText(p + br::kTarget);
   item->nSizeLow = platform::LoadLE32(p + br::kSizeLow);
   item->nSizeHigh = platform::LoadLE32(p + br::kSizeHigh);
   item->ftModified = GetFileTime(p + br::kModified);
@@ -120,9 +138,8 @@ void DecodeBrowserItem(std::span<const uint8_t, br::kSize> in, BROWSERITEM* item
     item->*field = static_cast<int32_t>(platform::LoadLE32(p + at));
     at += 4;
   }
-  std::memcpy(item->szVoiceNote, p + br::kVoiceNote, sizeof(item->szVoiceNote));
-  item->szVoiceNote[sizeof(item->szVoiceNote) - 1] = 0;
+  item->szVoiceNote = GetText(p + br::kVoiceNote);
   item->bExifRead = static_cast<int32_t>(platform::LoadLE32(p + br::kExifRead));
   item->bListedUnchecked = 0;
-  std::memcpy(item->reserved, p + br::kReserved, sizeof(item->reserved));
+  item->reserved.Assign(std::span<const uint8_t, kReservedBytes>(p + br::kReserved, kReservedBytes));
 }

@@ -80,6 +80,15 @@ bool CBrowserItemArray::SetSize(int32_t newCount, int32_t growBy) {
   return true;
 }
 
+bool CBrowserItemArray::Reserve(int32_t capacity) {
+  if (capacity <= capacity_) return true;
+  if (static_cast<size_t>(capacity) * sizeof(BROWSERITEM) <= blockBytes_) {
+    capacity_ = capacity;  // a kept block has the room
+    return true;
+  }
+  return MoveToBlock(capacity);
+}
+
 int32_t CBrowserItemArray::AddItem(BROWSERITEM&& item) {
   if (count_ == std::numeric_limits<int32_t>::max() || !SetSize(count_ + 1)) return 0;
   *GetItem(count_ - 1) = std::move(item);

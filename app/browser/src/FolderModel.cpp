@@ -4,9 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numeric>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -683,7 +686,10 @@ int32_t CFolderModel::FindRecordToMerge(const char* name, int32_t mergeCount) {
 }
 
 int32_t CFolderModel::FindRecordToMerge(const char* name, uint32_t hash, int32_t mergeCount) {
-  if (mergeCount <= 0 || mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
+  // A folder new to the model has no records to merge with (a count of 0
+  // would search every item added so far, through an index not yet sorted).
+  if (mergeCount <= 0) return -1;
+  if (mergeCount != mergeTableCount_) return FindItem(name, TRUE, mergeCount);
   const size_t mask = mergeTable_.size() - 1;
   for (size_t at = hash & mask; mergeTable_[at].record >= 0; at = (at + 1) & mask) {
     const MergeSlot& slot = mergeTable_[at];
@@ -808,7 +814,29 @@ int CFolderModel::Open(const std::string& path, BOOL noParent) {
   return 0;
 }
 
-void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed) {
+namespace {
+
+// How many entries a disk folder has, dots included, and whether it holds
+// the keyword or the rank file under any letter case: its names only,
+// without a look at any of them. False when it cannot be read.
+bool ScanNames(const std::string& folder, size_t* count, bool* sideFiles) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  *count = 0;
+  *sideFiles = false;
+  while (const dirent* e = ::readdir(dir)) {
+    ++*count;
+    // Compared as the descriptions look for them.
+    if (!*sideFiles)
+      *sideFiles = platform::EqualsNoCase(e->d_name, kKeywordFile) || platform::EqualsNoCase(e->d_name, kRankFile);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace
+
+void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed, size_t* counted) {
   std::lock_guard lock(items_);
   scratchStale_ = true;
   scratch_.RemoveAll();
@@ -861,6 +889,12 @@ void CFolderModel::ReadCachedItems(std::vector<ListedName>* names, bool* listed,
   *listed = GetSize() > 0 && namesRead;
   if (!*listed) names->clear();
   bool sideFiles = !*listed;
+  *counted = 0;
+  // A disk folder listed in full below is counted here by its names, which
+  // tell too whether it holds a side file: the descriptions then need not
+  // read it once more for each, nor the listing to make room.
+  if (!*listed && sourceType_ == VFS_SOURCE_DISK && !folder_.empty() && !ScanNames(folder_, counted, &sideFiles))
+    sideFiles = true;
   for (size_t i = 0; i < names->size() && !sideFiles; ++i) {
     const std::string& name = (*names)[i].name;
     // Compared as the descriptions look for them.
@@ -934,10 +968,23 @@ void CFolderModel::AddParentEntry(int32_t mergeCount, bool* changed) {
   noParent_ = savedNoParent;
 }
 
-void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed) {
+void CFolderModel::Enumerate(int32_t mergeCount, bool dropMemory, bool* changed, size_t counted) {
   auto& vfs = CVfsManager::Instance();
   const bool parentAdded = settings_.digitalMedia && sourceType_ != VFS_SOURCE_ALBUM;
   const MergeTableScope table(*this, mergeCount);
+  // A disk folder new to the model has room made for all its entries and
+  // their descriptions at once: grown as they came, a large folder's
+  // records moved into fresh memory again and again, taking three times
+  // their room in first touches of pages.
+  bool sideFiles = false;
+  if (mergeCount == 0 && sourceType_ == VFS_SOURCE_DISK && (counted > 0 || ScanNames(folder_, &counted, &sideFiles))) {
+    const size_t entries = std::min<size_t>(counted, std::numeric_limits<int32_t>::max() / 2);
+    if (entries > 0) {
+      std::lock_guard lock(items_);
+      records_.Reserve(GetSize() + static_cast<int32_t>(entries));
+      descriptions_.fnReserve(descriptions_.fnGetCount() + static_cast<int>(entries));
+    }
+  }
   if (parentAdded) AddParentEntry(mergeCount, changed);
   VfsFolderEntries entries(vfs, folder_ + "*.*", platform::FindDots::kWithDots);
   int32_t index = 0;
@@ -1170,7 +1217,7 @@ void CFolderModel::ResolveShortcut(BROWSERITEM& fresh) {
     fresh.dwFlags &= ~DWORD{BI_FLAG_SHORTCUT};
     return;
   }
-  std::snprintf(fresh.szTarget, sizeof(fresh.szTarget), "%s", target);
+  fresh.szTarget = target;
   LocalWriteTime(target, &fresh.ftTargetModified);
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     fresh.nKind = BI_KIND_FOLDER;
@@ -1184,7 +1231,7 @@ void CFolderModel::ResolveShortcut(BROWSERITEM& fresh) {
 int32_t CFolderModel::FindLinkTarget(const std::string& path) {
   for (int32_t i = 0; i < GetSize(); ++i) {
     const BROWSERITEM* item = GetItem(i);
-    if ((item->dwFlags & BI_FLAG_SHORTCUT) && path == item->szTarget) return i;
+    if ((item->dwFlags & BI_FLAG_SHORTCUT) && path == item->szTarget.View()) return i;
   }
   return -1;
 }
@@ -1236,7 +1283,7 @@ int CFolderModel::RefreshItemIfChanged(const std::string& name) {
   if (AsRecorded(*own, modified, size)) return 1;
   if (own->dwFlags & BI_FLAG_SHORTCUT) {
     FILETIME targetTime{};
-    if (!LocalWriteTime(own->szTarget, &targetTime)) return 0;
+    if (!LocalWriteTime(own->szTarget.c_str(), &targetTime)) return 0;
     if (TimeTicks(targetTime) == TimeTicks(own->ftTargetModified)) return 1;
     own->ftTargetModified = targetTime;
   }
@@ -1288,7 +1335,7 @@ int CFolderModel::MergeEntry(BROWSERITEM& fresh, const WIN32_FIND_DATAA& data, i
                          TimeTicks(item->ftModified) == TimeTicks(fresh.ftModified);
   if (item->dwFlags & BI_FLAG_SHORTCUT) {
     FILETIME targetTime{};
-    const bool targetKnown = LocalWriteTime(item->szTarget, &targetTime);
+    const bool targetKnown = LocalWriteTime(item->szTarget.c_str(), &targetTime);
     const bool targetChanged = !targetKnown || TimeTicks(targetTime) != TimeTicks(item->ftTargetModified);
     if (targetKnown) item->ftTargetModified = targetTime;
     if (!unchanged) {
@@ -1388,9 +1435,10 @@ BOOL CFolderModel::LoadFolder(const std::string& path, BOOL noParent) {
       SetFolderPath(path);
       std::vector<ListedName> names;
       bool listed = false;
-      ReadCachedItems(&names, &listed, &armed);
+      size_t counted = 0;
+      ReadCachedItems(&names, &listed, &armed, &counted);
       const int32_t mergeCount = GetSize();
-      if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr);
+      if (!listed || !ListNamesFirst(mergeCount, names)) Enumerate(mergeCount, false, nullptr, counted);
       HideVoiceNotes();
       RemoveVanished(nullptr);
       AttachDescriptions();
@@ -1564,13 +1612,17 @@ void CFolderModel::SaveFolderState() {
   auto& vfs = CVfsManager::Instance();
   if (!readOnly_ && !folder_.empty()) {
     // Only the entries of files that are gone are pruned: files hidden from
-    // view keep their descriptions and ranks.
+    // view keep their descriptions and ranks. The items' names are hashed
+    // once: a search of the name index for each of a large folder's
+    // entries read a dozen records far apart.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(static_cast<size_t>(GetSize()));
+    for (int32_t i = 0; i < GetSize(); ++i) listed.insert(GetItem(i)->szName);
     for (int i = descriptions_.fnGetCount() - 1; i >= 0; --i) {
       CvmbDescItem* entry = descriptions_.fnGetAt(i, 0);
       if (!entry) continue;
-      std::string name;
-      entry->fnGetFileName(name);
-      if (name.empty() || FindItem(name.c_str()) >= 0) continue;
+      const std::string name = entry->FileName();
+      if (name.empty() || listed.count(name)) continue;
       if (vfs.GetFileAttributes(folder_ + name) == INVALID_FILE_ATTRIBUTES) descriptions_.fnRemoveAt(i);
     }
   }

@@ -7,7 +7,7 @@ BrowserItemFacts FactsOfItem(const BROWSERITEM& item, int32_t index, const std::
   BrowserItemFacts facts;
   facts.index = index;
   facts.name = item.szName;
-  if (item.dwFlags & BI_FLAG_SHORTCUT) facts.target = item.szTarget;
+  if (item.dwFlags & BI_FLAG_SHORTCUT) facts.target = item.szTarget.c_str();
   facts.path = !facts.target.empty() ? facts.target : platform::JoinPath(folder, facts.name);
   facts.kind = item.nKind;
   facts.flags = item.dwFlags;

@@ -29,8 +29,6 @@ int CompareTimes(uint64_t a, uint64_t b, bool aZero, bool bZero) {
   return Order(a, b);
 }
 
-int ByName(const SortOperand&, const SortOperand&) { return 0; }
-
 int ByExtension(const SortOperand& a, const SortOperand& b) {
   const char* ea = std::strrchr(a.item->szName, '.');
   const char* eb = std::strrchr(b.item->szName, '.');
@@ -103,7 +101,7 @@ using enum SortInput;
 // 6 to 12 the EXIF texts, 13 maker, 14 model. The EXIF columns 11 and 12
 // sort by the seconds and the time of day of the modification time.
 constexpr SortKeyRow kSortKeys[] = {
-    {SORT_NAME, 10205, "&Name", 0, None, ByName},
+    {SORT_NAME, 10205, "&Name", 0, None, nullptr},
     {SORT_EXTENSION, 10206, "&Type", 2, None, ByExtension},
     {SORT_SIZE, 10207, "&Size", 1, None, BySize},
     {SORT_MODIFIED, 10208, "&Modified", 3, None, ByModified},
@@ -173,6 +171,36 @@ int CompareItemNames(const char* a, const char* b) {
   }
   const int r = platform::CompareNoCase(a + k, b + k);
   return r ? r : std::strcmp(a, b);
+}
+
+NameSortKey MakeNameSortKey(const char* name) {
+  NameSortKey key;
+  constexpr uint8_t kBytes = sizeof key.head;
+  uint8_t k = 0;
+  for (; k < kBytes; ++k) {
+    const auto x = static_cast<unsigned char>(name[k]);
+    if (x >= 0x80) break;
+    const uint64_t folded = x >= 'A' && x <= 'Z' ? x + 32 : x;
+    key.head[k / 8] |= folded << (8 * (7 - k % 8));
+    if (x == 0) {
+      k = kBytes;  // ended: the zeros after it are the name's too
+      break;
+    }
+  }
+  key.ascii = k;
+  return key;
+}
+
+int CompareNameSortKeys(const NameSortKey& a, const NameSortKey& b) {
+  for (int half = 0; half < 2; ++half) {
+    const uint64_t x = a.head[half], y = b.head[half];
+    if (x == y) continue;
+    // The first byte that differs decides when it lies in both ASCII starts.
+    const int at = half * 8 + __builtin_clzll(x ^ y) / 8;
+    if (at >= a.ascii || at >= b.ascii) return 0;
+    return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 int SortGroupOf(const BROWSERITEM& item) {

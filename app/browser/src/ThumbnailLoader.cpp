@@ -308,12 +308,12 @@ CThumbnailLoader::Step CThumbnailLoader::ReadExifOnly(int32_t index, ItemLock& h
   if (item->bExifRead || !exifReader_) return Step::kNext;
   const std::string name = item->szName;
   const std::string path =
-      (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + name;
+      (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget.c_str()) : model_.GetFolderPath() + name;
   Made made;
   made.flags = item->dwFlags;
   made.kind = item->nKind;
   made.taken = item->ftTaken;
-  made.voiceNote = item->szVoiceNote;
+  made.voiceNote = item->szVoiceNote.c_str();
   held.Unlock();
   auto& vfs = CVfsManager::Instance();
   std::string real;
@@ -384,7 +384,7 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
   auto job = std::make_unique<Job>();
   job->index = index;
   job->name = item->szName;
-  job->path = (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget) : model_.GetFolderPath() + job->name;
+  job->path = (item->dwFlags & BI_FLAG_SHORTCUT) ? std::string(item->szTarget.c_str()) : model_.GetFolderPath() + job->name;
   // The maker's copy needs none of the item's thumbnail bytes.
   job->snapshot = CopyBrowserItemFacts(item);
   job->source = pass.source;
@@ -393,7 +393,7 @@ CThumbnailLoader::Step CThumbnailLoader::MakeItem(int32_t index, const PassState
   job->made.flags = item->dwFlags;
   job->made.kind = item->nKind;
   job->made.taken = item->ftTaken;
-  job->made.voiceNote = item->szVoiceNote;
+  job->made.voiceNote = item->szVoiceNote.c_str();
   held.Unlock();  // the item mutex is free while the thumbnail is made
   {
     std::lock_guard lock(mutex_);
@@ -570,7 +570,7 @@ CThumbnailLoader::Step CThumbnailLoader::Store(Job& job, PassState& pass) {
     item->nKind = made.kind;
     item->dwFlags = made.flags;
     if (made.flags & BI_FLAG_TAKEN_VALID) item->ftTaken = made.taken;
-    std::snprintf(item->szVoiceNote, sizeof(item->szVoiceNote), "%s", made.voiceNote.c_str());
+    item->szVoiceNote = made.voiceNote;
     if (made.dib.empty()) {
       ClearBrowserItemThumb(item, BrowserThumbState::kUnavailable);
     } else {

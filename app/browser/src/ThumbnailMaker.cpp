@@ -153,7 +153,7 @@ bool CThumbnailMaker::ReadExifInfo(const std::string& path, CThumbnailLoader::Ma
     else out->flags &= ~DWORD{BI_FLAG_AUDIO_NOTE};
     std::string note;
     if (exif.fnGetRelatedAudioFilename(note) && !note.empty() && note[0] != ' ' &&
-        note.size() < sizeof(BROWSERITEM::szVoiceNote)) {
+        note.size() <= BrowserItemText::kMaxLength) {
       out->voiceNote = note;
       out->flags |= BI_FLAG_VOICE_NOTE;
     } else {

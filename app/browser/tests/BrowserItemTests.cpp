@@ -27,7 +27,7 @@ BROWSERITEM FilledItem(int n) {
   BROWSERITEM item;
   InitBrowserItem(&item);
   std::snprintf(item.szName, sizeof(item.szName), "picture %05d.jpg", n);
-  std::snprintf(item.szTarget, sizeof(item.szTarget), "/target/%d", n);
+  item.szTarget = "/target/" + std::to_string(n);
   item.nSizeLow = 0x11223344u + n;
   item.nSizeHigh = 2;
   item.ftModified = {0x01020304u, 0x05060708u};
@@ -44,7 +44,7 @@ BROWSERITEM FilledItem(int n) {
   item.nCacheSlot = n;
   SetBrowserItemCheck(&item);
   item.nRank = 3;
-  std::snprintf(item.szVoiceNote, sizeof(item.szVoiceNote), "note%d.wav", n);
+  item.szVoiceNote = "note" + std::to_string(n) + ".wav";
   item.bExifRead = 1;
   return item;
 }
@@ -54,7 +54,9 @@ BROWSERITEM FilledItem(int n) {
 TEST(BrowserItem, FreshRecordHasItsInitialValuesAtTheirOffsets) {
   // Every field is written, and a thumbnail held before is freed.
   BROWSERITEM item = FilledItem(3);
-  std::memset(item.reserved, 0x5A, sizeof(item.reserved));
+  std::array<uint8_t, 76> reserved;
+  reserved.fill(0x5A);
+  item.reserved.Assign(reserved);
   ASSERT_TRUE(item.thumb.Set(std::vector<uint8_t>(64, 9)));
   InitBrowserItem(&item);
   EXPECT_EQ(item.thumb.State(), BrowserThumbState::kNone);
@@ -89,11 +91,27 @@ TEST(BrowserItem, StoredFormRoundTripsAndNeverCarriesThePointer) {
   EXPECT_EQ(back.thumb.State(), BrowserThumbState::kNone);
   EXPECT_EQ(Encoded(back), bytes);
 
+  // Texts of the field's full length and reserved bytes, held in memory
+  // only as long as they are, come back as they were read, in a copy too.
+  auto full = bytes;
+  std::memset(full.data() + br::kTarget, 't', 259);
+  std::memset(full.data() + br::kVoiceNote, 'v', 259);
+  for (size_t i = br::kReserved; i < br::kSize; ++i) full[i] = static_cast<uint8_t>(i);
+  DecodeBrowserItem(full, &back);
+  EXPECT_EQ(Encoded(back), full);
+  const BROWSERITEM copy = back;
+  EXPECT_EQ(Encoded(copy), full);
+  // Emptied again, they are written as zeros.
+  back.szTarget = "";
+  EXPECT_EQ(Encoded(back)[br::kTarget], 0);
+
   // Names without their NUL never run past the field.
   auto damaged = bytes;
   std::memset(damaged.data(), 'x', 260);
+  std::memset(damaged.data() + br::kTarget, 'y', 260);
   DecodeBrowserItem(damaged, &back);
   EXPECT_EQ(std::strlen(back.szName), 259u);
+  EXPECT_EQ(std::strlen(back.szTarget), 259u);
 }
 
 TEST(BrowserItem, ThumbnailStatesAndTheirStoredCount) {

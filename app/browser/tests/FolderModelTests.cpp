@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <system_error>
@@ -60,6 +61,18 @@ class FolderModelTest : public ::testing::Test {
   }
   void Touch(const std::string& name, const std::string& bytes = "x") { vmbtest::WriteFile(dir_ / name, bytes); }
   std::string Folder() const { return dir_.string() + "/"; }
+  struct Described {
+    const char* name;
+    const char* text;
+    emDescRank rank;
+  };
+  // The folder's keyword and rank files, written as another program would.
+  void WriteDescriptions(std::initializer_list<Described> entries) {
+    CvmbDescList list;
+    list.fnSetPath(Folder().c_str());
+    for (const Described& d : entries) list.fnAdd(d.name, d.text, Folder().c_str(), d.rank);
+    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
+  }
 
   fs::path dir_;
   fs::path cacheDir_;
@@ -366,12 +379,7 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
   }
   model_.SaveFolderState();
   // Descriptions written elsewhere, under upper-case names.
-  {
-    CvmbDescList list;
-    list.fnSetPath(Folder().c_str());
-    list.fnAdd("b.jpg", "Lower b", Folder().c_str(), DESCRANK_3);
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
-  }
+  WriteDescriptions({{"b.jpg", "Lower b", DESCRANK_3}});
   fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
   fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
 
@@ -409,17 +417,40 @@ TEST_F(FolderModelTest, AWarmOpenFindsEachRecordByItsExactNameAndSideFilesUnderA
   EXPECT_EQ(rank("b.jpg"), DESCRANK_NONE);
 }
 
+// A folder new to the cache is scanned by name before it is listed: side
+// files written under any letter case are read from that scan, and a
+// folder without them reads none.
+TEST_F(FolderModelTest, AFolderNewToTheCacheReadsItsSideFilesUnderAnyCase) {
+  Picture("b.jpg");
+  Picture("c.jpg");
+  WriteDescriptions({{"b.jpg", "Lower b", DESCRANK_3}});
+  fs::rename(dir_ / "keyword.bas", dir_ / "KEYWORD.BAS");
+  fs::rename(dir_ / "VmbRank.vmb", dir_ / "VMBRANK.VMB");
+  model_.EnableCache(FALSE);
+  for (const bool withFiles : {true, false}) {
+    SCOPED_TRACE(withFiles);
+    if (!withFiles) {
+      model_.SaveFolderState();  // whatever it stores goes before the files do
+      fs::remove(dir_ / "KEYWORD.BAS");
+      fs::remove(dir_ / "VMBRANK.VMB");
+    }
+    model_.Open(Folder(), FALSE);
+    ASSERT_EQ(model_.GetSize(), 2);
+    const BROWSERITEM* item = model_.GetItem(model_.FindItem("b.jpg"));
+    CvmbDescItem* entry = item->nDescIndex >= 0 ? model_.Descriptions().fnGetAt(item->nDescIndex, 0) : nullptr;
+    std::string text;
+    if (entry) entry->fnGetItemText(text);
+    EXPECT_EQ(text, withFiles ? "Lower b" : "");
+    EXPECT_EQ(entry ? static_cast<int>(entry->fnGetRank()) : 0, withFiles ? DESCRANK_3 : DESCRANK_NONE);
+  }
+}
+
 TEST_F(FolderModelTest, SavingKeepsDescriptionsOfHiddenFilesAndPrunesOnlyGoneOnes) {
   Picture("shown.jpg");
   Picture(".secret.jpg");
-  {
-    CvmbDescList list;
-    list.fnSetPath(Folder().c_str());
-    list.fnAdd("shown.jpg", "On the beach", Folder().c_str(), DESCRANK_2);
-    list.fnAdd(".secret.jpg", "Not for everyone", Folder().c_str(), DESCRANK_1);
-    list.fnAdd("gone.jpg", "Deleted long ago", Folder().c_str(), DESCRANK_NONE);
-    ASSERT_EQ(list.fnSerialize(0, DESCLIST_BOTH), 1);
-  }
+  WriteDescriptions({{"shown.jpg", "On the beach", DESCRANK_2},
+                     {".secret.jpg", "Not for everyone", DESCRANK_1},
+                     {"gone.jpg", "Deleted long ago", DESCRANK_NONE}});
   model_.Open(Folder(), FALSE);
   ASSERT_EQ(Names(model_), std::vector<std::string>{"shown.jpg"});
   const BROWSERITEM* shown = model_.GetItem(0);

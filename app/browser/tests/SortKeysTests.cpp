@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -138,5 +139,38 @@ TEST(ItemNames, CompareWithoutCaseThenExactly) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     const int r = browser::CompareItemNames(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
+}
+
+// The sort reads names through their first 16 bytes, folded once: it must
+// give the order the whole names give, whichever byte they differ at, in
+// or past those 16 bytes, in ASCII or not, by case alone or not at all.
+TEST(ItemNames, SortByNameKeepsTheOrderOfWholeNames) {
+  const std::vector<std::string> names = {
+      "IMG_000010.JPG", "img_000009.jpg", "IMG_000009.JPG", "IMG_00001.JPG",   "IMG_0000100.JPG",
+      "IMG_000010.JPG", "abcdefghijklmnoP", "ABCDEFGHIJKLMNOp", "abcdefghijklmnop1", "abcdefghijklmnoq",
+      "abcdefghijklmno", "abcdefghijklmnop_long name 2.jpg", "abcdefghijklmnop_long name 10.jpg",
+      "abcdefghijklmnoZ", "abcdefghijklmno[", "abcdefg\xC3\xA9", "ABCDEFG\xC3\x89", "abcdefgz",
+      "abcdefghijklmno\xC3\xA9", "abcdefghijklmnoz", "abcdefghijklmnop\xC3\xA9", "abcdefghijklmnopz",
+      "\xD0\x94.jpg", "\xD0\xB4.jpg", "d.jpg", "_d.jpg", "", "a", "A", "photo\xC3\xA9", "PHOTOZ",
+  };
+  std::vector<BROWSERITEM> items;
+  for (const std::string& name : names) items.push_back(Item(name.c_str(), BI_KIND_IMAGE));
+  // Each pair the keys tell apart is told as the whole names are.
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      const int byKeys = browser::CompareNameSortKeys(browser::MakeNameSortKey(a.c_str()), browser::MakeNameSortKey(b.c_str()));
+      if (byKeys == 0) continue;
+      const int whole = browser::CompareItemNames(a.c_str(), b.c_str());
+      EXPECT_EQ(byKeys, (whole > 0) - (whole < 0)) << a << " / " << b;
+    }
+  }
+  for (const bool ascending : {true, false}) {
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+      const int r = browser::CompareItemNames(a.c_str(), b.c_str());
+      return ascending ? r < 0 : r > 0;
+    });
+    EXPECT_EQ(Names(items, *browser::FindSortKey(SORT_NAME), ascending), expected) << ascending;
   }
 }

@@ -39,7 +39,7 @@ void ClassifyEntry(const std::string& full, const WIN32_FIND_DATAA& found, BROWS
   if (flags & appcore::FILEKIND_F_SHORTCUT) {
     char target[MAX_PATH] = {};
     if (appcore::GetShortcutTarget(full.c_str(), target) == 1) {
-      std::strncpy(item->szTarget, target, sizeof item->szTarget - 1);
+      item->szTarget = target;
       flags = appcore::FILEKIND_F_SHORTCUT;
       item->nKind = appcore::GetFileTypeEx(target, &flags);
     } else {

@@ -110,7 +110,7 @@ TEST_F(BrowseSessionTest, ModelFactsAndItemsComeFromTheShownModelOnly) {
   // A shortcut stands for its target; one without a target is itself.
   EXPECT_EQ(session_.ItemPath(1), "/pics/a.jpg");
   EXPECT_EQ(session_.ItemPath(3), "/pics/link.lnk");
-  std::snprintf(model_.GetItemAt(3)->szTarget, sizeof(model_.GetItemAt(3)->szTarget), "%s", "/elsewhere/b.jpg");
+  model_.GetItemAt(3)->szTarget = "/elsewhere/b.jpg";
   EXPECT_EQ(session_.ItemPath(3), "/elsewhere/b.jpg");
   EXPECT_EQ(session_.Item(3).path, "/elsewhere/b.jpg");
   EXPECT_EQ(session_.ItemPath(-1), "");

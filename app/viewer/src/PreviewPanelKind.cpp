@@ -22,7 +22,7 @@ bool PreviewClears(const BROWSERITEM* item, bool show) {
 }
 
 std::string PreviewItemPath(const BROWSERITEM& item, const std::string& folder) {
-  if (item.dwFlags & BI_FLAG_SHORTCUT) return item.szTarget;
+  if (item.dwFlags & BI_FLAG_SHORTCUT) return item.szTarget.c_str();
   if (folder.empty() || folder.back() == '/') return folder + item.szName;
   return folder + "/" + item.szName;
 }

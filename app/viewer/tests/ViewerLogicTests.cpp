@@ -145,7 +145,7 @@ TEST(PreviewPanelKind, ClearingPathsAndUnchangedItems) {
   EXPECT_EQ(PreviewItemPath(item, "/p/"), "/p/a.jpg");
   BROWSERITEM link = item;
   link.dwFlags = BI_FLAG_SHORTCUT;
-  std::strcpy(link.szTarget, "/elsewhere/b.jpg");
+  link.szTarget = "/elsewhere/b.jpg";
   EXPECT_EQ(PreviewItemPath(link, "/p"), "/elsewhere/b.jpg");
 
   BROWSERITEM again = item;

@@ -31,6 +31,11 @@ class KeptBlocks {
     return taken.data;
   }
 
+  size_t Total() {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
+
   void Give(void* data, size_t bytes) {
     std::vector<void*> freed;
     {
@@ -73,6 +78,8 @@ void AdviseHugePages(void* block, size_t bytes) noexcept {
   const uintptr_t end = (at + bytes) & ~(kPage - 1);
   if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
+
+size_t KeptLargeBlockBytes() noexcept { return KeptBlocks::Instance().Total(); }
 
 void* TakeLargeBlock(size_t bytes, size_t* got) noexcept {
   if (void* kept = KeptBlocks::Instance().Take(bytes, got)) return kept;

@@ -6,11 +6,17 @@
 // 964-byte little-endian record of the thumbnail cache and the disc catalog,
 // written field by field: the thumbnail is its byte count (-1 when none can be
 // made) beside a pointer field written as 0.
+//
+// A folder holds one record per file, 100,000 for a large card: the texts
+// that few items have (a shortcut's target, a voice note's name) and the
+// reserved bytes are kept in memory only as long as they are, not in the
+// stored record's fixed fields, which the encoding writes NUL-padded.
 
 #include <cstdint>
 #include <span>
 
 #include "browser/BrowserThumb.h"
+#include "browser/ItemText.h"
 #include "platform/WinTypes.h"
 
 // Kinds of entry; a set of kinds is a mask of these bits.
@@ -46,7 +52,7 @@ constexpr int32_t kBrowserItemEnumeratedIcon = -999;
 
 struct BROWSERITEM {
   char szName[260];
-  char szTarget[260];
+  BrowserItemText szTarget;
   DWORD nSizeLow;
   DWORD nSizeHigh;
   FILETIME ftModified;
@@ -69,13 +75,13 @@ struct BROWSERITEM {
   int32_t bCounted;
   int32_t nSourceIndex;
   int32_t nRank;
-  char szVoiceNote[260];
+  BrowserItemText szVoiceNote;
   int32_t bExifRead;
   // Set while a file listed by name only (a folder opened over its records)
   // has its record's size and time believed, until the loader compares them
   // with the file. Held in memory only, never stored.
   int32_t bListedUnchecked;
-  BYTE reserved[76];
+  BrowserItemBytes<76> reserved;  // stored as they were read
 };
 static_assert(sizeof(BROWSERITEM) % alignof(BROWSERITEM) == 0);
 

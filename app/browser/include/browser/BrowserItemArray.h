@@ -40,6 +40,9 @@ class CBrowserItemArray {
   // 1024 records. False when memory is short or the count is negative; the
   // array is then unchanged.
   bool SetSize(int32_t newCount, int32_t growBy = -1);
+  // Room for at least `capacity` records, so that the records added up to
+  // it never move; false when memory is short (nothing changes then).
+  bool Reserve(int32_t capacity);
   // Appends the record, which hands over its thumbnail. Returns the new
   // count, 0 when memory is short (the record is left as it was then).
   int32_t AddItem(BROWSERITEM&& item);

@@ -338,8 +338,10 @@ class CFolderModel : public IThumbnailJobs {
   };
   // The cache entry's records, the folder's descriptions and, for a folder
   // on the disk with records, its names (`listed`; see ReadNames).
-  // `armed`: the folder's watch was armed meanwhile.
-  void ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed);
+  // `armed`: the folder's watch was armed meanwhile. `counted`: for a disk
+  // folder without records, how many entries its names gave (dots
+  // included), 0 when they were not read.
+  void ReadCachedItems(std::vector<ListedName>* names, bool* listed, bool* armed, size_t* counted);
   // The first screen's thumbnails read back while the opening goes on, and
   // kept at its end for the records that stayed the same.
   void ReadScreenBack();
@@ -349,7 +351,9 @@ class CFolderModel : public IThumbnailJobs {
   // `expected`: about how many there are, room made for them at once.
   bool ReadNames(std::vector<ListedName>* names, size_t expected = 0);
   void ResolveShortcut(BROWSERITEM& fresh);
-  void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed);
+  // `counted`: the entries the folder's names gave just before (0: not
+  // known; a folder new to the model is then counted here).
+  void Enumerate(int32_t mergeCount, bool dropMemory, bool* changed, size_t counted = 0);
   // Whether the listing shows the entry: -1 when it does (its kind and
   // flags in `fresh`), else what AddEntry gives for it.
   int AdmitEntry(const WIN32_FIND_DATAA& data, int findSource, BROWSERITEM& fresh);

@@ -58,7 +58,7 @@ struct SortKeyRow {
   const char* label;   // that command's menu label, null without one
   int column;          // the report column that sorts by the key, -1: none
   SortInput input;
-  SortCompare compare;
+  SortCompare compare;  // null: by name alone
 };
 
 // The program's sort keys.
@@ -83,27 +83,59 @@ std::vector<int32_t> SortedOrder(int32_t count, const SortKeyRow& row, bool asce
 // Group of an item in every order: "..", shell entries, folders, files.
 int SortGroupOf(const BROWSERITEM& item);
 
+// The start of a name as CompareItemNames sees it, made once per sort so
+// that most comparisons of a large folder read 16 bytes side by side
+// instead of two records far apart: the first 16 bytes with ASCII letters
+// folded, packed first byte highest (zeros past the end of the name and
+// from its first byte outside ASCII on), and how many of them are that
+// ASCII start (the NUL that ends the name counted).
+struct NameSortKey {
+  uint64_t head[2] = {0, 0};
+  uint8_t ascii = 0;
+};
+NameSortKey MakeNameSortKey(const char* name);
+// The sign CompareItemNames gives the two names when their keys tell it,
+// else 0: the names must then be compared whole.
+int CompareNameSortKeys(const NameSortKey& a, const NameSortKey& b);
+
 }  // namespace browser
 
 #include <algorithm>
-#include <numeric>
 
 template <typename OperandOf>
 std::vector<int32_t> browser::SortedOrder(int32_t count, const SortKeyRow& row, bool ascending,
                                           OperandOf&& operand) {
-  auto compare = [&](int32_t x, int32_t y) {
-    const SortOperand a = operand(x);
-    const SortOperand b = operand(y);
-    const int ga = SortGroupOf(*a.item), gb = SortGroupOf(*b.item);
-    if (ga != gb) return ga < gb ? -1 : 1;
-    const int r = row.compare ? row.compare(a, b) : 0;
-    return r ? r : CompareItemNames(a.item->szName, b.item->szName);
+  // Each item's group and name key are read once, beside its index; the
+  // sort moves these and reads the items only for the row's comparison and
+  // for names that share their first 16 bytes.
+  struct Entry {
+    NameSortKey name;
+    int32_t index;
+    int32_t group;
   };
-  std::vector<int32_t> order(static_cast<size_t>(std::max<int32_t>(count, 0)));
-  std::iota(order.begin(), order.end(), 0);
-  const auto less = [&](int32_t x, int32_t y) { return ascending ? compare(x, y) < 0 : compare(y, x) < 0; };
+  std::vector<Entry> entries(static_cast<size_t>(std::max<int32_t>(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    const SortOperand a = operand(i);
+    entries[static_cast<size_t>(i)] = Entry{MakeNameSortKey(a.item->szName), i, SortGroupOf(*a.item)};
+  }
+  auto compare = [&](const Entry& x, const Entry& y) {
+    if (x.group != y.group) return x.group < y.group ? -1 : 1;
+    if (row.compare) {
+      const int r = row.compare(operand(x.index), operand(y.index));
+      if (r) return r;
+    }
+    const int r = CompareNameSortKeys(x.name, y.name);
+    return r ? r : CompareItemNames(operand(x.index).item->szName, operand(y.index).item->szName);
+  };
+  // Equal items keep their places in either direction.
+  const auto less = [&](const Entry& x, const Entry& y) {
+    const int r = ascending ? compare(x, y) : compare(y, x);
+    return r ? r < 0 : x.index < y.index;
+  };
   // Items already in order (a folder's records read back as they were
-  // shown) are told so in one walk; the stable sort would leave them so.
-  if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
+  // shown) are told so in one walk.
+  if (!std::is_sorted(entries.begin(), entries.end(), less)) std::sort(entries.begin(), entries.end(), less);
+  std::vector<int32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
   return order;
 }

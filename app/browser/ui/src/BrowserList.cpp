@@ -1150,7 +1150,7 @@ std::string CBrowserList::ItemLabel(const BROWSERITEM& item) const {
   if ((item.dwFlags & BI_FLAG_SHORTCUT) && item.nKind != BI_KIND_SHELL) return LabelEditText(name, true);
   if (model_ && (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM) &&
       item.szTarget[0]) {
-    return platform::ToUtf8Lenient(fs::path(item.szTarget).filename().string());
+    return platform::ToUtf8Lenient(fs::path(item.szTarget.c_str()).filename().string());
   }
   // A name that is not UTF-8 (written by another system) shows as Windows-1252
   // text instead of an empty label.
@@ -1176,7 +1176,7 @@ std::string CBrowserList::CellText(int32_t index, int id) const {
     case COL_NAME:
       if (name == "..") return parentLabel_;
       if (model_->GetSourceType() == VFS_SOURCE_SEARCH || model_->GetSourceType() == VFS_SOURCE_ALBUM)
-        return item.szTarget[0] ? std::string(item.szTarget) : name;
+        return item.szTarget[0] ? std::string(item.szTarget.c_str()) : name;
       return ItemLabel(item);
     case COL_SIZE:
       if (special || item.nKind == BI_KIND_FOLDER) return {};

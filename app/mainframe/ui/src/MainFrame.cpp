@@ -94,7 +94,7 @@ std::vector<ViewerSourceItem> ViewerSourceItems(CFolderModel& model, CBrowserLis
       if (!item) continue;
       ViewerSourceItem entry;
       entry.name = item->szName;
-      if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget;
+      if (item->dwFlags & BI_FLAG_SHORTCUT) entry.target = item->szTarget.c_str();
       entry.image = item->nKind == BI_KIND_IMAGE;
       entry.selected = list && list->IsItemSelected(i);
       items.push_back(std::move(entry));

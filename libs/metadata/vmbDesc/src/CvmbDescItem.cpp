@@ -13,22 +13,20 @@ std::atomic<uint64_t> g_nameChanges{0};
 
 uint64_t CvmbDescItem::NameChanges() { return g_nameChanges.load(std::memory_order_acquire); }
 
-void CvmbDescItem::NoteNameChange(const char* before) const {
-  if (std::memcmp(before, m_szFileName, sizeof m_szFileName) != 0) {
+void CvmbDescItem::NoteNameChange(const std::string& before) const {
+  if (before != m_strFileName) {
     g_nameChanges.fetch_add(1, std::memory_order_acq_rel);
   }
 }
 
 CvmbDescItem::CvmbDescItem()
-    : m_nUpdated(0), m_rank(DESCRANK_NONE), m_nExtLen(0), m_nRecVersion(DESC_RANKREC_VERSION) {
-  std::memset(m_szFileName, 0, sizeof m_szFileName);
-}
+    : m_nUpdated(0), m_rank(DESCRANK_NONE), m_nExtLen(0), m_nRecVersion(DESC_RANKREC_VERSION) {}
 
 CvmbDescItem::CvmbDescItem(const CvmbDescItem& other) : CvmbDescItem() { CopyFrom(other); }
 
 void CvmbDescItem::CopyFrom(const CvmbDescItem& other) {
   m_strDesc = other.m_strDesc;
-  std::memcpy(m_szFileName, other.m_szFileName, sizeof m_szFileName);
+  m_strFileName = other.m_strFileName;
   m_nUpdated = other.m_nUpdated;
   m_strPath = other.m_strPath;
   m_rank = other.m_rank;
@@ -37,8 +35,7 @@ void CvmbDescItem::CopyFrom(const CvmbDescItem& other) {
 
 CvmbDescItem& CvmbDescItem::operator=(const CvmbDescItem& other) {
   if (this == &other) return *this;
-  char before[sizeof m_szFileName];
-  std::memcpy(before, m_szFileName, sizeof before);
+  const std::string before = m_strFileName;
   CopyFrom(other);
   NoteNameChange(before);
   return *this;
@@ -46,17 +43,17 @@ CvmbDescItem& CvmbDescItem::operator=(const CvmbDescItem& other) {
 
 CvmbDescItem& CvmbDescItem::operator=(CvmbDescItem&& other) noexcept {
   if (this == &other) return *this;
-  char before[sizeof m_szFileName];
-  std::memcpy(before, m_szFileName, sizeof before);
   m_strDesc = std::move(other.m_strDesc);
-  std::memcpy(m_szFileName, other.m_szFileName, sizeof m_szFileName);
+  // The names change places, so that nothing is allocated here: the moved
+  // entry is left with the name this one had.
+  m_strFileName.swap(other.m_strFileName);
   m_nUpdated = other.m_nUpdated;
   m_strPath = std::move(other.m_strPath);
   m_rank = other.m_rank;
   m_pExtData = std::move(other.m_pExtData);
   m_nExtLen = std::exchange(other.m_nExtLen, 0);
   m_nRecVersion = other.m_nRecVersion;
-  NoteNameChange(before);
+  NoteNameChange(other.m_strFileName);
   return *this;
 }
 
@@ -68,21 +65,20 @@ CvmbDescItem& CvmbDescItem::operator=(const CvmbRankRecord& record) {
 }
 
 void CvmbDescItem::fnSetFileName(const char* name) {
-  char before[sizeof m_szFileName];
-  std::memcpy(before, m_szFileName, sizeof before);
+  const std::string before = m_strFileName;
   SetNewFileName(name);
   NoteNameChange(before);
 }
 
 void CvmbDescItem::SetNewFileName(const char* name) {
-  std::memset(m_szFileName, 0, sizeof m_szFileName);
+  m_strFileName.clear();
   if (!name) return;
-  size_t n = std::min(std::strlen(name), sizeof m_szFileName - 1);
+  size_t n = std::min<size_t>(std::strlen(name), MAX_PATH - 1);
   // Never cut a UTF-8 character in two.
   if (n < std::strlen(name)) {
     while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
   }
-  std::memcpy(m_szFileName, name, n);
+  m_strFileName.assign(name, n);
 }
 
 void CvmbDescItem::fnSetRankExtendData(const BYTE* data, int length, int version) {

@@ -269,7 +269,7 @@ int CvmbDescList::AppendBareName(const char* name, size_t length, std::string_vi
   const int index = fnGetCount();
   // Built in place: a fresh entry's name is all zeros, no folder, no rank.
   CvmbDescItem& item = m_items.emplace_back();
-  std::memcpy(item.m_szFileName, name, length);
+  item.m_strFileName.assign(name, length);
   try {
     IndexName(index, key, hash);
   } catch (...) {

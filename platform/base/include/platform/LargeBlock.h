@@ -28,6 +28,9 @@ void* TakeLargeBlock(size_t bytes, size_t* got) noexcept;
 // Keeps `block` (at least `bytes` long, from malloc, posix_memalign or
 // realloc) for a later TakeLargeBlock, or frees it.
 void GiveLargeBlock(void* block, size_t bytes) noexcept;
+// The bytes of the kept blocks that wait for a taker: held by the process
+// but by no array (a measure of an array's memory leaves them out).
+size_t KeptLargeBlockBytes() noexcept;
 // Advises huge pages for the whole pages within a block of `bytes` (one that
 // realloc grew, say); only advice.
 void AdviseHugePages(void* block, size_t bytes) noexcept;

@@ -29,8 +29,8 @@ class CvmbDescItem {
 
   // Copies at most 259 bytes of the name (cut at a character boundary).
   void fnSetFileName(const char* name);
-  void fnGetFileName(std::string& name) const { name = m_szFileName; }
-  const char* FileName() const { return m_szFileName; }
+  void fnGetFileName(std::string& name) const { name = m_strFileName; }
+  const char* FileName() const { return m_strFileName.c_str(); }
 
   void fnSetPath(const char* folder) { m_strPath = folder ? folder : ""; }
   void fnGetPath(std::string& folder) const { folder = m_strPath; }
@@ -64,10 +64,12 @@ class CvmbDescItem {
  private:
   void CopyFrom(const CvmbDescItem& other);
   // Counts a change when `before` differs from the name now held.
-  void NoteNameChange(const char* before) const;
+  void NoteNameChange(const std::string& before) const;
 
   std::string m_strDesc;
-  char m_szFileName[MAX_PATH];
+  // At most MAX_PATH - 1 bytes; a folder's list holds one entry a picture,
+  // so the name is kept no longer than it is.
+  std::string m_strFileName;
   int m_nUpdated;
   std::string m_strPath;
   emDescRank m_rank;
