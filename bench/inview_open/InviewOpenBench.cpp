@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,20 +282,38 @@ void TimePolls() {
   g_main_context_set_poll_func(nullptr, TimedPoll);
 }
 
-// Runs `open` and adds the window thread's busy milliseconds in it to `busy`.
-void TimeBusy(std::vector<double>& busy, const std::function<void()>& open) {
-  const double polled = g_pollSeconds;
-  const auto t0 = Clock::now();
-  open();
-  busy.push_back((std::chrono::duration<double>(Clock::now() - t0).count() - (g_pollSeconds - polled)) * 1000);
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void PrintBusy(const char* what, std::vector<double> ms) {
-  if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
-  const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-  std::printf("  window thread busy, %s: min %.1f  median %.1f  p95 %.1f  max %.1f ms (one frame %.1f ms: %s)\n", what,
-              ms.front(), ms[ms.size() / 2], p95, ms.back(), kFrameMs, p95 <= kFrameMs ? "within" : "OVER");
+// The window thread's share of opens: its busy time (out of the poll, which
+// on a loaded machine includes the time it waited for a core) and its own
+// processor time, in milliseconds.
+struct WindowThread {
+  std::vector<double> busy, processor;
+};
+
+// Runs `open` and adds the window thread's share of it to `share`.
+void TimeBusy(WindowThread& share, const std::function<void()>& open) {
+  const double polled = g_pollSeconds, cpu = ThreadSeconds();
+  const auto t0 = Clock::now();
+  open();
+  share.busy.push_back((std::chrono::duration<double>(Clock::now() - t0).count() - (g_pollSeconds - polled)) * 1000);
+  share.processor.push_back((ThreadSeconds() - cpu) * 1000);
+}
+
+void PrintBusy(const char* what, const WindowThread& share) {
+  const std::pair<const char*, std::vector<double>> rows[] = {{"busy", share.busy},
+                                                              {"processor time", share.processor}};
+  for (auto [name, ms] : rows) {
+    if (ms.empty()) continue;
+    std::sort(ms.begin(), ms.end());
+    const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    std::printf("  window thread %s, %s: min %.1f  median %.1f  p95 %.1f  max %.1f ms (one frame %.1f ms: %s)\n", name,
+                what, ms.front(), ms[ms.size() / 2], p95, ms.back(), kFrameMs, p95 <= kFrameMs ? "within" : "OVER");
+  }
 }
 
 // As OpenInViewer, the picture shared with the view rather than copied by
@@ -415,7 +434,7 @@ int main(int argc, char** argv) {
         OpenInViewer(*host, paints, paths[1 - k], pictures[1 - k]);
         Settle();
       };
-      std::vector<std::vector<double>> busy(3);
+      std::vector<WindowThread> busy(3);
       std::vector<Contender> sides{
           {"ours: next picture from prefetch, copied",
            [&] { TimeBusy(busy[0], [&] { OpenInViewer(*host, paints, path, picture); }); }, false,
