@@ -15,7 +15,12 @@
 // picture it decoded before (as the viewer's read-ahead does), timed from
 // the call to the host's message and the paint, against one frame; into a
 // new view, and into the view that shows another picture (as the viewer
-// steps to the next one). A frame's time passes before each open.
+// steps to the next one), the picture copied by the view (what a host gets
+// through EmbededViewEx) and shared with it (what the viewer does, through
+// EmbeddedViewShared). A frame's time passes before each open. Beside each
+// open's time, the window thread's share of it: the time it was not
+// waiting in the main loop's poll (the call, the posted work, the paint),
+// as min / median / 95th percentile / max over the runs against one frame.
 // Then the frames per second that a 100-frame animation with the shortest
 // delays reaches on the screen. RUNS runs (default 7). ONLY ("jpeg",
 // "tiff", "next" or "gif") measures that one alone, for profiling.
@@ -27,6 +32,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/eventfilter.h>
@@ -38,8 +44,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -258,6 +266,73 @@ void OpenInViewer(Host& host, ReadyPaints& paints, const fs::path& path, HBUF32 
   platform::ui::RunModalLoop([&] { return host.decoded > before && paints.count > painted; }, 120000);
 }
 
+// The window thread's time in the main loop's poll, that is waiting for
+// something to do: the rest of an open's time the thread was busy with it.
+GPollFunc g_poll = nullptr;
+double g_pollSeconds = 0;
+gint TimedPoll(GPollFD* fds, guint count, gint timeout) {
+  const auto t0 = Clock::now();
+  const gint r = g_poll(fds, count, timeout);
+  g_pollSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  return r;
+}
+void TimePolls() {
+  if (g_poll) return;
+  g_poll = g_main_context_get_poll_func(nullptr);
+  g_main_context_set_poll_func(nullptr, TimedPoll);
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The window thread's share of opens: its busy time (out of the poll, which
+// on a loaded machine includes the time it waited for a core) and its own
+// processor time, in milliseconds.
+struct WindowThread {
+  std::vector<double> busy, processor;
+};
+
+// Runs `open` and adds the window thread's share of it to `share`.
+void TimeBusy(WindowThread& share, const std::function<void()>& open) {
+  const double polled = g_pollSeconds, cpu = ThreadSeconds();
+  const auto t0 = Clock::now();
+  open();
+  share.busy.push_back((std::chrono::duration<double>(Clock::now() - t0).count() - (g_pollSeconds - polled)) * 1000);
+  share.processor.push_back((ThreadSeconds() - cpu) * 1000);
+}
+
+void PrintBusy(const char* what, const WindowThread& share) {
+  const std::pair<const char*, std::vector<double>> rows[] = {{"busy", share.busy},
+                                                              {"processor time", share.processor}};
+  for (auto [name, ms] : rows) {
+    if (ms.empty()) continue;
+    std::sort(ms.begin(), ms.end());
+    const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    std::printf("  window thread %s, %s: min %.1f  median %.1f  p95 %.1f  max %.1f ms (one frame %.1f ms: %s)\n", name,
+                what, ms.front(), ms[ms.size() / 2], p95, ms.back(), kFrameMs, p95 <= kFrameMs ? "within" : "OVER");
+  }
+}
+
+// As OpenInViewer, the picture shared with the view rather than copied by
+// it (the bench keeps it, so there is nothing to let go).
+void OpenShared(Host& host, ReadyPaints& paints, const fs::path& path, HBUF32 picture) {
+  const int before = host.decoded, painted = paints.count;
+  INVIEWPARAM p{};
+  p.hwndHost = host.GetSafeHwnd();
+  std::snprintf(p.szPath, sizeof p.szPath, "%s", path.c_str());
+  p.crBack = RGB(255, 255, 255);
+  p.bFitLarge = 1;
+  p.nZoom = 1;
+  p.bGrayRepaint = 1;
+  p.hPicture = picture;
+  p.bDropKept = 1;
+  EmbeddedViewShared(&p, [](void*) {}, nullptr);
+  platform::ui::RunModalLoop([&] { return host.decoded > before && paints.count > painted; }, 120000);
+}
+
 // The picture as the read-ahead holds it: decoded to 24-bit RGB.
 HBUF32 DecodedPicture(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -340,6 +415,7 @@ int main(int argc, char** argv) {
   }
 
   if (measured("next")) {
+    TimePolls();
     // The host hands the view the picture its read-ahead decoded; the view
     // shows it at once (its copy of the picture, the fitted pixels, the
     // paint): into a new view, and into the view that shows the picture
@@ -358,10 +434,15 @@ int main(int argc, char** argv) {
         OpenInViewer(*host, paints, paths[1 - k], pictures[1 - k]);
         Settle();
       };
+      std::vector<WindowThread> busy(3);
       std::vector<Contender> sides{
-          {"ours: next picture from prefetch", [&] { OpenInViewer(*host, paints, path, picture); }, false,
+          {"ours: next picture from prefetch, copied",
+           [&] { TimeBusy(busy[0], [&] { OpenInViewer(*host, paints, path, picture); }); }, false,
            [&] { CloseView(*host); }},
-          {"ours: the same, the view stepping on", [&] { OpenInViewer(*host, paints, path, picture); }, false, before}};
+          {"ours: the same, the view stepping on",
+           [&] { TimeBusy(busy[1], [&] { OpenInViewer(*host, paints, path, picture); }); }, false, before},
+          {"ours: the view stepping on, shared",
+           [&] { TimeBusy(busy[2], [&] { OpenShared(*host, paints, path, picture); }); }, false, before}};
       vmbbench::PrintHeading(title, runs);
       const auto times = vmbbench::RunInTurn(runs, sides);
       vmbbench::PrintRounds(sides, times);
@@ -369,7 +450,9 @@ int main(int argc, char** argv) {
         const double ms = vmbbench::Median(vmbbench::Walls(times[i])) * 1000;
         std::printf("  %s: median %.1f ms, one frame %.1f ms: %s\n", sides[i].name.c_str() + 6, ms, kFrameMs,
                     ms <= kFrameMs ? "within" : "OVER");
+        PrintBusy(sides[i].name.c_str() + 6, busy[i]);
       }
+      std::printf("  %s\n", vmbbench::LoadNote().c_str());
     }
     for (HBUF32 picture : pictures)
       if (picture) buf32Free(picture);

@@ -276,13 +276,16 @@ int CViewerView::ShowImage(int index) {
     const wxSize client = GetClientSize();
     param.rcView = RECT{0, 0, client.x, std::max(0, client.y - height)};
   }
-  // The view copies the picture at once; the held entry keeps it alive
-  // until then even if the worker evicts it.
+  // The view shares the read-ahead's picture (nobody writes into it) and
+  // fits it off this thread; the entry it holds keeps the picture alive
+  // until the view lets it go, even if the worker evicts it.
   const auto cached = m_prefetch.Lookup(path);
   param.hPicture = cached ? cached->Picture() : nullptr;
   m_bLastFromCache = cached != nullptr;
   m_nAudioSeconds = ExtractExifAudio(path, real);
-  EmbeddedViewExt(&param);
+  using Held = std::shared_ptr<const CVCache>;
+  EmbeddedViewShared(&param, [](void* held) { delete static_cast<Held*>(held); },
+                     cached ? new Held(cached) : nullptr);
   if (m_bFullScreen) m_parking.Park();
   if (m_nAudioSeconds) m_sound->Play();
   m_bPrefetchPending = true;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -117,6 +119,65 @@ TEST_F(ViewerViewGui, StepsThroughTheFolderWithReadAheadPicturesAndAsksAtTheEnd)
   ASSERT_TRUE(PumpUntil([&] { return closed_ == 1; }, "closed"));
   EXPECT_FALSE(view_->IsOpen());
   EXPECT_TRUE(view_->Prefetch().CachedNames().empty());
+}
+
+// Pictures tagged turned are shown upright whichever way they come: the
+// next one asked for while its read-ahead may still run, and the one the
+// read-ahead finished and the view shares. Each is checked on the screen,
+// quadrant by quadrant, once the view says it is shown: the right picture,
+// upright and whole.
+TEST_F(ViewerViewGui, TurnedPicturesShowUprightStepByStepWithOrWithoutTheReadAhead) {
+  const fs::path dir = vmbtest::MakeScratchDir("turned");
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(800, 600);
+  std::vector<std::string> paths;
+  for (int orientation : {6, 1, 8, 3}) {
+    const fs::path path = dir / ("t" + std::to_string(orientation) + ".jpg");
+    vmbtest::WriteFile(path, vmbtest::WithExif(vmbtest::EncodeJpeg(vmbtest::StoredForOrientation(scene, orientation), 95),
+                                               {orientation, 0, 0, {}}));
+    paths.push_back(path.string());
+  }
+  auto upright = [&](const char* how, int index) {
+    SCOPED_TRACE(std::string(how) + " " + std::to_string(index));
+    INVIEWSTATE s{};
+    ASSERT_EQ(InviewCommand(view_->GetSafeHwnd(), INVIEW_CMD_STATE, reinterpret_cast<INT_PTR>(&s), 0), 1);
+    EXPECT_EQ(s.nWidth, 800);
+    EXPECT_EQ(s.nHeight, 600);
+    wxWindow* shown = view_;
+    while (!shown->GetChildren().empty()) shown = shown->GetChildren().back();
+    const wxSize size = shown->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+      wxClientDC source(shown);
+      wxMemoryDC target(bitmap);
+      target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const RECT& r = s.rcPicture;
+    for (int q = 0; q < 4; ++q) {
+      const int x = r.left + (r.right - r.left) * (q % 2 ? 3 : 1) / 4, y = r.top + (r.bottom - r.top) * (q / 2 ? 3 : 1) / 4;
+      const uint8_t rgb[3] = {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+      EXPECT_EQ(vmbtest::Quadrant(rgb), q) << "quadrant " << q;
+    }
+  };
+  // Next as soon as each picture is shown: its read-ahead may be running.
+  ASSERT_TRUE(view_->Open(paths, 0));
+  ASSERT_TRUE(PumpUntil([&] { return view_->PictureReady(); }, "first picture"));
+  upright("at once", 0);
+  for (int i = 1; i < 4; ++i) {
+    view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view_->PictureReady(); }, "next picture"));
+    EXPECT_EQ(view_->List().CurrentIndex(), i);
+    upright("at once", i);
+  }
+  // Next once the read-ahead has read it: the view shares its picture.
+  ASSERT_TRUE(view_->Open(paths, 0));
+  ASSERT_TRUE(Settled());
+  for (int i = 1; i < 4; ++i) {
+    view_->SendMessage(WM_COMMAND, viewer::kCmdNext, 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(view_->LastFromPrefetch()) << i;
+    upright("read ahead", i);
+  }
 }
 
 TEST_F(ViewerViewGui, DroppedPicturesGoBeforeTheCurrentOneAndTheSlideShowMovesOn) {

@@ -143,16 +143,10 @@ std::string CViewerDoc::RefusalText() const {
   return text + ".";
 }
 
-int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int dpiX, int dpiY,
-                                  const std::function<SIZE()>& fitTo, std::vector<uint8_t>* fitted) {
-  m_picture.reset();
-  m_bReady = false;
-  if (fitted) fitted->clear();
-  int w = 0, h = 0;
-  if (!buf32GetWHU(picture, &w, &h, nullptr) || w <= 0 || h <= 0) return 0;
+bool CViewerDoc::TakeHandedFacts(const std::string& path, int w, int h, int dpiX, int dpiY) {
   FileData data;
   PictureFacts facts;
-  if (OpenPictureFile(path, data, facts) != DECODE_OK) return 0;
+  if (OpenPictureFile(path, data, facts) != DECODE_OK) return false;
   m_strPath = path;
   m_fileData = std::move(data);
   m_facts = facts;
@@ -164,11 +158,42 @@ int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int d
   m_nMaxEnlarge = MaxEnlargement(w, h);
   m_nMaxReduce = MaxReduction(w, h);
   m_nPage = 1;
+  return true;
+}
+
+int CViewerDoc::UseDecodedPicture(HBUF32 picture, const std::string& path, int dpiX, int dpiY,
+                                  const std::function<SIZE()>& fitTo, std::vector<uint8_t>* fitted) {
+  m_picture.reset();
+  m_bReady = false;
+  if (fitted) fitted->clear();
+  int w = 0, h = 0;
+  if (!buf32GetWHU(picture, &w, &h, nullptr) || w <= 0 || h <= 0) return 0;
+  if (!TakeHandedFacts(path, w, h, dpiX, dpiY)) return 0;
   Buffer copy;
   if (fitTo && fitted) copy = CopyAndFit(picture, fitTo(), *fitted);
   if (!copy) copy = ToRgb24(CopyBuffer(picture), nullptr, 0);
   if (!copy) return 0;
   m_picture = std::move(copy);
+  m_bHandedOver = true;
+  m_bReady = true;
+  return 1;
+}
+
+int CViewerDoc::UseSharedPicture(SharedBuffer picture, const std::string& path, int dpiX, int dpiY) {
+  m_picture.reset();
+  m_bReady = false;
+  BUFINFO info{};
+  if (!picture || !buf32GetInfo(picture.get(), &info) || info.width <= 0 || info.height <= 0) return 0;
+  const int w = static_cast<int>(info.width), h = static_cast<int>(info.height);
+  if (!TakeHandedFacts(path, w, h, dpiX, dpiY)) return 0;
+  if (info.bitsPerPixel != 24 || info.bytesPerLine != static_cast<size_t>(w) * 3) {
+    // Grey and other forms become the document's RGB in a copy of its own.
+    Buffer copy = ToRgb24(CopyBuffer(picture.get()), nullptr, 0);
+    if (!copy) return 0;
+    m_picture = std::move(copy);
+  } else {
+    m_picture = std::move(picture);
+  }
   m_bHandedOver = true;
   m_bReady = true;
   return 1;

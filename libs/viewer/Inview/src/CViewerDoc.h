@@ -78,6 +78,9 @@ class CViewerDoc {
   int UseDecodedPicture(HBUF32 picture, const std::string& path, int screenDpiX = 96,
                         int screenDpiY = 96, const std::function<SIZE()>& fitTo = {},
                         std::vector<uint8_t>* fitted = nullptr);
+  // Takes the host's picture itself, shared (never written): no copy is
+  // made unless it is not 24-bit RGB with packed rows. 1 when taken.
+  int UseSharedPicture(SharedBuffer picture, const std::string& path, int screenDpiX = 96, int screenDpiY = 96);
   // The page `step` pages away from the current one (0: the current one).
   // Answers the decode code.
   int LoadPage(int step, const StopTest& stop = {});
@@ -123,6 +126,10 @@ class CViewerDoc {
   bool Animated() const { return (m_nKind & KIND_ANIMATED) != 0; }
   // Copies the animation's canvas into the picture where it changed.
   void MergeCanvas(const RECT& area);
+
+ private:
+  // The record and facts of a picture of w x h that the host handed over.
+  bool TakeHandedFacts(const std::string& path, int w, int h, int dpiX, int dpiY);
 };
 
 }  // namespace inview

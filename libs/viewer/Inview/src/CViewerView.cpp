@@ -200,7 +200,34 @@ void CViewerView::TakeFitted(std::vector<uint8_t>&& rgb, SIZE size) {
   readingFitRows_ = size.cy;
 }
 
+void CViewerView::TakeMadeFit(std::vector<uint8_t>&& rgb, SIZE size) {
+  const SIZE now = FitSize();
+  if (!doc_ || !doc_->m_picture || size.cx != now.cx || size.cy != now.cy ||
+      rgb.size() != static_cast<size_t>(size.cx) * size.cy * 3)
+    return;
+  InviewLibrary& lib = InviewLibrary::Get();
+  ApplyScreenGamma(rgb, lib.Options().Bit(4) ? lib.Options().Gamma() : kDefaultScreenGamma);
+  fittedRgb_ = std::move(rgb);
+  fittedSize_ = wxSize(size.cx, size.cy);
+  fittedPicture_ = doc_->m_picture.get();
+  fittedColors_ = disp32ColorGeneration();
+  readingFit_.clear();
+  readingFitRows_ = 0;
+}
+
+void CViewerView::AwaitFit() {
+  ForgetPicture();
+  fitPending_ = true;
+}
+
+void CViewerView::FitArrived() {
+  if (!fitPending_) return;
+  fitPending_ = false;
+  Refresh(false);
+}
+
 void CViewerView::ForgetPicture() {
+  fitPending_ = false;
   fittedRgb_.clear();
   readingFit_.clear();
   readingFitRows_ = 0;
@@ -307,6 +334,11 @@ void CViewerView::OnPaint(wxPaintEvent&) {
       dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
       dc.DrawText(text, (size.x - extent.x) / 2, (size.y - extent.y) / 2);
     }
+    return;
+  }
+  if (fitPending_ && layout_.FitDrawn()) {
+    // Its fit is on its way: the picture is painted when it arrives.
+    PaintBackground(dc, nullptr);
     return;
   }
   const RECT shown = layout_.ShownRect();

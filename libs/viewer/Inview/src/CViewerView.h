@@ -50,6 +50,15 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   // Takes the whole picture fitted to `size` (made with its copy), for the
   // first full paint; after PictureChanged.
   void TakeFitted(std::vector<uint8_t>&& rgb, SIZE size);
+  // In place of PictureChanged when the fit of the picture is being made
+  // elsewhere (StartFit): nothing is painted now, and until the fit arrives
+  // a paint shows the background, not a fit made on this thread.
+  void AwaitFit();
+  // Takes the picture fitted to `size` elsewhere (the screen's colours not
+  // yet applied); dropped when the view now fits to another size.
+  void TakeMadeFit(std::vector<uint8_t>&& rgb, SIZE size);
+  // The fit made elsewhere arrived (taken or not): the picture is painted.
+  void FitArrived();
   // The picture read with `progress` arrived: like PictureChanged, but the
   // full-quality rows drawn while it was read are not painted again.
   void PictureRead(ReadingProgress& progress);
@@ -131,6 +140,7 @@ class CViewerView : public wxWindow, public platform::ui::MessageTarget {
   std::vector<uint8_t> readingFit_;
   wxSize readingFitSize_;
   int readingFitRows_ = 0;
+  bool fitPending_ = false;
   void TellFitSize();
   // The host's handler of dropped files for the document, if it has one.
   void AcceptDrops();

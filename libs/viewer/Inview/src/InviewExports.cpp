@@ -14,6 +14,18 @@ int EmbeddedViewExt(const INVIEWPARAM* param) {
   return InviewLibrary::Get().CreateEmbeddedView(*param);
 }
 
+int EmbeddedViewShared(const INVIEWPARAM* param, void (*release)(void* owner), void* owner) {
+  // The owner is let go on every way out: with the document's picture, or
+  // here when no picture was shared.
+  inview::SharedBuffer shared;
+  if (param && param->hPicture && release)
+    shared = inview::SharedBuffer(param->hPicture, [release, owner](HBUF32__*) { release(owner); });
+  else if (release)
+    release(owner);
+  if (!param) return 0;
+  return InviewLibrary::Get().CreateEmbeddedView(*param, std::move(shared));
+}
+
 int EmbededViewEx(HWND host, const char* path, COLORREF back,
                                                          int fitLarge, int fitSmall, int zoom, int rotate,
                                                          int dispOption, int grayRepaint, HBUF32 picture) {

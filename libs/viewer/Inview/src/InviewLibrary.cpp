@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "CChildFrame.h"
 #include "CGlobalViewer.h"
 #include "CViewerView.h"
 #include "Inview/Inview.h"
+#include "PictureRender.h"
 #include "WinInput.h"
 #include "platform/ui/Dib.h"
 #include "platform/ui/DibImage.h"
@@ -87,7 +89,7 @@ void InviewLibrary::StopDecodeThread() {
   runner_.Stop(kStopLimit);
 }
 
-int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
+int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p, SharedBuffer shared) {
   StopDecodeThread();
   if (p.bDropKept) kept_.Drop();
   if (!p.hwndHost || !IsWindow(p.hwndHost)) return 0;
@@ -131,6 +133,28 @@ int InviewLibrary::CreateEmbeddedView(const INVIEWPARAM& p) {
   {
     std::lock_guard lock(listLock_);
     hosts_.push_back(HostEntry{p.hwndHost, frame, doc});
+  }
+  if (shared) {
+    // The host's picture is read where it is: the window's thread lays the
+    // view out, and the fit is made on the decode thread.
+    if (!doc->UseSharedPicture(std::move(shared), doc->m_strPath, dpiX_, dpiY_)) {
+      RemoveEntry(p.hwndHost);
+      return 0;
+    }
+    PostMessage(p.hwndHost, INVIEW_MSG_PREPARED, 0, 0);
+    if (doc->m_nRotate % 360 != 0) doc->RotatePicture(doc->m_nRotate);
+    view->PrepareView();
+    const SIZE fit = view->FitSize();
+    if (fit.cx > 0 && fit.cy > 0) {
+      // The picture before stays on the screen until the fit arrives.
+      view->AwaitFit();
+      StartFit(doc, fit);
+      return INVIEW_OPENED;
+    }
+    view->PictureChanged();
+    view->Update();
+    PostMessage(p.hwndHost, INVIEW_MSG_DECODED, 0, 0);
+    return INVIEW_OPENED;
   }
   if (p.hPicture) {
     // Unless it is turned first, the picture is fitted to the view while it
@@ -204,6 +228,46 @@ void InviewLibrary::StartDecode(const std::shared_ptr<CViewerDoc>& doc) {
     });
     PostMessage(host, INVIEW_MSG_DECODED, 0, 0);
   }, kStopLimit);
+}
+
+void InviewLibrary::StartFit(const std::shared_ptr<CViewerDoc>& doc, SIZE size) {
+  std::weak_ptr<CViewerDoc> weak = doc;
+  SharedBuffer picture = doc->m_picture;
+  const int width = doc->m_nWidth, height = doc->m_nHeight;
+  runner_.Start([this, weak, picture, width, height, size](const std::shared_ptr<DecodeRunner::Ticket>& ticket) mutable {
+    BYTE* bits = nullptr;
+    std::vector<uint8_t> rgb;
+    if (buf32Lock(picture.get(), BUF32_LOCK_READ, &bits)) {
+      try {
+        rgb = RenderFittedParallel(PictureBits{bits, width, height}, size.cx, size.cy);
+      } catch (const std::bad_alloc&) {
+        rgb.clear();  // the paint then fits it itself
+      }
+      buf32Unlock(picture.get());
+    }
+    // Let go here, not whenever the runner drops the job: a host's picture
+    // goes back to it as soon as no view reads it.
+    const HBUF32__* key = picture.get();
+    picture.reset();
+    if (ticket->discarded) return;
+    auto made = std::make_shared<std::vector<uint8_t>>(std::move(rgb));
+    platform::ui::PostToUiThread([this, weak, made, size, ticket, key] {
+      if (ticket->discarded) return;
+      if (auto doc = weak.lock()) FitFinished(doc, key, std::move(*made), size);
+    });
+  }, kStopLimit);
+}
+
+void InviewLibrary::FitFinished(const std::shared_ptr<CViewerDoc>& doc, const HBUF32__* picture,
+                                std::vector<uint8_t>&& rgb, SIZE size) {
+  CViewerView* view = ViewOf(doc.get());
+  if (!view) return;
+  // A fit of another picture (turned or paged since) or size is dropped:
+  // the paint makes the right one.
+  if (doc->m_picture.get() == picture) view->TakeMadeFit(std::move(rgb), size);
+  view->FitArrived();
+  view->Update();
+  PostMessage(doc->m_hwndHost, INVIEW_MSG_DECODED, 0, 0);
 }
 
 void InviewLibrary::DecodeHeaderArrived(const std::shared_ptr<CViewerDoc>& doc, const DecodeHeader& header) {

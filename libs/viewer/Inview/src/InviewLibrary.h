@@ -32,7 +32,9 @@ class InviewLibrary {
  public:
   static InviewLibrary& Get();
 
-  int CreateEmbeddedView(const INVIEWPARAM& param);
+  // `shared`, when set, is the picture of param.hPicture, shared with the
+  // host instead of copied; the open then fits it off the window's thread.
+  int CreateEmbeddedView(const INVIEWPARAM& param, SharedBuffer shared = {});
   int DestroyView(HWND host);
   void StopDecodeThread();
   void RequestStop() { runner_.RequestStop(); }
@@ -88,6 +90,11 @@ class InviewLibrary {
   void StartDecode(const std::shared_ptr<CViewerDoc>& doc);
   void DecodeHeaderArrived(const std::shared_ptr<CViewerDoc>& doc, const DecodeHeader& header);
   void DecodeFinished(const std::shared_ptr<CViewerDoc>& doc, DecodeOutcome&& outcome);
+  // Fits the document's picture to `size` on the decode thread; the view
+  // shows it once it is made (FitFinished), and the host hears 0x500F.
+  void StartFit(const std::shared_ptr<CViewerDoc>& doc, SIZE size);
+  void FitFinished(const std::shared_ptr<CViewerDoc>& doc, const HBUF32__* picture, std::vector<uint8_t>&& rgb,
+                   SIZE size);
   void StartAnimation(CViewerDoc* doc, CViewerView* view);
   int FillState(HostEntry& entry, INVIEWSTATE* state);
 

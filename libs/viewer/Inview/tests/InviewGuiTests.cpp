@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -320,6 +321,78 @@ TEST_F(InviewGui, TheNextPictureGoesIntoTheViewItHas) {
   EXPECT_TRUE(view);
   EXPECT_EQ(State().bFit, 0);
   EXPECT_FLOAT_EQ(State().fScale, 1.0f);
+}
+
+// A picture shared by the host (its read-ahead's) is read where it is and
+// fitted off the window's thread. The next one, handed over while the fit of
+// the first is still being made, is the one shown, whole and upright; each is
+// let go once, and the first is never read after that (the host frees it
+// then: the sanitizer sees a late read).
+TEST_F(InviewGui, ASharedPictureIsFittedOffTheWindowsThreadAndLetGoOnce) {
+  struct Shared {
+    HBUF32 picture = nullptr;
+    int released = 0;
+  };
+  auto release = [](void* owner) {
+    auto* shared = static_cast<Shared*>(owner);
+    ++shared->released;
+    buf32Free(shared->picture);
+  };
+  auto make = [](const vmbtest::Picture& p) {
+    HBUF32 picture = nullptr;
+    BYTE* bits = nullptr;
+    if (!buf32AllocUncleared(&picture, 24, p.width, p.height)) return picture;
+    if (buf32Lock(picture, BUF32_LOCK_WRITE, &bits)) {
+      std::copy(p.pixels.begin(), p.pixels.end(), bits);
+      buf32Unlock(picture);
+    }
+    return picture;
+  };
+  const vmbtest::Picture scene = vmbtest::MakeQuadrants(1600, 1200);
+  // The second picture: the scene half turned, so that the first shown in
+  // its place, or either shown turned, is seen.
+  const vmbtest::Picture turned = vmbtest::StoredForOrientation(scene, 3);
+  Shared first{make(scene)}, second{make(turned)};
+  ASSERT_NE(first.picture, nullptr);
+  ASSERT_NE(second.picture, nullptr);
+  const fs::path photo = Photo();
+  INVIEWPARAM p{};
+  p.hwndHost = Hwnd();
+  std::strcpy(p.szPath, photo.c_str());
+  p.crBack = RGB(80, 80, 80);
+  p.bFitLarge = 1;
+  p.nZoom = 1;
+  p.hPicture = first.picture;
+  ASSERT_EQ(EmbeddedViewShared(&p, release, &first), INVIEW_OPENED);
+  p.hPicture = second.picture;
+  ASSERT_EQ(EmbeddedViewShared(&p, release, &second), INVIEW_OPENED);
+  ASSERT_TRUE(WaitDecoded());
+  vmbuitest::PumpPending();
+  EXPECT_EQ(first.released, 1);
+  EXPECT_EQ(second.released, 0);
+  const INVIEWSTATE s = State();
+  EXPECT_EQ(s.nWidth, 1600);
+  EXPECT_EQ(s.bFit, 1);
+  // Every quadrant where the second picture has it, near its corners too:
+  // no band of the view is left unpainted or from the picture before.
+  const wxImage shown = OnScreen(View());
+  ASSERT_TRUE(shown.IsOk());
+  const RECT& r = s.rcPicture;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  for (const auto& [fx, fy] : {std::pair{0.05, 0.05}, {0.3, 0.2}, {0.95, 0.05}, {0.7, 0.3}, {0.05, 0.95},
+                               {0.3, 0.7}, {0.95, 0.95}, {0.7, 0.8}}) {
+    const int x = r.left + static_cast<int>(w * fx), y = r.top + static_cast<int>(h * fy);
+    const uint8_t rgb[3] = {shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)};
+    const int quadrant = (fy > 0.5 ? 2 : 0) + (fx > 0.5 ? 1 : 0);
+    EXPECT_EQ(vmbtest::Quadrant(rgb), 3 - quadrant) << fx << ", " << fy;
+  }
+  DestroyEmbededView(Hwnd());
+  EXPECT_EQ(second.released, 1);
+  // Without a picture the owner is let go at once.
+  Shared none;
+  p.hPicture = nullptr;
+  ASSERT_EQ(EmbeddedViewShared(&p, release, &none), INVIEW_OPENED);
+  EXPECT_EQ(none.released, 1);
 }
 
 TEST_F(InviewGui, MouseZoomsAndHandsUnusedClicksToTheHost) {

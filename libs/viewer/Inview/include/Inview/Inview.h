@@ -86,6 +86,14 @@ struct INVIEWSTATE {
 extern "C" {
 
 VMB_EXPORT int EmbeddedViewExt(const INVIEWPARAM* param);
+// As EmbeddedViewExt, but the picture of `hPicture` is shared, not copied:
+// the caller never writes into it again, and the library calls
+// `release(owner)` once, from any thread, when it no longer reads it (at
+// once when the open fails or the picture must be converted first). The
+// view fits the picture off the window's thread and shows it when that is
+// done (then 0x500F goes to the host), so that a large picture from the
+// host's read-ahead costs the window's thread little more than the paint.
+VMB_EXPORT int EmbeddedViewShared(const INVIEWPARAM* param, void (*release)(void* owner), void* owner);
 VMB_EXPORT int EmbededViewEx(HWND host, const char* path, COLORREF back, int fitLarge, int fitSmall,
                              int zoom, int rotate, int dispOption, int grayRepaint, HBUF32 picture);
 VMB_EXPORT int EmbededView(HWND host, const char* path, COLORREF back, int fitLarge, int rotate,
