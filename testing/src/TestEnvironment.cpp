@@ -13,6 +13,8 @@ namespace vmbtest {
 namespace {
 
 fs::path g_root;
+// A card number past the last ALSA allows (32 cards): never a machine's.
+constexpr int kNoSoundCard = 99;
 std::atomic<int> g_scratch{0};
 
 void SetEnv(const char* name, const fs::path& value) {
@@ -99,6 +101,20 @@ void SetUpPrivateWorld(const fs::path& root) {
   std::error_code ec;
   fs::create_symlink(fs::path(VMB_GPHOTO_PORT_DRIVERS) / "disk.so", ports / "disk.so", ec);
   SetEnv("IOLIBS", ports);
+  // So do its sound cards: ALSA's default devices name a card no machine
+  // has, so a program's sound fails to open as on a machine without one,
+  // and quietly. ALSA's own configuration for such a machine names card 0
+  // and prints a dozen lines on every open that fails to find it.
+  const fs::path sound = root / "sound.conf";
+  {
+    std::ofstream out(sound);
+    out << "pcm.!default { type hw card " << kNoSoundCard << " }\n"
+        << "ctl.!default { type hw card " << kNoSoundCard << " }\n";
+  }
+  std::string alsa = sound.string();
+  std::error_code missing;
+  if (fs::is_regular_file(VMB_ALSA_CONFIG, missing)) alsa = std::string(VMB_ALSA_CONFIG) + ":" + alsa;
+  ::setenv("ALSA_CONFIG_PATH", alsa.c_str(), 1);
 }
 
 const fs::path& TestRoot() { return g_root; }

@@ -1,4 +1,5 @@
 // The private world and the picture helpers that every other test relies on.
+#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,6 +55,25 @@ TEST(PrivateWorld, StartsEmpty) {
   EXPECT_TRUE(fs::is_empty(ConfigDir()));
   EXPECT_TRUE(fs::is_empty(TempDir()));
   EXPECT_EQ(fs::status(RuntimeDir()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// A program's sound fails to open, as on a machine without a sound card,
+// whatever cards the machine has, and says nothing doing so; ALSA's own
+// devices stay (its configuration is extended, not replaced).
+TEST(PrivateWorld, TheMachinesSoundCardsStayOutQuietly) {
+  ::testing::internal::CaptureStderr();
+  for (const snd_pcm_stream_t stream : {SND_PCM_STREAM_PLAYBACK, SND_PCM_STREAM_CAPTURE}) {
+    snd_pcm_t* pcm = nullptr;
+    EXPECT_LT(snd_pcm_open(&pcm, "default", stream, 0), 0) << "stream " << stream;
+    if (pcm) snd_pcm_close(pcm);
+  }
+  snd_ctl_t* ctl = nullptr;
+  EXPECT_LT(snd_ctl_open(&ctl, "default", 0), 0);
+  if (ctl) snd_ctl_close(ctl);
+  snd_pcm_t* null = nullptr;
+  EXPECT_EQ(snd_pcm_open(&null, "null", SND_PCM_STREAM_PLAYBACK, 0), 0);
+  if (null) snd_pcm_close(null);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(TestPictures, EncodedPicturesCarryTheirSignatureAndDecode) {

@@ -1,7 +1,8 @@
 #pragma once
 // Every test runs in a fresh, private world: $HOME, the XDG folders, $TMPDIR
 // and the runtime folder point into a new temporary folder that is removed
-// after the test. No test ever reads or writes the user's real settings.
+// after the test. No test ever reads or writes the user's real settings, and
+// none reaches the machine's cameras or sound cards.
 
 #include <filesystem>
 #include <gtest/gtest.h>

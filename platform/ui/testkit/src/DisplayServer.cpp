@@ -31,7 +31,11 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -86,6 +90,58 @@ bool WindowManagerAnnounced(Display* display) {
   return found;
 }
 
+// The system's openbox configuration, as the window manager finds it (the
+// XDG configuration folders, then /etc/xdg); empty when there is none.
+std::string SystemOpenboxConfig() {
+  std::vector<std::string> folders;
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::stringstream list(dirs && *dirs ? dirs : "");
+  for (std::string folder; std::getline(list, folder, ':');)
+    if (!folder.empty()) folders.push_back(folder);
+  folders.emplace_back("/etc/xdg");
+  for (const std::string& folder : folders) {
+    std::ifstream in(folder + "/openbox/rc.xml");
+    if (!in) continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  return {};
+}
+
+// A configuration for the test's openbox in `folder`: the system's, with
+// its menu files replaced by one empty menu of our own. A distribution's
+// configuration names menu files that only its menu package writes
+// (Debian's /var/lib/openbox/debian-menu.xml), and openbox says at every
+// start that it cannot find them, a line in every passing test's log. The
+// path of the configuration; empty when the system has none (openbox then
+// starts on its own defaults).
+std::filesystem::path WriteOpenboxConfig(const std::filesystem::path& folder) {
+  std::string config = SystemOpenboxConfig();
+  if (config.empty()) return {};
+  const std::filesystem::path menu = folder / "menu.xml";
+  std::ofstream(menu) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<openbox_menu xmlns=\"http://openbox.org/3.4/menu\">\n"
+                         "  <menu id=\"root-menu\" label=\"Openbox\"/>\n"
+                         "</openbox_menu>\n";
+  // The first menu file becomes ours, the others go.
+  const std::regex file(R"(<file>[^<]*</file>)");
+  std::string edited;
+  bool first = true;
+  auto from = config.cbegin();
+  for (std::sregex_iterator it(config.cbegin(), config.cend(), file), end; it != end; ++it) {
+    edited.append(from, config.cbegin() + it->position());
+    if (first) edited += "<file>" + menu.string() + "</file>";
+    first = false;
+    from = config.cbegin() + it->position() + it->length();
+  }
+  edited.append(from, config.cend());
+  const std::filesystem::path rc = folder / "rc.xml";
+  std::ofstream out(rc);
+  out << edited;
+  return out.flush() ? rc : std::filesystem::path();
+}
+
 }  // namespace
 
 WindowManager::WindowManager() {
@@ -103,9 +159,14 @@ WindowManager::WindowManager() {
     ADD_FAILURE() << "window manager: the display has one already";
     return;
   }
+  std::string folderName = (std::filesystem::temp_directory_path() / "vmb-openbox-XXXXXX").string();
+  if (::mkdtemp(folderName.data())) folder_ = folderName;
+  const std::filesystem::path rc = folder_.empty() ? std::filesystem::path() : WriteOpenboxConfig(folder_);
+  std::string rcArg = rc.string();
   char program[] = "openbox";
   char noSession[] = "--sm-disable";
-  char* argv[] = {program, noSession, nullptr};
+  char configFile[] = "--config-file";
+  char* argv[] = {program, noSession, rc.empty() ? nullptr : configFile, rcArg.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
     XCloseDisplay(display);
@@ -128,10 +189,13 @@ WindowManager::WindowManager() {
 }
 
 WindowManager::~WindowManager() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 namespace {

@@ -168,7 +168,8 @@ bool SetRootProperty(const std::string& name, const std::string& bytes);
 // what only shows under one: full screen, placement, the focus handed on.
 // The constructor waits until it manages the screen; a failed start is a
 // failure of the test, and Running() is then false. On Wayland the
-// compositor is the window manager, and nothing is started.
+// compositor is the window manager, and nothing is started. Its
+// configuration is the system's with an empty menu of its own.
 //
 // OnWayland() (platform/ui/WindowSystem.h) tells a test which it runs on.
 class WindowManager {
@@ -182,6 +183,7 @@ class WindowManager {
  private:
   int pid_ = -1;
   bool running_ = false;
+  std::filesystem::path folder_;  // its configuration
 };
 
 // The child window (at any depth) with this control number, or null.
