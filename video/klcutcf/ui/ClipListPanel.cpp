@@ -158,7 +158,7 @@ int CClipListWnd::Notify(ListEvent event, bool after, long keys) {
   const int answer = CThumbListView::Notify(event, after, keys);
   if (!after) return answer;
   if (event == ListEvent::LeftDown) {
-    const int k = ListLayout().GetHighLightIndex();
+    const int k = HitTest(PressPoint());
     if (k >= 0) Panel().SourceStillValid(k);
   } else if (event == ListEvent::DoubleClick) {
     ListLayout().SetActivatedIndex(-1);

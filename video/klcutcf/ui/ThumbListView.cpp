@@ -434,6 +434,7 @@ void CThumbListView::OnLeftDown(wxMouseEvent& event) {
   Notify(ListEvent::LeftDown, false, keys);
   SetFocus();
   const wxPoint p = event.GetPosition();
+  m_pressedAt = p;
   if ((m_info.dwFlags & LI_EDIT_LABEL) && StartLabelEditOnClick(p)) return;
   const int k = HitTest(p);
   const bool ctrl = event.ControlDown(), shift = event.ShiftDown();
@@ -475,7 +476,11 @@ void CThumbListView::OnLeftDown(wxMouseEvent& event) {
 }
 
 void CThumbListView::OnLeftUp(wxMouseEvent& event) {
-  if (m_editor) return;
+  if (m_editor) {
+    m_buttonDown = false;
+    if (HasCapture()) ReleaseMouse();
+    return;
+  }
   const long keys = KeyState(event);
   Notify(ListEvent::LeftUp, false, keys);
   const bool dragged = m_dragging && (m_info.dwFlags & LI_ACCEPT_DRAGDROP);
@@ -737,6 +742,9 @@ void CThumbListView::RunToolkitDrag() {
   m_reselect = false;
   EndDrag();
   Notify(ListEvent::DragStartEnd, true, 0);
+  // The button came up inside the toolkit's drag: its release is told now.
+  Notify(ListEvent::LeftUp, false, 0);
+  Notify(ListEvent::LeftUp, true, 0);
 }
 
 bool CThumbListView::CopySelection() {

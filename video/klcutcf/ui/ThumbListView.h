@@ -213,6 +213,8 @@ class CThumbListView : public wxWindow {
   int Tell(int message, long keys = 0);
   // The label editor's text and how it ended, for OnLabelEditKillFocus.
   std::string LabelEditText() const;
+  // Where the left button last went down, in client coordinates.
+  wxPoint PressPoint() const { return m_pressedAt; }
   // Closes the editor (the base end of an edit).
   void DestroyLabelEditor();
 
@@ -252,6 +254,7 @@ class CThumbListView : public wxWindow {
   wxTimer m_autoScroll;
   wxTimer m_editTimer;
   wxPoint m_downAt;
+  wxPoint m_pressedAt{-1, -1};
   int m_anchor = -1;
   int m_lastLabel = -2;
   int m_lastHighlight = -2;
