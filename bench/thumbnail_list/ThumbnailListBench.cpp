@@ -10,7 +10,10 @@
 // The processor time of this process and of the X server (when it runs on
 // this machine: its pid comes from the connection's socket) over the scroll
 // is printed per frame, so that a frame's cost can be split between our
-// drawing, the toolkit's copy and the server's.
+// drawing, the toolkit's copy and the server's; and the window thread's own
+// processor time in each frame, whose least / median / 95th percentile /
+// worst say what is left on it when a loaded machine stretches the frames'
+// times with waits for a core.
 // The thumbnails stand in for ones the loader read back from the cache:
 // before each frame the visible items get theirs (untimed), as the loader
 // delivers the cached ones near the top first. Per-frame times are printed,
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +73,13 @@ constexpr int kCell = 100;
 constexpr int kFrameRoom = 40;  // pixels the list's scroll bar and border may take
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// This thread's processor time in milliseconds.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // A packed 24-bit DIB of w x h with a pattern that differs by seed.
 std::vector<uint8_t> MakeDib(int w, int h, int seed) {
@@ -256,7 +267,7 @@ int main(int argc, char** argv) {
   Summary("full-screen repaint through the window", window, windowPainted);
 
   // Scrolling row by row to the end.
-  std::vector<double> frames, drawn;
+  std::vector<double> frames, drawn, threadFrames;
   const int step = geo.Spacing().height;
   const pid_t server = XServerPid();
   const char* perfControl = std::getenv("THUMBNAIL_LIST_PERF_CONTROL");
@@ -271,14 +282,17 @@ int main(int argc, char** argv) {
     const int before = list->GetScrollTop();
     const uint64_t paints = list->WindowPaints();
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = ThreadMs();
     list->ScrollTo(top);
     view->Update();
     frames.push_back(Ms(Clock::now() - t0));
+    threadFrames.push_back(ThreadMs() - cpu0);
     gdk_display_sync(gdk_display_get_default());
     drawn.push_back(Ms(Clock::now() - t0));
     if (list->GetScrollTop() == before) {
       frames.pop_back();
       drawn.pop_back();
+      threadFrames.pop_back();
       break;
     }
     // The uncovered band was painted, with the screen's thumbnails.
@@ -298,6 +312,7 @@ int main(int argc, char** argv) {
   if (!reachedEnd) std::printf("the scroll stopped at %d, before the end of the list\n", list->GetScrollTop());
   Summary("scroll by one row, to the end of the paint", frames, scrollPainted && reachedEnd);
   Summary("scroll by one row, to the X server's drawing", drawn, scrollPainted && reachedEnd);
+  Summary("scroll by one row, the window thread's processor time", threadFrames, scrollPainted && reachedEnd);
   if (!frames.empty()) {
     std::printf("processor time a frame: this process %.2f ms", (ours1 - ours0) * 1000 / frames.size());
     if (server0 >= 0 && server1 >= 0) std::printf(", the X server (pid %d) %.2f ms", server, (server1 - server0) * 1000 / frames.size());
