@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -857,12 +858,12 @@ TEST_F(AdjustImageCommandsTest, PhotosWithOddExifKeepTheirDateCameraAndPosition)
 }
 
 // Whole camera photos (maker notes whose values run past their end, a
-// caption in EXIF, XMP and IPTC, an uncompressed thumbnail, a CMYK picture
-// with its profile in several segments) turned losslessly and resized by
-// Batch Resize over themselves: nothing is asked or refused, and every tag
-// exiftool reads (unknown ones and binary values byte for byte) stays but
-// those the save must change; a CMYK picture resized as RGB leaves its CMYK
-// profile behind.
+// caption in EXIF, XMP and IPTC, an uncompressed thumbnail, Kodak's own
+// IFD, a CMYK picture with its profile in several segments) turned
+// losslessly and resized by Batch Resize over themselves: nothing is asked
+// or refused, and every tag exiftool reads (unknown ones and binary values
+// byte for byte) stays but those the save must change; a CMYK picture
+// resized as RGB leaves its CMYK profile behind.
 TEST_F(AdjustImageSavesTest, CameraPhotosTurnAndResizeKeepingTheirTags) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const ModalAnswers::Answer halve{[](wxDialog* d) { return d->FindWindow(671) && d->FindWindow(15151); },
@@ -879,12 +880,12 @@ TEST_F(AdjustImageSavesTest, CameraPhotosTurnAndResizeKeepingTheirTags) {
     std::vector<ModalAnswers::Answer> answers;
   };
   const Path paths[] = {{"rotate right", browsecmd::kRotateRight, {}}, {"batch resize", browsecmd::kBatchConvert, {halve}}};
-  for (const char* name : {"NikonD1X.jpg", "CanonEOS7D.jpg", "SonyDSC-HX5V-2.jpg", "KodakDC210.jpg", "CmykMultipleIcc.jpg"}) {
+  for (const std::string& name : exiftest::WholeCameraFileNames()) {
     for (const Path& path : paths) {
-      SCOPED_TRACE(std::string(name) + ", " + path.name);
+      SCOPED_TRACE(name + ", " + path.name);
       const fs::path folder = vmbtest::MakeScratchDir("wholesaves") / "Photos";
       fs::create_directories(folder);
-      fs::copy_file(CameraPhoto(name), folder / "photo.jpg");
+      fs::copy_file(exiftest::WholeCameraFile(name), folder / "photo.jpg");
       fs::permissions(folder / "photo.jpg", fs::perms(0644));
       const auto before = exiftest::ExifToolTagBytes(folder / "photo.jpg");
       metadata::BatchOptions() = metadata::BATCHOPTIONS{};
@@ -905,7 +906,12 @@ TEST_F(AdjustImageSavesTest, CameraPhotosTurnAndResizeKeepingTheirTags) {
       for (const auto& [key, value] : after)
         if (!mayChange(key) && !before.count(key)) ADD_FAILURE() << key << " appeared: " << value.substr(0, 80);
       const std::string w = carrytest::At(before, "File:ImageWidth"), h = carrytest::At(before, "File:ImageHeight");
-      EXPECT_EQ(carrytest::At(after, "File:ImageWidth"), turned ? h : std::to_string(std::atoi(w.c_str()) / 2));
+      const auto longSide = [](const auto& tags) {
+        return std::max(std::atoi(carrytest::At(tags, "File:ImageWidth").c_str()),
+                        std::atoi(carrytest::At(tags, "File:ImageHeight").c_str()));
+      };
+      if (turned) EXPECT_EQ(carrytest::At(after, "File:ImageWidth"), h);
+      else EXPECT_EQ(longSide(after), longSide(before) / 2);
       if (cmyk) EXPECT_EQ(carrytest::At(after, "File:ColorComponents"), turned ? "4" : "3");
     }
   }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "CarryTestSupport.h"
 #include "ExifTestSupport.h"
@@ -172,16 +173,20 @@ TEST_F(BatchConvertCommandsTest, ConvertingToTiffAsksBeforeTheExifIsLost) {
   CloseFrame(f);
 }
 
-// Camera photos whose maker notes count their offsets from where the camera
-// wrote them (Sony, Canon, an older Nikon) or from a header of their own
-// (Nikon), converted to TIFF: every tag a TIFF file can hold comes through,
-// the maker notes and IFD0's resolution among them, and nothing is asked.
+// Whole camera photos converted to TIFF, among them maker notes that count
+// their offsets from where the camera wrote them (Sony, Canon, an older
+// Nikon) or from a header of their own (Nikon), Kodak's own IFD, a caption
+// in EXIF, XMP and IPTC, and a CMYK picture: every tag a TIFF file can hold
+// comes through, the maker notes and IFD0's resolution among them, a CMYK
+// profile stays behind with the inks, and nothing is asked.
 TEST_F(BatchConvertCommandsTest, ConvertingToTiffKeepsTheMakerNotes) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
   const fs::path folder = vmbtest::MakeScratchDir("tiffnotes");
   const fs::path out = folder / "tiff";
   fs::create_directories(out);
-  const std::vector<std::string> names{"NikonD1X.jpg", "SonyDSC-HX5V-2.jpg", "CanonPowerShotS30-2.jpg"};
+  const std::vector<std::string> names = exiftest::WholeCameraFileNames();
+  const std::set<std::string> withNotes{"NikonD1X.jpg", "SonyDSC-HX5V-2.jpg", "CanonPowerShotS30-2.jpg",
+                                        "KodakProBack.jpg", "NikonD70.jpg"};
   for (const std::string& name : names) fs::copy_file(exiftest::WholeCameraFile(name), folder / name);
   fs::copy_file(exiftest::CameraFile("NikonD70.jpg"), folder / "NikonD70.jpg");
   int tiff = -1;
@@ -212,10 +217,10 @@ TEST_F(BatchConvertCommandsTest, ConvertingToTiffKeepsTheMakerNotes) {
   CloseFrame(f);
   for (const std::string& name : chosen) {
     SCOPED_TRACE(name);
-    const auto before = exiftest::ExifToolTags(folder / name);
     const fs::path converted = out / (fs::path(name).stem().string() + ".TIF");
     ASSERT_TRUE(fs::exists(converted));
     const auto after = exiftest::ExifToolTags(converted);
+    const auto before = carrytest::WithoutCmykProfile(exiftest::ExifToolTags(folder / name), after);
     int notes = 0;
     for (const auto& [key, value] : before) {
       if (key.rfind("Photoshop:", 0) == 0 || carrytest::SaveMayChange(key, false) || carrytest::TiffCannotHold(key))
@@ -223,6 +228,6 @@ TEST_F(BatchConvertCommandsTest, ConvertingToTiffKeepsTheMakerNotes) {
       notes += key.rfind("MakerNotes:", 0) == 0;
       EXPECT_EQ(carrytest::At(after, key), value) << key;
     }
-    EXPECT_GT(notes, 4);
+    if (withNotes.count(name)) EXPECT_GT(notes, 4);
   }
 }

@@ -673,12 +673,13 @@ static vmbcomm::FileChooser ChooseFormatOf(const fs::path& target) {
 // Camera photos saved as JPEG, beside them and over themselves, keep every
 // tag exiftool reads (IPTC, XMP, the ICC profile, the maker notes) but the
 // pixel size and thumbnail, which follow the written picture; saved as
-// TIFF, every tag a TIFF file can hold: their EXIF with the maker notes and
-// IFD0's resolution, GPS, IPTC, XMP and ICC profile.
+// TIFF, every tag a TIFF file can hold: their EXIF with the maker notes,
+// Kodak's own IFD and IFD0's resolution, GPS, IPTC, XMP and ICC profile. A
+// CMYK photo, written as RGB, leaves its CMYK profile behind.
 TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed (package libimage-exiftool-perl)";
-  const fs::path photos[] = {exiftest::CameraFile("CanonEOS450D-gps.jpg"),
-                             carrytest::SegmentsFile("OlympusFE230-X790.jpg"), exiftest::WholeCameraFile("NikonD1X.jpg")};
+  std::vector<fs::path> photos = {exiftest::CameraFile("CanonEOS450D-gps.jpg")};
+  for (const std::string& name : exiftest::WholeCameraFileNames()) photos.push_back(exiftest::WholeCameraFile(name));
   for (const fs::path& photo : photos) {
     fs::copy_file(photo, folder_ / photo.filename());
     fs::permissions(folder_ / photo.filename(), fs::perms(0640));
@@ -703,15 +704,16 @@ TEST_F(TaskWizardTest, ViewerSaveAsKeepsThePhotosMetadata) {
       Pick(f, viewer_cmd::kSaveAs);
       EXPECT_EQ(boxes.Count(), 0u);
       const auto saved = exiftest::ExifToolTags(target);
+      const auto before = carrytest::WithoutCmykProfile(original, saved);
       if (target == shown) {
         struct stat st {};
         ASSERT_EQ(::stat(shown.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << "the photo keeps its mode";
       }
       if (target.extension() == ".jpg") {
-        carrytest::ExpectSameTags(original, saved, false);
+        carrytest::ExpectSameTags(before, saved, false);
       } else {
-        for (const auto& [key, value] : original) {
+        for (const auto& [key, value] : before) {
           // Photoshop's resources other than IPTC are carried whole, not
           // as a JPEG file's segment.
           const bool carried = key.rfind("Photoshop:", 0) != 0 && key.rfind("APP", 0) != 0;

@@ -61,6 +61,19 @@ inline std::string At(const Tags& tags, const std::string& key) {
   return found == tags.end() ? "<missing>" : found->second;
 }
 
+// A CMYK photo written as an RGB picture leaves its CMYK profile behind:
+// `before` without its profile's tags, once `after` is seen to hold none;
+// `before` as it is for any other photo or picture.
+inline Tags WithoutCmykProfile(const Tags& before, const Tags& after) {
+  if (At(before, "File:ColorComponents") != "4" || At(after, "File:ColorComponents") == "4") return before;
+  Tags kept;
+  for (const auto& [key, value] : before)
+    if (key.rfind("ICC_Profile:", 0) != 0) kept[key] = value;
+  for (const auto& [key, value] : after)
+    if (key.rfind("ICC_Profile:", 0) == 0) ADD_FAILURE() << key << " describes inks the RGB picture does not have";
+  return kept;
+}
+
 // Every tag of `before` reads the same in `after` but those a save may
 // change, and nothing new appears among the rest.
 inline void ExpectSameTags(const Tags& before, const Tags& after, bool upright) {

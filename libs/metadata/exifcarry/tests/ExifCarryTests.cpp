@@ -60,12 +60,13 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
     bool upright;
   };
   const Kind kinds[] = {{"another size", 40, 30, false}, {"turned upright", 30, 40, true}};
-  // With them, an uncompressed (strip) EXIF thumbnail.
+  // With them, the whole camera photos: an uncompressed (strip) EXIF
+  // thumbnail, Kodak's own IFD, a caption in three places, a CMYK picture.
   std::vector<fs::path> photos = Photos();
-  photos.push_back(exiftest::WholeCameraFile("KodakDC210.jpg"));
+  for (const std::string& name : exiftest::WholeCameraFileNames()) photos.push_back(exiftest::WholeCameraFile(name));
   for (const fs::path& photo : photos) {
     SCOPED_TRACE(photo.filename().string());
-    const Tags before = ExifToolTags(photo);
+    const Tags source = ExifToolTags(photo);
     const std::string segments = metadata::ReadMetadataSegments(photo.string());
     ASSERT_FALSE(segments.empty());
     for (const Kind& kind : kinds) {
@@ -76,6 +77,7 @@ TEST(ExifCarry, EveryCameraPhotosTagsComeThroughEverySaveKind) {
       ASSERT_TRUE(metadata::CarryMetadata(target.string(), segments, kind.upright));
       EXPECT_EQ(ModeOf(target), 0640u);
       const Tags after = ExifToolTags(target);
+      const Tags before = WithoutCmykProfile(source, after);
       ExpectSameTags(before, after, kind.upright);
       ExpectSizeTrue(before, after, std::to_string(kind.width), std::to_string(kind.height));
       if (kind.upright) {
@@ -263,15 +265,14 @@ namespace {
 // Camera JPEGs saved as TIFF: every tag exiftool reads comes through but
 // those a TIFF file cannot hold (above): every maker note (counting from
 // the note, from a header of its own, or from the EXIF structure, with the
-// values and preview IFDs it reaches past its end), Photoshop's resources,
-// the print matching data, unknown EXIF tags and the whole XMP with its
-// extension.
+// values and preview IFDs it reaches past its end), Kodak's own IFD,
+// Photoshop's resources, the print matching data, unknown EXIF tags and the
+// whole XMP with its extension; a CMYK photo's profile stays behind.
 TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
   if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
   const fs::path dir = vmbtest::MakeScratchDir("intotiff");
   std::vector<fs::path> photos = Photos();
-  for (const char* n : {"CanonPowerShotS30-2.jpg", "NikonD1X.jpg", "SonyDSC-HX5V-2.jpg"})
-    photos.push_back(exiftest::WholeCameraFile(n));
+  for (const std::string& name : exiftest::WholeCameraFileNames()) photos.push_back(exiftest::WholeCameraFile(name));
   // Exif tags newer than the tag library.
   const fs::path newer = dir / "CanonEOS450D.jpg";
   fs::copy_file(exiftest::CameraFile("CanonEOS450D.jpg"), newer);
@@ -283,11 +284,11 @@ TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
   photos.push_back(newer);
   for (const fs::path& photo : photos) {
     SCOPED_TRACE(photo.filename().string());
-    const Tags before = ExifToolTags(photo);
     const fs::path tiff = vmbtest::WritePicture(dir / (photo.stem().string() + ".tif"),
                                                 vmbtest::MakeGradient(40, 30, 3, 2), vmbtest::PictureFormat::Tiff);
     ASSERT_TRUE(metadata::CarryMetadata(tiff.string(), metadata::ReadMetadataSegments(photo.string())));
     const Tags after = ExifToolTags(tiff);
+    const Tags before = WithoutCmykProfile(ExifToolTags(photo), after);
     for (const auto& [key, value] : before)
       if (!SaveMayChange(key, false) && !carrytest::TiffCannotHold(key))
         EXPECT_EQ(At(after, key), value) << key;
@@ -295,6 +296,19 @@ TEST(ExifCarry, ATiffFileTakesWhatItCanHold) {
       for (const char* key : {"EXIF:ExifIFD:OffsetTime", "EXIF:ExifIFD:LensModel", "EXIF:ExifIFD:SerialNumber"})
         EXPECT_NE(At(before, key), "<missing>") << key;
   }
+}
+
+// A CMYK photo's profile goes with a picture written in CMYK inks, byte
+// for byte (the tables above see it left out of RGB pictures).
+TEST(ExifCarry, ACmykProfileGoesWithCmykInks) {
+  if (!exiftest::HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  const fs::path photo = exiftest::WholeCameraFile("CmykMultipleIcc.jpg");
+  const fs::path target = vmbtest::MakeScratchDir("cmykcarry") / "saved.jpg";
+  vmbtest::WriteFile(target, vmbtest::EncodeCmykJpeg(vmbtest::MakeGradient(16, 8, 4)));
+  ASSERT_TRUE(metadata::CarryMetadata(target.string(), metadata::ReadMetadataSegments(photo.string())));
+  const std::string profile = RunTool({"exiftool", "-b", "-ICC_Profile", photo.string()});
+  EXPECT_GT(profile.size(), 65519u);
+  EXPECT_TRUE(RunTool({"exiftool", "-b", "-ICC_Profile", target.string()}) == profile);
 }
 
 // XMP too long for one JPEG segment (its extension in extended XMP

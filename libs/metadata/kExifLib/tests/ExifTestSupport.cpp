@@ -113,13 +113,19 @@ std::filesystem::path WholeCameraFile(const std::string& name) {
   return std::filesystem::path(VMB_CAMERA_METADATA_DIR) / name;
 }
 
-std::vector<std::string> CameraFileNames() {
+namespace {
+std::vector<std::string> JpegNamesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(VMB_CAMERA_EXIF_DIR))
+  for (const auto& e : std::filesystem::directory_iterator(folder))
     if (e.path().extension() == ".jpg") names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+}  // namespace
+
+std::vector<std::string> CameraFileNames() { return JpegNamesIn(VMB_CAMERA_EXIF_DIR); }
+
+std::vector<std::string> WholeCameraFileNames() { return JpegNamesIn(VMB_CAMERA_METADATA_DIR); }
 
 std::filesystem::path CopyCameraFile(const std::string& name, const std::filesystem::path& dir) {
   const auto to = dir / name;

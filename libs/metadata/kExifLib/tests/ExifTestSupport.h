@@ -45,6 +45,7 @@ std::filesystem::path CopyWithUnreadableExif(const std::string& name, const std:
 // Whole camera photos of testing/data/camera-metadata, whose EXIF holds
 // entries and sub-IFDs other readers read past.
 std::filesystem::path WholeCameraFile(const std::string& name);
+std::vector<std::string> WholeCameraFileNames();
 
 struct JpegSegment {
   uint8_t marker;
