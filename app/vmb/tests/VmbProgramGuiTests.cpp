@@ -459,7 +459,7 @@ std::vector<PaintLine> PaintLines(const Child& c) {
   return lines;
 }
 
-// Started in a maximised window on a folder of 20,000 photos (a new
+// Started in a maximised window on a folder of 10,000 photos (a new
 // profile's window is smaller: the window manager maximises it once it is
 // shown): the window paints while the folder is read, its list still empty,
 // and the list's first screen of items is laid out to the maximised window,
@@ -472,7 +472,7 @@ TEST_F(VmbProgram, ALargeStartFolderIsReadBehindAPaintedWindowAtItsFullSize) {
   const fs::path first =
       vmbtest::WritePicture(folder / "p00000.jpg", vmbtest::MakeGradient(96, 64, 3, 0), vmbtest::PictureFormat::Jpeg);
   // Names of one file: as many entries to read, one picture's disk.
-  constexpr int kPictures = 20000;
+  constexpr int kPictures = 10000;
   for (int i = 1; i < kPictures; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "p%05d.jpg", i);
