@@ -138,8 +138,19 @@ bool CAudioNoteIndex::Has(const CompanionLists& lists, const std::string& pictur
     names_.reset();
   }
   if (auto it = known_.find(picture); it != known_.end()) return it->second;
-  // The folder is listed once for all its pictures while it stays as it is.
-  if (!names_ || !settled) names_ = FileNamesIn(FolderOf(fs::path(picture)));
+  // The folder is listed once for all its pictures while it stays as it is,
+  // keeping only what can be a note (a sound or video file): a folder of
+  // many photos is not searched through whole for each one painted.
+  if (!names_ || !settled) {
+    std::vector<std::string> names = FileNamesIn(FolderOf(fs::path(picture)));
+    std::erase_if(names, [&](const std::string& name) {
+      const size_t dot = name.rfind('.');
+      if (dot == std::string::npos) return true;
+      const std::string_view ext = std::string_view(name).substr(dot + 1);
+      return !InList(lists.audio, ext) && !InList(lists.video, ext);
+    });
+    names_ = std::move(names);
+  }
   std::string note;
   const bool has = AudioNoteFile(lists, picture, note, &*names_);
   known_.emplace(picture, has);
