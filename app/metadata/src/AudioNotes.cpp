@@ -63,7 +63,10 @@ fs::path FolderOf(const fs::path& base) { return base.has_parent_path() ? base.p
 std::vector<fs::path> NamesakesOf(const std::string& base, const std::vector<std::string>* listed = nullptr) {
   const fs::path b(base);
   const fs::path folder = FolderOf(b);
-  return NamesakesAmong(folder, listed ? *listed : FileNamesIn(folder), b.filename().string());
+  // The caller's list is searched where it is: a conditional between it and
+  // a fresh listing would copy it whole for every picture asked about.
+  if (listed) return NamesakesAmong(folder, *listed, b.filename().string());
+  return NamesakesAmong(folder, FileNamesIn(folder), b.filename().string());
 }
 
 bool SiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out,
@@ -135,8 +138,19 @@ bool CAudioNoteIndex::Has(const CompanionLists& lists, const std::string& pictur
     names_.reset();
   }
   if (auto it = known_.find(picture); it != known_.end()) return it->second;
-  // The folder is listed once for all its pictures while it stays as it is.
-  if (!names_ || !settled) names_ = FileNamesIn(FolderOf(fs::path(picture)));
+  // The folder is listed once for all its pictures while it stays as it is,
+  // keeping only what can be a note (a sound or video file): a folder of
+  // many photos is not searched through whole for each one painted.
+  if (!names_ || !settled) {
+    std::vector<std::string> names = FileNamesIn(FolderOf(fs::path(picture)));
+    std::erase_if(names, [&](const std::string& name) {
+      const size_t dot = name.rfind('.');
+      if (dot == std::string::npos) return true;
+      const std::string_view ext = std::string_view(name).substr(dot + 1);
+      return !InList(lists.audio, ext) && !InList(lists.video, ext);
+    });
+    names_ = std::move(names);
+  }
   std::string note;
   const bool has = AudioNoteFile(lists, picture, note, &*names_);
   known_.emplace(picture, has);
