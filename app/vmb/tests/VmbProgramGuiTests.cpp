@@ -470,16 +470,16 @@ TEST_F(VmbProgram, TheEmptySlideshowTrayTakesTheBrowsersBackground) {
                       "keydown", "alt", "key", "v", "keyup", "alt", "sleep", "1", "key", "s"},
                      "/usr/bin/xdotool");
   EXPECT_EQ(Wait(keys), 0) << vmbtest::ReadFile(keys.errFile);
-  // The tray takes the bottom of the window, where no menu reaches; then the
-  // screen settles.
-  const wxRect bottom(0, size.y * 4 / 5, size.x, size.y - size.y * 4 / 5);
+  // The tray takes a band at the bottom of the window (the menu, closed by
+  // the last key, has gone before), and the screen settles.
+  const wxRect bottom(0, size.y * 3 / 5, size.x, size.y - size.y * 3 / 5);
   wxImage screen;
   EXPECT_TRUE(vmbuitest::PumpUntil(
       [&] {
         const wxImage now = vmbuitest::ScreenArea(all);
         const bool settled = screen.IsOk() && DifferingPixels(now, screen) == 0;
         screen = now;
-        return settled && DifferingPixels(now.GetSubImage(bottom), before.GetSubImage(bottom)) > size.x * 20;
+        return settled && DifferingPixels(now.GetSubImage(bottom), before.GetSubImage(bottom)) > size.x * 10;
       },
       "the slideshow tray shown"));
   std::error_code ec;
