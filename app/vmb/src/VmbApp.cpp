@@ -18,6 +18,7 @@
 
 #include "K32VIDEO/K32Video.h"
 #include "adjtools/EditTools.h"
+#include "appcommon/ColorSchemePreferences.h"
 #include "KAboutbox/AboutBox.h"
 #include "Mailgate/Mailgate.h"
 #include "appcore/AppResources.h"
@@ -372,7 +373,13 @@ BOOL CVmbApp::InitInstance() {
   // 12. The user-interface font.
   m_uiFont = UiFontOf(info.lfUiFont);
   if (!m_uiFont.IsOk()) return Fail(kExitFailed);
-  // 13. Preferences.
+  // 13. Preferences. What they hold of colours and textures goes to the
+  // program's colour scheme as they load: the slideshow tray and its slides
+  // draw from the scheme, the list from the same values.
+  static CColorSchemePreferences schemeOfPreferences;
+  appcore::PreferenceServices services;
+  services.colorScheme = &schemeOfPreferences;
+  appcore::SetPreferenceServices(std::move(services));
   m_prefs.Load(nullptr);
   m_bPrefsLoaded = TRUE;
   CMainFrame::UsePreferences(&m_prefs);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -499,6 +500,68 @@ TEST_F(VmbProgram, ALargeStartFolderIsReadBehindAPaintedWindowAtItsFullSize) {
   EXPECT_EQ(firstItems->height, lines.back().height) << vmbtest::ReadFile(c.errFile);
   EXPECT_EQ(firstItems->items, lines.back().items) << vmbtest::ReadFile(c.errFile);
   EXPECT_GT(firstItems->width, 640) << vmbtest::ReadFile(c.errFile);
+}
+
+// Pixels that differ between two grabs of the same area.
+int DifferingPixels(const wxImage& a, const wxImage& b) {
+  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return a.GetWidth() * a.GetHeight();
+  const unsigned char* p = a.GetData();
+  const unsigned char* q = b.GetData();
+  int n = 0;
+  for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3)
+    if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++n;
+  return n;
+}
+
+// The empty slideshow tray, opened from the View menu with the keys, is
+// drawn in the browser's background colour, which the preferences give the
+// program's colour scheme as they load, and not in the scheme's own default
+// (a light blue that nothing else on the screen has).
+TEST_F(VmbProgram, TheEmptySlideshowTrayTakesTheBrowsersBackground) {
+  const fs::path folder = vmbtest::MakeScratchDir("tray");
+  vmbtest::WritePicture(folder / "photo.jpg", vmbtest::MakeGradient(96, 64, 3, 0), vmbtest::PictureFormat::Jpeg);
+  // Without the task wizard, which would take the keys.
+  CSettingsStore().WriteInt("Preference\\General\\General", "LaunchEasyWizard", 0);
+  Child c = Start({"/n", folder.string()}, VMB_PROGRAM, {"VMB_PAINT_REPORT=1"});
+  ASSERT_GT(c.pid, 0);
+  const PaintReport shown = WaitForFullScreen(c, 1);
+  ASSERT_TRUE(shown.items > 0 && shown.thumbnails == shown.items) << vmbtest::ReadFile(c.errFile);
+  const wxRect all(0, 0, 1 << 15, 1 << 15);
+  const wxImage before = vmbuitest::ScreenArea(all);
+  // A click into the list's empty room in the middle of the screen gives
+  // the window the keys; then View, Slideshow Tray.
+  const wxSize size = before.GetSize();
+  Child keys = Start({"mousemove", std::to_string(size.x / 2), std::to_string(size.y / 2), "click", "1", "sleep", "1",
+                      "keydown", "alt", "key", "v", "keyup", "alt", "sleep", "1", "key", "s"},
+                     "/usr/bin/xdotool");
+  EXPECT_EQ(Wait(keys), 0) << vmbtest::ReadFile(keys.errFile);
+  // The tray takes a band at the bottom of the window (the menu, closed by
+  // the last key, has gone before), and the screen settles.
+  const wxRect bottom(0, size.y * 3 / 5, size.x, size.y - size.y * 3 / 5);
+  wxImage screen;
+  EXPECT_TRUE(vmbuitest::PumpUntil(
+      [&] {
+        const wxImage now = vmbuitest::ScreenArea(all);
+        const bool settled = screen.IsOk() && DifferingPixels(now, screen) == 0;
+        screen = now;
+        return settled && DifferingPixels(now.GetSubImage(bottom), before.GetSubImage(bottom)) > size.x * 10;
+      },
+      "the slideshow tray shown"));
+  std::error_code ec;
+  fs::create_directories(vmbuitest::ScreenshotDir(), ec);
+  EXPECT_TRUE(vmbuitest::SaveRootWindow(vmbuitest::ScreenshotDir() / "vmb_slideshow_tray.png"));
+  ::kill(c.pid, SIGTERM);
+  ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
+  ASSERT_TRUE(screen.IsOk());
+  auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+  int schemeDefault = 0;
+  for (int y = 0; y < screen.GetHeight(); ++y) {
+    for (int x = 0; x < screen.GetWidth(); ++x) {
+      if (near(screen.GetRed(x, y), 0x7F) && near(screen.GetGreen(x, y), 0x7F) && near(screen.GetBlue(x, y), 0xFD))
+        ++schemeDefault;
+    }
+  }
+  EXPECT_LT(schemeDefault, 100) << "pixels of the colour scheme's default colour";
 }
 
 TEST_F(VmbProgram, StartUpFailuresAreReported) {
