@@ -412,8 +412,12 @@ function(vmb_test name)
     add_test(NAME ${name}_120dpi COMMAND ${name} --gtest_filter=${A_AT_120_DPI}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     math(EXPR dpi_timeout "${A_TIMEOUT} * 4")
+    # The cost of its whole program (below): without one, CTest starts it
+    # after every other test of a clean tree, and the runs at 120 dpi of
+    # whole programs of 45-55 s then made the run's tail, one or two tests
+    # at a time.
     set_tests_properties(${name}_120dpi PROPERTIES LABELS ${label} TIMEOUT ${dpi_timeout}
-                         ENVIRONMENT "${env};GDK_DPI_SCALE=1.25")
+                         COST ${A_TIMEOUT} ENVIRONMENT "${env};GDK_DPI_SCALE=1.25")
   endif()
   if(A_WAYLAND AND A_GUI)
     # The cases in one process, as in CI: its limit covers them all, and the

@@ -17,6 +17,9 @@ const snd_mixer_selem_channel_id_t kChannels[] = {
 class CardMixer {
  public:
   explicit CardMixer(int card) {
+    // A card that is not there is not asked for by name: ALSA would print
+    // that it cannot find it.
+    if (card < 0 || snd_card_load(card) != 1) return;
     const std::string name = "hw:" + std::to_string(card);
     if (snd_mixer_open(&mixer_, 0) < 0) {
       mixer_ = nullptr;

@@ -97,7 +97,9 @@ TEST_F(MasterVolume, StepsAreATwentiethOfTheRangeHeldWithinIt) {
 }
 
 TEST(MasterVolumeAlsa, CardsWithoutAMasterControlAreSkipped) {
-  // Build machines usually have no sound card: every call answers calmly.
+  // Build machines usually have no sound card: every call answers calmly,
+  // and quietly (ALSA prints when asked for a card that is not there).
+  ::testing::internal::CaptureStderr();
   auto alsa = CreateAlsaMixerBackend();
   const int count = alsa->GetDeviceCount();
   EXPECT_GE(count, 0);
@@ -108,4 +110,6 @@ TEST(MasterVolumeAlsa, CardsWithoutAMasterControlAreSkipped) {
     alsa->GetVolume(m, channels);
   }
   EXPECT_FALSE(alsa->GetMute(count + 5, muted));  // no such card
+  EXPECT_FALSE(alsa->GetVolume(-1, channels));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
