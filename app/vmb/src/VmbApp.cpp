@@ -32,6 +32,7 @@
 #include "mainframeui/MainFrame.h"
 #include "mainframeui/PreferencesCommand.h"
 #include "mainframeui/RecentCommands.h"
+#include "mainframeui/TaskWizardCommand.h"
 #include "mainframeui/VfsQuestions.h"
 #include "platform/ComRegistration.h"
 #include "platform/KnownFolders.h"
@@ -473,7 +474,11 @@ BOOL CVmbApp::RunQueuedCommandLine(const std::string& text) {
     case vmbapp::CQueuedCommandLine::Drop:
       return FALSE;
     case vmbapp::CQueuedCommandLine::OpenPath:
-      frame->OpenCommandLinePath(q.m_path);
+      // A picture handed over is what the user wants to see now: the task
+      // wizard, kept above the window, steps aside from the viewer.
+      if (frame->OpenCommandLinePath(q.m_path) && frame->IsViewerMode()) {
+        if (auto* wizard = FindCommandGroup<CTaskWizardCommand>(*frame)) wizard->StepAside();
+      }
       // A scan from the named source ("%s not found!" when none has it).
       if (q.m_bInvokeTwain) {
         if (CScanCommands* scan = FindScanCommands(*frame)) scan->InvokeSource(q.m_strTwainSource);

@@ -16,6 +16,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WinMessages.h"
 #include "res/vmbwizard_RES.h"
+#include "vmbwizard/VmbWizard.h"
 
 namespace wizard {
 
@@ -350,7 +351,7 @@ void CWizardPage::Act(const Action& a) {
 CWizardSheet::CWizardSheet(int hostId, HWND host, WizardQueryProc query)
     : wxFrame(platform::ui::GetHandleWindow(host), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR,
-              "TaskWizard"),
+              kSheetName),
       m_hostId(hostId),
       m_host(host),
       m_query(query) {

@@ -132,9 +132,4 @@ BOOL CScanCommands::InvokeSource(std::string_view name) {
 
 // Message 1131 from a second instance started by a scanner button: the
 // hand-over file holds its source and event.
-CScanCommands* FindScanCommands(CCommandHost& frame) {
-  for (const auto& group : frame.CommandGroups()) {
-    if (auto* scan = dynamic_cast<CScanCommands*>(group.get())) return scan;
-  }
-  return nullptr;
-}
+CScanCommands* FindScanCommands(CCommandHost& frame) { return FindCommandGroup<CScanCommands>(frame); }

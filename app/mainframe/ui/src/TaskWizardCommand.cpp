@@ -2,12 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/prntbase.h>
+#include <wx/toplevel.h>
 
 #include "Mailgate/Mailgate.h"
 #include "appcore/FileKinds.h"
 #include "mainframe/TaskWizardRules.h"
 #include "mainframeui/CommandHost.h"
 #include "mainframeui/PictureCommandSupport.h"
+#include "platform/ui/Messages.h"
 #include "vmbwizard/VmbWizard.h"
 
 namespace {
@@ -64,6 +66,16 @@ bool CTaskWizardCommand::ShowWizard() {
     return false;
   }
   return true;
+}
+
+void CTaskWizardCommand::StepAside() {
+  if (!m_library) return;
+  wxWindow* frame = platform::ui::GetHandleWindow(Frame().WindowHandle());
+  auto* sheet = dynamic_cast<wxTopLevelWindow*>(frame ? wxWindow::FindWindowByName(wizard::kSheetName, frame) : nullptr);
+  // Hidden, not minimised: a window manager minimises the window a
+  // minimised one stands over with it. The wizard's command shows it again
+  // as it was.
+  if (sheet && sheet->IsShown()) sheet->Hide();
 }
 
 BOOL CTaskWizardCommand::Answer(int query, int* out) {

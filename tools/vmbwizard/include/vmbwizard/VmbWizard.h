@@ -20,4 +20,6 @@ namespace wizard {
 using EasyWizardFn = int (*)(int, HWND, WizardQueryProc);
 constexpr char kLibraryName[] = "vmbwizard";
 constexpr char kEasyWizardExport[] = "keasywizard";
+// The wizard's window's name among the host's windows.
+constexpr char kSheetName[] = "TaskWizard";
 }  // namespace wizard

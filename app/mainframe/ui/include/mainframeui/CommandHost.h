@@ -127,3 +127,11 @@ class CCommandHost : public CCommandWindow {
 
 // The program's one main window as its groups see it (null outside its life).
 CCommandHost* MainCommandHost();
+
+// The frame's group of the kind T (null when it has none).
+template <class T>
+T* FindCommandGroup(const CCommandHost& frame) {
+  for (const auto& group : frame.CommandGroups())
+    if (auto* found = dynamic_cast<T*>(group.get())) return found;
+  return nullptr;
+}

@@ -19,6 +19,10 @@ class CTaskWizardCommand : public CFrameCommands {
   static void UseLibraryPath(const std::string& path);
   // Shows the wizard; false when its library cannot be had.
   bool ShowWizard();
+  // Hides the wizard while it is shown: a picture handed over by a second
+  // start opens in the viewer, which the wizard, kept above the main
+  // window, would cover.
+  void StepAside();
   // The frame's answer to a wizard query (the callback forwards here).
   BOOL Answer(int query, int* out);
   HMODULE Library() const { return m_library; }
