@@ -97,7 +97,6 @@ TransformPtr CmykToRgbTransform(const char* jpegPath) {
     std::lock_guard lock(gMutex);
     s = gSettings;
   }
-  if (!s.enabled) return nullptr;
   ProfilePtr srgb(cmsCreate_sRGBProfile());
   const auto from = [&](cmsHPROFILE inks) {
     return TransformPtr(inks && srgb && cmsGetColorSpace(inks) == cmsSigCmykData
@@ -105,8 +104,10 @@ TransformPtr CmykToRgbTransform(const char* jpegPath) {
                                                  static_cast<cmsUInt32Number>(s.intent), 0)
                             : nullptr);
   };
-  // The photo's own profile says what its inks are; a profile of another
-  // colour space, or one that gives no transform, is passed over.
+  // The photo's own profile says what its inks are, whatever the switch for
+  // printing says (it chooses the press profile, not how a file is read); a
+  // profile of another colour space, or one that gives no transform, is
+  // passed over.
   if (jpegPath) {
     const std::string own = EmbeddedJpegIccProfile(jpegPath);
     ProfilePtr p(own.empty() ? nullptr : cmsOpenProfileFromMem(own.data(), static_cast<cmsUInt32Number>(own.size())));

@@ -36,7 +36,7 @@ using TransformPtr = std::unique_ptr<void, TransformDeleter>;
 // The transform a CMYK picture's inks (0 = no ink) take to sRGB, with the
 // colour settings' rendering intent: through the photo's own profile (the
 // CMYK profile a JPEG file carries; `jpegPath` may be null), else through
-// the profile the settings name. Null when colour management is off or
+// the profile the settings name while colour management is on. Null when
 // neither profile gives a transform: the inks then convert by the ink
 // formula.
 TransformPtr CmykToRgbTransform(const char* jpegPath);

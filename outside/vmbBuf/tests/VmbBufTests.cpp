@@ -451,8 +451,8 @@ TEST(VmbBufCmyk, WithoutANamedProfileJpegInksConvertByTheInkFormula) {
 
 // A CMYK JPEG carrying its own CMYK profile (over several segments) is read
 // through it, whatever profile the colour settings name; a profile that is
-// not a CMYK one leaves the named profile; colour management off leaves the
-// ink formula. The photo's profile here prints full CMY as a dark grey and
+// not a CMYK one leaves the named profile; colour management (a switch for
+// printing) off passes over only the named profile. The photo's profile here prints full CMY as a dark grey and
 // ignores black; the named one prints full CMY black and ignores black too
 // (colorimetric: a dark grey stays as dark as the profile says).
 TEST(VmbBufCmyk, AJpegsOwnProfileConvertsItsInks) {
@@ -501,7 +501,8 @@ TEST(VmbBufCmyk, AJpegsOwnProfileConvertsItsInks) {
       {"Aaa CMYK.icc", TRUE, own, {51, 255, 51, 255}},
       {"Aaa CMYK.icc", TRUE, vmbtest::ReadFile(dir / "rgb.icc"), {0, 255, 0, 255}},
       {"Aaa CMYK.icc", TRUE, "not a profile", {0, 255, 0, 255}},
-      {"", FALSE, own, {0, 0, 0, 0}},
+      {"Aaa CMYK.icc", FALSE, own, {51, 255, 51, 255}},
+      {"Aaa CMYK.icc", FALSE, "", {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.named) + (c.on ? " on, " : " off, ") + std::to_string(c.profile.size()));
