@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -229,6 +230,15 @@ bool RunModalLoop(const std::function<bool()>& done, int timeoutMs) {
 namespace {
 // Set while RunBesideWindows waits: the program's idle work waits too.
 bool g_besideWindows = false;
+
+// The toolkit's own deferred work of a window and its children (a top-level
+// window's new size reaching its children, a cursor), as an idle pass does
+// it, without the idle events the program's handlers hear.
+void InternalIdle(wxWindow* window) {
+  window->OnInternalIdle();
+  const std::vector<wxWindow*> children(window->GetChildren().begin(), window->GetChildren().end());
+  for (wxWindow* child : children) InternalIdle(child);
+}
 }  // namespace
 
 bool IsRunningBesideWindows() { return g_besideWindows; }
@@ -263,6 +273,10 @@ void RunBesideWindows(const std::function<void()>& work, const std::function<voi
   auto nextTick = std::chrono::steady_clock::now() + kTick;
   for (;;) {
     scope.loop()->YieldFor(wxEVT_CATEGORY_UI);
+    // Without it a window shown just before keeps its children at their
+    // first sizes (a text field a few pixels wide) until the work ends.
+    const std::vector<wxWindow*> tops(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* top : tops) InternalIdle(top);
     {
       std::unique_lock lock(mutex);
       if (cv.wait_for(lock, kYield, [&] { return done; })) break;
