@@ -375,12 +375,10 @@ BOOL CVmbApp::InitInstance() {
   m_uiFont = UiFontOf(info.lfUiFont);
   if (!m_uiFont.IsOk()) return Fail(kExitFailed);
   // 13. Preferences. What they hold of colours and textures goes to the
-  // program's colour scheme as they load: the slideshow tray and its slides
-  // draw from the scheme, the list from the same values.
-  static CColorSchemePreferences schemeOfPreferences;
-  appcore::PreferenceServices services;
-  services.colorScheme = &schemeOfPreferences;
-  appcore::SetPreferenceServices(std::move(services));
+  // program's colour scheme as they load (texture pictures read through the
+  // image libraries): the slideshow tray and its slides draw from the
+  // scheme, the list from the same values.
+  appcore::SetPreferenceServices(ProgramPreferenceServices());
   m_prefs.Load(nullptr);
   m_bPrefsLoaded = TRUE;
   CMainFrame::UsePreferences(&m_prefs);

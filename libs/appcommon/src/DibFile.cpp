@@ -7,6 +7,7 @@
 #include "k32Base/k32Palette.h"
 #include "k32Cvt/k32Cvt.h"
 #include "k32File/k32File.h"
+#include "platform/ui/Dib.h"
 #include "platform/ui/MessageBox.h"
 #include "vmbBuf/vmbBuf.h"
 
@@ -47,6 +48,14 @@ int ReadImageFileToDib(const char* path, HGLOBAL* dib) {
   if (buffer) buf32Free(buffer);
   if (palette) pal32Delete(palette);
   k32FileFreeFileData(fileData);
+  return result;
+}
+
+int ReadImageFileToPackedDib(const char* path, std::vector<uint8_t>& dib) {
+  HGLOBAL made = nullptr;
+  int result = ReadImageFileToDib(path, &made);
+  if (result == 0 && !platform::ui::CopyPackedDib(made, dib)) result = 2;
+  std::free(made);
   return result;
 }
 

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "appcommon/ColorScheme.h"
 #include "appcommon/ColorSchemePreferences.h"
 #include "k32Comm/ErrorRecord.h"
+#include "testing/TestPictures.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,4 +141,33 @@ TEST(ColorScheme, PreferencesHandTheirChoicesOver) {
   prefs.SetBackgroundTexture({});  // none: the texture goes
   EXPECT_EQ(s.GetBackTexture(), nullptr);
   EXPECT_EQ(s.GetTiledBackTexture(), nullptr);
+}
+
+// The program's preferences read the texture pictures a user chose through
+// the image libraries, into the program's own colour scheme; an unreadable
+// picture answers as such and leaves the block as it was.
+TEST(ColorScheme, TheProgramsPreferencesReadTexturePictures) {
+  const fs::path dir = fs::path(std::getenv("TMPDIR"));
+  const auto jpeg = vmbtest::WritePicture(dir / "wall.jpg", vmbtest::MakeGradient(40, 30),
+                                          vmbtest::PictureFormat::Jpeg);
+  const appcore::PreferenceServices services = ProgramPreferenceServices();
+  ASSERT_NE(services.colorScheme, nullptr);
+  ASSERT_TRUE(services.readImageFileToDib);
+  std::vector<uint8_t> dib;
+  ASSERT_EQ(services.readImageFileToDib(jpeg.string().c_str(), dib), 0);
+  BITMAPINFOHEADER header{};
+  ASSERT_GE(dib.size(), sizeof header);
+  std::memcpy(&header, dib.data(), sizeof header);
+  EXPECT_EQ(header.biWidth, 40);
+  EXPECT_EQ(std::abs(header.biHeight), 30);
+  services.colorScheme->SetBackgroundTexture(dib);
+  ASSERT_NE(CColorScheme::Instance().GetBackTexture(), nullptr);
+  EXPECT_EQ(CColorScheme::Instance().GetBackTexture()->biWidth, 40);
+  services.colorScheme->SetBackgroundTexture({});
+
+  const fs::path junk = dir / "junk-wall.jpg";
+  std::ofstream(junk) << "not a picture";
+  std::vector<uint8_t> kept{9};
+  EXPECT_EQ(services.readImageFileToDib(junk.string().c_str(), kept), 1);
+  EXPECT_EQ(kept, std::vector<uint8_t>{9});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Hands what the preferences load (colours, textures, their modes) to the
-// program's colour scheme: register it with appcore::SetPreferenceServices.
+// program's colour scheme: register it with appcore::SetPreferenceServices,
+// as ProgramPreferenceServices does.
 
 #include "appcommon/ColorScheme.h"
 #include "appcore/Preferences.h"
@@ -19,3 +20,9 @@ class CColorSchemePreferences : public appcore::IPreferenceColorScheme {
  private:
   CColorScheme& m_scheme;
 };
+
+// The services the program's preferences load with: its colour scheme, and
+// texture pictures read through the image libraries (without a reader the
+// user's background picture would fall back to a plain colour at every
+// start).
+appcore::PreferenceServices ProgramPreferenceServices();
