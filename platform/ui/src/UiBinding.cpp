@@ -4,15 +4,11 @@
 #include <pthread.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -20,7 +16,6 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
-#include <wx/window.h>
 
 #include "MessageCore.h"
 #include "RemoteWindows.h"
@@ -228,74 +223,6 @@ bool RunModalLoop(const std::function<bool()>& done, int timeoutMs) {
 }
 
 namespace {
-// Set while RunBesideWindows waits: the program's idle work waits too.
-bool g_besideWindows = false;
-
-// The toolkit's own deferred work of a window and its children (a top-level
-// window's new size reaching its children, a cursor), as an idle pass does
-// it, without the idle events the program's handlers hear.
-void InternalIdle(wxWindow* window) {
-  window->OnInternalIdle();
-  const std::vector<wxWindow*> children(window->GetChildren().begin(), window->GetChildren().end());
-  for (wxWindow* child : children) InternalIdle(child);
-}
-}  // namespace
-
-bool IsRunningBesideWindows() { return g_besideWindows; }
-
-void RunBesideWindows(const std::function<void()>& work, const std::function<void()>& tick) {
-  if (!detail::EnsureStarted() || !IsUiThread() || g_besideWindows || !wxTheApp) {
-    work();
-    return;
-  }
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  std::exception_ptr thrown;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-    std::lock_guard lock(mutex);
-    done = true;
-    cv.notify_all();
-  });
-  LoopScope scope;
-  MessageCore::Get().Hold();
-  g_besideWindows = true;
-  const long interval = wxUpdateUIEvent::GetUpdateInterval();
-  wxUpdateUIEvent::SetUpdateInterval(-1);
-  wxTheApp->SuspendProcessingOfPendingEvents();
-  constexpr auto kYield = std::chrono::milliseconds(10);
-  constexpr auto kTick = std::chrono::milliseconds(100);
-  auto nextTick = std::chrono::steady_clock::now() + kTick;
-  for (;;) {
-    scope.loop()->YieldFor(wxEVT_CATEGORY_UI);
-    // Without it a window shown just before keeps its children at their
-    // first sizes (a text field a few pixels wide) until the work ends.
-    const std::vector<wxWindow*> tops(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
-    for (wxWindow* top : tops) InternalIdle(top);
-    {
-      std::unique_lock lock(mutex);
-      if (cv.wait_for(lock, kYield, [&] { return done; })) break;
-    }
-    if (tick && std::chrono::steady_clock::now() >= nextTick) {
-      tick();
-      nextTick = std::chrono::steady_clock::now() + kTick;
-    }
-  }
-  worker.join();
-  wxTheApp->ResumeProcessingOfPendingEvents();
-  wxUpdateUIEvent::SetUpdateInterval(interval);
-  g_besideWindows = false;
-  MessageCore::Get().Release();
-  wxWakeUpIdle();
-  if (thrown) std::rethrow_exception(thrown);
-}
-
-namespace {
 std::mutex g_idleMutex;
 std::deque<std::function<void()>> g_idleItems;
 std::mutex g_nameMutex;
@@ -372,7 +299,6 @@ void UiApp::HandleIdle(wxIdleEvent& event) {
   // Idle work belongs to the main loop, not to the loops of modal dialogs.
   wxEventLoopBase* active = wxEventLoopBase::GetActive();
   if (active && GetMainLoop() && active != GetMainLoop()) return;
-  if (g_besideWindows) return;
   if (OnIdle(idleCount_++)) {
     event.RequestMore();
   } else {

@@ -7,7 +7,6 @@
 #include <wx/statusbr.h>
 
 #include "platform/ResourceUi.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/MenuOpening.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/Document.h"
@@ -292,9 +291,7 @@ void CFrameWnd::UpdateControlBarsUI() {
 
 void CFrameWnd::OnIdleUpdate(wxIdleEvent& event) {
   event.Skip();
-  // The bars' states ask the commands, which may look at what a read
-  // beside the window is changing: they wait for its end.
-  if (IsShown() && !platform::ui::IsRunningBesideWindows()) UpdateControlBarsUI();
+  if (IsShown()) UpdateControlBarsUI();
 }
 
 void CFrameWnd::OnClose() {
