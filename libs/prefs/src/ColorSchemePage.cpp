@@ -33,27 +33,10 @@ enum : int {
 };
 constexpr UINT kIdsUnreadable = res::Vmb_Res::text::UnknownFormat;
 
-// A packed DIB handed out as a malloc block, copied whole.
-std::vector<uint8_t> TakeDibBlock(HGLOBAL block) {
-  std::vector<uint8_t> out;
-  if (!block) return out;
-  const auto* header = static_cast<const BITMAPINFOHEADER*>(block);
-  const size_t rows = static_cast<size_t>(header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight)
-                                                                : header->biHeight);
-  const size_t size = CColorScheme::GetDibHeaderSize(header) + CColorScheme::GetDibRowSize(header) * rows;
-  const auto* bytes = static_cast<const uint8_t*>(block);
-  out.assign(bytes, bytes + size);
-  std::free(block);
-  return out;
-}
-
 int ReadPicture(const std::string& path, std::vector<uint8_t>& dib) {
   const auto& read = GetPageServices().readPicture;
   if (read) return read(path, dib);
-  HGLOBAL block = nullptr;
-  const int result = ReadImageFileToDib(path.c_str(), &block);
-  if (result == 0) dib = TakeDibBlock(block);
-  return result;
+  return ReadImageFileToPackedDib(path.c_str(), dib);
 }
 
 // The desktop's colour; the classic one where no toolkit runs.
