@@ -32,6 +32,13 @@ class Reports {
     std::lock_guard lock(mutex_);
     return count_;
   }
+  // The count once the reports of the last change stopped coming: one write
+  // is several events, which may come in more than one read.
+  int Settled() {
+    while (WaitBeyond(Count(), 300ms)) {
+    }
+    return Count();
+  }
 
  private:
   std::mutex mutex_;
@@ -86,13 +93,13 @@ TEST(FolderWatcher, AddRenameAndDeleteRefreshTheModel) {
 
   // Switched off, and armed elsewhere: no reports for this folder.
   watcher.Enable(false);
-  int seen = reports.Count();
+  int seen = reports.Settled();
   picture("quiet.jpg");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   watcher.Enable(true);
   const fs::path other = vmbtest::MakeScratchDir("other");
   ASSERT_TRUE(watcher.Arm(other.string()));
-  seen = reports.Count();
+  seen = reports.Settled();
   picture("unwatched.jpg");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   vmbtest::WriteFile(other / "x.txt", "x");
@@ -101,7 +108,7 @@ TEST(FolderWatcher, AddRenameAndDeleteRefreshTheModel) {
   // The program's own folder is never watched.
   watcher.SetIgnoredFolder(other.string());
   ASSERT_TRUE(watcher.Arm(other.string()));
-  seen = reports.Count();
+  seen = reports.Settled();
   vmbtest::WriteFile(other / "y.txt", "y");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   watcher.Stop();
@@ -126,16 +133,14 @@ TEST(FolderWatcher, TheModelWatchesTheFolderItShows) {
   // The cache kept inside a folder stores thumbnails in its own two files
   // there (any letter case): that is no change, or every store would bring
   // a refresh that stores again.
-  while (reports.WaitBeyond(reports.Count(), 300ms)) {
-  }
-  seen = reports.Count();
+  seen = reports.Settled();
   vmbtest::WriteFile(second / "vm.inf", "i");
   vmbtest::WriteFile(second / "VM.CAH", "c");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   vmbtest::WriteFile(second / "vm.inf.txt", "t");
   EXPECT_TRUE(reports.WaitBeyond(seen, 5s));
   model.EnableWatch(FALSE);
-  seen = reports.Count();
+  seen = reports.Settled();
   vmbtest::WriteFile(second / "c.txt", "c");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   model.StopWatcher();

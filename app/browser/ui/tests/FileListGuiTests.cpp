@@ -94,8 +94,7 @@ class FileListGuiTest : public vmbuitest::ResourceUiTest {
   // Brings the frame to the front and waits until the window manager made
   // it the active window, which takes the keys and the focus.
   ::testing::AssertionResult MakeActive(const char* what = "the frame active") {
-    frame_->Raise();
-    return PumpUntil([&] { return frame_->IsActive(); }, what);
+    return vmbuitest::BringToFront(frame_, what);
   }
   CFolderModel& Model() { return *host_->GetModel(); }
   int32_t Find(const std::string& name) { return Model().FindItem(name.c_str()); }

@@ -961,10 +961,9 @@ TEST_F(BarsTest, F10AndTheArrowsChooseAMenuBarItem) {
   });
   // Where the bar is on the screen, for the menu's window below it.
   const wxPoint barBottom = vmbuitest::ScreenPoint(bar, wxPoint(0, bar->GetSize().y));
-  f->Raise();
   // The keys go to the active window: on Wayland the compositor makes the
   // new frame active when it gets to it.
-  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsActive(); }, "the frame active"));
+  ASSERT_TRUE(vmbuitest::BringToFront(f, "the frame active"));
   ASSERT_TRUE(vmbuitest::PressKeyUntil(
       WXK_F10, [] { return vmbuitest::MappedPopups().size() == 1; }, "the first menu open"));
   ASSERT_TRUE(vmbuitest::PressKeyUntil(

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,19 @@ namespace vmbuitest {
 }
 
 void PumpPending() { platform::ui::PumpMessages(); }
+
+::testing::AssertionResult BringToFront(wxTopLevelWindow* window, const std::string& what,
+                                        std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto active = [window] { return window->IsShownOnScreen() && window->IsActive(); };
+  for (;;) {
+    window->Raise();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (PumpUntil(active, what, std::min<std::chrono::milliseconds>(left, 3s))) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() >= end)
+      return ::testing::AssertionFailure() << "timed out after " << limit.count() << " ms waiting for: " << what;
+  }
+}
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <wx/window.h>
 
 class wxImage;
+class wxTopLevelWindow;
 class wxMenu;
 class wxMenuBar;
 class wxMenuItem;
@@ -48,6 +49,13 @@ using vmbtest::kBusyMachineLimit;
 
 // Handles everything that waits now.
 void PumpPending();
+
+// Brings a top-level window to the front and pumps until it is the active
+// window. The request is made again every few seconds: a window manager that
+// is still starting, or has not yet taken the window in when the request
+// comes, drops it, and nothing would ask again.
+::testing::AssertionResult BringToFront(wxTopLevelWindow* window, const std::string& what,
+                                        std::chrono::milliseconds limit = kBusyMachineLimit);
 
 // A file or folder dialog answered in a wxModalDialogHook is made and
 // destroyed without ever running its loop, while GTK's chooser inside still
