@@ -125,7 +125,7 @@ TEST(FolderWatcher, TheModelWatchesTheFolderItShows) {
   ASSERT_TRUE(model.StartWatcher([&] { reports.Add(); }, cache.string()));
   model.Open(first.string(), FALSE);
   model.Open(second.string(), FALSE);  // the watch follows the shown folder
-  int seen = reports.Count();
+  int seen = reports.Settled();
   vmbtest::WriteFile(first / "a.txt", "a");
   EXPECT_FALSE(reports.WaitBeyond(seen, 300ms));
   vmbtest::WriteFile(second / "b.txt", "b");

@@ -87,6 +87,9 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
   EXPECT_LE(calls.size(), 2u);
 
   // A changed drive without DCIM says nothing; a drive that goes loses its watcher.
+  // The third card's report may still come: its drive's watcher may see the
+  // change only after the pass that reported the first.
+  const long thirdBefore = std::count(calls.begin(), calls.end(), std::make_pair(2, 77));
   ClearCalls();
   fs::remove(b / "DCIM");
   {
@@ -94,7 +97,9 @@ TEST(DriveMonitor, ReportsACardOnceAfterAChangeAndStopsEveryThread) {
     roots.pop_back();
   }
   ASSERT_TRUE(WaitFor([&] { return monitor.WatcherCount() == 2; }));
-  EXPECT_TRUE(Calls().empty());
+  const auto late = Calls();
+  EXPECT_EQ(std::count(late.begin(), late.end(), std::make_pair(2, 77)), static_cast<long>(late.size()));
+  EXPECT_LE(thirdBefore + static_cast<long>(late.size()), 1);
 
   monitor.Register(nullptr, 0);
   EXPECT_EQ(monitor.WatcherCount(), 0);

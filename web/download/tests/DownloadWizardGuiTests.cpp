@@ -83,7 +83,7 @@ TEST(DownloadWizard, TypedAddressJoinsTheRecentListWhenTheFieldIsLeft) {
     auto* combo = dynamic_cast<wxComboBox*>(vmbuitest::FindChildById(d, kAddress));
     wxWindow* depth = vmbuitest::FindChildById(d, kDepth);
     ASSERT_TRUE(combo && depth);
-    d->Raise();
+    ASSERT_TRUE(vmbuitest::BringToFront(d, "the wizard active"));
     combo->SetFocus();
     ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == combo || combo->HasFocus(); }, "the address field's focus"));
     combo->ChangeValue(wxString::FromUTF8(typed));

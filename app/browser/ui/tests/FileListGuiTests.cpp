@@ -263,7 +263,7 @@ TEST_F(FileListGuiTest, TheThumbnailTipGoesWhenAMenuOrAWindowOpensOrTheMouseLeav
   ASSERT_TRUE(PumpUntil(tipShown, "the tip shown a third time"));
   auto* other = new wxFrame(frame_, wxID_ANY, "Print Preview", wxPoint(0, 0), wxSize(300, 200));
   other->Show();
-  ASSERT_TRUE(PumpUntil([&] { return other->IsActive(); }, "the other window active"));
+  ASSERT_TRUE(vmbuitest::BringToFront(other, "the other window active"));
   hover("img0050.jpg");
   EXPECT_TRUE(noTipFor("a tip while another window is active"));
   EXPECT_FALSE(vmbuitest::SaveWholeScreen("file_list_tip_other_window").empty());

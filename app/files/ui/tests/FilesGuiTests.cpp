@@ -321,7 +321,7 @@ TEST_F(FilesGui, EscapeWaitingInTheKeyQueueIsFoundAndTheKeysRemoved) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "keys");
   auto* edit = new wxTextCtrl(frame, wxID_ANY);
   frame->Show();
-  frame->Raise();
+  ASSERT_TRUE(vmbuitest::BringToFront(frame, "the frame active"));
   edit->SetFocus();
   vmbuitest::PumpPending();
   ASSERT_TRUE(vmbuitest::PumpUntil([&] { return wxWindow::FindFocus() == edit; }, "the edit has the focus"));

@@ -151,7 +151,7 @@ class FrameGuiTest : public vmbuitest::ResourceUiTest {
     CMainFrame* f = OpenFrame();
     if (!f) return nullptr;
     f->ActivateFrame(true);
-    EXPECT_TRUE(vmbuitest::PumpUntil([f] { return f->IsShownOnScreen() && f->IsActive(); }, "the frame shown"));
+    EXPECT_TRUE(vmbuitest::BringToFront(f, "the frame shown"));
     vmbuitest::PumpPending();
     return f;
   }

@@ -100,7 +100,7 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
     vmbuitest::PumpPending();
   }
   static void FocusList(CMainFrame* f) {
-    f->Raise();
+    EXPECT_TRUE(vmbuitest::BringToFront(f, "the frame active"));
     ListWindow(f)->SetFocus();
     vmbuitest::PumpPending();
   }
@@ -127,7 +127,7 @@ class UndoAndKeysTest : public mainframetest::FrameGuiTest {
     f->RouteCommand(viewer_cmd::kOpen);
     ASSERT_TRUE(f->IsViewerMode());
     ASSERT_TRUE(Shown(f, name));
-    f->Raise();
+    ASSERT_TRUE(vmbuitest::BringToFront(f, "the frame active"));
     f->GetViewerView()->SetFocus();
     vmbuitest::PumpPending();
   }
@@ -369,7 +369,7 @@ TEST_F(UndoAndKeysTest, PlusAndMinusZoomTheViewerOnUsAndGermanLayouts) {
       ASSERT_EQ(std::system(("setxkbmap " + layout).c_str()), 0);
       vmbuitest::PumpPending();
     }
-    f->Raise();
+    ASSERT_TRUE(vmbuitest::BringToFront(f, "the frame active"));
     f->GetViewerView()->SetFocus();
     const double before = zoom();
     ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + p.key).c_str()), 0);

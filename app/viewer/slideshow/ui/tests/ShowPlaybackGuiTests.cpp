@@ -227,8 +227,7 @@ TEST_F(ShowPlayback, UnderAWindowManagerTheShowCoversTheScreenUntilEscape) {
   // some time after it is shown: the pane's window must be before the player
   // is. (Openbox on a loaded display may leave a new window unfocused; the
   // player takes the focus itself there.)
-  if (platform::ui::OnWayland())
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
+  if (platform::ui::OnWayland()) ASSERT_TRUE(vmbuitest::BringToFront(frame, "the pane's window active"));
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
@@ -265,8 +264,7 @@ TEST_F(ShowPlayback, EscapePressedOnTheDisplayEndsTheShow) {
   // Without a window manager no window is made active; under Wayland the
   // compositor makes the window it shows last active, some time after it is
   // shown: the pane's window must be before the player is.
-  if (platform::ui::OnWayland())
-    ASSERT_TRUE(vmbuitest::PumpUntil([&] { return frame->IsActive(); }, "the pane's window active"));
+  if (platform::ui::OnWayland()) ASSERT_TRUE(vmbuitest::BringToFront(frame, "the pane's window active"));
 
   ASSERT_TRUE(pane->playback->Play(model, 0));
   wxFrame* player = nullptr;
