@@ -25,6 +25,7 @@ set(VMB_SYSTEM_PACKAGES
   "freetype    freetype2"
   "gcab        libgcab-1.0"
   "gtk3        gtk+-3.0"
+  "gtkprint    gtk+-unix-print-3.0"
   "gio         gio-2.0"
   "giounix     gio-unix-2.0"
   "gphoto2     libgphoto2"

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   }
   if (!wxTheApp->CallOnInit()) return 1;
   vmbtest::RecordWxComplaints();
+  vmbtest::FollowPrintServers();
   int rc = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();

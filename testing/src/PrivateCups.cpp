@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/PrintServers.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -231,6 +233,7 @@ bool PrivateCups::Start() {
   ::setenv("CUPS_SERVER", socket_.c_str(), 1);
   cupsSetServer(socket_.c_str());
   started_ = true;
+  ReportPrintServer(true);
   return true;
 }
 
@@ -252,6 +255,7 @@ void PrivateCups::Stop() {
     if (hadServer_) ::setenv("CUPS_SERVER", oldServer_.c_str(), 1);
     else ::unsetenv("CUPS_SERVER");
     cupsSetServer(hadServer_ ? oldServer_.c_str() : nullptr);
+    ReportPrintServer(false);
   }
   if (!root_.empty() && !std::getenv("VMB_TEST_KEEP")) {
     std::error_code ec;

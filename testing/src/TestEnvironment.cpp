@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "testing/PrintServers.h"
+
 namespace fs = std::filesystem;
 
 namespace vmbtest {
@@ -16,6 +18,7 @@ fs::path g_root;
 // A card number past the last ALSA allows (32 cards): never a machine's.
 constexpr int kNoSoundCard = 99;
 std::atomic<int> g_scratch{0};
+std::atomic<PrintServerObserver> g_printServerObserver{nullptr};
 
 void SetEnv(const char* name, const fs::path& value) {
   ::setenv(name, value.c_str(), 1);
@@ -142,6 +145,14 @@ void InstallPrivateWorldListener() {
 }
 
 fs::path SelfExe() { return fs::read_symlink("/proc/self/exe"); }
+
+void ObservePrintServer(PrintServerObserver observer) {
+  g_printServerObserver = observer;
+}
+
+void ReportPrintServer(bool running) {
+  if (const PrintServerObserver observer = g_printServerObserver.load()) observer(running);
+}
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());

@@ -13,26 +13,38 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/PrintServers.h"
+
 namespace vmbtest {
 
 namespace {
 
 // The domains of the toolkit's own libraries; other libraries' logs (a
-// desktop service missing on the test display) pass through untouched.
-constexpr std::string_view kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango", "GdkPixbuf"};
+// desktop service missing on the test display) pass through untouched. The
+// toolkit's modules (its print backends among them) log without a domain.
+constexpr std::string_view kToolkitDomains[] = {"Gtk",      "Gdk",   "GLib",      "GLib-GObject",
+                                                "GLib-GIO", "Pango", "GdkPixbuf", ""};
 
 bool Always() { return true; }
 
+// Whether a test of this program started a print server of its own: the
+// toolkit's print server backend then works for it, and its replies may
+// come after the server stopped.
+std::atomic<bool> printServerRan = false;
+bool PrintServerRan() {
+  return printServerRan.load();
+}
+
 struct Allowed {
   std::string_view domain;
-  std::string_view text;  // the whole message, or after a leading '*' its end
+  std::string_view text;  // the whole message, or after a leading '*' its end, or before a last '*' its start
   bool (*when)();         // only while this holds
   std::string_view why;
 };
 
 // Complaints the toolkit makes whatever the program does, each with why it
 // is allowed. Keep it short: a complaint is mended where it starts.
-constexpr std::array<Allowed, 2> kAllowed{{
+constexpr std::array<Allowed, 4> kAllowed{{
     // wxWidgets' help window opened over a modal window holds the input
     // while it is open: wxHtmlHelpController::Display() ends with
     // wxHtmlHelpFrame::AddGrabIfNeeded(), whose wxTopLevelWindowGTK::AddGrab()
@@ -56,6 +68,15 @@ constexpr std::array<Allowed, 2> kAllowed{{
     // record lags. Not traced further yet.
     {"wx", "* lost focus even though it didn't have it", Always,
      "wxWidgets' focus record lagging behind popups that take the focus"},
+    // The toolkit's print server backend, made for a case with a print
+    // server of its own, looks for network printers (Avahi) and for the
+    // colour profiles of the server's printers (colord) on the system bus,
+    // which the tests' world does not have. The case's own server is reached
+    // by its socket and its queues print; the dialogs of the other cases
+    // list printing to a file only (FollowPrintServers).
+    {"", "Couldn't connect to D-Bus system bus, *", PrintServerRan,
+     "no system bus for the print backend's network printers"},
+    {"", "failed to contact colord: *", PrintServerRan, "no system bus for the print backend's colour profiles"},
 }};
 
 std::atomic<int> outsideTests = 0;
@@ -152,7 +173,8 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
       // An allowed complaint is known with its cause (the list above): left
       // out of the log, so that a passing run's log shows none.
       if (IsAllowedToolkitComplaint(domain, message)) return G_LOG_WRITER_HANDLED;
-      Complain(std::string(domain) + "-" + LevelName(level) + ": " + std::string(message));
+      Complain((domain.empty() ? std::string("(no domain) ") : std::string(domain) + "-") + LevelName(level) + ": " +
+               std::string(message));
     }
   }
   return g_log_writer_default(level, fields, count, data);
@@ -162,8 +184,10 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
 
 bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message) {
   for (const Allowed& allowed : kAllowed) {
-    const bool matches = allowed.text.starts_with('*') ? message.ends_with(allowed.text.substr(1))
-                                                        : message == allowed.text;
+    const std::string_view text = allowed.text;
+    const bool matches = text.starts_with('*') ? message.ends_with(text.substr(1))
+                         : text.ends_with('*') ? message.starts_with(text.substr(0, text.size() - 1))
+                                               : message == text;
     if (allowed.domain == domain && matches && wxIsMainThread() && allowed.when()) return true;
   }
   return false;
@@ -172,6 +196,23 @@ bool IsAllowedToolkitComplaint(std::string_view domain, std::string_view message
 int ToolkitComplaintsOutsideTests() { return outsideTests.load(); }
 
 void RecordToolkitComplaints() { g_log_set_writer_func(Writer, nullptr, nullptr); }
+
+void FollowPrintServers() {
+  // The setting is read each time a print dialog is made.
+  static constexpr PrintServerObserver follow = [](bool running) {
+    if (running) printServerRan = true;
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", running ? "file,cups" : "file", nullptr);
+  };
+  // Set as each case starts, inside its private world: the toolkit's
+  // settings read the user's folders when they are made, and GLib keeps the
+  // folders it read first for the whole program (a file trashed before
+  // went to the real user's trash).
+  class FileOnlyAtStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { follow(false); }
+  };
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FileOnlyAtStart);
+  ObservePrintServer(follow);
+}
 
 void RecordWxComplaints() {
   // The chain makes itself the log target and hands every message on.

@@ -1,4 +1,5 @@
 #include <glib.h>
+#include <gtk/gtkunixprint.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -7,7 +8,11 @@
 #include <wx/panel.h>
 #include <wx/thread.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <string_view>
+#include <vector>
 
 TEST(GuiTestMain, RunsOnTheUserInterfaceThreadWithADisplay) {
   ASSERT_NE(wxTheApp, nullptr);
@@ -32,6 +37,40 @@ TEST(GuiTestMain, AToolkitComplaintFailsTheTest) {
   g_log("Gtk", G_LOG_LEVEL_CRITICAL, "%s", "gtk_grab_remove: assertion 'widget != NULL' failed");
   g_log("Gtk", G_LOG_LEVEL_INFO, "an information only");
   g_log("SomeService", G_LOG_LEVEL_WARNING, "not the toolkit's");
+  // The toolkit's modules log without a domain; what the print backend says
+  // beside a case's own print server is no excuse elsewhere.
+  EXPECT_NONFATAL_FAILURE(g_log(nullptr, G_LOG_LEVEL_WARNING, "a module's probe"),
+                          "(no domain) WARNING: a module's probe");
+  EXPECT_NONFATAL_FAILURE(g_log(nullptr, G_LOG_LEVEL_WARNING, "%s", "Couldn't connect to D-Bus system bus, probe"),
+                          "Couldn't connect to D-Bus system bus, probe");
+}
+
+// GLib keeps the user's folders it reads first for the whole program: the
+// kit's start reads none of them before the first case's world is set, or
+// a trashed file would go to the real user's trash.
+TEST(GuiTestMain, TheToolkitsFoldersAreThoseOfTheCasesWorld) {
+  for (const auto& [variable, folder] : {std::pair{"HOME", g_get_home_dir()}, std::pair{"XDG_DATA_HOME", g_get_user_data_dir()},
+                                         std::pair{"XDG_CONFIG_HOME", g_get_user_config_dir()}}) {
+    const char* value = std::getenv(variable);
+    ASSERT_NE(value, nullptr) << variable;
+    EXPECT_EQ(std::string_view(folder), std::string_view(value)) << variable;
+  }
+}
+
+// A case without a print server of its own prints to a file: the print
+// dialogs list that printer alone, and the toolkit's print server backend,
+// which looks for network printers on a system bus the tests do not have,
+// is not made.
+TEST(GuiTestMain, PrintDialogsListPrintingToAFileOnly) {
+  std::vector<std::string> printers;
+  gtk_enumerate_printers(
+      [](GtkPrinter* printer, gpointer data) {
+        auto* names = static_cast<std::vector<std::string>*>(data);
+        names->push_back(gtk_printer_is_virtual(printer) ? std::string("a file") : gtk_printer_get_name(printer));
+        return FALSE;
+      },
+      &printers, nullptr, TRUE);
+  EXPECT_EQ(printers, std::vector<std::string>{"a file"});
 }
 
 namespace {

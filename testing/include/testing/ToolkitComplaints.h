@@ -1,6 +1,7 @@
 #pragma once
 // Toolkit complaints fail the gui tests: every warning or critical that GTK,
-// GDK, GLib, GObject or Pango logs while a test runs, and every warning or
+// GDK, GLib, GObject or Pango logs while a test runs (or one of the
+// toolkit's modules, which log without a domain), and every warning or
 // debug message of wxWidgets' own code, is a failure of that test, with the
 // message, since on a user's terminal it is a fault of ours (a control given
 // a size it cannot take, a call on a window not shown). One that comes while
@@ -20,6 +21,13 @@ void RecordToolkitComplaints();
 // The same for wxWidgets' own warnings and debug messages; call once the
 // toolkit has started.
 void RecordWxComplaints();
+
+// Keeps the toolkit's print dialogs to the printers a test has: printing to
+// a file, and the print server's queues while a test's own server runs
+// (testing/PrivateCups.h). The toolkit's print server backend, made with no
+// server to reach, browses the network on the system bus, which the tests'
+// world does not have, and complains. Call once the toolkit has started.
+void FollowPrintServers();
 
 // How many complaints came while no test was running.
 int ToolkitComplaintsOutsideTests();
