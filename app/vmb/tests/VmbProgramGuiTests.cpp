@@ -1,5 +1,6 @@
 // The real program under the test's display: start-up, the main window, a
-// second start that hands its file over, a start in another login session
+// second start that hands its file over (the task wizard stepping aside for
+// the picture), a start in another login session
 // that gets its own window, the layout kept between runs, the program as
 // installed into a staging folder, and
 // the start-up failures with their messages and exit codes, and a prompt
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -22,6 +24,7 @@
 
 #include "appcore/RecentList.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
 #include "settings/SettingsStore.h"
 #include "testing/TestEnvironment.h"
 #include "testing/TestPictures.h"
@@ -389,6 +392,95 @@ bool ResizeProgramWindow(pid_t pid, int width, int height) {
   XSync(d, False);
   XCloseDisplay(d);
   return done;
+}
+
+// The top-level windows of process `pid` that show on this test's display
+// (no window manager: the program's own windows): for each, whether it
+// stands over another of the program's (a dialog or the task wizard) and
+// its title.
+struct ProgramWindow {
+  bool over = false;
+  std::string title;
+};
+std::vector<ProgramWindow> ProgramWindows(pid_t pid) {
+  std::vector<ProgramWindow> shown;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return shown;
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  const Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable ||
+          attributes.override_redirect)
+        continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool ours = XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                           &after, &data) == Success &&
+                        data && items == 1 && format == 32 &&
+                        static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      if (data) XFree(data);
+      if (!ours) continue;
+      ProgramWindow w;
+      ::Window owner = 0;
+      w.over = XGetTransientForHint(d, children[i], &owner) && owner != 0;
+      data = nullptr;
+      if (XGetWindowProperty(d, children[i], nameAtom, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+              Success &&
+          data)
+        w.title.assign(reinterpret_cast<const char*>(data), items);
+      if (data) XFree(data);
+      shown.push_back(w);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return shown;
+}
+
+// The task wizard opens over the main window at start; a picture handed
+// over by a second start opens in the viewer, and the wizard steps aside
+// instead of covering it.
+TEST_F(VmbProgram, APictureHandedOverIsNotCoveredByTheTaskWizard) {
+  if (platform::ui::OnWayland()) GTEST_SKIP() << "the test reads the program's windows from the X server";
+  const fs::path folder = vmbtest::MakeScratchDir("wizard");
+  const fs::path picture = vmbtest::WritePicture(folder / "photo.jpg", vmbtest::MakeGradient(320, 240, 3, 0),
+                                                 vmbtest::PictureFormat::Jpeg);
+  CSettingsStore().WriteInt("Preference\\General\\General", "LaunchEasyWizard", 1);
+  Child first = Start({"/n", folder.string()});
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(WaitForMainWindow()) << vmbtest::ReadFile(first.errFile);
+  auto wizardShown = [&] {
+    for (const ProgramWindow& w : ProgramWindows(first.pid))
+      if (w.over) return true;
+    return false;
+  };
+  auto until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + vmbuitest::kBusyMachineLimit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    return done();
+  };
+  EXPECT_TRUE(until(wizardShown)) << "no task wizard at start\n" << vmbtest::ReadFile(first.errFile);
+
+  Child second = Start({picture.string()});
+  EXPECT_EQ(Wait(second), 0) << vmbtest::ReadFile(second.errFile);
+  // The main window names the picture once the viewer shows it.
+  auto viewerShown = [&] {
+    for (const ProgramWindow& w : ProgramWindows(first.pid))
+      if (!w.over && w.title.find(picture.string()) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(until(viewerShown)) << "the handed-over picture not in the viewer\n" << vmbtest::ReadFile(first.errFile);
+  EXPECT_TRUE(until([&] { return !wizardShown(); })) << "the task wizard still covers the viewer";
+  EXPECT_FALSE(ScreenShot("vmb_hand_over_over_the_wizard").empty());
+  ::kill(first.pid, SIGTERM);
+  ASSERT_EQ(Wait(first), 0) << vmbtest::ReadFile(first.errFile);
 }
 
 // A start over the thumbnail cache that an earlier start filled shows every

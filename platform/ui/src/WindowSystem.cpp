@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <gtk/gtk.h>
+#include <wx/cursor.h>
 #include <wx/toplevel.h>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
@@ -73,6 +74,18 @@ void HidePopupsOver(wxTopLevelWindow* window) {
       gtk_widget_hide(GTK_WIDGET(popup));
   }
   g_list_free(all);
+}
+
+void HidePointer(wxWindow* window) {
+  if (!window) return;
+  const wxCursor blank(wxCURSOR_BLANK);
+  window->SetCursor(blank);
+  wxSetCursor(blank);
+}
+
+void ShowPointer(wxWindow* window, const wxCursor& cursor) {
+  wxSetCursor(wxNullCursor);
+  if (window) window->SetCursor(cursor);
 }
 
 }  // namespace platform::ui

@@ -14,6 +14,7 @@
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -710,4 +711,131 @@ TEST_F(ViewerModeTest, AnUnreadablePictureTakesTheSizeAndZoomOffTheStatusBar) {
   EXPECT_EQ(status->GetStatusText(1).utf8_string(), "");
   EXPECT_EQ(status->GetStatusText(3).utf8_string(), "");
   f->GetViewerView()->Close();
+}
+
+namespace viewermode_test {
+
+// What the window shows of the viewer beside the picture: its title, the
+// status bar's panes and texts, and whether a slider of the browser's
+// panes (the preview's zoom) shows on the screen with it.
+struct ViewerLook {
+  std::string title;
+  std::vector<int> widths;
+  std::vector<std::string> texts;
+  bool browserSlider = false;
+};
+void AnySliderShown(wxWindow* w, wxWindow* viewer, bool* shown) {
+  if (w == viewer) return;
+  if (dynamic_cast<wxSlider*>(w) && w->IsShownOnScreen()) *shown = true;
+  for (wxWindow* child : w->GetChildren()) AnySliderShown(child, viewer, shown);
+}
+ViewerLook LookOf(CMainFrame* f) {
+  ViewerLook look;
+  look.title = f->GetTitle().utf8_string();
+  wxStatusBar* status = f->GetStatusBar();
+  for (int i = 0; i < status->GetFieldsCount(); ++i) {
+    wxRect r;
+    status->GetFieldRect(i, r);
+    look.widths.push_back(r.width);
+    look.texts.push_back(status->GetStatusText(i).utf8_string());
+  }
+  AnySliderShown(f, f->GetViewerView(), &look.browserSlider);
+  return look;
+}
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += "[" + t + "]";
+  return all;
+}
+
+}  // namespace viewermode_test
+
+// A picture handed over by a second start while the browser shows: the
+// window becomes the viewer's as it does for a picture opened from the list
+// (its title, its status bar and nothing of the browser's panes beside
+// it), and a picture opened from the list afterwards is the one the window
+// names.
+TEST_F(ViewerModeTest, AHandedOverPictureTakesTheWindowAsAnOpenedOneDoes) {
+  using viewermode_test::Joined;
+  using viewermode_test::LookOf;
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsShownOnScreen(); }, "the frame shown"));
+  auto wait = [&](CMainFrame* frame, const std::string& name, int place) {
+    EXPECT_TRUE(Shown(frame, name));
+    const std::string want = "Picture " + std::to_string(place) + " of 4";
+    wxStatusBar* status = frame->GetStatusBar();
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return status->GetStatusText(0).utf8_string() == want; }, want))
+        << Joined(LookOf(frame).texts);
+    // The zoom arrives with the picture's drawing.
+    EXPECT_TRUE(vmbuitest::PumpUntil([&] { return status->GetStatusText(3).utf8_string().find('%') != std::string::npos; },
+                                     "the zoom in the status bar"))
+        << Joined(LookOf(frame).texts);
+    vmbuitest::PumpPending();
+  };
+  Activate(f, "p1.jpg");
+  wait(f, "p1.jpg", 2);
+  const viewermode_test::ViewerLook opened = LookOf(f);
+  EXPECT_NE(opened.title.find((folder_ / "p1.jpg").string()), std::string::npos) << opened.title;
+  EXPECT_FALSE(opened.browserSlider);
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+
+  const std::string handed = (folder_ / "p2.jpg").string();
+  ASSERT_TRUE(f->OpenCommandLinePath(handed));
+  ASSERT_TRUE(f->IsViewerMode());
+  wait(f, "p2.jpg", 3);
+  const viewermode_test::ViewerLook look = LookOf(f);
+  EXPECT_EQ(look.title, opened.title.substr(0, opened.title.find(" - ")) + " - " + handed);
+  EXPECT_EQ(look.widths, opened.widths) << Joined(look.texts) << " against " << Joined(opened.texts);
+  EXPECT_EQ(Joined(look.texts).find("object(s)"), std::string::npos) << Joined(look.texts);
+  EXPECT_FALSE(look.browserSlider) << "a slider of the browser's panes shows beside the viewer";
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "viewer_after_hand_over").empty());
+
+  // Back to the list, and another picture opened from it.
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode(); }, "browser again"));
+  vmbuitest::PumpPending();
+  Activate(f, "p0.jpg");
+  wait(f, "p0.jpg", 1);
+  const viewermode_test::ViewerLook after = LookOf(f);
+  EXPECT_NE(after.title.find((folder_ / "p0.jpg").string()), std::string::npos) << after.title;
+  EXPECT_EQ(Joined(after.texts).find("p2.jpg"), std::string::npos) << Joined(after.texts);
+  EXPECT_EQ(after.widths, opened.widths);
+  f->GetViewerView()->Close();
+}
+
+// The viewer in full screen, left with Escape for the browser: every
+// thumbnail in view is drawn again with its picture, none with a
+// placeholder.
+TEST_F(ViewerModeTest, BackFromTheFullScreenViewerEveryThumbnailInViewIsDrawn) {
+  for (int i = 4; i < 15; ++i)
+    vmbtest::WritePicture(folder_ / ("p" + std::to_string(i) + ".jpg"), vmbtest::MakeGradient(640, 480, 3, i * 17),
+                          vmbtest::PictureFormat::Jpeg);
+  fs::remove(folder_ / "notes.txt");
+  CMainFrame* f = Make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsShownOnScreen(); }, "the frame shown"));
+  CBrowserList* list = List(f);
+  auto allDrawn = [&](uint64_t after) {
+    return vmbuitest::PumpUntil(
+        [&] {
+          return list->WindowPaints() > after && list->PaintedItems() > 1 &&
+                 list->PaintedThumbs() == list->PaintedItems();
+        },
+        "every thumbnail in view drawn");
+  };
+  ASSERT_TRUE(allDrawn(0)) << list->PaintedThumbs() << " of " << list->PaintedItems();
+  Activate(f, "p0.jpg");
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  Press(f, WXK_F11);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return f->IsFullScreenMode(); }, "full screen"));
+  ASSERT_TRUE(Shown(f, "p0.jpg"));
+  const uint64_t paints = list->WindowPaints();
+  Press(f, WXK_ESCAPE);
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return !f->IsViewerMode() && !f->IsFullScreenMode(); }, "browser again"));
+  EXPECT_TRUE(allDrawn(paints)) << list->PaintedThumbs() << " of " << list->PaintedItems();
+  EXPECT_FALSE(vmbuitest::SaveScreenshot(f, "browser_back_from_full_screen").empty());
+  EXPECT_TRUE(BrowserLayout(f));
 }

@@ -63,11 +63,9 @@ CViewerView::CViewerView(wxWindow* parent, appcore::CPreferences& prefs, Host ho
         if (platform::ui::OnWayland()) {
           if (p.x == CCursorParking::kParkAt.x && p.y == CCursorParking::kParkAt.y) {
             shown = GetCursor();
-            SetCursor(wxCursor(wxCURSOR_BLANK));
-            wxSetCursor(wxCursor(wxCURSOR_BLANK));
+            platform::ui::HidePointer(this);
           } else {
-            wxSetCursor(wxNullCursor);
-            SetCursor(shown);
+            platform::ui::ShowPointer(this, shown);
           }
           return;
         }

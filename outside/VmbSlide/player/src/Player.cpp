@@ -34,6 +34,7 @@
 #include "platform/ui/ImageHandlers.h"
 #include "platform/ui/MediaControl.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ class CSSPlayerFrame : public wxFrame {
 
   ~CSSPlayerFrame() override {
     m_timer.Stop();
+    ShowPointer();
     LetScreenSaverGo();
     if (m_owner) m_owner->frame = nullptr;
   }
@@ -153,6 +155,7 @@ class CSSPlayerFrame : public wxFrame {
     m_finished = true;
     m_timer.Stop();
     StopMusic();
+    ShowPointer();
     LetScreenSaverGo();
     Hide();
     Destroy();
@@ -177,6 +180,7 @@ class CSSPlayerFrame : public wxFrame {
       // window manager places a full-screen window.
       const wxRect screen = ScreenRect();
       SetSize(screen);
+      HidePointer();
       ShowFullScreen(true, wxFULLSCREEN_ALL);
       if (GetScreenRect() != screen) SetSize(screen);
       Raise();
@@ -196,12 +200,28 @@ class CSSPlayerFrame : public wxFrame {
     m_finished = true;
     m_timer.Stop();
     StopMusic();
+    ShowPointer();
     LetScreenSaverGo();
     Hide();
     PostMessage(m_notify, WM_SS_PLAYEND, 0, 0);
   }
 
  private:
+  // The pointer is out of sight while the show fills the screen, as over a
+  // picture the viewer shows full screen; the program's windows get their
+  // cursors back when it ends. In a screen saver's window the screen saver
+  // sees to the pointer.
+  void HidePointer() {
+    if (m_pointerHidden) return;
+    m_pointerHidden = true;
+    platform::ui::HidePointer(this);
+  }
+  void ShowPointer() {
+    if (!m_pointerHidden) return;
+    m_pointerHidden = false;
+    platform::ui::ShowPointer(this, wxNullCursor);
+  }
+
   wxRect ScreenRect() const {
     const wxWindow* starter = platform::ui::GetHandleWindow(m_notify);
     const int display = starter ? wxDisplay::GetFromWindow(starter) : wxNOT_FOUND;
@@ -457,6 +477,7 @@ class CSSPlayerFrame : public wxFrame {
   size_t m_musicFile = 0;
   bool m_started = false;
   bool m_finished = false;
+  bool m_pointerHidden = false;
   bool m_holdingScreenSaver = true;
 };
 

@@ -1,9 +1,12 @@
 // The full-screen player as a person watches it: what the screen shows the
-// moment a sound slide and a video slide come up.
+// moment a sound slide and a video slide come up, and no pointer over the
+// show.
 
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -17,6 +20,7 @@
 
 #include "VmbSlide/VmbSlide.h"
 #include "testing/TestEnvironment.h"
+#include "testing/TestPictures.h"
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +81,58 @@ int Brightest(const wxImage& image) {
   return best;
 }
 
+// The cursor the toolkit shows over the window's client area: that of
+// its surface, or of the nearest surface around it that sets one; null
+// when none does.
+GdkCursor* CursorOverClientArea(wxWindow* window) {
+  GtkWidget* client = window->m_wxwindow ? window->m_wxwindow : window->m_widget;
+  for (GdkWindow* w = gtk_widget_get_window(client); w; w = gdk_window_get_parent(w))
+    if (GdkCursor* cursor = gdk_window_get_cursor(w)) return cursor;
+  return nullptr;
+}
+
+bool Blank(GdkCursor* cursor) { return cursor && gdk_cursor_get_cursor_type(cursor) == GDK_BLANK_CURSOR; }
+
 class PlayerTest : public vmbuitest::UiTest {};
+
+// While a show fills the screen no pointer shows over it; once it has
+// ended, the program's other windows show their cursors again.
+TEST_F(PlayerTest, ThePointerHidesWhileTheShowFillsTheScreen) {
+  if (gdk_display_get_default() && !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+    GTEST_SKIP() << "the toolkit reads a window's cursor back on X11 only";
+  const fs::path folder = vmbtest::MakeScratchDir("pointer");
+  CSliderArray slides;
+  for (int i = 0; i < 2; ++i)
+    slides.fnAdd(Slide(vmbtest::WritePicture(folder / ("p" + std::to_string(i) + ".jpg"),
+                                             vmbtest::MakeGradient(320, 240, 3, i), vmbtest::PictureFormat::Jpeg),
+                       SLIDE_KIND_PICTURE));
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(0, 0), wxSize(300, 200));
+  other->SetCursor(wxCursor(wxCURSOR_HAND));
+  other->Show();
+  struct Close {
+    wxFrame* frame;
+    ~Close() { frame->Destroy(); }
+  } close{other};
+  ASSERT_TRUE(vmbuitest::PumpUntil([&] { return other->IsShownOnScreen(); }, "the other window shown"));
+  CSliderData settings;
+  settings.fnGetDefault();
+  SSData data{};
+  data.m_dw[0] = sizeof(SSData);
+  HSSPLAY play = nullptr;
+  ASSERT_TRUE(vmbSSPlayInit(&slides, &settings, nullptr, &data, &play));
+  ASSERT_TRUE(vmbSSPlayAction(play, 0, 0, 0));
+  wxFrame* player = PlayerWindow();
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return player->IsShownOnScreen() && player->IsFullScreen(); },
+                                   "the show on the screen"));
+  EXPECT_TRUE(Blank(CursorOverClientArea(player))) << "a pointer over the show";
+  EXPECT_TRUE(Blank(CursorOverClientArea(other))) << "a pointer over the program's other window";
+  vmbSSPlayEnd(play);
+  EXPECT_TRUE(vmbuitest::PumpUntil([&] { return PlayerWindow() == nullptr; }, "the show gone"));
+  GdkCursor* back = CursorOverClientArea(other);
+  EXPECT_TRUE(back && gdk_cursor_get_cursor_type(back) == GDK_HAND2)
+      << "the other window's own cursor: " << (back ? int(gdk_cursor_get_cursor_type(back)) : -1);
+}
 
 // A show of a sound file and a yellow video clip on the default black
 // ground with cross-fades: the sound slide shows the sound picture, and the

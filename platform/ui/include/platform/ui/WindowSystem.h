@@ -5,6 +5,7 @@
 // the root window, and let a screen saver such as xscreensaver run programs.
 // Callers that do such things ask here and do what Wayland allows instead.
 
+class wxCursor;
 class wxPoint;
 class wxTopLevelWindow;
 class wxWindow;
@@ -47,5 +48,12 @@ void PaintNow(wxWindow* window);
 // control under the pointer) before the window hides: on Wayland a popup is
 // a surface tied to its window, and GDK warns when the window goes first.
 void HidePopupsOver(wxTopLevelWindow* window);
+
+// Hides the pointer while a picture or a show fills the screen: `window`
+// and every other window of the program (a video or a picture control over
+// it whatever cursor it sets) show no cursor until ShowPointer gives
+// `window` back `cursor` and the others their own.
+void HidePointer(wxWindow* window);
+void ShowPointer(wxWindow* window, const wxCursor& cursor);
 
 }  // namespace platform::ui
