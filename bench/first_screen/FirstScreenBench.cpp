@@ -575,6 +575,8 @@ struct Run {
   fs::path top;
   fs::path authority;  // the display's cookie
   fs::path pictures;
+  // The copies only: a hard link shares its copy's data, so reading or
+  // dropping the copies reads or drops every name's.
   std::vector<std::string> files;
   std::vector<std::string> xEnv;  // DISPLAY and XAUTHORITY
   Display* display = nullptr;
@@ -746,7 +748,7 @@ Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDi
 }
 
 // The folder of g_pictures camera JPEGs: the sources copied round-robin
-// into kCopies files, then linked to in turn for the rest.
+// into kCopies files (`files`), then linked to in turn for the rest.
 bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<std::string>& files) {
   std::vector<fs::path> jpegs;
   std::error_code ec;
@@ -769,6 +771,7 @@ bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<st
       fs::remove(to, ec);
       fs::create_hard_link(files[static_cast<size_t>(i % kCopies)], to, ec);
       if (ec) return false;
+      continue;
     }
     files.push_back(to.string());
   }
