@@ -8,8 +8,10 @@
 // reads the root window's pixels (shared memory) and keeps a hash of every
 // block of 4x4 pixels, noting each block that changed and when. Per start:
 // - the settled screen: the time of the last screen change, the screen
-//   counting as settled after 5 s without a change (120 s at most); a sample
-//   that changes fewer than 6 blocks (a blinking text caret) is no change;
+//   counting as settled after 5 s without a change (300 s at most); a sample
+//   that changes fewer than 6 blocks (a blinking text caret) is no change. A
+//   quiet screen that shows no thumbnail yet (a program still reading a large
+//   folder behind a "Loading" text) is not settled: the wait goes on;
 // - the thumbnails on the settled screen, found in its pixels: runs of blocks
 //   of many colours, most of them not grey (text, frames and widgets are flat
 //   or grey), between 24 and 480 pixels each way, filling at least half of
@@ -122,7 +124,7 @@ constexpr int kCopies = 300;
 int g_pictures = kCopies;
 constexpr auto kSample = 25ms;
 constexpr auto kQuiet = 5s;
-constexpr auto kCap = 120s;
+constexpr auto kCap = 300s;
 constexpr auto kEndGrace = 10s;
 // The screen is compared in blocks of kBlock x kBlock pixels.
 constexpr int kBlock = 4;
@@ -575,6 +577,8 @@ struct Run {
   fs::path top;
   fs::path authority;  // the display's cookie
   fs::path pictures;
+  // The copies only: a hard link shares its copy's data, so reading or
+  // dropping the copies reads or drops every name's.
   std::vector<std::string> files;
   std::vector<std::string> xEnv;  // DISPLAY and XAUTHORITY
   Display* display = nullptr;
@@ -681,6 +685,7 @@ Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDi
   Blocks last = before, now;
   std::vector<Change> changes;
   std::optional<Clock::time_point> lastChange;
+  std::optional<Clock::time_point> lookedQuiet;  // the quiet spell whose screen was looked at
   auto next = t0;
   for (;;) {
     next += kSample;
@@ -698,9 +703,17 @@ Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDi
         last.swap(now);
       }
     }
-    if (lastChange && at - *lastChange >= kQuiet) break;
+    // Quiet: settled once the screen shows thumbnails, looked for once in
+    // each quiet spell.
+    if (lastChange && at - *lastChange >= kQuiet && lookedQuiet != lastChange) {
+      lookedQuiet = lastChange;
+      const XImage* im = screen.Read();
+      if (im && !FindThumbnails(im).empty()) break;
+    }
     if (at - t0 >= kCap) {
-      out.why = lastChange ? "still changing after 120 s" : "nothing shown within 120 s";
+      out.why = !lastChange            ? "nothing shown within 300 s"
+                : lookedQuiet == lastChange ? "no thumbnail shown within 300 s"
+                                            : "still changing after 300 s";
       break;
     }
     if (!Running(pid)) {
@@ -746,7 +759,7 @@ Outcome StartOnce(Run& run, const Side& side, const fs::path& world, bool coldDi
 }
 
 // The folder of g_pictures camera JPEGs: the sources copied round-robin
-// into kCopies files, then linked to in turn for the rest.
+// into kCopies files (`files`), then linked to in turn for the rest.
 bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<std::string>& files) {
   std::vector<fs::path> jpegs;
   std::error_code ec;
@@ -769,6 +782,7 @@ bool MakePictures(const fs::path& source, const fs::path& folder, std::vector<st
       fs::remove(to, ec);
       fs::create_hard_link(files[static_cast<size_t>(i % kCopies)], to, ec);
       if (ec) return false;
+      continue;
     }
     files.push_back(to.string());
   }

@@ -13,8 +13,9 @@
 // that takes the disk of two. The sides go in turn round by round,
 // the order turning, on the cores this program was started on, with the
 // folder in the page cache (read once before). Each opening is checked: the
-// model must hold every photo, sort by date and by name in the order the
-// names give (the names are numbered), and have its last item at the end.
+// model must hold every photo as a picture (its kind by the program's own
+// classifier), sort by date and by name in the order the names give (the
+// names are numbered), and have its last item at the end.
 // Printed per size: each side's min / median / max time, the rounds' ratios
 // "time ours / time readdir + fstatat" (min / median / max) for each kind of
 // opening and the same of their processor times (what a loaded machine's
@@ -121,8 +122,8 @@ double SystemSeconds() {
   return vmbbench::Seconds(u.ru_stime);
 }
 
-// Untimed: the opened model holds every photo, in the names' order, sorts
-// by date and back by name, and its last item is the last name.
+// Untimed: the opened model holds every photo as a picture, in the names'
+// order, sorts by date and back by name, and its last item is the last name.
 bool CheckModel(CFolderModel& model, int files) {
   if (model.GetSize() != files) return false;
   char last[32];
@@ -135,7 +136,7 @@ bool CheckModel(CFolderModel& model, int files) {
   for (int i = 0; ok && i < files; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
-    ok = std::strcmp(model.GetItem(i)->szName, name) == 0;
+    ok = std::strcmp(model.GetItem(i)->szName, name) == 0 && model.GetItem(i)->nKind == BI_KIND_IMAGE;
   }
   return ok;
 }
@@ -153,6 +154,8 @@ void Open(const fs::path& folder, const fs::path& cache, int files, Opening& out
   FolderModelSettings settings;
   settings.showFolders = false;
   model->SetSettings(settings);
+  // Each name's kind by its extension, as the program's browser gives it.
+  model->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
   if (!model->StartThreads(cache.string(), -1, TRUE)) {
     out.ok = false;
     return;

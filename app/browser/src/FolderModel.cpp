@@ -1008,10 +1008,13 @@ int CFolderModel::AddEntry(const WIN32_FIND_DATAA& data, int findSource, int32_t
   const char* name = data.cFileName;
   std::lock_guard lock(items_);
   fresh.nIconIndex = kBrowserItemEnumeratedIcon;
-  std::snprintf(fresh.szName, sizeof(fresh.szName), "%s", name);
+  const size_t length = ::strnlen(name, sizeof(fresh.szName) - 1);
+  std::memcpy(fresh.szName, name, length);
+  fresh.szName[length] = '\0';
   fresh.nSizeLow = data.nFileSizeLow;
   fresh.nSizeHigh = data.nFileSizeHigh;
-  fresh.nDescIndex = descriptions_.fnFindItem(name, 1);
+  // Its description is found (or added) with every other item's once the
+  // listing ends, in one pass (AttachDescriptions).
   AddItem(std::move(fresh));
   if (changed) *changed = true;
   return 1;
@@ -1387,9 +1390,8 @@ void CFolderModel::HideVoiceNotes() {
 }
 
 void CFolderModel::AttachDescriptions() {
-  // Most pictures without an entry get one of their own here. Those listed
-  // afresh found theirs as they were added: room for them again would move
-  // every entry into a list twice the size.
+  // Every item without an entry finds (or gets) one here: those listed
+  // afresh, and those read back from the cache's records.
   int32_t without = 0;
   for (int32_t i = 0; i < GetSize(); ++i) without += GetItem(i)->nDescIndex < 0 ? 1 : 0;
   descriptions_.fnReserve(descriptions_.fnGetCount() + without);
@@ -1707,10 +1709,19 @@ void CFolderModel::SortItems() {
   // Each record moves once, its thumbnail with it: the cycles of the new
   // order are followed in place through one spare record, so a large folder
   // is never copied whole into fresh memory.
+  // A record's next place lies anywhere in a large array, and each move
+  // waited on the memory for it: the record two steps ahead on the cycle is
+  // asked for while this one moves.
+  auto fetch = [this](int32_t index) {
+    const auto* bytes = reinterpret_cast<const char*>(GetItem(index));
+    for (size_t line = 0; line < sizeof(BROWSERITEM); line += 64) __builtin_prefetch(bytes + line, 1);
+  };
   std::vector<bool> placed(static_cast<size_t>(count));
   BROWSERITEM spare;
   for (int32_t start = 0; start < count; ++start) {
     if (placed[start] || order[start] == start) continue;
+    fetch(order[start]);
+    fetch(order[order[start]]);
     spare = std::move(*GetItem(start));
     for (int32_t at = start;;) {
       placed[at] = true;
@@ -1719,6 +1730,7 @@ void CFolderModel::SortItems() {
         *GetItem(at) = std::move(spare);
         break;
       }
+      fetch(order[order[from]]);
       *GetItem(at) = std::move(*GetItem(from));
       at = from;
     }
