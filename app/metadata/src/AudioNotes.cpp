@@ -63,7 +63,10 @@ fs::path FolderOf(const fs::path& base) { return base.has_parent_path() ? base.p
 std::vector<fs::path> NamesakesOf(const std::string& base, const std::vector<std::string>* listed = nullptr) {
   const fs::path b(base);
   const fs::path folder = FolderOf(b);
-  return NamesakesAmong(folder, listed ? *listed : FileNamesIn(folder), b.filename().string());
+  // The caller's list is searched where it is: a conditional between it and
+  // a fresh listing would copy it whole for every picture asked about.
+  if (listed) return NamesakesAmong(folder, *listed, b.filename().string());
+  return NamesakesAmong(folder, FileNamesIn(folder), b.filename().string());
 }
 
 bool SiblingByType(const CompanionLists& lists, int mode, const std::string& path, std::string& out,

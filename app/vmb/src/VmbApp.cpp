@@ -398,11 +398,17 @@ BOOL CVmbApp::InitInstance() {
   if (!appcore::BuildImageExtensionList() || !appcore::InitMediaExtensionLists(1)) return Fail(kExitFailed);
   // 17. Mail support.
   m_bMapi = kfnCreateMAPIObj();
-  // 18. The start folder.
-  if (!OpenStartFolder(m_cmdInfo.m_strFileName, m_cmdInfo.m_bFromMonitor)) return Fail(kExitFailed);
-  // 19. Show the window; later instances find it from now on.
+  // 18. Show the window, then the start folder: once the window has had
+  // its first layout, a large folder is read while the window paints and
+  // takes its size (a window manager may maximise it), so the list is laid
+  // out to that size from its first screen. Later instances find the
+  // window once the folder is shown.
   RemoveSplash();
   frame->ActivateFrame();
+  frame->GetFileView()->SetReadBesideWindow(true);
+  const BOOL opened = OpenStartFolder(m_cmdInfo.m_strFileName, m_cmdInfo.m_bFromMonitor);
+  frame->GetFileView()->SetReadBesideWindow(false);
+  if (!opened) return Fail(kExitFailed);
   platform::ui::PublishWindow(frame->GetSafeHwnd());
   QueueStartWork(*frame, m_cmdInfo, stiLaunched);
   WatchEndSignals();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -502,9 +503,11 @@ TEST_F(VmbProgram, AWarmStartShowsEveryVisibleThumbnail) {
   constexpr int kFewestCells = 120;
   for (const char* start : {"cold", "warm"}) {
     SCOPED_TRACE(start);
-    // A small frame (each start saves its own at the end), grown to the
-    // whole screen once its few cells are filled: then its list shows more
-    // cells than the loader's default page of read-backs reaches.
+    // A small frame (each start saves its own at the end), shown before the
+    // folder is read, so that the loader's pass reads back only its few
+    // cells; grown to the whole screen once they are filled, as a window
+    // manager maximises a window after its first layout, it shows more
+    // cells than that pass reached.
     CSettingsStore store;
     store.WriteString("Layout", "FrameRect", "0,0,640,480");
     store.WriteInt("Layout", "Maximized", 0);
@@ -527,6 +530,68 @@ TEST_F(VmbProgram, AWarmStartShowsEveryVisibleThumbnail) {
     EXPECT_GE(large.items, kFewestCells) << vmbtest::ReadFile(c.errFile);
     EXPECT_EQ(large.thumbnails, large.items) << vmbtest::ReadFile(c.errFile);
   }
+}
+
+// The paint report's lines so far, in order ("vmb-paint: items N
+// thumbnails T view WxH").
+struct PaintLine {
+  int items = 0;
+  int thumbnails = 0;
+  int width = 0;
+  int height = 0;
+};
+std::vector<PaintLine> PaintLines(const Child& c) {
+  std::vector<PaintLine> lines;
+  std::istringstream err(vmbtest::ReadFile(c.errFile));
+  for (std::string line; std::getline(err, line);) {
+    PaintLine l;
+    if (std::sscanf(line.c_str(), "vmb-paint: items %d thumbnails %d view %dx%d", &l.items, &l.thumbnails, &l.width,
+                    &l.height) == 4)
+      lines.push_back(l);
+  }
+  return lines;
+}
+
+// Started in a maximised window on a folder of 10,000 photos (a new
+// profile's window is smaller: the window manager maximises it once it is
+// shown): the window paints while the folder is read, its list still empty,
+// and the list's first screen of items is laid out to the maximised window,
+// the size it keeps, rather than to the window's size before it was
+// maximised.
+TEST_F(VmbProgram, ALargeStartFolderIsReadBehindAPaintedWindowAtItsFullSize) {
+  vmbuitest::WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  const fs::path folder = vmbtest::MakeScratchDir("large start");
+  const fs::path first =
+      vmbtest::WritePicture(folder / "p00000.jpg", vmbtest::MakeGradient(96, 64, 3, 0), vmbtest::PictureFormat::Jpeg);
+  // Names of one file: as many entries to read, one picture's disk.
+  constexpr int kPictures = 10000;
+  for (int i = 1; i < kPictures; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%05d.jpg", i);
+    fs::create_hard_link(first, folder / name);
+  }
+  CSettingsStore store;
+  store.WriteString("Layout", "FrameRect", "0,0,640,480");
+  store.WriteInt("Layout", "Maximized", 1);
+  Child c = Start({"/n", folder.string()}, VMB_PROGRAM, {"VMB_PAINT_REPORT=1"});
+  ASSERT_GT(c.pid, 0);
+  const PaintReport full = WaitForFullScreen(c, 1);
+  const std::vector<PaintLine> lines = PaintLines(c);
+  ::kill(c.pid, SIGTERM);
+  ASSERT_EQ(Wait(c), 0) << vmbtest::ReadFile(c.errFile);
+  ASSERT_GT(full.items, 0) << vmbtest::ReadFile(c.errFile);
+  ASSERT_FALSE(lines.empty());
+  // The first paint came before the folder was read: the list had no item.
+  EXPECT_EQ(lines.front().items, 0) << vmbtest::ReadFile(c.errFile);
+  const auto firstItems = std::find_if(lines.begin(), lines.end(), [](const PaintLine& l) { return l.items > 0; });
+  ASSERT_NE(firstItems, lines.end());
+  // The first screen of items at the size the list keeps, which is the
+  // maximised window's: wider than the small window was.
+  EXPECT_EQ(firstItems->width, lines.back().width) << vmbtest::ReadFile(c.errFile);
+  EXPECT_EQ(firstItems->height, lines.back().height) << vmbtest::ReadFile(c.errFile);
+  EXPECT_EQ(firstItems->items, lines.back().items) << vmbtest::ReadFile(c.errFile);
+  EXPECT_GT(firstItems->width, 640) << vmbtest::ReadFile(c.errFile);
 }
 
 // Pixels that differ between two grabs of the same area.

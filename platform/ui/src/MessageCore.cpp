@@ -321,6 +321,21 @@ void MessageCore::Process(Item& item) {
   if (item.waiter) item.waiter->Complete(result);
 }
 
+void MessageCore::Hold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++held_;
+}
+
+void MessageCore::Release() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (held_ == 0 || --held_ > 0) return;
+  if (queue_.empty() || drainScheduled_ || !started_ || stopped_ || !waker_) return;
+  drainScheduled_ = true;
+  auto waker = waker_;
+  lock.unlock();
+  waker();
+}
+
 size_t MessageCore::DrainSome() {
   size_t budget;
   {
@@ -337,15 +352,24 @@ size_t MessageCore::DrainSome() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (queue_.empty()) break;
-      item = std::move(queue_.front());
-      queue_.pop_front();
+      if (held_ > 0) {
+        auto waited = std::find_if(queue_.begin(), queue_.end(), [](const Item& q) { return q.waiter != nullptr; });
+        if (waited == queue_.end()) break;
+        item = std::move(*waited);
+        queue_.erase(waited);
+      } else {
+        item = std::move(queue_.front());
+        queue_.pop_front();
+      }
     }
     Process(item);
     ++handled;
   }
   std::unique_lock<std::mutex> lock(mutex_);
   drainScheduled_ = false;
-  if (!queue_.empty() && waker_ && !stopped_) {
+  const bool waiting = held_ == 0 ? !queue_.empty()
+                                  : std::any_of(queue_.begin(), queue_.end(), [](const Item& q) { return q.waiter != nullptr; });
+  if (waiting && waker_ && !stopped_) {
     drainScheduled_ = true;
     auto waker = waker_;
     lock.unlock();

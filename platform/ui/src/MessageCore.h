@@ -82,6 +82,12 @@ class MessageCore {
   // user-interface thread; answers how many were handled.
   size_t DrainSome();
 
+  // While held, DrainSome delivers only what another thread waits on (a
+  // send or call, which would otherwise never be answered); posted messages,
+  // timers and posted calls wait, in order, until the last hold ends.
+  void Hold();
+  void Release();
+
   // Delivers one message to a local target on this thread.
   static LRESULT Deliver(MessageTarget* target, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -117,6 +123,7 @@ class MessageCore {
   uintptr_t nextHandle_ = 0x1000;
   std::deque<Item> queue_;
   bool drainScheduled_ = false;
+  int held_ = 0;
   bool started_ = false;
   bool stopped_ = false;
   pthread_t uiThread_{};

@@ -4,18 +4,24 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include "MessageCore.h"
 #include "RemoteWindows.h"
@@ -223,6 +229,118 @@ bool RunModalLoop(const std::function<bool()>& done, int timeoutMs) {
 }
 
 namespace {
+// Set while RunBesideWindows waits: the program's idle work waits too.
+bool g_besideWindows = false;
+
+// The toolkit's own deferred work of a window and its children (a top-level
+// window's new size reaching its children, a cursor), as an idle pass does
+// it, without the idle events the program's handlers hear.
+void InternalIdle(wxWindow* window) {
+  window->OnInternalIdle();
+  const std::vector<wxWindow*> children(window->GetChildren().begin(), window->GetChildren().end());
+  for (wxWindow* child : children) InternalIdle(child);
+}
+}  // namespace
+
+bool IsRunningBesideWindows() { return g_besideWindows; }
+
+namespace {
+// Whether `window`, shown on screen, is still to get its first paint.
+class FirstPaint {
+ public:
+  explicit FirstPaint(wxWindow* window) : window_(window && window->IsShownOnScreen() ? window : nullptr) {
+    if (window_) window_->Bind(wxEVT_PAINT, &FirstPaint::OnPaint, this);
+  }
+  ~FirstPaint() {
+    if (window_) window_->Unbind(wxEVT_PAINT, &FirstPaint::OnPaint, this);
+  }
+  FirstPaint(const FirstPaint&) = delete;
+  FirstPaint& operator=(const FirstPaint&) = delete;
+  bool Awaited() const { return window_ && !painted_; }
+
+ private:
+  void OnPaint(wxPaintEvent& e) {
+    e.Skip();
+    painted_ = true;
+  }
+  wxWindow* window_;
+  bool painted_ = false;
+};
+
+// The toolkit's own deferred work of every window, as an idle pass does it.
+void InternalIdleOfAll() {
+  const std::vector<wxWindow*> tops(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+  for (wxWindow* top : tops) InternalIdle(top);
+}
+}  // namespace
+
+void RunBesideWindows(const std::function<void()>& work, const std::function<void()>& tick, wxWindow* laidOut,
+                      int layoutWaitMs) {
+  if (!detail::EnsureStarted() || !IsUiThread() || g_besideWindows || !wxTheApp) {
+    work();
+    return;
+  }
+  LoopScope scope;
+  MessageCore::Get().Hold();
+  g_besideWindows = true;
+  const long interval = wxUpdateUIEvent::GetUpdateInterval();
+  wxUpdateUIEvent::SetUpdateInterval(-1);
+  constexpr auto kYield = std::chrono::milliseconds(10);
+  if (laidOut && laidOut->IsShownOnScreen()) {
+    // The window's first layout: its size reaches its children partly in
+    // calls queued for later, which must run before they are held.
+    FirstPaint first(laidOut);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(layoutWaitMs);
+    for (;;) {
+      scope.loop()->YieldFor(wxEVT_CATEGORY_UI);
+      wxTheApp->ProcessPendingEvents();
+      InternalIdleOfAll();
+      if (!first.Awaited() || std::chrono::steady_clock::now() >= limit) break;
+      std::this_thread::sleep_for(kYield);
+    }
+    // What the first paint's sizes queued.
+    wxTheApp->ProcessPendingEvents();
+  }
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::exception_ptr thrown;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    done = true;
+    cv.notify_all();
+  });
+  wxTheApp->SuspendProcessingOfPendingEvents();
+  constexpr auto kTick = std::chrono::milliseconds(100);
+  auto nextTick = std::chrono::steady_clock::now() + kTick;
+  for (;;) {
+    scope.loop()->YieldFor(wxEVT_CATEGORY_UI);
+    // A window the window manager resizes meanwhile passes its new size on.
+    InternalIdleOfAll();
+    {
+      std::unique_lock lock(mutex);
+      if (cv.wait_for(lock, kYield, [&] { return done; })) break;
+    }
+    if (tick && std::chrono::steady_clock::now() >= nextTick) {
+      tick();
+      nextTick = std::chrono::steady_clock::now() + kTick;
+    }
+  }
+  worker.join();
+  wxTheApp->ResumeProcessingOfPendingEvents();
+  wxUpdateUIEvent::SetUpdateInterval(interval);
+  g_besideWindows = false;
+  MessageCore::Get().Release();
+  wxWakeUpIdle();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+namespace {
 std::mutex g_idleMutex;
 std::deque<std::function<void()>> g_idleItems;
 std::mutex g_nameMutex;
@@ -299,6 +417,7 @@ void UiApp::HandleIdle(wxIdleEvent& event) {
   // Idle work belongs to the main loop, not to the loops of modal dialogs.
   wxEventLoopBase* active = wxEventLoopBase::GetActive();
   if (active && GetMainLoop() && active != GetMainLoop()) return;
+  if (g_besideWindows) return;
   if (OnIdle(idleCount_++)) {
     event.RequestMore();
   } else {

@@ -223,3 +223,36 @@ TEST_F(MessageCoreTest, CallsRunOnTheUiThreadInOrderWithMessages) {
   ASSERT_EQ(order.size(), 1u);
   EXPECT_EQ(order[0], 1);  // the post ran before the call
 }
+
+// While the queue is held (a read beside the windows), posted messages and
+// calls wait in order; a send from another thread, which would otherwise
+// wait for ever, is still answered. The last release wakes the thread and
+// the waiting items arrive as they were posted.
+TEST_F(MessageCoreTest, AHeldQueueAnswersSendsAndKeepsPostsInOrderUntilReleased) {
+  Recorder r;
+  HWND h = r.GetSafeHwnd();
+  MessageCore& core = MessageCore::Get();
+  core.Hold();
+  core.Hold();
+  PostMessage(h, WM_USER, 1, 0);
+  bool called = false;
+  core.PostCall([&] { called = true; });
+  PostMessage(h, WM_USER, 2, 0);
+  std::atomic<LRESULT> answer{-1};
+  std::thread worker([&] { answer = SendMessage(h, WM_USER + 5, 21, 0); });
+  ASSERT_TRUE(DrainUntil([&] { return answer.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), 42);
+  EXPECT_EQ(core.DrainSome(), 0u);
+  ASSERT_EQ(r.seen.size(), 1u);  // the send alone
+  EXPECT_FALSE(called);
+
+  core.Release();
+  EXPECT_EQ(core.DrainSome(), 0u);  // one hold is left
+  const int wakesBefore = wakes.load();
+  core.Release();
+  EXPECT_GT(wakes.load(), wakesBefore);
+  ASSERT_TRUE(DrainUntil([&] { return r.seen.size() == 3 && called; }));
+  EXPECT_EQ(r.seen[1].wParam, 1u);
+  EXPECT_EQ(r.seen[2].wParam, 2u);
+}

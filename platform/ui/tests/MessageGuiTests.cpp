@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <wx/dialog.h>
@@ -136,6 +140,69 @@ TEST_F(MessageGui, AWindowPaintsWhileAStreamOfPostsRuns) {
   EXPECT_TRUE(PumpUntil([&] { return paints > before; }, "a paint during the stream"));
   EXPECT_GT(frame->folderChanged, handledBefore) << "the stream kept running";
   frame->onFolderChanged = nullptr;
+}
+
+// Work run beside the windows: the window is painted at its new size while
+// the work runs (the work waits for that paint, so it would wait in vain
+// were the window not painted meanwhile), and what was posted or queued for
+// a later call runs only once the work has ended. What the
+// work throws reaches the caller.
+TEST_F(MessageGui, WorkBesideTheWindowsLetsThemPaintAndHoldsTheRest) {
+  auto* frame = new TestFrame();
+  auto* panel = new wxPanel(frame);
+  std::mutex mutex;
+  std::condition_variable cv;
+  int paintedWidth = 0;
+  panel->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+    wxPaintDC dc(panel);
+    std::lock_guard lock(mutex);
+    paintedWidth = panel->GetClientSize().x;
+    cv.notify_all();
+  });
+  frame->Show();
+  ASSERT_TRUE(PumpUntil([&] { return paintedWidth > 0; }, "the first paint"));
+  std::atomic<bool> posted{false}, called{false};
+  frame->onFolderChanged = [&] { posted = true; };
+  PostMessage(frame->GetSafeHwnd(), kFolderChanged, 0, 0);
+  frame->CallAfter([&] { called = true; });
+  frame->SetSize(frame->GetSize().x + 200, frame->GetSize().y + 100);
+  const int wider = frame->GetClientSize().x;
+  bool paintedWhileWorking = false;
+  bool heldWhileWorking = false;
+  platform::ui::RunBesideWindows([&] {
+    std::unique_lock lock(mutex);
+    paintedWhileWorking =
+        cv.wait_for(lock, vmbuitest::kBusyMachineLimit, [&] { return paintedWidth >= wider; });
+    heldWhileWorking = !posted && !called;
+  });
+  EXPECT_TRUE(paintedWhileWorking) << paintedWidth << " of " << wider;
+  EXPECT_TRUE(heldWhileWorking);
+  EXPECT_TRUE(PumpUntil([&] { return posted && called; }, "what waited"));
+  frame->onFolderChanged = nullptr;
+  EXPECT_THROW(platform::ui::RunBesideWindows([] { throw std::runtime_error("failed"); }), std::runtime_error);
+}
+
+// A window shown just before the work: its pane gets its size from a call
+// the window queues when it is sized, as the main window lays out its panes.
+// The work starts only once that call has run, not with the pane at its
+// first size of a pixel until the work ends.
+TEST_F(MessageGui, WorkBesideAWindowJustShownStartsOnceItIsLaidOut) {
+  auto* frame = new TestFrame();
+  auto* pane = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(1, 1));
+  new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(1, 1));  // two panes: no automatic layout
+  auto laidOutWidth = std::make_shared<std::atomic<int>>(0);
+  frame->Bind(wxEVT_SIZE, [frame, pane, laidOutWidth](wxSizeEvent& e) {
+    e.Skip();
+    frame->CallAfter([frame, pane, laidOutWidth] {
+      pane->SetSize(frame->GetClientSize());
+      *laidOutWidth = pane->GetSize().x;
+    });
+  });
+  frame->Show();
+  int widthAtStart = -1;
+  platform::ui::RunBesideWindows([&] { widthAtStart = *laidOutWidth; }, {}, pane,
+                                 static_cast<int>(vmbuitest::kBusyMachineLimit.count()));
+  EXPECT_GT(widthAtStart, 1);
 }
 
 TEST_F(MessageGui, FiveFolderChangesCollapseIntoOneRefresh) {

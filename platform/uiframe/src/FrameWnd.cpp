@@ -7,6 +7,7 @@
 #include <wx/statusbr.h>
 
 #include "platform/ResourceUi.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MenuOpening.h"
 #include "platform/ui/ToolkitIds.h"
 #include "platform/uiframe/Document.h"
@@ -291,7 +292,9 @@ void CFrameWnd::UpdateControlBarsUI() {
 
 void CFrameWnd::OnIdleUpdate(wxIdleEvent& event) {
   event.Skip();
-  if (IsShown()) UpdateControlBarsUI();
+  // The bars' states ask the commands, which may look at what a read
+  // beside the window is changing: they wait for its end.
+  if (IsShown() && !platform::ui::IsRunningBesideWindows()) UpdateControlBarsUI();
 }
 
 void CFrameWnd::OnClose() {

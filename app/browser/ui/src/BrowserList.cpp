@@ -1321,22 +1321,25 @@ void CBrowserList::PaintThumbnails(wxDC& dc, const wxRect& update) {
 }
 
 // With VMB_PAINT_REPORT=1 in the environment, the thumbnail view writes a
-// line to the standard error stream at its first paint that shows items and
-// at each later paint that shows more thumbnails than any before, or more
-// items than the last line (the list grew): "vmb-paint: items N thumbnails
-// T". The start-up benchmark stops its clock at these lines; nothing is
-// written without the variable.
+// line to the standard error stream at its first paint, at its first paint
+// that shows items and at each later paint that shows more thumbnails than
+// any before, or more items than the last line (the list grew): "vmb-paint:
+// items N thumbnails T view WxH", the last the view's size. The start-up
+// benchmark stops its clock at these lines; nothing is written without the
+// variable.
 void CBrowserList::ReportPaint() {
   static const bool enabled = [] {
     const char* v = std::getenv("VMB_PAINT_REPORT");
     return v && std::strcmp(v, "1") == 0;
   }();
-  if (!enabled || paintedItems_ == 0 || (paintedThumbs_ <= reportedThumbs_ && paintedItems_ <= reportedItems_))
-    return;
+  if (!enabled) return;
+  const bool first = reportedThumbs_ < 0;
+  if (!first && (paintedItems_ == 0 || (paintedThumbs_ <= reportedThumbs_ && paintedItems_ <= reportedItems_))) return;
   reportedThumbs_ = std::max(reportedThumbs_, paintedThumbs_);
   reportedItems_ = paintedItems_;
-  std::fprintf(stderr, "vmb-paint: items %d thumbnails %d\n", static_cast<int>(paintedItems_),
-               static_cast<int>(paintedThumbs_));
+  const wxSize view = thumbView_ ? thumbView_->GetClientSize() : wxSize();
+  std::fprintf(stderr, "vmb-paint: items %d thumbnails %d view %dx%d\n", static_cast<int>(paintedItems_),
+               static_cast<int>(paintedThumbs_), view.x, view.y);
   std::fflush(stderr);
 }
 

@@ -1,11 +1,13 @@
 #include "browserui/FileViewHost.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "appcore/FileKinds.h"
 #include "browser/FolderModel.h"
 #include "browser/ThumbnailMaker.h"
 #include "browserui/BrowserList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 #include "vfs/VfsManager.h"
@@ -86,6 +88,10 @@ void CFileViewHost::ShowDescriptionBar(bool show) {
 // A folder that could not be read whole for want of memory or system
 // resources: the list keeps what was read, and the user is told.
 void CFileViewHost::ShowModelAlert(const char* text) {
+  if (readingAside_) {
+    heldAlert_ = text ? text : "";
+    return;
+  }
   ::MessageBox(mainWnd_ ? mainWnd_ : list_->GetSafeHwnd(), text, nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -97,7 +103,7 @@ void CFileViewHost::UseOwnModel(CThumbnailLoader::Maker maker) {
                      CThumbnailLoader::Made* out) { return shared->Create(path, cell, aborted, out); };
   }
   ownModel_ = std::make_unique<CFolderModel>();
-  ownModel_->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  ownModel_->SetClassifier(CountingClassifier());
   ownModel_->EnableCache(FALSE);
   const HWND listWnd = list_->GetSafeHwnd();
   ownModel_->SetAlertProc([this](const char* text) { ShowModelAlert(text); });
@@ -118,7 +124,7 @@ bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK
     return true;
   }
   auto model = std::make_unique<CFolderModel>();
-  model->SetClassifier([](const char* name, DWORD* flags) { return appcore::GetFileTypeEx(name, flags); });
+  model->SetClassifier(CountingClassifier());
   model->SetSettings(settings);
   const HWND listWnd = list_->GetSafeHwnd();
   const HWND mainWnd = mainWnd_;
@@ -144,6 +150,37 @@ bool CFileViewHost::StartOwnModel(const std::string& cacheFolder, int64_t limitK
   ownThreads_ = true;
   UseModel(ownModel_.get());
   return true;
+}
+
+CFolderModel::Classifier CFileViewHost::CountingClassifier() const {
+  return [listed = listed_](const char* name, DWORD* flags) {
+    listed->fetch_add(1, std::memory_order_relaxed);
+    return appcore::GetFileTypeEx(name, flags);
+  };
+}
+
+void CFileViewHost::OpenInModel(const std::string& folder) {
+  // The list paints only the items it was told of: an empty list touches
+  // none of the model's records while they are read.
+  if (!readBeside_ || list_->GetItemCount() != 0 || !list_->IsShownOnScreen()) {
+    model_->Open(folder, FALSE);
+    return;
+  }
+  listed_->store(0);
+  readingAside_ = true;
+  heldAlert_.clear();
+  try {
+    platform::ui::RunBesideWindows([&] { model_->Open(folder, FALSE); },
+                                   [this] {
+                                     if (reading_) reading_(listed_->load(std::memory_order_relaxed));
+                                   },
+                                   list_->IsIconView() ? list_->GetThumbWindow() : static_cast<wxWindow*>(list_));
+  } catch (...) {
+    readingAside_ = false;
+    throw;
+  }
+  readingAside_ = false;
+  if (!heldAlert_.empty()) ShowModelAlert(std::exchange(heldAlert_, {}).c_str());
 }
 
 void CFileViewHost::UseModel(CFolderModel* model) {
@@ -185,7 +222,7 @@ bool CFileViewHost::ListFolder(const std::string& folderIn) {
     // files that appeared or went move the others' places.
     list_->KeepingSelection([&] { model_->Open(folder, FALSE); }, true);
   } else {
-    model_->Open(folder, FALSE);
+    OpenInModel(folder);
     folder_ = folder;
     list_->SyncWithModel(true, true);
   }

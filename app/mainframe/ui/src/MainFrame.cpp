@@ -599,7 +599,16 @@ BOOL CMainFrame::OnCreateClient(CCreateContext*) {
   // The browser's model with its loader, its folder watcher and the
   // thumbnail cache the preferences name; without them the program does not
   // start.
-  if (CFileView* view = GetFileView()) view->SetMainWindow(GetSafeHwnd());
+  if (CFileView* view = GetFileView()) {
+    view->SetMainWindow(GetSafeHwnd());
+    // A folder read while the window is shown (the start folder) is counted
+    // in the status bar as it is listed.
+    view->SetReadingProc([this](int64_t listed) {
+      if (!m_pStatusBar || IsViewerMode()) return;
+      const std::string text = appcommon::FormatText("Reading the folder: %s object(s)", {std::to_string(listed)});
+      m_pStatusBar->SetMessageText(text);
+    });
+  }
   if (CFileView* view = GetFileView();
       view && !view->StartOwnModel(m_pPrefs->GetCacheFolder(), m_pPrefs->NoCacheLimit ? -1 : m_pPrefs->CacheSize,
                                    m_pPrefs->SaveCache != 0, ModelSettingsOfPreferences())) {

@@ -5,6 +5,8 @@
 // type-ahead text on every tick of its 200 ms timer. The bars are made by
 // their owners (the main window's path bar) through factories.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,8 +73,16 @@ class CFileViewHost : public wxPanel {
   static std::string ParentFolder(const std::string& path);
 
   // Opens the folder (of any source) in the model and shows it; false when
-  // it is not a folder.
+  // it is not a folder. While reading beside the window is on (the
+  // program's start) a folder opened into a shown list that is empty is
+  // read on a thread of its own once the window has had its first layout,
+  // while the window keeps painting (platform::ui::RunBesideWindows), and
+  // `reading` hears the number of entries the own model has listed so far;
+  // the call returns once the folder is read either way.
   bool ListFolder(const std::string& folder);
+  void SetReadBesideWindow(bool beside) { readBeside_ = beside; }
+  using ReadingProc = std::function<void(int64_t listed)>;
+  void SetReadingProc(ReadingProc reading) { reading_ = std::move(reading); }
   const std::string& GetFolder() const { return folder_; }
   // Selects and focuses the item of this name; false when it is not listed.
   bool SelectItem(const std::string& name);
@@ -84,6 +94,11 @@ class CFileViewHost : public wxPanel {
  private:
   void OnSize(wxSizeEvent& e);
   void ShowModelAlert(const char* text);
+  // The own model's kinds of files, counting the entries it lists.
+  CFolderModel::Classifier CountingClassifier() const;
+  // Opens the folder in the model, beside the window when the list is
+  // empty and shown.
+  void OpenInModel(const std::string& folder);
 
   CBrowserList* list_ = nullptr;
   wxWindow* pathBar_ = nullptr;
@@ -96,4 +111,13 @@ class CFileViewHost : public wxPanel {
   bool ownThreads_ = false;  // the own model runs its own threads and cache
   HWND mainWnd_ = nullptr;
   CFolderModel* model_ = nullptr;
+  ReadingProc reading_;
+  // Entries the own model has listed (classified); shared with the model,
+  // which may outlive the view (see the destructor).
+  std::shared_ptr<std::atomic<int64_t>> listed_ = std::make_shared<std::atomic<int64_t>>(0);
+  // An alert the model raised while it read beside the window, shown once
+  // the read ends (a message box belongs to this thread).
+  bool readBeside_ = false;
+  bool readingAside_ = false;
+  std::string heldAlert_;
 };

@@ -39,6 +39,25 @@ void PumpMessages();
 // thread only.
 bool RunModalLoop(const std::function<bool()>& done, int timeoutMs = -1);
 
+// Runs `work` on a thread of its own while this thread keeps the windows
+// painted: only the toolkit's window events (painting, sizes, a window
+// manager's maximising) are handled meanwhile; input, queued messages,
+// timers, idle items, pending calls and update-UI events wait until the work
+// has ended, so that nothing sees what the work changes half done. With
+// `laidOut`, a window just shown, the work starts only once that window has
+// been painted (or is not on screen, or `layoutWaitMs` passed) and the
+// toolkit's pending calls are done: its first layout (sizes given to the
+// children, some of it in calls the window queued for later) is finished
+// before those calls are held. `tick` runs on this thread about every
+// 100 ms while the work runs. Returns once the work has ended, passing on
+// what it threw. Off the user-interface thread, or inside another such wait,
+// the work runs on the calling thread.
+constexpr int kLayoutWaitMs = 5000;
+void RunBesideWindows(const std::function<void()>& work, const std::function<void()>& tick = {},
+                      wxWindow* laidOut = nullptr, int layoutWaitMs = kLayoutWaitMs);
+// Whether RunBesideWindows waits now: idle work of windows waits too.
+bool IsRunningBesideWindows();
+
 // Queues an item for idle time: one item runs per idle pass, oldest first.
 void PostIdleItem(std::function<void()> item);
 size_t PendingIdleItems();
