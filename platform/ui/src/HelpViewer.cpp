@@ -117,6 +117,16 @@ void StandOver(wxFrame* help) {
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) return;
   GtkWidget* parent = asking != nullptr && asking->IsShown() ? asking->GetHandle() : nullptr;
   gtk_window_set_transient_for(GTK_WINDOW(widget), parent != nullptr && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : nullptr);
+  // A window group of its own: the input a modal dialog holds for itself
+  // (the toolkit's grab of its group) does not shut the help window out, so
+  // the help needs no grab of its own that would shut the dialog out.
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!gtk_window_has_group(window) ||
+      (parent != nullptr && GTK_IS_WINDOW(parent) && gtk_window_get_group(window) == gtk_window_get_group(GTK_WINDOW(parent)))) {
+    GtkWindowGroup* own = gtk_window_group_new();
+    gtk_window_group_add_window(own, window);
+    g_object_unref(own);
+  }
 }
 
 // Lays out the window's children at the sizes they have now, the pages of
@@ -192,6 +202,14 @@ class HelpFrame : public wxHtmlHelpFrame {
     if (!show && IsShown()) HidePopupsOver(this);  // a tooltip under the pointer
     return wxHtmlHelpFrame::Show(show);
   }
+
+  // Over a modal dialog the toolkit's help window takes all input for itself
+  // until it closes (a grab, in an event loop of its own inside the call
+  // that asked for help), and the dialog ignored every click and key while
+  // its help was open. The help window's own window group (StandOver) lets
+  // both take input, so no grab is needed.
+  void AddGrab() override {}
+  void RemoveGrab() override {}
 
  private:
   bool m_sized = false;

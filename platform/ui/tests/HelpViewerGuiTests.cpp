@@ -1,11 +1,15 @@
 // The help window a person opens: its contents pane shows every tab
 // (Contents, Index, Search) side by side, also when the desktop draws text
-// larger (run again at 120 dpi), never one behind the tabs' scroll arrows.
+// larger (run again at 120 dpi), never one behind the tabs' scroll arrows;
+// opened from a modal dialog, the help and the dialog both take clicks.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/html/helpfrm.h>
 #include <wx/notebook.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +20,7 @@
 #include "vmbuitest/UiTest.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,9 +45,8 @@ wxNotebook* NotebookIn(wxWindow* window) {
   return nullptr;
 }
 
-}  // namespace
-
-TEST_F(HelpViewerGui, TheContentsPaneShowsEveryTab) {
+// A folder with one help book, "Tabs.hlp", of one page.
+fs::path WriteBook() {
   const fs::path folder = vmbtest::MakeScratchDir("help");
   const fs::path book = folder / "help" / "tabs";
   fs::create_directories(book);
@@ -55,7 +59,25 @@ TEST_F(HelpViewerGui, TheContentsPaneShowsEveryTab) {
   vmbtest::WriteFile(book / "contents.hhc", "<HTML><BODY><UL>\n" + item + "</UL></BODY></HTML>\n");
   vmbtest::WriteFile(book / "index.hhk", "<HTML><BODY><UL>\n" + item + "</UL></BODY></HTML>\n");
   vmbtest::WriteFile(book / "index.html", "<html><head><title>Start</title></head><body><p>Start.</p></body></html>\n");
+  return folder;
+}
 
+// Where on the screen the middle of a notebook's tab is.
+wxPoint TabOnScreen(wxNotebook* tabs, int page) {
+  GtkWidget* label = gtk_notebook_get_tab_label(GTK_NOTEBOOK(tabs->GetHandle()),
+                                                gtk_notebook_get_nth_page(GTK_NOTEBOOK(tabs->GetHandle()), page));
+  GtkWidget* top = gtk_widget_get_toplevel(label);
+  int x = 0, y = 0, left = 0, topY = 0;
+  gtk_widget_translate_coordinates(label, top, gtk_widget_get_allocated_width(label) / 2,
+                                   gtk_widget_get_allocated_height(label) / 2, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(top), &left, &topY);
+  return wxPoint(left + x, topY + y);
+}
+
+}  // namespace
+
+TEST_F(HelpViewerGui, TheContentsPaneShowsEveryTab) {
+  const fs::path folder = WriteBook();
   ASSERT_TRUE(platform::ShowHelpFile(folder, "Tabs.hlp", 0));
   wxNotebook* tabs = nullptr;
   ASSERT_TRUE(vmbuitest::PumpUntil(
@@ -82,4 +104,49 @@ TEST_F(HelpViewerGui, TheContentsPaneShowsEveryTab) {
     gtk_widget_get_allocation(label, &place);
     EXPECT_LE(place.x + place.width, area.x + area.width) << name << " runs past the notebook";
   }
+}
+
+// F1 in a modal dialog (Batch Rename, a wizard): the help opens beside it and
+// the call comes back at once; the dialog's buttons still take clicks while
+// the help is open, and so do the help window's own tabs.
+TEST_F(HelpViewerGui, OverAModalDialogTheHelpAndTheDialogBothTakeClicks) {
+  const fs::path folder = WriteBook();
+  // Clear of the help window, which opens in the middle of the screen.
+  wxDialog dialog(nullptr, wxID_ANY, "Asks for help", wxPoint(0, 0), wxSize(220, 120));
+  auto* button = new wxButton(&dialog, wxID_ANY, "Number", wxPoint(10, 10), wxSize(120, 40));
+  bool clicked = false, cameBack = false, dialogClick = false, helpClick = false;
+  button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { clicked = true; });
+  wxTheApp->CallAfter([&] {
+    wxTheApp->CallAfter([&] {
+      wxNotebook* tabs = nullptr;
+      const bool shown = vmbuitest::PumpUntil(
+          [&] {
+            wxHtmlHelpFrame* frame = ShownHelpFrame();
+            tabs = frame != nullptr ? NotebookIn(frame) : nullptr;
+            return tabs != nullptr && tabs->GetPageCount() == 3 && gtk_widget_get_mapped(tabs->GetHandle()) &&
+                   gtk_widget_get_mapped(button->GetHandle());
+          },
+          "the help window beside the dialog");
+      EXPECT_TRUE(shown);
+      if (shown) {
+        vmbuitest::SyncWithDisplayServer();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(vmbuitest::ScreenPoint(button, wxPoint(60, 20)));
+        mouse.MouseClick();
+        dialogClick = vmbuitest::PumpUntil([&] { return clicked; }, "the dialog's button clicked", 5s);
+        tabs->SetSelection(0);
+        mouse.MouseMove(TabOnScreen(tabs, 1));
+        mouse.MouseClick();
+        helpClick = vmbuitest::PumpUntil([&] { return tabs->GetSelection() == 1; }, "the help's Index tab", 5s);
+      }
+      platform::ui::CloseHelpViewers();
+      wxTheApp->CallAfter([&] { dialog.EndModal(wxID_OK); });
+    });
+    EXPECT_TRUE(platform::ShowHelpFile(folder, "Tabs.hlp", 0));
+    cameBack = true;
+  });
+  dialog.ShowModal();
+  EXPECT_TRUE(cameBack);
+  EXPECT_TRUE(dialogClick);
+  EXPECT_TRUE(helpClick);
 }

@@ -469,9 +469,7 @@ TEST_F(CropWizard, CancelHandsNothingOut) {
 }
 
 // F1 in the wizard opens the help in front of it: the help window stands
-// over the wizard (a window manager keeps it above), not behind it. Over a
-// modal window the help window takes the input until it is closed, so it
-// is looked at and closed from inside.
+// over the wizard (a window manager keeps it above), not behind it.
 TEST_F(CropWizard, F1OpensTheHelpOverTheWizard) {
   source_ = Landscape();
   Options(1);
