@@ -59,7 +59,6 @@ set(VMB_SYSTEM_PACKAGES
 # include folders are the target's system includes, as an imported
 # target's are, so outside headers' warnings never show.
 function(_vmb_pkg_config_target target)
-  set(out)
   foreach(what cflags libs)
     execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --${what} ${ARGN}
                     OUTPUT_VARIABLE flags ERROR_VARIABLE error RESULT_VARIABLE failed
