@@ -52,6 +52,53 @@ set(VMB_SYSTEM_PACKAGES
   "x11         x11"
   "xext        xext")
 
+# _vmb_pkg_config_target(target module...): an imported target with what
+# pkg-config gives the modules together, from two runs of it (its compile
+# flags, its link flags). CMake's pkg_check_modules runs it a dozen times a
+# package and looks every library up again: 680 runs, most of the
+# configuration's time, and on two busy cores more than a minute of it. The
+# include folders are the target's system includes, as an imported
+# target's are, so outside headers' warnings never show.
+function(_vmb_pkg_config_target target)
+  foreach(what cflags libs)
+    execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --${what} ${ARGN}
+                    OUTPUT_VARIABLE flags ERROR_VARIABLE error RESULT_VARIABLE failed
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+      message(FATAL_ERROR "pkg-config --${what} ${ARGN} failed: ${error}")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(${what} ${flags})
+  endforeach()
+  set(includes)
+  set(compile_options)
+  foreach(flag ${cflags})
+    if(flag MATCHES "^-I(.+)")
+      list(APPEND includes ${CMAKE_MATCH_1})
+    else()
+      list(APPEND compile_options ${flag})
+    endif()
+  endforeach()
+  set(link_dirs)
+  set(link_libs)
+  set(link_options)
+  foreach(flag ${libs})
+    if(flag MATCHES "^-L(.+)")
+      list(APPEND link_dirs ${CMAKE_MATCH_1})
+    elseif(flag MATCHES "^-l.")
+      # Kept as -lname: a bare name could be taken for a target of the tree.
+      list(APPEND link_libs ${flag})
+    else()
+      list(APPEND link_options ${flag})
+    endif()
+  endforeach()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${includes}" INTERFACE_COMPILE_OPTIONS "${compile_options}"
+    INTERFACE_LINK_DIRECTORIES "${link_dirs}" INTERFACE_LINK_LIBRARIES "${link_libs}"
+    INTERFACE_LINK_OPTIONS "${link_options}")
+endfunction()
+
 # vmb_system_package(name...): makes sys::<name> for each name, finding the
 # package the first time it is asked for.
 function(vmb_system_package)
@@ -77,22 +124,22 @@ function(vmb_system_package)
     if(NOT modules)
       message(FATAL_ERROR "vmb_system_package: no system package named ${name} in cmake/VmbPackages.cmake")
     endif()
-    string(TOUPPER "VMB_SYS_${name}" prefix)
-    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${modules})
+    set(target vmb_sys_pkg_${name})
+    _vmb_pkg_config_target(${target} ${modules})
     if(name STREQUAL "raw")
       # libraw's module asks whoever links it for -fopenmp. With clang that
       # loads LLVM's OpenMP runtime beside the GNU one libraw is built with,
       # and libraw's parallel loops then run in LLVM's, which aborted at
       # exit while a decode was still running. libraw brings its own.
       foreach(property INTERFACE_LINK_OPTIONS INTERFACE_LINK_LIBRARIES INTERFACE_COMPILE_OPTIONS)
-        get_target_property(value PkgConfig::${prefix} ${property})
+        get_target_property(value ${target} ${property})
         if(value)
           list(REMOVE_ITEM value -fopenmp)
-          set_target_properties(PkgConfig::${prefix} PROPERTIES ${property} "${value}")
+          set_target_properties(${target} PROPERTIES ${property} "${value}")
         endif()
       endforeach()
     endif()
-    add_library(sys::${name} ALIAS PkgConfig::${prefix})
+    add_library(sys::${name} ALIAS ${target})
   endforeach()
 endfunction()
 
