@@ -6,6 +6,7 @@
 
 #include "VmbComm/FileDialogs.h"
 #include "platform/ResourceLibrary.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/MessageBox.h"
 #include "renamer/RuleSheet.h"
 #include "res/Renamer_Res.h"
@@ -106,9 +107,11 @@ void CBatchRenameDlg::RefreshFiles() {
     files->DeleteAllItems();
     for (size_t i = 0; i < list.size(); ++i) files->InsertItem(long(i), wxString());
   }
+  // A name that is not UTF-8 (written by an older system) shows as the file
+  // list shows it; the toolkit would make an empty cell of it.
   for (size_t i = 0; i < list.size(); ++i) {
-    files->SetItem(long(i), 0, wxString::FromUTF8(list[i].currentName + list[i].currentExt));
-    files->SetItem(long(i), 1, wxString::FromUTF8(list[i].newName + list[i].newExt));
+    files->SetItem(long(i), 0, wxString::FromUTF8(platform::ToUtf8Lenient(list[i].currentName + list[i].currentExt)));
+    files->SetItem(long(i), 1, wxString::FromUTF8(platform::ToUtf8Lenient(list[i].newName + list[i].newExt)));
   }
 }
 

@@ -255,6 +255,26 @@ TEST_F(RenameDialog, AClashKeepsTheDialogOpen) {
   EXPECT_EQ(paths[1], (dir / "b.jpg").string());
 }
 
+// A name that is not UTF-8 (written by an older system) shows in the list as
+// the browser shows it, not as an empty row.
+TEST_F(RenameDialog, ANameThatIsNotUtf8ShowsInTheList) {
+  const std::string latin = "caf\xe9.jpg";
+  vmbtest::WriteFile(dir / latin, "x");
+  std::vector<std::string> one{(dir / latin).string()};
+  std::string oldName, newName;
+  vmbuitest::DialogScript script;
+  script.Do([&](wxDialog* d) {
+          auto* list = dynamic_cast<wxListCtrl*>(vmbuitest::FindChildById(d, 1004));
+          if (list) oldName = list->GetItemText(0, 0).utf8_string();
+          newName = NewName(d, 0);
+        })
+      .Press(IDCANCEL);
+  EXPECT_EQ(script.Run([&] { return INT_PTR(AutoReEx(nullptr, one, dir.c_str(), 0, 1)); }), IDCANCEL);
+  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
+  EXPECT_EQ(oldName, "caf\u00e9.jpg");
+  EXPECT_EQ(newName, "caf\u00e9.jpg");
+}
+
 TEST_F(RenameDialog, EmptyInputShowsNothing) {
   std::vector<std::string> none;
   EXPECT_EQ(AutoReEx(nullptr, none, "", 0, 1), IDCANCEL);
